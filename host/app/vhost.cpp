@@ -1,0 +1,95 @@
+// vhost: the headless host program. Starts a host, loads plug-ins from folders or module
+// files, prints what loaded and what each registered, and quits.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/core/host.h"
+
+namespace {
+
+const char* StateText(PluginState state) {
+    switch (state) {
+        case PluginState::kLoaded: return "loaded";
+        case PluginState::kRefused: return "refused to load";
+        case PluginState::kFailed: return "failed";
+        case PluginState::kUnloaded: return "unloaded";
+    }
+    return "?";
+}
+
+void PrintRegistrations(const ObjectModel& model, const PluginRecord& rec) {
+    for (ImplementationID id : model.ImplementationsOf(rec.id)) {
+        const ImplementationRecord* r = model.FindImplementation(id);
+        std::printf("  implementation 0x%X %s%s\n", id.Get(), r->name, r->readWrite ? " (persistent)" : "");
+    }
+    for (ClassID cls : model.ClassesOf(rec.id)) {
+        const ClassDefinition* def = model.FindClass(cls);
+        std::printf("  class 0x%X %s", cls.Get(), def->name.c_str());
+        if (def->parent) std::printf(" : 0x%X", def->parent.Get());
+        std::printf("\n");
+        for (const InterfaceEntry& e : def->interfaces)
+            std::printf("    interface 0x%X -> implementation 0x%X\n", e.iid.Get(), e.impl.Get());
+    }
+    for (const AddInDefinition& add : model.AddInsOf(rec.id)) {
+        const ClassDefinition* target = model.FindClass(add.target);
+        std::printf("  add-in to class 0x%X %s\n", add.target.Get(), target ? target->name.c_str() : "(unknown)");
+        for (const InterfaceEntry& e : add.interfaces)
+            std::printf("    interface 0x%X -> implementation 0x%X\n", e.iid.Get(), e.impl.Get());
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: vhost PLUGIN-FOLDER-OR-MODULE...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage();
+        paths.emplace_back(argv[i]);
+    }
+
+    int status = 0;
+    {
+        Host host;
+        std::printf("vhost: host started\n");
+        std::vector<const PluginRecord*> loaded;
+        for (const std::string& p : paths) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(p, ec)) {
+                for (const PluginRecord* rec : host.Plugins().LoadFolder(p)) loaded.push_back(rec);
+            } else {
+                loaded.push_back(&host.Plugins().LoadModule(p));
+            }
+        }
+        if (loaded.empty()) std::printf("vhost: no plug-ins found\n");
+        for (const PluginRecord* rec : loaded) {
+            std::printf("plug-in %s 0x%X version %s: %s\n", rec->name.c_str(), rec->id.Get(),
+                        rec->version.empty() ? "-" : rec->version.c_str(), StateText(rec->state));
+            if (rec->state == PluginState::kFailed) {
+                std::printf("  error: %s\n", rec->error.c_str());
+                status = 1;
+            }
+            if (rec->state == PluginState::kLoaded) PrintRegistrations(host.Model(), *rec);
+        }
+
+        const std::vector<std::string> problems = host.Quit();
+        std::printf("vhost: quit:");
+        for (const std::string& line : host.Plugins().Journal())
+            if (line.rfind("unload ", 0) == 0 || line.rfind("close ", 0) == 0) std::printf(" %s;", line.c_str());
+        std::printf("\n");
+        for (const std::string& p : problems) {
+            std::printf("vhost: %s\n", p.c_str());
+            status = 1;
+        }
+        if (problems.empty()) std::printf("vhost: every plug-in object was released\n");
+    }
+    return status;
+}

@@ -1,0 +1,94 @@
+// Host start-up and quit.
+#include "host/core/host.h"
+
+#include <cassert>
+
+namespace {
+
+Host* gHost = nullptr;
+
+// The host's own plug-in object: its registrations are the host libraries' lists.
+class HostPlugIn final : public IPlugIn {
+public:
+    bool Load() override { return true; }
+    bool Unload() override { return true; }
+    const PluginResources& GetResources() const override { return resources_; }
+    bool RegisterImplementations(ObjectModel& model) override {
+        for (ImplementationRecord* r = HostRegistrationList(); r != nullptr; r = r->next)
+            if (!model.RegisterImplementation(kHostPluginID, *r)) return false;
+        return true;
+    }
+    void SetPluginID(PluginID) override {}
+    PluginID GetPluginID() const override { return kHostPluginID; }
+
+    HostPlugIn() {
+        resources_.id = kHostPluginID;
+        resources_.name = "host";
+        resources_.version = "1.0";
+        resources_.classes.push_back(ClassDefinition{kUtilsBoss, kInvalidClass, {}, "kUtilsBoss"});
+        for (const ClassDefinition& def : HostClassDefinitions()) resources_.classes.push_back(def);
+        resources_.addIns = HostAddInDefinitions();
+    }
+
+private:
+    PluginResources resources_;
+};
+
+HostPlugIn& TheHostPlugIn() {
+    static HostPlugIn plugin;
+    return plugin;
+}
+
+}  // namespace
+
+ImplementationRecord*& HostRegistrationList() {
+    static ImplementationRecord* head = nullptr;
+    return head;
+}
+
+std::vector<ClassDefinition>& HostClassDefinitions() {
+    static std::vector<ClassDefinition> defs;
+    return defs;
+}
+
+std::vector<AddInDefinition>& HostAddInDefinitions() {
+    static std::vector<AddInDefinition> defs;
+    return defs;
+}
+
+Host::Host() : plugins_(model_) {
+    assert(gHost == nullptr && "one host per process at a time");
+    gHost = this;
+    const PluginRecord& rec = plugins_.LoadLinked(&TheHostPlugIn());
+    assert(rec.state == PluginState::kLoaded && "the host's own registrations conflict");
+    (void)rec;
+    utilsBoss_ = model_.CreateObject(kUtilsBoss);
+}
+
+Host::~Host() {
+    Quit();
+    if (gHost == this) gHost = nullptr;
+}
+
+Host* Host::Current() { return gHost; }
+
+IPMUnknown* Host::QueryUtils(PMIID iid) const {
+    return utilsBoss_ != nullptr ? utilsBoss_->QueryInterface(iid) : nullptr;
+}
+
+std::vector<std::string> Host::Quit() {
+    if (quit_) return quitProblems_;
+    quit_ = true;
+    plugins_.UnloadAll();
+    if (utilsBoss_ != nullptr) {
+        utilsBoss_->Release();
+        utilsBoss_ = nullptr;
+    }
+    quitProblems_ = plugins_.CloseAll();
+    return quitProblems_;
+}
+
+IPMUnknown* UtilsBoss::QueryUtils(PMIID iid) {
+    Host* host = Host::Current();
+    return host != nullptr ? host->QueryUtils(iid) : nullptr;
+}

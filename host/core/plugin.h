@@ -1,0 +1,57 @@
+// The plug-in side of loading: IPlugIn, the resources a plug-in hands over, and the functions
+// that make and destroy implementation objects.
+//
+// Each plug-in module exports one function, extern "C" IPlugIn* GetPlugIn(), that returns its
+// single static plug-in object. Static initialisers of the module put one
+// ImplementationRecord per implementation class at the head of the module's registration
+// list; the host asks the plug-in object to hand the list to the object model.
+#pragma once
+
+#include <cstddef>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/core/ids.h"
+#include "host/core/object_model.h"
+
+// What a plug-in hands the host besides its code: class definitions, add-ins and its version.
+// Later kinds of resources (string tables, string lists, dialogs ...) join this record.
+struct PluginResources {
+    PluginID id;
+    std::string name;
+    std::string version;
+    std::vector<ClassDefinition> classes;
+    std::vector<AddInDefinition> addIns;
+};
+
+class IPlugIn {
+public:
+    virtual bool Load() = 0;
+    virtual bool Unload() = 0;
+    virtual const PluginResources& GetResources() const = 0;
+    // Hands every registration record, in list order, to the object model under the plug-in's
+    // ID. Returns false at the first record the model refuses.
+    virtual bool RegisterImplementations(ObjectModel& model) = 0;
+    virtual void SetPluginID(PluginID id) = 0;
+    virtual PluginID GetPluginID() const = 0;
+
+protected:
+    ~IPlugIn() = default;
+};
+
+using GetPlugInFn = IPlugIn* (*)();
+
+template <class C>
+struct ImplementationFunctions {
+    using Interface = typename C::InterfaceType;
+    static IPMUnknown* Create(IPMUnknown* boss) {
+        C* object = new (std::nothrow) C(boss);
+        return object ? static_cast<Interface*>(object) : nullptr;
+    }
+    static void Destroy(IPMUnknown* impl) { delete static_cast<C*>(static_cast<Interface*>(impl)); }
+    static std::size_t Size() { return sizeof(C); }
+    static void ReadWrite(IPMUnknown* impl, IPMStream* stream, ImplementationID id) {
+        static_cast<C*>(static_cast<Interface*>(impl))->ReadWrite(stream, id);
+    }
+};
