@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "host/core/pm_stream.h"
+
 namespace host_text {
 namespace {
 
@@ -164,3 +166,34 @@ WideString& WideString::Append(char32_t codePoint) {
 }
 
 std::string WideString::GetUTF8String() const { return host_text::Utf16ToUtf8(text_); }
+
+namespace {
+
+// A string is stored as a 32-bit unit count followed by the units, each a 16-bit value.
+void ReadWriteUnits(IPMStream* stream, std::u16string& text) {
+    if (stream->IsReading()) {
+        int32_t count = 0;
+        stream->XferInt32(count);
+        text.clear();
+        if (count <= 0 || stream->GetStreamState() != kStreamStateGood) return;
+        for (int32_t i = 0; i < count && stream->GetStreamState() == kStreamStateGood; ++i) {
+            int16_t unit = 0;
+            stream->XferInt16(unit);
+            text.push_back(static_cast<char16_t>(unit));
+        }
+        if (stream->GetStreamState() != kStreamStateGood) text.clear();
+    } else {
+        auto count = static_cast<int32_t>(text.size());
+        stream->XferInt32(count);
+        for (char16_t c : text) {
+            auto unit = static_cast<int16_t>(c);
+            stream->XferInt16(unit);
+        }
+    }
+}
+
+}  // namespace
+
+void PMString::ReadWrite(IPMStream* stream) { ReadWriteUnits(stream, text_); }
+
+void WideString::ReadWrite(IPMStream* stream) { ReadWriteUnits(stream, text_); }
