@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,14 +16,24 @@
 #include "host/core/ids.h"
 #include "host/core/object_model.h"
 
-// What a plug-in hands the host besides its code: class definitions, add-ins and its version.
-// Later kinds of resources (string tables, string lists, dialogs ...) join this record.
+// A raw resource of a plug-in's module, found by type and ID (a string list is type 102: a
+// run of NUL-terminated Windows-1252 strings).
+struct ModuleResource {
+    uint32_t type;
+    int32_t id;
+    std::string bytes;
+};
+
+// What a plug-in hands the host besides its code: class definitions, add-ins, its version and
+// the raw resources of its module. Later kinds of resources (string tables, dialogs ...) join
+// this record.
 struct PluginResources {
     PluginID id;
     std::string name;
     std::string version;
     std::vector<ClassDefinition> classes;
     std::vector<AddInDefinition> addIns;
+    std::vector<ModuleResource> moduleResources;
 };
 
 class IPlugIn {

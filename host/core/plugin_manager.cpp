@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "host/core/module_resources.h"
 #include "host/core/object_model.h"
 
 namespace {
@@ -21,7 +22,10 @@ std::string Hex(uint32_t v) {
 
 PluginManager::~PluginManager() {
     for (auto it = plugins_.rbegin(); it != plugins_.rend(); ++it)
-        if (it->handle != nullptr) model_.UnregisterPlugin(it->id);
+        if (it->handle != nullptr) {
+            model_.UnregisterPlugin(it->id);
+            UnregisterModuleResources(it->module);
+        }
 }
 
 const PluginRecord& PluginManager::LoadModule(const std::string& path) {
@@ -64,7 +68,10 @@ PluginRecord& PluginManager::Register(PluginRecord& rec) {
     rec.version = res.version;
 
     auto fail = [&](std::string why, bool registered = true) -> PluginRecord& {
-        if (registered) model_.UnregisterPlugin(rec.id);
+        if (registered) {
+            model_.UnregisterPlugin(rec.id);
+            UnregisterModuleResources(rec.module);
+        }
         rec.error = std::move(why);
         rec.state = PluginState::kFailed;
         if (rec.handle != nullptr) dlclose(rec.handle);
@@ -81,6 +88,8 @@ PluginRecord& PluginManager::Register(PluginRecord& rec) {
             return fail("plug-in ID " + Hex(rec.id.Get()) + " is already loaded from " + other.name, false);
 
     rec.plugin->SetPluginID(rec.id);
+    rec.module = ModuleOf(rec.plugin);
+    RegisterModuleResources(rec.module, &res);
     if (!rec.plugin->RegisterImplementations(model_)) return fail(model_.LastError());
     for (const ClassDefinition& def : res.classes)
         if (!model_.RegisterClass(rec.id, def)) return fail(model_.LastError());
@@ -146,6 +155,7 @@ std::vector<std::string> PluginManager::CloseAll() {
             continue;
         }
         model_.UnregisterPlugin(it->id);
+        UnregisterModuleResources(it->module);
         if (it->handle != nullptr) dlclose(it->handle);
         it->handle = nullptr;
         it->plugin = nullptr;

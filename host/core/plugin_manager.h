@@ -27,6 +27,7 @@ struct PluginRecord {
     std::string version;
     PluginState state = PluginState::kFailed;
     std::string error;
+    const void* module = nullptr;  // the module's load address, for its resources
 };
 
 class PluginManager {

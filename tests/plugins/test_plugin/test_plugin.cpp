@@ -7,6 +7,7 @@
 // made to clash with another.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/core/host_ids.h"
 #include "host/core/plugin_base.h"
@@ -68,6 +69,7 @@ const PluginResources& Resources() {
                           {PMIID(kPrefix + kTestCounterIIDOffset), kCounterImpl}},
                          "kTestBoss"}},
         {AddInDefinition{kUtilsBoss, {{PMIID(kAddInPrefix + kTestUtilsIIDOffset), kUtilsImpl}}}},
+        {ModuleResource{102, 100, std::string("first\0" TEST_PLUGIN_NAME "\0", 6 + sizeof(TEST_PLUGIN_NAME))}},
     };
     return resources;
 }
