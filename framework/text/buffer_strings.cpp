@@ -42,6 +42,10 @@ bool Overlaps(const char16_t* buffer, std::size_t capacity, const char16_t* unit
 // room for them and the terminator.
 void PutUnits(char16_t* destination, std::size_t length, std::size_t position, const char16_t* units,
               std::size_t count, std::size_t capacity) {
+    if (count == 0) {
+        destination[length] = 0;
+        return;
+    }
     std::u16string copy;
     if (Overlaps(destination, capacity, units, count)) {
         copy.assign(units, count);
@@ -150,7 +154,7 @@ int UStrCopyN(char16_t* destination, std::size_t capacity, const char16_t* sourc
         Empty(destination, capacity);
         return kUStrNoRoom;
     }
-    std::memmove(destination, source, count * sizeof(char16_t));
+    if (count > 0) std::memmove(destination, source, count * sizeof(char16_t));
     destination[count] = 0;
     return kUStrSuccess;
 }
