@@ -99,6 +99,8 @@ TEST(TextEncodingTest, ConvertFromUtf16Cases) {
          kLittleEndian ? std::string("\0A\x20\xAC", 4) : std::string("A\0\xAC\x20", 4)},
         {"UTF-32 pair and lone low", std::u16string{0xD83D, 0xDE00, 0xDC00}, kZuEncodingUtf32,
          kLittleEndian ? std::string("\0\xF6\x01\0\0\xDC\0\0", 8) : std::string("\0\x01\xF6\0\0\0\xDC\0", 8)},
+        {"UTF-32 lone high surrogate keeps the unit after it", std::u16string{0xD800, u'A'}, kZuEncodingUtf32,
+         kLittleEndian ? std::string("\0\xD8\0\0A\0\0\0", 8) : std::string("\0\0\xD8\0\0\0\0A", 8)},
         {"UTF-32 other order", u"A", kZuEncodingUtf32Swapped,
          kLittleEndian ? std::string("\0\0\0A", 4) : std::string("A\0\0\0", 4)},
         {"no encoding", u"abc", static_cast<ZuTextEncoding>(-1), ""},
