@@ -121,6 +121,7 @@ int32_t Windows1252CodePoint(char byte) {
 // The no-case form lowers the string by the host and only A-Z of the mapped bytes.
 int CompareWindows1252N(const char16_t* string, const char* bytes, std::size_t count, bool noCase) {
     if (string == nullptr) string = u"";
+    if (bytes == nullptr) count = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (string[i] == 0) return -1;
         int32_t unit = string[i], byte = Windows1252CodePoint(bytes[i]);
