@@ -290,10 +290,7 @@ bool MatchesPattern(std::u16string_view name, std::u16string_view pattern) {
 
 bool IsValidWindowsName(const std::string& name, std::u16string& wide) {
     wide = host_text::Utf8ToUtf16(name);
-    if (host_text::Utf16ToUtf8(wide) != name || wide.size() >= MAX_PATH) return false;
-    for (char16_t c : wide)
-        if (c < 0x20 || std::u16string_view(u"<>:\"|?*\\").find(c) != std::u16string_view::npos) return false;
-    return true;
+    return host_text::Utf16ToUtf8(wide) == name && CheckWindowsName(wide) == ERROR_SUCCESS;
 }
 
 void FillFindData(const FindEntry& entry, const Item& item, WIN32_FIND_DATAW& data) {

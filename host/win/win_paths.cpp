@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <map>
 #include <mutex>
 #include <optional>
@@ -197,26 +196,6 @@ DWORD ParseFull(std::u16string_view path, WinPathParts& parts) {
     return ERROR_SUCCESS;
 }
 
-bool IsInvalidNameUnit(char16_t c) {
-    return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
-           c == u'*' || c == u'\\' || c == u'/';
-}
-
-DWORD CheckName(std::u16string_view name) {
-    if (name.size() > 255) return ERROR_FILENAME_EXCED_RANGE;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char16_t c = name[i];
-        if (IsInvalidNameUnit(c)) return ERROR_INVALID_NAME;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return ERROR_INVALID_NAME;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return ERROR_INVALID_NAME;
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
 bool IsValidUtf8(std::string_view text) {
     return host_text::Utf16ToUtf8(host_text::Utf8ToUtf16(text)) == text;
 }
@@ -250,7 +229,7 @@ bool PosixToWinLocked(const PathState& s, const std::string& posix, std::u16stri
             if (name.empty()) continue;
             if (!IsValidUtf8(name)) return false;
             std::u16string wide = host_text::Utf8ToUtf16(name);
-            if (CheckName(wide) != ERROR_SUCCESS) return false;
+            if (CheckWindowsName(wide) != ERROR_SUCCESS) return false;
             names.push_back(std::move(wide));
         }
     }
@@ -281,6 +260,22 @@ std::u16string CurrentFolderLocked(PathState& s) {
 }
 
 }  // namespace
+
+DWORD CheckWindowsName(std::u16string_view name) {
+    if (name.size() > 255) return ERROR_FILENAME_EXCED_RANGE;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c < 0x20 || std::u16string_view(u"<>:\"|?*\\/").find(c) != std::u16string_view::npos)
+            return ERROR_INVALID_NAME;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) return ERROR_INVALID_NAME;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return ERROR_INVALID_NAME;
+        }
+    }
+    return ERROR_SUCCESS;
+}
 
 void MapDrive(char16_t letter, std::string_view posixRoot) {
     if (!IsAsciiLetter(letter)) return;
@@ -322,7 +317,7 @@ DWORD WinPathToPosix(std::u16string_view path, std::string& posixPath) {
     DWORD error = ParseFull(path, parts);
     if (error != ERROR_SUCCESS) return error;
     for (const std::u16string& name : parts.names)
-        if (DWORD e = CheckName(name); e != ERROR_SUCCESS) return e;
+        if (DWORD e = CheckWindowsName(name); e != ERROR_SUCCESS) return e;
 
     std::string root;
     {
@@ -334,7 +329,7 @@ DWORD WinPathToPosix(std::u16string_view path, std::string& posixPath) {
             root = it->second;
         } else {
             if (s.uncRoot.empty() || parts.share.empty()) return ERROR_BAD_NETPATH;
-            if (CheckName(parts.server) != ERROR_SUCCESS || CheckName(parts.share) != ERROR_SUCCESS)
+            if (CheckWindowsName(parts.server) != ERROR_SUCCESS || CheckWindowsName(parts.share) != ERROR_SUCCESS)
                 return ERROR_BAD_NETPATH;
             root = s.uncRoot;
         }

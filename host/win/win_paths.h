@@ -39,6 +39,10 @@ DWORD WinPathToPosix(std::u16string_view path, std::string& posixPath);
 // on the way cannot be a Windows name.
 bool PosixPathToWin(std::string_view posixPath, std::u16string& winPath);
 
+// 0 when the text can be one name in a Windows path; ERROR_INVALID_NAME for a character that
+// Windows refuses, a separator or a lone surrogate; ERROR_FILENAME_EXCED_RANGE over 255 units.
+DWORD CheckWindowsName(std::u16string_view name);
+
 // Win32 calls. Lengths count UTF-16 units.
 DWORD GetFullPathNameW(LPCWSTR fileName, DWORD bufferLength, LPWSTR buffer, LPWSTR* filePart);
 DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
