@@ -1,4 +1,4 @@
-// IDFile and AFile: the host's file specification and the host's file object over it.
+// IDFile and AFile: the host's reference to a file and the host's file object over it.
 //
 // An IDFile holds a Windows path (host/win/win_paths.h); AFile asks the file system about it.
 #pragma once

@@ -524,14 +524,15 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
-    int whence = moveMethod == FILE_BEGIN ? SEEK_SET : moveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_END;
     if (moveMethod > FILE_END) return Fail(ERROR_INVALID_PARAMETER);
     off_t base = 0;
-    if (whence != SEEK_SET) {
-        struct stat st {};
-        base = whence == SEEK_CUR ? lseek(h->fd, 0, SEEK_CUR) : (fstat(h->fd, &st) == 0 ? st.st_size : -1);
-        if (base < 0) return Fail(Win32ErrorFromErrno(errno));
+    struct stat st {};
+    if (moveMethod == FILE_CURRENT) {
+        base = lseek(h->fd, 0, SEEK_CUR);
+    } else if (moveMethod == FILE_END) {
+        base = fstat(h->fd, &st) == 0 ? st.st_size : -1;
     }
+    if (base < 0) return Fail(Win32ErrorFromErrno(errno));
     if (distance.QuadPart < -static_cast<LONGLONG>(base)) return Fail(ERROR_NEGATIVE_SEEK);
     off_t position = lseek(h->fd, static_cast<off_t>(base + distance.QuadPart), SEEK_SET);
     if (position < 0) return Fail(Win32ErrorFromErrno(errno));
