@@ -694,7 +694,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     DIR* dir = opendir(posix.c_str());
     if (dir == nullptr) return fail(errno == ENOTDIR ? ERROR_DIRECTORY : errno == ENOENT ? ERROR_PATH_NOT_FOUND
                                                                                           : Win32ErrorFromErrno(errno));
-    bool isRoot = folder.back() == u'\\' || std::count(folder.begin(), folder.end(), u'\\') == 3;
+    bool isRoot = folder.back() == u'\\' ||
+                  (folder.starts_with(u"\\\\") && std::count(folder.begin(), folder.end(), u'\\') == 3);
     std::string prefix = posix.ends_with('/') ? posix : posix + "/";
     std::vector<FindEntry> entries;
     while (dirent* e = readdir(dir)) {

@@ -262,7 +262,7 @@ TEST_F(WinFilesTest, CreationTimesAreStoredAndSurviveAReplace) {
 
 TEST_F(WinFilesTest, ListingsAreSorted) {
     for (const char* name : {"b.txt", "a.txt", "C.txt", "x.log", "bad:name", "d/inner.txt"}) WriteText(name, "12345");
-    std::filesystem::create_directory(sandbox_.Posix("d/e"));
+    std::filesystem::create_directories(sandbox_.Posix("d/e/f"));
     auto list = [](const std::u16string& pattern) {
         std::vector<std::u16string> names;
         WIN32_FIND_DATAW data{};
@@ -280,6 +280,7 @@ TEST_F(WinFilesTest, ListingsAreSorted) {
     EXPECT_EQ(list(sandbox_.Win(u"*.txt")), (Names{u"C.txt", u"a.txt", u"b.txt"}));
     EXPECT_EQ(list(sandbox_.Win(u"?.txt")), (Names{u"C.txt", u"a.txt", u"b.txt"}));
     EXPECT_EQ(list(u"d\\*"), (Names{u".", u"..", u"e", u"inner.txt"}));
+    EXPECT_EQ(list(u"d\\e\\f\\*"), (Names{u".", u".."}));
 
     WIN32_FIND_DATAW data{};
     HANDLE h = FindFirstFileW(sandbox_.Win(u"d\\*").c_str(), &data);
