@@ -111,7 +111,7 @@ bool CommandProcessor::Schedule(ICommand* cmd, ICommand::CommandPriority priorit
 }
 
 void CommandProcessor::ProcessScheduled(ICommand::CommandPriority minimum) {
-    if (runningQueue_) return;
+    if (runningQueue_ || queueHeld_) return;
     runningQueue_ = true;
     while (GlobalError() == kSuccess) {
         auto next = queue_.end();

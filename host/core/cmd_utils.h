@@ -17,7 +17,7 @@
 // - Lazy notifications are delivered when the outermost sequence or command ends.
 // - Scheduled commands run highest priority first, after each outermost command or sequence
 //   ends without error, at every idle pump and whenever ProcessScheduledCmds is called;
-//   never while the error code is set. A scheduled command that fails is rolled back and its
+//   never while the error code is set, nor before the host's start-up has ended. A scheduled command that fails is rolled back and its
 //   error cleared: it has no caller to report to.
 #pragma once
 
@@ -74,6 +74,8 @@ public:
     bool Schedule(ICommand* cmd, ICommand::CommandPriority priority);
     void ProcessScheduled(ICommand::CommandPriority minimum);
     std::size_t ScheduledCount() const { return queue_.size(); }
+    // Until start-up ends the queue only fills: start-up services run before queued commands.
+    void HoldQueue(bool hold) { queueHeld_ = hold; }
     // Releases every queued command unrun (at quit).
     void DropScheduled();
 
@@ -125,4 +127,5 @@ private:
     std::vector<Queued> queue_;
     uint64_t queueOrder_ = 0;
     bool runningQueue_ = false;
+    bool queueHeld_ = false;
 };

@@ -167,14 +167,17 @@ void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& i
     }
     const ImplementationRecord* rec = model_.FindImplementation(impl);
     if (rec == nullptr || rec->readWrite == nullptr) return;
-    // A reader may add to what the object holds, so a fresh object is safer whenever nobody
-    // can be pointing at the old one.
-    if (boss->RefCount() == 1) {
+    // A reader may add to what the object holds, so the image goes into a fresh object: one
+    // made in the old one's place, else (a record without that function) a new one when
+    // nobody else holds the boss, else the old one itself.
+    if (rec->reconstruct != nullptr) {
+        rec->reconstruct(inst->object, boss);
+    } else if (boss->RefCount() == 1) {
         boss->DestroyInstance(impl);
         it->second.stored[impl] = image;
-    } else {
-        ReadImage(inst->object, impl, rec->readWrite, image);
+        return;
     }
+    ReadImage(inst->object, impl, rec->readWrite, image);
 }
 
 void DataBase::RecreateObject(UID uid, ClassID cls, ImageMap images) {

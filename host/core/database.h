@@ -133,8 +133,8 @@ public:
     std::optional<std::string> CaptureImage(UID uid, ImplementationID impl) const;
     // Every image of an object: its made persistent implementations and its stored images.
     ImageMap CaptureAllImages(UID uid) const;
-    // Puts an image back. An object that nobody but the database holds is made afresh from
-    // it on its next use; an object still held elsewhere reads it in place.
+    // Puts an image back: the implementation's object is made afresh in its own place (so
+    // pointers to it stay valid) and reads the image.
     void RestoreImage(UID uid, ImplementationID impl, const std::string& image);
     // Brings back a deleted object, or removes a created one, without recording anything.
     void RecreateObject(UID uid, ClassID cls, ImageMap images);

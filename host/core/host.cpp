@@ -68,6 +68,7 @@ Host::Host() : plugins_(model_) {
     assert(rec.state == PluginState::kLoaded && "the host's own registrations conflict");
     (void)rec;
     commands_ = std::make_unique<CommandProcessor>();
+    commands_->HoldQueue(true);
     services_ = std::make_unique<ServiceRegistry>(model_);
     idle_ = std::make_unique<IdleTaskScheduler>();
     utilsBoss_ = model_.CreateObject(kUtilsBoss);
@@ -91,6 +92,7 @@ void Host::Start() {
     if (started_ || quit_) return;
     started_ = true;
     services_->StartupAll();
+    commands_->HoldQueue(false);
     commands_->ProcessScheduled(ICommand::kLowestPriority);
 }
 

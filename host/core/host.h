@@ -52,7 +52,8 @@ struct HostClassLink {
                                              &ImplementationFunctions<Class>::Create,                 \
                                              &ImplementationFunctions<Class>::Destroy,                \
                                              &ImplementationFunctions<Class>::Size,                   \
-                                             &ImplementationFunctions<Class>::ReadWrite, #Class};      \
+                                             &ImplementationFunctions<Class>::ReadWrite, #Class,       \
+                                             nullptr, &ImplementationFunctions<Class>::Reconstruct};  \
     const HostRegistrationLink gHostLink_##Class{gHostRecord_##Class};                                 \
     }
 

@@ -26,6 +26,9 @@ using CreateImplFn = IPMUnknown* (*)(IPMUnknown* boss);
 using DestroyImplFn = void (*)(IPMUnknown* impl);
 using SizeImplFn = std::size_t (*)();
 using ReadWriteImplFn = void (*)(IPMUnknown* impl, IPMStream* stream, ImplementationID id);
+// Destroys an implementation object and constructs a new one of its class in its place, so
+// that pointers to it stay valid while its state starts afresh.
+using ReconstructImplFn = void (*)(IPMUnknown* impl, IPMUnknown* boss);
 
 // One implementation class, as a plug-in registers it.
 struct ImplementationRecord {
@@ -36,6 +39,7 @@ struct ImplementationRecord {
     ReadWriteImplFn readWrite = nullptr;  // persistent implementations only
     const char* name = "";                // the class name, for listings
     ImplementationRecord* next = nullptr; // link of the plug-in's registration list
+    ReconstructImplFn reconstruct = nullptr;  // persistent implementations: for undo and roll-back
 };
 
 struct InterfaceEntry {

@@ -83,4 +83,9 @@ struct ImplementationFunctions {
     static void ReadWrite(IPMUnknown* impl, IPMStream* stream, ImplementationID id) {
         static_cast<C*>(static_cast<Interface*>(impl))->ReadWrite(stream, id);
     }
+    static void Reconstruct(IPMUnknown* impl, IPMUnknown* boss) {
+        C* object = static_cast<C*>(static_cast<Interface*>(impl));
+        object->~C();
+        ::new (static_cast<void*>(object)) C(boss);
+    }
 };

@@ -110,9 +110,8 @@ void PMStream::Transfer(uint8_t* buf, std::size_t count) {
         return;
     }
     if (reading_) {
-        const std::size_t n = bytes_->Read(buf, count);
-        if (n < count) {
-            std::memset(buf + n, 0, count - n);
+        if (bytes_->Read(buf, count) < count) {
+            std::memset(buf, 0, count);
             state_ = bytes_->GetStreamState() == kStreamStateFailure ? kStreamStateFailure : kStreamStateEOF;
         }
     } else if (bytes_->Write(buf, count) < count) {

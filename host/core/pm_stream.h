@@ -165,7 +165,7 @@ public:
 private:
     ~PMStream() = default;
     // Moves count bytes between buf and the stream in its direction; a short read zeroes
-    // the rest of buf and marks the stream at its end.
+    // all of buf and marks the stream at its end.
     void Transfer(uint8_t* buf, std::size_t count);
     template <class T>
     T XferLittleEndian(T& value);

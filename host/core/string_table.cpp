@@ -49,10 +49,9 @@ bool PMString::Translate() {
     return true;
 }
 
-void StringUtils::ReplaceStringParameters(PMString* text, std::initializer_list<PMString> params) {
+void StringUtils::ReplaceStringParameters(PMString* text, const std::vector<PMString>& p) {
     if (text == nullptr) return;
     text->Translate();
-    const std::vector<PMString> p(params);
     const std::u16string_view in = text->View();
     std::u16string out;
     out.reserve(in.size());

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "host/core/module_resources.h"
 #include "host/core/pm_string.h"
@@ -21,10 +21,10 @@ public:
     // number of parameters, at most 9) by parameter n, in one pass: a parameter's own text is
     // never replaced again. Marks below ^1, above the last parameter, or not followed by a
     // digit stay as they are. The result is not translatable.
-    static void ReplaceStringParameters(PMString* text, std::initializer_list<PMString> params);
+    static void ReplaceStringParameters(PMString* text, const std::vector<PMString>& params);
     template <class... P>
     static void ReplaceStringParameters(PMString* text, const P&... params) {
-        ReplaceStringParameters(text, {PMString(params)...});
+        ReplaceStringParameters(text, std::vector<PMString>{PMString(params)...});
     }
 };
 
