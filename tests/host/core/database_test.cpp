@@ -63,6 +63,9 @@ protected:
         EXPECT_EQ(ListOf(item), std::vector<int32_t>{7});
         InterfacePtr<ITestData> data(item, ITestData::kIID);
         EXPECT_EQ(data->GetLink(), doc->GetRootUID());
+        InterfacePtr<IUIDData> owner(item, IUIDData::kIID);
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->GetRef(), UIDRef(doc, doc->GetRootUID()));
         InterfacePtr<IDocument> document(doc, doc->GetRootUID());
         ASSERT_TRUE(document);
         EXPECT_EQ(document->GetName().GetUTF8String(), "Sample");

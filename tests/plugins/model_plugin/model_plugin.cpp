@@ -128,8 +128,8 @@ protected:
     PMString* CreateName() override { return new PMString("7E4cSetData"); }
 };
 
-// Makes a test item, linked to the object of its first item, in that object's database;
-// afterwards the item list holds the new item.
+// Makes a test item, linked to the object of its first item (by its ITestData link and its
+// IUIDData), in that object's database; afterwards the item list holds the new item.
 class NewTestItemCmd final : public Command {
 public:
     explicit NewTestItemCmd(IPMUnknown* boss) : Command(boss) {}
@@ -148,6 +148,8 @@ protected:
             return;
         }
         item->SetLink(owner.GetUID());
+        InterfacePtr<IUIDData> ownerRef(item, IUIDData::kIID);
+        if (ownerRef) ownerRef->Set(owner);
         SetItemList(UIDList(GetUIDRef(item)));
     }
     void DoNotify() override {
@@ -294,7 +296,9 @@ const PluginResources& Resources() {
         {
             ClassDefinition{kTestItemBoss,
                             kInvalidClass,
-                            {{ITestData::kIID, kPersistTestDataImpl}, {ISubject::kIID, kSubjectImpl}},
+                            {{ITestData::kIID, kPersistTestDataImpl},
+                             {IUIDData::kIID, kPersistUIDDataImpl},
+                             {ISubject::kIID, kSubjectImpl}},
                             "kTestItemBoss"},
             ClassDefinition{kSetTestDataCmdBoss,
                             kInvalidClass,

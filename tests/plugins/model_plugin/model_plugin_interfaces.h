@@ -15,7 +15,7 @@ inline constexpr PluginID kModelPluginID{0x7E401};  // owns the error codes 0x7E
 inline constexpr ErrorCode kModelFailedError{0x7E400};
 
 // Classes.
-inline constexpr ClassID kTestItemBoss{0x7E400};        // a persistent object of a document
+inline constexpr ClassID kTestItemBoss{0x7E400};        // a persistent object of a document (with IUIDData)
 inline constexpr ClassID kSetTestDataCmdBoss{0x7E401};  // sets (or appends to) the data of its items
 inline constexpr ClassID kNewTestItemCmdBoss{0x7E402};  // makes a kTestItemBoss in its item's database
 inline constexpr ClassID kTestObserverBoss{0x7E403};
