@@ -80,14 +80,3 @@ const Boss::Instance* Boss::FindInstance(ImplementationID impl) const {
         if (inst.impl == impl) return &inst;
     return nullptr;
 }
-
-void Boss::DestroyInstance(ImplementationID impl) {
-    for (auto it = instances_.begin(); it != instances_.end(); ++it) {
-        if (it->impl != impl) continue;
-        Instance inst = *it;
-        instances_.erase(it);
-        inst.destroy(inst.object);
-        model_->NoteImplementationDestroyed(inst.owner);
-        return;
-    }
-}

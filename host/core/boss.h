@@ -47,8 +47,6 @@ public:
     // The instance of an implementation object, or of an implementation ID; null when none.
     const Instance* FindInstance(const IPMUnknown* object) const;
     const Instance* FindInstance(ImplementationID impl) const;
-    // Destroys the object of an implementation; the next query makes it afresh.
-    void DestroyInstance(ImplementationID impl);
 
     // The boss behind any interface, or null.
     static const Boss* From(const IPMUnknown* obj);

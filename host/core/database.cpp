@@ -167,16 +167,9 @@ void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& i
     }
     const ImplementationRecord* rec = model_.FindImplementation(impl);
     if (rec == nullptr || rec->readWrite == nullptr) return;
-    // A reader may add to what the object holds, so the image goes into a fresh object: one
-    // made in the old one's place, else (a record without that function) a new one when
-    // nobody else holds the boss, else the old one itself.
-    if (rec->reconstruct != nullptr) {
-        rec->reconstruct(inst->object, boss);
-    } else if (boss->RefCount() == 1) {
-        boss->DestroyInstance(impl);
-        it->second.stored[impl] = image;
-        return;
-    }
+    // A reader may add to what the object holds, so the image goes into a fresh object made
+    // in the old one's place (a record made by hand without that function reads in place).
+    if (rec->reconstruct != nullptr) rec->reconstruct(inst->object, boss);
     ReadImage(inst->object, impl, rec->readWrite, image);
 }
 
