@@ -83,10 +83,15 @@ ErrorCode CommandProcessor::Process(ICommand* cmd) {
     if (cmd == nullptr) return kFailure;
     if (GlobalError() != kSuccess) return GlobalError();
     const bool undoable = cmd->GetUndoability() == ICommand::kRegularUndo;
+    const std::size_t depth = frames_.size();
     frames_.push_back(std::make_unique<Frame>());
     cmd->SetCommandState(ICommand::kNotDone);
     cmd->ExecuteDo();
     if (GlobalError() == kSuccess) cmd->ExecuteDoNotify();
+    // Sequences the command left open end with it; one that ended a sequence around itself
+    // has no frame of its own left to finish.
+    while (frames_.size() > depth + 1) CommitTop();
+    if (frames_.size() != depth + 1) return GlobalError();
     if (GlobalError() != kSuccess) {
         RollBackTop();
         cmd->SetCommandState(ICommand::kFailed);
