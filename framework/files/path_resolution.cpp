@@ -40,10 +40,22 @@ MacStatus UseExisting(char16_t* work, std::size_t leaf, DWORD attributes, char16
     return CopyPath(work, path, capacity) ? kMacNoError : kMacBadName;
 }
 
+// The path with ".lnk" added; false when that does not fit.
+bool WithShortcutExtension(std::u16string_view path, char16_t (&out)[kMacPathCapacity]) {
+    if (path.size() + kShortcutExtension.size() >= kMacPathCapacity) return false;
+    path.copy(out, path.size());
+    kShortcutExtension.copy(out + path.size(), kShortcutExtension.size());
+    out[path.size() + kShortcutExtension.size()] = 0;
+    return true;
+}
+
 // Releases a COM object when it goes out of scope.
 template <class T>
 class ComRef {
 public:
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
     ~ComRef() {
         if (object_ != nullptr) object_->Release();
     }
@@ -65,10 +77,7 @@ bool ShortcutTarget(const char16_t* path, std::size_t length, char16_t (&target)
     HRESULT loaded = file.get()->Load(path, STGM_READ);
     if (FAILED(loaded)) {
         char16_t withExtension[kMacPathCapacity];
-        if (length + kShortcutExtension.size() >= kMacPathCapacity) return false;
-        std::u16string_view(path, length).copy(withExtension, length);
-        kShortcutExtension.copy(withExtension + length, kShortcutExtension.size());
-        withExtension[length + kShortcutExtension.size()] = 0;
+        if (!WithShortcutExtension({path, length}, withExtension)) return false;
         loaded = file.get()->Load(withExtension, STGM_READ);
     }
     if (FAILED(loaded)) return false;
@@ -120,11 +129,8 @@ MacStatus NormalizeMacPath(char16_t* path, std::size_t capacity, int flags) {
 
     if (leafStart == nullptr) return kMacBadName;
     if (!CopyPath(work, path, capacity)) return kMacBadName;
-    if ((flags & kNormalizeNoShortcutName) == 0 && fullLength + kShortcutExtension.size() < kMacPathCapacity) {
-        char16_t shortcut[kMacPathCapacity];
-        std::u16string_view(work, fullLength).copy(shortcut, fullLength);
-        kShortcutExtension.copy(shortcut + fullLength, kShortcutExtension.size());
-        shortcut[fullLength + kShortcutExtension.size()] = 0;
+    char16_t shortcut[kMacPathCapacity];
+    if ((flags & kNormalizeNoShortcutName) == 0 && WithShortcutExtension({work, fullLength}, shortcut)) {
         attributes = GetFileAttributesW(shortcut);
         if (attributes != INVALID_FILE_ATTRIBUTES) return UseExisting(shortcut, leaf, attributes, path, capacity, flags);
     }
@@ -225,26 +231,28 @@ MacStatus ResolvePathTextInto(char16_t* out, std::u16string_view text, const ZuF
         if (serverEnd == size) return kMacNoSuchVolume;
         std::size_t shareEnd = serverEnd + 1;
         while (shareEnd < size && !IsSeparator(text[shareEnd])) ++shareEnd;
-        std::u16string root = u"\\\\";
-        root.append(text.substr(2, serverEnd - 2)).append(u"\\");
-        root.append(text.substr(serverEnd + 1, shareEnd - serverEnd - 1)).append(u"\\");
-        if (!CopyPath(root, out, kMacPathCapacity)) return kMacBadName;
+        // \\server\share\ : the two names and four separators.
+        std::size_t rootLength = shareEnd - 2 + 3;
+        if (rootLength >= kMacPathCapacity) return kMacBadName;
+        out[0] = out[1] = u'\\';
+        text.substr(2, shareEnd - 2).copy(out + 2, shareEnd - 2);
+        out[serverEnd] = out[shareEnd] = u'\\';
+        out[rootLength] = 0;
         return WalkFromRoot(out, text.substr(shareEnd));
     }
 
     if ((size >= 1 && IsSeparator(text[0])) || (size >= 2 && text[1] == u':')) {
-        std::u16string root;
-        std::u16string_view rest;
+        // X:\ or X: (the drive's current folder), or \ (the current drive's root).
+        char16_t root[4] = {u'\\', 0, 0, 0};
+        std::u16string_view rest = text.substr(1);
         if (size >= 2 && text[1] == u':') {
             bool separated = size > 2 && IsSeparator(text[2]);
-            root.assign(text.substr(0, 2));
-            if (separated) root += u'\\';
+            root[0] = text[0];
+            root[1] = u':';
+            root[2] = separated ? u'\\' : u'\0';
             rest = text.substr(separated ? 3 : 2);
-        } else {
-            root = u"\\";
-            rest = text.substr(1);
         }
-        DWORD length = GetFullPathNameW(root.c_str(), kMacPathCapacity, out, nullptr);
+        DWORD length = GetFullPathNameW(root, kMacPathCapacity, out, nullptr);
         if (length == 0) return MacErrorFromLastError();
         if (length >= kMacPathCapacity) return kMacBadName;
         return WalkFromRoot(out, rest);

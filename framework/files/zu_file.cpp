@@ -1,4 +1,4 @@
-// The file specification's operations over the path helpers and the Windows file API.
+// The file reference's operations over the path helpers and the Windows file API.
 #include "framework/files/zu_file.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// ZuFile: the framework's file specification, one Windows path of at most 259 UTF-16 units.
+// ZuFile: the framework's file reference, one Windows path of at most 259 UTF-16 units.
 //
 // A ZuFile is a value that holds no open file; an empty path means no file. Its path is
 // normalised only by the operations that say so.

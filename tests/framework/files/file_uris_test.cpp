@@ -258,7 +258,7 @@ TEST_F(FileURIsSandboxTest, SetURIFromPathRewritesTheGivenPath) {
 }
 
 // Drive and UNC paths go to file URIs and back, through the framework's own conversions, the
-// file specification and the host's IDFile.
+// file reference and the host's IDFile.
 TEST_F(FileURIsSandboxTest, FileURIsRoundTripThroughPathsAndIDFiles) {
     WriteBytes("jobs/images/a b.jpg", "");
     WriteBytes("unc/srv/share/pics/\xC3\xA9.jpg", "");
@@ -282,7 +282,7 @@ TEST_F(FileURIsSandboxTest, FileURIsRoundTripThroughPathsAndIDFiles) {
         EXPECT_EQ(FileURIToPath(uri), c.path);
         EXPECT_EQ(FileURIToPath(Parsed(c.text)), c.path);
 
-        // Through the file specification.
+        // Through the file reference.
         ZuFile file;
         EXPECT_EQ(FileURIToZuFile(uri, file), 0);
         EXPECT_EQ(std::u16string(file.Path()), c.path);

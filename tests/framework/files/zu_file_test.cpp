@@ -1,4 +1,4 @@
-// The framework's file specification in a sandbox drive.
+// The framework's file reference in a sandbox drive.
 #include "framework/files/zu_file.h"
 
 #include <gtest/gtest.h>

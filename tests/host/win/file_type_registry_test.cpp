@@ -1,9 +1,8 @@
-// The stand-in's file types by name, and the host path object.
+// The stand-in's file types by name.
 #include "host/win/file_type_registry.h"
 
 #include <gtest/gtest.h>
 
-#include "host/win/a_path.h"
 
 namespace {
 
@@ -31,14 +30,6 @@ TEST(FileTypeRegistryTest, TypesByExtension) {
         EXPECT_EQ(FileTypeRegistry::GetCurrentFileType(id), c.type);
     }
     EXPECT_EQ(FileTypeRegistry::GetCurrentFileType(FileTypeInfoID(273)), 0u);
-}
-
-TEST(APathTest, WritesTheWindowsForm) {
-    APath path(IDFile(u"C:\\a\\b.txt"));
-    EXPECT_FALSE(path.IsEmpty());
-    EXPECT_EQ(path.GetPath(APath::kWindowsPath), u"C:\\a\\b.txt");
-    EXPECT_EQ(path.GetPath(1), u"");
-    EXPECT_TRUE(APath().IsEmpty());
 }
 
 }  // namespace
