@@ -110,6 +110,7 @@ inline constexpr ImplementationID kSaveAsCmdDataImpl{0xF0000219};          // IS
 inline constexpr ImplementationID kHostErrorStringServiceImpl{0xF000021A}; // the host's IErrorStringService
 inline constexpr ImplementationID kClassIDDataImpl{0xF000021B};            // IClassIDData
 inline constexpr ImplementationID kDocFileRecordImpl{0xF000021C};          // IDocFileRecord
+inline constexpr ImplementationID kSaveAsDocResponderProviderImpl{0xF000021D}; // provider of a saved-as responder
 // Host implementations of host/layout.
 inline constexpr ImplementationID kPersistAdornmentListImpl{0xF0000500};   // IPageItemAdornmentList, persistent
 inline constexpr ImplementationID kAddPageItemAdornmentCmdImpl{0xF0000501};
@@ -127,6 +128,3 @@ inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could n
 inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
 inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
 inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
-
-// File types of the host's file-type registry (file_type_registry.h).
-inline constexpr uint32_t kTextFileTypeID = 273;               // text files the plug-ins write

@@ -1,9 +1,7 @@
-// Small host settings plug-ins read: the user-interface locale, file creators and the
-// document's file record.
+// Small host settings plug-ins read: the user-interface locale and the document's file record.
 #include <gtest/gtest.h>
 
 #include "host/core/doc_file_record.h"
-#include "host/core/file_type_registry.h"
 #include "host/core/locale_setting.h"
 #include "host/testing/host_fixture.h"
 
@@ -18,10 +16,6 @@ TEST_F(HostSettingsTest, TheLocaleIsTheDefaultUntilSet) {
     EXPECT_EQ(WLocaleSetting::GetLocale().GetUserInterfaceId(), 7);
     SetHostLocale(PMLocaleId());
     EXPECT_EQ(WLocaleSetting::GetLocale().GetFeatureSetId(), 0);
-}
-
-TEST_F(HostSettingsTest, EveryFileTypeGetsTheHostsCreator) {
-    EXPECT_EQ(FileTypeRegistry::GetCurrentFileCreator(kTextFileTypeID), kHostFileCreator);
 }
 
 TEST_F(HostSettingsTest, TheFileRecordStartsWithTheDocumentsFileAndKeepsWhatItIsGiven) {
