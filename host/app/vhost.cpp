@@ -1,5 +1,6 @@
 // vhost: the headless host program. Starts a host, loads plug-ins from folders or module
-// files, prints what loaded and what each registered, and quits.
+// files, prints what loaded and what each registered, ends start-up (start-up services and
+// scheduled commands) and quits.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
             if (rec->state == PluginState::kLoaded) PrintRegistrations(host.Model(), *rec);
         }
 
+        host.Start();
         const std::vector<std::string> problems = host.Quit();
         std::printf("vhost: quit:");
         for (const std::string& line : host.Plugins().Journal())

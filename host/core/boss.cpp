@@ -3,11 +3,17 @@
 
 #include <cassert>
 
+#include "host/core/database.h"
+#include "host/core/subject.h"
 
-Boss::Boss(ObjectModel* model, ClassID cls) : model_(model), class_(cls) { model_->NoteBossCreated(cls); }
+Boss::Boss(ObjectModel* model, ClassID cls, DataBase* db, UID uid)
+    : model_(model), class_(cls), database_(db), uid_(uid) {
+    model_->NoteBossCreated(cls);
+}
 
 Boss::~Boss() {
     dying_ = true;
+    ForgetObserverBoss(this);
     // Later implementations may rely on earlier ones, so they go first.
     while (!instances_.empty()) {
         Instance inst = instances_.back();
@@ -39,6 +45,7 @@ IPMUnknown* Boss::InstanceFor(PMIID iid) const {
     if (object == nullptr) return nullptr;
     instances_.push_back(Instance{iid, *impl, object, *owner, rec->destroy});
     model_->NoteImplementationCreated(*owner);
+    if (database_ != nullptr && rec->readWrite != nullptr) database_->LoadStoredImage(uid_, *impl, object, rec->readWrite);
     return object;
 }
 
@@ -60,4 +67,16 @@ void Boss::Release() const {
     if (dying_) return;
     assert(refs_ > 0);
     if (--refs_ == 0) delete this;
+}
+
+const Boss::Instance* Boss::FindInstance(const IPMUnknown* object) const {
+    for (const Instance& inst : instances_)
+        if (inst.object == object) return &inst;
+    return nullptr;
+}
+
+const Boss::Instance* Boss::FindInstance(ImplementationID impl) const {
+    for (const Instance& inst : instances_)
+        if (inst.impl == impl) return &inst;
+    return nullptr;
 }

@@ -1,4 +1,7 @@
 // Boss: one host object of a class, with one reference count for all its interfaces.
+//
+// A boss made by a database carries its database and UID; its persistent implementations
+// read their stored state when they are made.
 #pragma once
 
 #include <vector>
@@ -6,6 +9,8 @@
 #include "host/core/ids.h"
 #include "host/core/object_model.h"
 #include "host/core/pm_unknown.h"
+
+class DataBase;
 
 class Boss final : public IPMUnknown {
 public:
@@ -17,7 +22,7 @@ public:
         DestroyImplFn destroy;
     };
 
-    Boss(ObjectModel* model, ClassID cls);
+    Boss(ObjectModel* model, ClassID cls, DataBase* db = nullptr, UID uid = kInvalidUID);
     Boss(const Boss&) = delete;
     Boss& operator=(const Boss&) = delete;
 
@@ -27,11 +32,21 @@ public:
 
     ClassID GetClass() const { return class_; }
     int RefCount() const { return refs_; }
+    DataBase* GetDataBase() const { return database_; }
+    UID GetUID() const { return uid_; }
+    // The database forgets the object (deleted, or the database closed).
+    void DetachFromDataBase() {
+        database_ = nullptr;
+        uid_ = kInvalidUID;
+    }
 
     // The implementation answering iid, made on first use; null when the class has no such
     // interface or its create function failed. Adds no reference.
     IPMUnknown* InstanceFor(PMIID iid) const;
     const std::vector<Instance>& Instances() const { return instances_; }
+    // The instance of an implementation object, or of an implementation ID; null when none.
+    const Instance* FindInstance(const IPMUnknown* object) const;
+    const Instance* FindInstance(ImplementationID impl) const;
 
     // The boss behind any interface, or null.
     static const Boss* From(const IPMUnknown* obj);
@@ -41,6 +56,8 @@ private:
 
     ObjectModel* model_;
     ClassID class_;
+    DataBase* database_;
+    UID uid_;
     mutable int refs_ = 0;
     mutable bool dying_ = false;
     mutable std::vector<Instance> instances_;

@@ -3,6 +3,9 @@
 
 #include <cassert>
 
+#include "host/core/error_utils.h"
+#include "host/core/subject.h"
+
 namespace {
 
 Host* gHost = nullptr;
@@ -28,6 +31,7 @@ public:
         resources_.classes.push_back(ClassDefinition{kUtilsBoss, kInvalidClass, {}, "kUtilsBoss"});
         for (const ClassDefinition& def : HostClassDefinitions()) resources_.classes.push_back(def);
         resources_.addIns = HostAddInDefinitions();
+        resources_.errorStringTables.push_back(HostErrorStrings());
     }
 
 private:
@@ -59,10 +63,16 @@ std::vector<AddInDefinition>& HostAddInDefinitions() {
 Host::Host() : plugins_(model_) {
     assert(gHost == nullptr && "one host per process at a time");
     gHost = this;
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     const PluginRecord& rec = plugins_.LoadLinked(&TheHostPlugIn());
     assert(rec.state == PluginState::kLoaded && "the host's own registrations conflict");
     (void)rec;
+    commands_ = std::make_unique<CommandProcessor>();
+    commands_->HoldQueue(true);
+    services_ = std::make_unique<ServiceRegistry>(model_);
+    idle_ = std::make_unique<IdleTaskScheduler>();
     utilsBoss_ = model_.CreateObject(kUtilsBoss);
+    session_ = std::make_unique<Session>(model_, *commands_, *services_);
 }
 
 Host::~Host() {
@@ -72,14 +82,39 @@ Host::~Host() {
 
 Host* Host::Current() { return gHost; }
 
+void Host::SetClock(const Clock* clock) { clock_ = clock != nullptr ? clock : &realClock_; }
+
 IPMUnknown* Host::QueryUtils(PMIID iid) const {
     return utilsBoss_ != nullptr ? utilsBoss_->QueryInterface(iid) : nullptr;
+}
+
+void Host::Start() {
+    if (started_ || quit_) return;
+    started_ = true;
+    services_->StartupAll();
+    commands_->HoldQueue(false);
+    commands_->ProcessScheduled(ICommand::kLowestPriority);
+}
+
+void Host::RunIdle(uint64_t now) {
+    if (quit_) return;
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    commands_->ProcessScheduled(ICommand::kLowestPriority);
+    idle_->RunDue(now, *clock_);
+    commands_->ProcessScheduled(ICommand::kLowestPriority);
 }
 
 std::vector<std::string> Host::Quit() {
     if (quit_) return quitProblems_;
     quit_ = true;
+    session_->CloseAllDocuments();
+    services_->ShutdownAll();
     plugins_.UnloadAll();
+    commands_->DropScheduled();
+    idle_->UninstallAll();
+    DropLazyNotifications();
+    services_->Clear();
+    session_->Release();
     if (utilsBoss_ != nullptr) {
         utilsBoss_->Release();
         utilsBoss_ = nullptr;

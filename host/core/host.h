@@ -1,14 +1,25 @@
 // Host: the running host application: object model, the host's own registrations, the utils
-// boss and the plug-ins; start-up and quit.
+// boss, the plug-ins, the session with its documents, commands, services, idle tasks, the
+// clock, string tables and the recorders of alerts and progress bars; start-up, the idle
+// pump and quit.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/core/alert.h"
+#include "host/core/cmd_utils.h"
 #include "host/core/host_ids.h"
+#include "host/core/idle_task.h"
 #include "host/core/object_model.h"
 #include "host/core/plugin.h"
 #include "host/core/plugin_manager.h"
+#include "host/core/progress_bar.h"
+#include "host/core/service.h"
+#include "host/core/session.h"
+#include "host/core/string_table.h"
 
 // Registration lists of the host's own implementations and classes, filled by static
 // initialisers of the host libraries and registered first when a Host starts.
@@ -35,9 +46,24 @@ struct HostClassLink {
     const HostRegistrationLink gHostLink_##Class{gHostRecord_##Class};                                 \
     }
 
+#define REGISTER_HOST_PERSIST_IMPLEMENTATION(Class, implID)                                            \
+    namespace {                                                                                        \
+    ImplementationRecord gHostRecord_##Class{ImplementationID(implID),                                 \
+                                             &ImplementationFunctions<Class>::Create,                 \
+                                             &ImplementationFunctions<Class>::Destroy,                \
+                                             &ImplementationFunctions<Class>::Size,                   \
+                                             &ImplementationFunctions<Class>::ReadWrite, #Class,       \
+                                             nullptr, &ImplementationFunctions<Class>::Reconstruct};  \
+    const HostRegistrationLink gHostLink_##Class{gHostRecord_##Class};                                 \
+    }
+
+// The host's own error-string table.
+const ErrorStringTable& HostErrorStrings();
+
 class Host {
 public:
-    // Starts a host: the object model, the host's own classes, the utils boss.
+    // Starts a host: the object model, the host's own classes, the utils boss, the
+    // application, the session with its workspace, the services and a real clock.
     Host();
     ~Host();
     Host(const Host&) = delete;
@@ -49,20 +75,53 @@ public:
     ObjectModel& Model() { return model_; }
     PluginManager& Plugins() { return plugins_; }
     const PluginManager& Plugins() const { return plugins_; }
+    CommandProcessor& Commands() { return *commands_; }
+    ServiceRegistry& Services() { return *services_; }
+    IdleTaskScheduler& Idle() { return *idle_; }
+    Session& GetSession() { return *session_; }
+    StringTables& Strings() { return strings_; }
+    AlertRecorder& Alerts() { return alerts_; }
+    ProgressRecorder& Progress() { return progress_; }
+
+    const Clock& GetClock() const { return *clock_; }
+    // Sets the clock the host reckons with; null goes back to the real clock. The clock
+    // must outlive the host or be replaced first.
+    void SetClock(const Clock* clock);
 
     // An interface of the utils boss with one reference, or null.
     IPMUnknown* QueryUtils(PMIID iid) const;
 
-    // Quits: Unload of every plug-in in reverse order, release of the host's objects, the
-    // check that no plug-in object is left, and the closing of the modules. Returns the
-    // problems found; an empty list is a clean quit. Runs once.
+    // Ends start-up once the plug-ins are loaded: the start-up services, then the scheduled
+    // commands. Runs once.
+    void Start();
+    bool HasStarted() const { return started_; }
+
+    // One idle pump at a time on the clock's counter: clears the global error code, runs the
+    // scheduled commands, the idle tasks due at that time and the commands they scheduled.
+    void RunIdle(uint64_t now);
+    void RunIdle() { RunIdle(clock_->GetTicks()); }
+
+    // Quits: documents closed, shut-down services, Unload of every plug-in in reverse order,
+    // release of the host's objects, the check that no plug-in object is left, and the
+    // closing of the modules. Returns the problems found; an empty list is a clean quit.
+    // Runs once.
     std::vector<std::string> Quit();
     bool HasQuit() const { return quit_; }
 
 private:
     ObjectModel model_;
     PluginManager plugins_;
+    RealClock realClock_;
+    const Clock* clock_ = &realClock_;
+    std::unique_ptr<CommandProcessor> commands_;
+    std::unique_ptr<ServiceRegistry> services_;
+    std::unique_ptr<IdleTaskScheduler> idle_;
+    std::unique_ptr<Session> session_;
+    StringTables strings_;
+    AlertRecorder alerts_;
+    ProgressRecorder progress_;
     IPMUnknown* utilsBoss_ = nullptr;
+    bool started_ = false;
     bool quit_ = false;
     std::vector<std::string> quitProblems_;
 };

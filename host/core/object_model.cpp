@@ -41,6 +41,7 @@ bool ObjectModel::RegisterImplementation(PluginID owner, const ImplementationRec
                      Hex(it->second.owner.Get()) + " and " + Hex(owner.Get()) + ")";
         return false;
     }
+    ++generation_;
     ImplEntry entry{record, owner, order_++};
     entry.record.next = nullptr;
     impls_.emplace(record.id, entry);
@@ -90,6 +91,7 @@ bool ObjectModel::RegisterClass(PluginID owner, const ClassDefinition& def) {
             return false;
         }
     }
+    ++generation_;
     classes_.emplace(def.id, ClassEntry{def, owner, order_++});
     return true;
 }
@@ -109,11 +111,13 @@ bool ObjectModel::RegisterAddIn(PluginID owner, const AddInDefinition& def) {
             return false;
         }
     }
+    ++generation_;
     addIns_.push_back(AddInEntry{def, owner});
     return true;
 }
 
 void ObjectModel::UnregisterPlugin(PluginID owner) {
+    ++generation_;
     std::erase_if(impls_, [owner](const auto& kv) { return kv.second.owner == owner; });
     std::erase_if(classes_, [owner](const auto& kv) { return kv.second.owner == owner; });
     std::erase_if(addIns_, [owner](const AddInEntry& a) { return a.owner == owner; });
@@ -164,6 +168,15 @@ std::vector<ImplementationID> ObjectModel::ImplementationsOf(PluginID owner) con
     std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->order < b->order; });
     std::vector<ImplementationID> out;
     for (auto* e : found) out.push_back(e->record.id);
+    return out;
+}
+
+std::vector<ClassID> ObjectModel::AllClasses() const {
+    std::vector<const ClassEntry*> found;
+    for (const auto& [id, e] : classes_) found.push_back(&e);
+    std::sort(found.begin(), found.end(), [](auto* a, auto* b) { return a->order < b->order; });
+    std::vector<ClassID> out;
+    for (auto* e : found) out.push_back(e->def.id);
     return out;
 }
 
@@ -266,4 +279,9 @@ void ObjectModel::NoteBossDestroyed(ClassID cls) {
 ClassID GetClass(const IPMUnknown* obj) {
     const Boss* boss = Boss::From(obj);
     return boss ? boss->GetClass() : kInvalidClass;
+}
+
+IPMUnknown* CreateObject(ClassID cls, PMIID iid) {
+    ObjectModel* model = GetObjectModelInstance();
+    return model ? model->CreateObject(cls, iid) : nullptr;
 }

@@ -26,6 +26,9 @@ using CreateImplFn = IPMUnknown* (*)(IPMUnknown* boss);
 using DestroyImplFn = void (*)(IPMUnknown* impl);
 using SizeImplFn = std::size_t (*)();
 using ReadWriteImplFn = void (*)(IPMUnknown* impl, IPMStream* stream, ImplementationID id);
+// Destroys an implementation object and constructs a new one of its class in its place, so
+// that pointers to it stay valid while its state starts afresh.
+using ReconstructImplFn = void (*)(IPMUnknown* impl, IPMUnknown* boss);
 
 // One implementation class, as a plug-in registers it.
 struct ImplementationRecord {
@@ -36,6 +39,7 @@ struct ImplementationRecord {
     ReadWriteImplFn readWrite = nullptr;  // persistent implementations only
     const char* name = "";                // the class name, for listings
     ImplementationRecord* next = nullptr; // link of the plug-in's registration list
+    ReconstructImplFn reconstruct = nullptr;  // persistent implementations: for undo and roll-back
 };
 
 struct InterfaceEntry {
@@ -82,6 +86,11 @@ public:
     std::optional<PluginID> OwnerOfClass(ClassID id) const;
     std::optional<ClassID> BaseClass(ClassID id) const;
     bool IsDerivedFrom(ClassID id, ClassID base) const;
+
+    // Every class, in registration order (the host's first, then each plug-in's).
+    std::vector<ClassID> AllClasses() const;
+    // Counts the changes of registrations, so caches built over them know when to rebuild.
+    uint64_t Generation() const { return generation_; }
 
     // What a plug-in registered, in registration order.
     std::vector<ImplementationID> ImplementationsOf(PluginID owner) const;
@@ -135,15 +144,24 @@ private:
     std::unordered_map<ClassID, std::size_t> liveBossesByClass_;
     std::size_t liveBosses_ = 0;
     std::size_t order_ = 0;
+    uint64_t generation_ = 0;
     std::string lastError_;
 };
 
 // The object model of the running host.
 ObjectModel* GetObjectModelInstance();
 
-// Queries the boss behind any interface for another interface; the SDK-style helpers.
-// Returns the boss's class, or kInvalidClass for null.
+// The class of the boss behind any interface, or kInvalidClass for null.
 ClassID GetClass(const IPMUnknown* obj);
+
+// Makes a new object of a class that lives outside any database (commands, tasks, signals)
+// and returns its interface iid with one reference, or null.
+IPMUnknown* CreateObject(ClassID cls, PMIID iid);
+
+// Records the pre-image of a persistent implementation before it changes and marks its
+// database dirty (see database.h); object is the implementation, boss its boss. With
+// kInvalidImpl the implementation is found by the object. Does nothing outside a database.
+void HostPreDirty(const IPMUnknown* boss, const IPMUnknown* object, ImplementationID impl);
 
 // Base of implementation classes: forwards the three IPMUnknown operations to the boss.
 template <class T>
@@ -162,6 +180,12 @@ public:
 
     // The boss this implementation belongs to (no reference added).
     IPMUnknown* GetBossUnknown() const { return boss_; }
+
+    // Call before every change of persistent data: records this implementation's state for
+    // undo and roll-back (once per step) and marks the database dirty.
+    void PreDirty(ImplementationID impl = kInvalidImpl) const {
+        HostPreDirty(boss_, static_cast<const T*>(this), impl);
+    }
 
 private:
     IPMUnknown* boss_;

@@ -24,9 +24,25 @@ struct ModuleResource {
     std::string bytes;
 };
 
-// What a plug-in hands the host besides its code: class definitions, add-ins, its version and
-// the raw resources of its module. Later kinds of resources (string tables, dialogs ...) join
-// this record.
+// One entry of a plug-in's string table: a string key and its text, both UTF-8.
+struct StringTableEntry {
+    std::string key;
+    std::string text;
+};
+
+// An error-string table: the text (or a string key) of each error code, UTF-8.
+struct ErrorStringEntry {
+    ErrorCode code;
+    std::string text;
+};
+struct ErrorStringTable {
+    int32_t id;
+    std::vector<ErrorStringEntry> entries;
+};
+
+// What a plug-in hands the host besides its code: class definitions, add-ins, its version,
+// the raw resources of its module, its string table and its error-string tables. Later kinds
+// of resources (dialogs ...) join this record.
 struct PluginResources {
     PluginID id;
     std::string name;
@@ -34,6 +50,8 @@ struct PluginResources {
     std::vector<ClassDefinition> classes;
     std::vector<AddInDefinition> addIns;
     std::vector<ModuleResource> moduleResources;
+    std::vector<StringTableEntry> strings;
+    std::vector<ErrorStringTable> errorStringTables;
 };
 
 class IPlugIn {
@@ -64,5 +82,10 @@ struct ImplementationFunctions {
     static std::size_t Size() { return sizeof(C); }
     static void ReadWrite(IPMUnknown* impl, IPMStream* stream, ImplementationID id) {
         static_cast<C*>(static_cast<Interface*>(impl))->ReadWrite(stream, id);
+    }
+    static void Reconstruct(IPMUnknown* impl, IPMUnknown* boss) {
+        C* object = static_cast<C*>(static_cast<Interface*>(impl));
+        object->~C();
+        ::new (static_cast<void*>(object)) C(boss);
     }
 };

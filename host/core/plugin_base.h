@@ -49,7 +49,8 @@ struct RegistrationLink {
     ImplementationRecord gRecord_##Class{ImplementationID(implID), &ImplementationFunctions<Class>::Create, \
                                          &ImplementationFunctions<Class>::Destroy,                    \
                                          &ImplementationFunctions<Class>::Size,                       \
-                                         &ImplementationFunctions<Class>::ReadWrite, #Class};          \
+                                         &ImplementationFunctions<Class>::ReadWrite, #Class, nullptr,  \
+                                         &ImplementationFunctions<Class>::Reconstruct};                \
     const RegistrationLink gLink_##Class{gRecord_##Class};                                             \
     }
 

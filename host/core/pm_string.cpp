@@ -175,6 +175,7 @@ void ReadWriteUnits(IPMStream* stream, std::u16string& text) {
         int32_t count = 0;
         stream->XferInt32(count);
         text.clear();
+        if (count < 0) stream->SetStreamState(kStreamStateFailure);
         if (count <= 0 || stream->GetStreamState() != kStreamStateGood) return;
         for (int32_t i = 0; i < count && stream->GetStreamState() == kStreamStateGood; ++i) {
             int16_t unit = 0;

@@ -52,8 +52,9 @@ public:
     // 0 when equal, negative when this sorts first; case-insensitive compares fold simple case.
     int Compare(bool caseSensitive, const PMString& other) const;
 
-    // Replaces a translatable string by its entry in the host's string tables, if any.
-    void Translate();
+    // Replaces a translatable string by its entry in the host's string tables, which makes
+    // it not translatable; true when it did. A key without an entry stands for itself.
+    bool Translate();
 
     // Stores or loads the string as a 32-bit unit count followed by the units.
     void ReadWrite(IPMStream* stream);

@@ -10,10 +10,15 @@ namespace {
 constexpr char kNames[] = "First\0\0Caf\xE9 \x80\0Last";
 constexpr char kUnterminated[] = {'o', 'n', 'e', '\0', 't', 'w', 'o'};
 
-const PluginResources kResources{PluginID(0x7E200), "resource strings test", "1.0", {}, {},
-                                 {{102, 29560, std::string(kNames, sizeof kNames)},
-                                  {102, 29570, std::string(kUnterminated, sizeof kUnterminated)},
-                                  {103, 29560, std::string("Other type\0", 11)}}};
+const PluginResources kResources = [] {
+    PluginResources r;
+    r.id = PluginID(0x7E200);
+    r.name = "resource strings test";
+    r.moduleResources = {{102, 29560, std::string(kNames, sizeof kNames)},
+                         {102, 29570, std::string(kUnterminated, sizeof kUnterminated)},
+                         {103, 29560, std::string("Other type\0", 11)}};
+    return r;
+}();
 
 class ResourceStringsTest : public ::testing::Test {
 protected:

@@ -145,8 +145,13 @@ TEST(UstringTest, Searches) {
 
 // A string list of this test program's own module.
 constexpr char kMessages[] = "Session\0Bad file|The file ^1 is damaged.\0\x80 5";
-const PluginResources kResources{
-    PluginID(0x7E100), "ustring test", "1.0", {}, {}, {{102, 29590, std::string(kMessages, sizeof kMessages)}}};
+const PluginResources kResources = [] {
+    PluginResources r;
+    r.id = PluginID(0x7E100);
+    r.name = "ustring test";
+    r.moduleResources = {{102, 29590, std::string(kMessages, sizeof kMessages)}};
+    return r;
+}();
 
 TEST(UstringTest, AppendResourceString) {
     const ModuleHandle module = ModuleOf(reinterpret_cast<const void*>(&CodePointAt));

@@ -70,6 +70,8 @@ const PluginResources& Resources() {
                          "kTestBoss"}},
         {AddInDefinition{kUtilsBoss, {{PMIID(kAddInPrefix + kTestUtilsIIDOffset), kUtilsImpl}}}},
         {ModuleResource{102, 100, std::string("first\0" TEST_PLUGIN_NAME "\0", 6 + sizeof(TEST_PLUGIN_NAME))}},
+        {},
+        {},
     };
     return resources;
 }

@@ -1,0 +1,199 @@
+// The document file: a database's objects and the images of their persistent
+// implementations in a single file of our own format.
+//
+// All integers are unsigned and little-endian.
+//
+//   offset  width  field
+//   0       8      magic: 89 'V' 'C' 'D' 'O' 'C' 0D 0A
+//   8       4      format version: 1
+//   12      4      root UID
+//   16      4      next UID: every UID in the file is below it
+//   20      4      object count N
+//   24      ...    N object records in ascending UID order:
+//                    0   4   UID (not 0)
+//                    4   4   ClassID
+//                    8   4   implementation count M
+//                    12  ... M implementation records in ascending ImplementationID order:
+//                              0  4  ImplementationID
+//                              4  4  byte length L
+//                              8  L  the bytes the implementation's read/write function wrote
+//   end-8   4      end marker: 'V' 'E' 'N' 'D'
+//   end-4   4      CRC-32 (zlib's) of every byte before it
+//
+// A reader refuses the file as damaged when the magic, version, marker or checksum is wrong,
+// when a count or length reaches past the end, when UIDs or ImplementationIDs are not
+// ascending, when a UID is 0 or not below the next UID, when the root is not among the
+// objects, or when bytes are left over. Images of implementations that are not registered,
+// and objects of classes that are not, are kept and written back byte for byte.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/core/boss.h"
+#include "host/core/database.h"
+#include "host/core/host_ids.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'\x89', 'V', 'C', 'D', 'O', 'C', '\r', '\n'};
+constexpr char kEndMarker[4] = {'V', 'E', 'N', 'D'};
+constexpr uint32_t kFormatVersion = 1;
+constexpr std::size_t kHeaderSize = 24;
+constexpr std::size_t kTrailerSize = 8;
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+uint32_t Crc(const char* data, std::size_t size) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most a uInt at a time.
+    while (size > 0) {
+        const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+// Reads from a byte range, never past its end.
+class Reader {
+public:
+    Reader(const char* data, std::size_t size) : data_(data), size_(size) {}
+    bool U32(uint32_t& v) {
+        if (size_ - pos_ < 4) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
+        pos_ += 4;
+        return true;
+    }
+    bool Bytes(std::size_t n, std::string& out) {
+        if (size_ - pos_ < n) return false;
+        out.assign(data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    std::size_t Remaining() const { return size_ - pos_; }
+
+private:
+    const char* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DataBase::Serialize() const {
+    std::string out(kMagic, sizeof kMagic);
+    PutU32(out, kFormatVersion);
+    PutU32(out, root_.Get());
+    PutU32(out, nextUID_);
+    PutU32(out, static_cast<uint32_t>(objects_.size()));
+    for (const auto& [uid, obj] : objects_) {
+        const ImageMap images = CaptureAllImages(uid);
+        PutU32(out, uid.Get());
+        PutU32(out, obj.cls.Get());
+        PutU32(out, static_cast<uint32_t>(images.size()));
+        for (const auto& [impl, bytes] : images) {
+            PutU32(out, impl.Get());
+            PutU32(out, static_cast<uint32_t>(bytes.size()));
+            out += bytes;
+        }
+    }
+    out.append(kEndMarker, sizeof kEndMarker);
+    PutU32(out, Crc(out.data(), out.size()));
+    return out;
+}
+
+ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
+                                std::unique_ptr<DataBase>* out) {
+    out->reset();
+    if (bytes.size() < kHeaderSize + kTrailerSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return kDamagedFileError;
+    const std::size_t bodyEnd = bytes.size() - kTrailerSize;
+    if (std::memcmp(bytes.data() + bodyEnd, kEndMarker, sizeof kEndMarker) != 0) return kDamagedFileError;
+    Reader crcReader(bytes.data() + bodyEnd + 4, 4);
+    uint32_t storedCrc = 0;
+    if (!crcReader.U32(storedCrc) || storedCrc != Crc(bytes.data(), bodyEnd + 4)) return kDamagedFileError;
+
+    Reader in(bytes.data() + sizeof kMagic, bodyEnd - sizeof kMagic);
+    uint32_t version = 0, root = 0, nextUID = 0, count = 0;
+    if (!in.U32(version) || !in.U32(root) || !in.U32(nextUID) || !in.U32(count)) return kDamagedFileError;
+    if (version != kFormatVersion || root == 0 || root >= nextUID) return kDamagedFileError;
+    // Each object record takes at least 12 bytes, so a count beyond that is damage.
+    if (count > in.Remaining() / 12) return kDamagedFileError;
+
+    auto db = std::make_unique<DataBase>(model, Kind::kDocument, recorder);
+    uint32_t lastUID = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t uid = 0, cls = 0, implCount = 0;
+        if (!in.U32(uid) || !in.U32(cls) || !in.U32(implCount)) return kDamagedFileError;
+        if (uid <= lastUID || uid >= nextUID || implCount > in.Remaining() / 8) return kDamagedFileError;
+        lastUID = uid;
+        Object obj{ClassID(cls), nullptr, {}};
+        uint32_t lastImpl = 0;
+        for (uint32_t j = 0; j < implCount; ++j) {
+            uint32_t impl = 0, length = 0;
+            std::string image;
+            if (!in.U32(impl) || !in.U32(length) || !in.Bytes(length, image)) return kDamagedFileError;
+            if (j != 0 && impl <= lastImpl) return kDamagedFileError;
+            lastImpl = impl;
+            obj.stored.emplace(ImplementationID(impl), std::move(image));
+        }
+        db->objects_.emplace(UID(uid), std::move(obj));
+    }
+    if (in.Remaining() != 0 || db->objects_.count(UID(root)) == 0) return kDamagedFileError;
+    db->root_ = UID(root);
+    db->nextUID_ = nextUID;
+    *out = std::move(db);
+    return kSuccess;
+}
+
+ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
+    const std::string bytes = Serialize();
+    // Written beside the target, then renamed over it, so a failure leaves the old file.
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return kCannotWriteFileError;
+    // mkstemp makes the file private; a document gets the usual permissions.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool written = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    const bool closed = close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
+        unlink(temp.c_str());
+        return kCannotWriteFileError;
+    }
+    file_ = path;
+    modified_ = false;
+    return kSuccess;
+}
+
+ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const std::filesystem::path& path,
+                             std::unique_ptr<DataBase>* out) {
+    out->reset();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return kCannotOpenFileError;
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return kCannotOpenFileError;
+    const ErrorCode result = Deserialize(model, recorder, bytes, out);
+    if (result == kSuccess) (*out)->file_ = path;
+    return result;
+}

@@ -1,0 +1,77 @@
+// Progress bars: BaseProgressBar and RangeProgressBar, as plug-ins make them on the stack,
+// and the recorder that stands in for the screen.
+//
+// Every bar's title, range, positions and task texts (translated) are recorded in the order
+// they came. A test can ask that bars report a cancel once their position reaches a value;
+// from then on WasCancelled answers true. Bars made without a cancel button are recorded as
+// such and can still be cancelled this way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/core/pm_string.h"
+
+class BaseProgressBar {
+public:
+    virtual ~BaseProgressBar();
+    BaseProgressBar(const BaseProgressBar&) = delete;
+    BaseProgressBar& operator=(const BaseProgressBar&) = delete;
+
+    // True once the user cancelled; resetCancel forgets the cancel after answering.
+    virtual bool WasCancelled(bool resetCancel = false);
+    virtual void Abort();
+    virtual void DisableChildProgressBars(bool disable = true);
+    virtual bool WasRegisterSuccessful() const { return true; }
+    virtual void SetPosition(int32_t position);
+
+    int32_t GetPosition() const { return position_; }
+    void SetTaskText(const PMString& text, int32_t level = 1);
+
+protected:
+    BaseProgressBar(const PMString& title, int32_t minimum, int32_t maximum, bool allowCancel);
+
+private:
+    std::size_t record_;  // index in the recorder
+    int32_t position_;
+    bool cancelled_ = false;
+};
+
+class RangeProgressBar : public BaseProgressBar {
+public:
+    RangeProgressBar(const PMString& title, int32_t minimum, int32_t maximum, bool showBarOnly = false,
+                     bool allowCancel = true)
+        : BaseProgressBar(title, minimum, maximum, allowCancel) {
+        (void)showBarOnly;
+    }
+};
+
+struct ProgressRecord {
+    std::string title;  // UTF-8, translated
+    int32_t minimum;
+    int32_t maximum;
+    bool allowCancel;
+    std::vector<int32_t> positions;
+    std::vector<std::string> taskTexts;
+    bool cancelled = false;
+    bool aborted = false;
+    bool closed = false;  // the bar went away
+};
+
+class ProgressRecorder {
+public:
+    const std::vector<ProgressRecord>& Bars() const { return bars_; }
+    void Clear() { bars_.clear(); }
+    // Bars whose position reaches at least this value report a cancel; none to stop.
+    void CancelAtPosition(std::optional<int32_t> position) { cancelAt_ = position; }
+    std::optional<int32_t> CancelPosition() const { return cancelAt_; }
+
+    std::size_t Add(ProgressRecord record);
+    ProgressRecord* At(std::size_t index) { return index < bars_.size() ? &bars_[index] : nullptr; }
+
+private:
+    std::vector<ProgressRecord> bars_;
+    std::optional<int32_t> cancelAt_;
+};

@@ -1,0 +1,119 @@
+// The session and its documents: ISession, IApplication with its document list, workspaces,
+// IDocument, the save-as command, and the host side that makes, opens, saves and closes
+// documents.
+//
+// The session database's root is the session workspace. A document database's root is the
+// document (kDocBoss, with IDocument); its workspace is a second object. The application's
+// subject announces on kDocListProtocol: kDocAddedMessage when a document is made or opened,
+// kSaveAsCmdBoss (with the save-as command as changedBy) when one is saved under a new file,
+// kDocRemovedMessage when one is closed. Responders then get kAfterNewDocSignal,
+// kAfterOpenDocSignal, kAfterSaveAsDocSignal or kAfterCloseDocSignal with a kDocumentSignalBoss
+// whose IDocumentSignalData names the document and its file (the document is still open
+// while the close signal is answered).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "host/core/database.h"
+#include "host/core/host_ids.h"
+#include "host/core/object_model.h"
+#include "host/core/pm_string.h"
+#include "host/core/uid.h"
+
+class CommandProcessor;
+class ServiceRegistry;
+
+class IWorkspace : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IWORKSPACE;
+};
+
+class IDocument : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IDOCUMENT;
+    virtual UIDRef GetDocWorkSpace() const = 0;
+    virtual PMString GetName() const = 0;
+    virtual void SetName(const PMString& name) = 0;
+    // Set by the host when it makes the document.
+    virtual void SetDocWorkSpace(UID workspace) = 0;
+};
+
+class IDocumentList : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IDOCUMENTLIST;
+    virtual int32_t GetDocCount() const = 0;
+    // The n-th open document in the order they were opened; no reference is added (the
+    // document lives while it is open). Null past the end.
+    virtual IDocument* GetNthDoc(int32_t n) const = 0;
+};
+
+class IApplication : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IAPPLICATION;
+    virtual IDocumentList* QueryDocumentList() const = 0;
+};
+
+class ISession : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ISESSION;
+    virtual IApplication* QueryApplication() const = 0;
+    virtual IWorkspace* QueryWorkspace() const = 0;
+};
+
+// The data of the save-as command: the file to save to.
+class ISaveAsCmdData : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ISAVEASCMDDATA;
+    virtual void SetFile(const std::filesystem::path& file) = 0;
+    virtual const std::filesystem::path& GetFile() const = 0;
+};
+
+// The session of the running host, no reference added; null when no host runs.
+ISession* GetExecutionContextSession();
+// The session workspace and the session database; null ones when no host runs.
+UIDRef GetSessionWorkspaceRef();
+IDataBase* GetSessionDataBase();
+
+// The host side.
+class Session {
+public:
+    Session(ObjectModel& model, CommandProcessor& commands, ServiceRegistry& services);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    ISession* GetISession() const { return session_; }
+    IPMUnknown* Application() const { return application_; }
+    DataBase* SessionDataBase() const { return sessionDB_.get(); }
+
+    // A new empty document, announced and signalled.
+    DataBase* NewDocument(const PMString& name);
+    // Opens a document file; null, with the error, when it cannot be opened.
+    DataBase* OpenDocument(const std::filesystem::path& file, ErrorCode* error);
+    // Saves to the document's file (kNoFileError when it has none).
+    [[nodiscard]] ErrorCode SaveDocument(IDataBase* db);
+    // Saves under a new file through the save-as command. On failure the global error code
+    // stays set, as after any failed command.
+    [[nodiscard]] ErrorCode SaveDocumentAs(IDataBase* db, const std::filesystem::path& file);
+    [[nodiscard]] ErrorCode CloseDocument(IDataBase* db);
+    void CloseAllDocuments();
+    const std::vector<std::unique_ptr<DataBase>>& Documents() const { return documents_; }
+
+    // Releases the application, session and session database (at quit).
+    void Release();
+
+private:
+    void Announce(ClassID change, void* changedBy);
+    void SignalDocument(ServiceID signal, DataBase* db);
+    DataBase* Adopt(std::unique_ptr<DataBase> db);
+
+    ObjectModel& model_;
+    CommandProcessor& commands_;
+    ServiceRegistry& services_;
+    IPMUnknown* application_ = nullptr;  // one reference held
+    ISession* session_ = nullptr;        // one reference held
+    std::unique_ptr<DataBase> sessionDB_;
+    std::vector<std::unique_ptr<DataBase>> documents_;
+};

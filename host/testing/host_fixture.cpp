@@ -1,0 +1,114 @@
+// HostFixture: sandbox, host, plug-ins and the helpers tests use.
+#include "host/testing/host_fixture.h"
+
+#include <cstdlib>
+
+#include "host/core/error_utils.h"
+
+namespace {
+
+std::optional<std::string> GetEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void RestoreEnv(const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+}
+
+std::vector<std::string> Names(const std::vector<UndoStep>& steps) {
+    std::vector<std::string> out;
+    for (const UndoStep& s : steps) {
+        PMString name = s.name;
+        name.Translate();
+        out.push_back(name.GetUTF8String());
+    }
+    return out;
+}
+
+ErrorCode TakeError(ErrorCode result) {
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return result;
+}
+
+}  // namespace
+
+void HostFixture::SetUp() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vc-host-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    sandbox_ = pattern;
+    std::filesystem::create_directories(sandbox_ / "home");
+    std::filesystem::create_directories(sandbox_ / "tmp");
+    oldHome_ = GetEnv("HOME");
+    oldTmpDir_ = GetEnv("TMPDIR");
+    setenv("HOME", (sandbox_ / "home").c_str(), 1);
+    setenv("TMPDIR", (sandbox_ / "tmp").c_str(), 1);
+    StartFreshHost();
+}
+
+void HostFixture::TearDown() {
+    if (host_) {
+        EXPECT_EQ(host_->Alerts().UnansweredCount(), 0u) << "a modal alert had no answer queued";
+        QuitHost();
+    }
+    RestoreEnv("HOME", oldHome_);
+    RestoreEnv("TMPDIR", oldTmpDir_);
+    std::error_code ec;
+    if (!sandbox_.empty()) std::filesystem::remove_all(sandbox_, ec);
+}
+
+void HostFixture::StartFreshHost() {
+    host_ = std::make_unique<Host>();
+    host_->SetClock(&clock_);
+}
+
+void HostFixture::QuitHost() {
+    const std::vector<std::string> problems = host_->Quit();
+    for (const std::string& p : problems) ADD_FAILURE() << "at quit: " << p;
+    host_.reset();
+}
+
+void HostFixture::RestartHost() {
+    QuitHost();
+    StartFreshHost();
+}
+
+const PluginRecord& HostFixture::LoadPlugin(const std::filesystem::path& module) {
+    return host_->Plugins().LoadModule(module.string());
+}
+
+const PluginRecord& HostFixture::LoadLinkedPlugin(IPlugIn* plugin) { return host_->Plugins().LoadLinked(plugin); }
+
+void HostFixture::StartHost() { host_->Start(); }
+
+IDataBase* HostFixture::NewDocument(const char* name) { return host_->GetSession().NewDocument(PMString(name)); }
+
+IDataBase* HostFixture::OpenDocument(const std::filesystem::path& file, ErrorCode* error) {
+    return host_->GetSession().OpenDocument(file, error);
+}
+
+ErrorCode HostFixture::SaveDocumentAs(IDataBase* db, const std::filesystem::path& file) {
+    return TakeError(host_->GetSession().SaveDocumentAs(db, file));
+}
+
+ErrorCode HostFixture::CloseDocument(IDataBase* db) { return TakeError(host_->GetSession().CloseDocument(db)); }
+
+ErrorCode HostFixture::ProcessCommand(ICommand* cmd) { return TakeError(CmdUtils::ProcessCommand(cmd)); }
+
+ErrorCode HostFixture::Undo(IDataBase* db) { return host_->Commands().Undo(static_cast<DataBase*>(db)); }
+
+ErrorCode HostFixture::Redo(IDataBase* db) { return host_->Commands().Redo(static_cast<DataBase*>(db)); }
+
+std::vector<std::string> HostFixture::UndoNames(IDataBase* db) {
+    return Names(static_cast<DataBase*>(db)->History().undo);
+}
+
+std::vector<std::string> HostFixture::RedoNames(IDataBase* db) {
+    return Names(static_cast<DataBase*>(db)->History().redo);
+}
+
+void HostFixture::AdvanceClock(uint64_t ms) {
+    clock_.Advance(ms);
+    host_->RunIdle();
+}

@@ -1,0 +1,14 @@
+// The calling thread's last Win32 error, and the mapping from POSIX errno to Win32 codes.
+#pragma once
+
+#include "host/win/win_types.h"
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// The Win32 code for an errno value: ENOENT 2, ENOTDIR 3, EACCES/EPERM/EISDIR 5, EEXIST 80,
+// ENOSPC 112 ... (table in win_errors.cpp); values without an entry give ERROR_GEN_FAILURE.
+// Operations refine two of them: ENOENT becomes ERROR_PATH_NOT_FOUND (3) when the folder the
+// item should be in is missing, and EEXIST becomes ERROR_ALREADY_EXISTS (183) where Windows
+// reports that code.
+DWORD Win32ErrorFromErrno(int err);

@@ -1,0 +1,94 @@
+// The Win32 file API over POSIX: handles, reading and writing, attributes and times, folder
+// listings, deleting and moving, temporary files, and the C run-time's _wsopen_s.
+//
+// Paths are Windows paths (host/win/win_paths.h); paths of MAX_PATH units or more fail with
+// ERROR_FILENAME_EXCED_RANGE. What POSIX does not give is emulated in-process, so it holds
+// when tests run as root:
+// - Read-only: a regular file without any write permission bit. Opening it for writing,
+//   truncating, deleting or replacing it fails with ERROR_ACCESS_DENIED.
+// - Share modes: every open handle and descriptor records its access and share mode; an open,
+//   delete or move that the open ones do not share fails with ERROR_SHARING_VIOLATION.
+// - Creation time: the extended attribute user.creation_time (decimal ticks), written when the
+//   stand-in creates a file or is asked to set it, else the birth time, else the modification
+//   time. Replacing a file by a move keeps the replaced file's creation time.
+// Symbolic links are followed as the kernel follows them; a link is also a shortcut
+// (host/win/win_shell.h). A link whose target is missing reads as an existing plain file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/win/win_types.h"
+
+HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
+                   DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL CloseHandle(HANDLE handle);
+// Overlapped I/O is not supported: overlapped must be null.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
+// A write that stops short (a full disk) fails with the mapped error and reports the count
+// written so far.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD moveMethod);
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+BOOL SetEndOfFile(HANDLE file);
+// Null times, and times of 0, are left unchanged.
+BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
+                 const FILETIME* lastWriteTime);
+
+DWORD GetFileAttributesW(LPCWSTR fileName);
+BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, void* fileInformation);
+// Sets or clears FILE_ATTRIBUTE_READONLY of a file; other attributes are not kept.
+BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes);
+
+// Deletes exactly the item named: a link, not its target.
+BOOL DeleteFileW(LPCWSTR fileName);
+// MOVEFILE_REPLACE_EXISTING, MOVEFILE_COPY_ALLOWED (across file systems: copy, then delete)
+// and MOVEFILE_WRITE_THROUGH (flushed before returning).
+BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+
+// Listings are sorted by name (`.` and `..` first; they are not listed at a root). The last
+// name of the pattern may hold * and ?; names match case-sensitively and *.* matches every
+// name. Entries whose names cannot be Windows names are left out.
+HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData);
+BOOL FindNextFileW(HANDLE findFile, WIN32_FIND_DATAW* findData);
+BOOL FindClose(HANDLE findFile);
+
+// $TMPDIR, else /tmp, in Windows form with a final backslash.
+DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
+// With unique 0: creates a new empty file, exclusively and readable only by its owner, named
+// the first three units of the prefix, eight random hexadecimal digits and ".tmp"; returns
+// the random number (never 0). With another unique value the name is only formed from it.
+UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName);
+
+// The C run-time's descriptors. Files are always binary (no newline translation).
+inline constexpr int _O_RDONLY = 0x0000;
+inline constexpr int _O_WRONLY = 0x0001;
+inline constexpr int _O_RDWR = 0x0002;
+inline constexpr int _O_APPEND = 0x0008;
+inline constexpr int _O_CREAT = 0x0100;
+inline constexpr int _O_TRUNC = 0x0200;
+inline constexpr int _O_EXCL = 0x0400;
+inline constexpr int _O_TEXT = 0x4000;
+inline constexpr int _O_BINARY = 0x8000;
+inline constexpr int _SH_DENYRW = 0x10;
+inline constexpr int _SH_DENYWR = 0x20;
+inline constexpr int _SH_DENYRD = 0x30;
+inline constexpr int _SH_DENYNO = 0x40;
+inline constexpr int _S_IREAD = 0x0100;
+inline constexpr int _S_IWRITE = 0x0080;
+
+// Opens a descriptor (shared as shareFlag says, a new file read-only unless permissionMode has
+// _S_IWRITE); 0, or EINVAL, ENOENT, EACCES (also for a sharing violation or a folder),
+// EEXIST, EMFILE, ENOSPC. *descriptor is -1 on failure.
+errno_t _wsopen_s(int* descriptor, const char16_t* fileName, int openFlag, int shareFlag, int permissionMode);
+int _read(int descriptor, void* buffer, unsigned int count);
+int _write(int descriptor, const void* buffer, unsigned int count);
+int _close(int descriptor);
+
+// Handles of the stand-in still open: files, listings and _wsopen_s descriptors.
+std::size_t OpenWinHandleCount();
+// Closes every one of them (between tests).
+void CloseAllWinHandles();
+
+// The current time as file-time ticks.
+uint64_t CurrentFileTimeTicks();

@@ -1,0 +1,217 @@
+// Databases and document files: UIDs and the dirty flag, save and reopen, images of
+// implementations that are not registered, and damaged files.
+#include "host/core/database.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "host/core/error_utils.h"
+#include "tests/host/core/model_fixture.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void PutU32(std::string& bytes, std::size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Puts a correct checksum on a file, so the reader's other checks are what refuse it.
+std::string WithChecksum(std::string bytes) {
+    const std::size_t body = bytes.size() - 4;
+    PutU32(bytes, body, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), body)));
+    return bytes;
+}
+
+class DataBaseTest : public ModelFixture {
+protected:
+    // A document with a test item (value 42, text, a list) linked to the document, and data
+    // on the workspace through the plug-in's add-in; saved to doc.vcd.
+    std::filesystem::path SaveSampleDocument() {
+        IDataBase* doc = NewDocument("Sample");
+        item_ = NewItem(doc);
+        EXPECT_TRUE(item_.IsValid());
+        EXPECT_EQ(ProcessCommand(SetDataCmd(item_, 42, "forty-two")), kSuccess);
+        EXPECT_EQ(ProcessCommand(AppendCmd(item_, 7)), kSuccess);
+        InterfacePtr<IDocument> document(doc, doc->GetRootUID());
+        const UIDRef workspace = document->GetDocWorkSpace();
+        InterfacePtr<ICommand> cmd = SetDataCmd(workspace, 5, "on the workspace");
+        InterfacePtr<IIntData> iid(cmd, IIntData::kIID);
+        iid->Set(static_cast<int32_t>(kIID_IWORKSPACETESTDATA.Get()));
+        EXPECT_EQ(ProcessCommand(cmd), kSuccess);
+        const std::filesystem::path file = Sandbox() / "doc.vcd";
+        EXPECT_EQ(SaveDocumentAs(doc, file), kSuccess);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(CloseDocument(doc), kSuccess);
+        return file;
+    }
+
+    void ExpectSampleData(IDataBase* doc) {
+        const UIDRef item(doc, item_.GetUID());
+        EXPECT_EQ(ValueOf(item), 42);
+        EXPECT_EQ(TextOf(item), "forty-two");
+        EXPECT_EQ(ListOf(item), std::vector<int32_t>{7});
+        InterfacePtr<ITestData> data(item, ITestData::kIID);
+        EXPECT_EQ(data->GetLink(), doc->GetRootUID());
+        InterfacePtr<IUIDData> owner(item, IUIDData::kIID);
+        ASSERT_TRUE(owner);
+        EXPECT_EQ(owner->GetRef(), UIDRef(doc, doc->GetRootUID()));
+        InterfacePtr<IDocument> document(doc, doc->GetRootUID());
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->GetName().GetUTF8String(), "Sample");
+        InterfacePtr<ITestData> onWorkspace(document->GetDocWorkSpace(), kIID_IWORKSPACETESTDATA);
+        ASSERT_TRUE(onWorkspace);
+        EXPECT_EQ(onWorkspace->GetValue(), 5);
+        EXPECT_EQ(onWorkspace->GetText().GetUTF8String(), "on the workspace");
+    }
+
+    UIDRef item_;
+};
+
+TEST_F(DataBaseTest, UIDsRootAndDirtyFlag) {
+    LoadModel();
+    IDataBase* doc = NewDocument();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetClass(doc->GetRootUID()), kDocBoss);
+    EXPECT_EQ(doc->NewUID(ClassID(0x7E9FF)), kInvalidUID);  // no such class
+    EXPECT_FALSE(doc->DeleteUID(doc->GetRootUID()));
+    EXPECT_FALSE(doc->DeleteUID(UID(999)));
+
+    const UIDRef item = NewItem(doc);
+    ASSERT_TRUE(item.IsValid());
+    EXPECT_TRUE(doc->IsModified());
+    InterfacePtr<ITestData> data(item, ITestData::kIID);
+    EXPECT_EQ(GetUIDRef(data), item);
+    EXPECT_EQ(::GetDataBase(data), doc);
+    EXPECT_EQ(::GetClass(data), kTestItemBoss);
+    // An object outside any database has neither.
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kNewTestItemCmdBoss));
+    EXPECT_EQ(::GetDataBase(cmd), nullptr);
+    EXPECT_EQ(GetUID(cmd), kInvalidUID);
+}
+
+TEST_F(DataBaseTest, PersistentDataSurvivesSaveAndReopen) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    // In a new host the plug-in loads afresh, so nothing survives in memory.
+    RestartHost();
+    LoadModel();
+    ErrorCode error = kFailure;
+    IDataBase* doc = OpenDocument(file, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetFile(), file);
+    ExpectSampleData(doc);
+    // A new object gets a UID the file never used.
+    const UIDRef another = NewItem(doc);
+    EXPECT_GT(another.GetUID().Get(), item_.GetUID().Get());
+}
+
+TEST_F(DataBaseTest, ImagesOfImplementationsNotRegisteredSurviveByteForByte) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string original = ReadFile(file);
+
+    // Without the plug-in its item class and its add-in to the workspace are unknown.
+    RestartHost();
+    IDataBase* doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetClass(item_.GetUID()), kTestItemBoss);
+    EXPECT_EQ(doc->Instantiate(item_.GetUID(), ITestData::kIID), nullptr);
+    {
+        InterfacePtr<IDocument> document(doc, doc->GetRootUID());
+        ASSERT_TRUE(document);
+        InterfacePtr<IWorkspace> workspace(document->GetDocWorkSpace(), IWorkspace::kIID);
+        EXPECT_TRUE(workspace);
+    }
+    const std::filesystem::path copy = Sandbox() / "copy.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, copy), kSuccess);
+    EXPECT_EQ(ReadFile(copy), original);
+
+    RestartHost();
+    LoadModel();
+    doc = OpenDocument(copy);
+    ASSERT_NE(doc, nullptr);
+    ExpectSampleData(doc);
+}
+
+TEST_F(DataBaseTest, DamagedFilesAreRefusedWithAnError) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string good = ReadFile(file);
+    ASSERT_GT(good.size(), 60u);
+
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (std::size_t n = 0; n < good.size(); ++n) cases.emplace_back("cut at " + std::to_string(n), good.substr(0, n));
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
+    cases.emplace_back("a flipped bit", flipped);
+    cases.emplace_back("extra bytes", good + "x");
+    std::string magic = good;
+    magic[1] = 'X';
+    cases.emplace_back("wrong magic", WithChecksum(magic));
+    std::string version = good;
+    PutU32(version, 8, 2);
+    cases.emplace_back("unknown version", WithChecksum(version));
+    std::string count = good;
+    PutU32(count, 20, 0x7FFFFFFF);
+    cases.emplace_back("object count beyond the file", WithChecksum(count));
+    std::string length = good;
+    PutU32(length, 24 + 12 + 4, 0xFFFFFFF0);  // the first image's length
+    cases.emplace_back("image length beyond the file", WithChecksum(length));
+    std::string root = good;
+    PutU32(root, 12, 0x7000);
+    cases.emplace_back("root UID not below the next UID", WithChecksum(root));
+    std::string uid = good;
+    PutU32(uid, 24, 0);
+    cases.emplace_back("UID 0", WithChecksum(uid));
+
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        const std::filesystem::path damaged = Sandbox() / "damaged.vcd";
+        WriteFile(damaged, bytes);
+        ErrorCode error = kSuccess;
+        EXPECT_EQ(OpenDocument(damaged, &error), nullptr);
+        EXPECT_EQ(error, kDamagedFileError);
+    }
+    EXPECT_EQ(host().GetSession().Documents().size(), 0u);
+
+    ErrorCode error = kSuccess;
+    EXPECT_EQ(OpenDocument(Sandbox() / "missing.vcd", &error), nullptr);
+    EXPECT_EQ(error, kCannotOpenFileError);
+    EXPECT_EQ(ErrorUtils::PMGetErrorString(kDamagedFileError).GetUTF8String(),
+              "The file is damaged or is not a document.");
+}
+
+TEST_F(DataBaseTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string before = ReadFile(file);
+    IDataBase* doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ProcessCommand(SetDataCmd(UIDRef(doc, item_.GetUID()), 1)), kSuccess);
+    EXPECT_TRUE(doc->IsModified());
+
+    EXPECT_EQ(SaveDocumentAs(doc, Sandbox() / "no-such-folder" / "doc.vcd"), kCannotWriteFileError);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetFile(), file);
+    // Saving in place replaces the file whole.
+    EXPECT_EQ(host().GetSession().SaveDocument(doc), kSuccess);
+    EXPECT_NE(ReadFile(file), before);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Sandbox())) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// Progress bars: what they showed, and a cancel at a given position.
+#include "host/core/progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/host/core/model_fixture.h"
+
+namespace {
+
+class ProgressBarTest : public ModelFixture {};
+
+TEST_F(ProgressBarTest, BarsRecordTheirTextsAndPositionsAndCancelWhereAsked) {
+    LoadModel();
+    CancelProgressAt(3);
+    int32_t stoppedAt = -1;
+    {
+        RangeProgressBar bar(PMString("7E4cSetData"), 0, 5);
+        for (int32_t i = 0; i <= 5; ++i) {
+            if (bar.WasCancelled()) {
+                stoppedAt = i;
+                break;
+            }
+            PMString task("7E4sGreeting");
+            StringUtils::ReplaceStringParameters(&task, std::to_string(i), "a bar");
+            bar.SetTaskText(task);
+            bar.SetPosition(i);
+        }
+        EXPECT_TRUE(bar.WasCancelled(true));
+        EXPECT_FALSE(bar.WasCancelled());
+        bar.Abort();
+    }
+    EXPECT_EQ(stoppedAt, 4);
+    ASSERT_EQ(ProgressBars().size(), 1u);
+    const ProgressRecord& rec = ProgressBars()[0];
+    EXPECT_EQ(rec.title, "Set Test Data");
+    EXPECT_EQ(rec.minimum, 0);
+    EXPECT_EQ(rec.maximum, 5);
+    EXPECT_EQ(rec.positions, (std::vector<int32_t>{0, 1, 2, 3}));
+    ASSERT_EQ(rec.taskTexts.size(), 4u);
+    EXPECT_EQ(rec.taskTexts[3], "Hello 3, this is a bar.");
+    EXPECT_TRUE(rec.cancelled);
+    EXPECT_TRUE(rec.aborted);
+    EXPECT_TRUE(rec.closed);
+
+    // Without a cancel position, bars run to the end.
+    host().Progress().CancelAtPosition(std::nullopt);
+    RangeProgressBar quiet(PMString("Quiet"), 0, 2, false, false);
+    quiet.SetPosition(2);
+    EXPECT_FALSE(quiet.WasCancelled());
+    EXPECT_FALSE(ProgressBars()[1].allowCancel);
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The Win32 file API over POSIX, in a sandbox drive: handles, share modes, read-only files,
+// creation times, listings, temporary files, links and moves.
+#include "host/win/win_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/core/pm_string.h"
+#include "host/win/win_errors.h"
+#include "host/win/win_paths.h"
+#include "host/win/win_sandbox.h"
+
+namespace {
+
+class WinFilesTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(OpenWinHandleCount(), 0u); }
+
+    void WriteText(const std::string& relative, const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(sandbox_.Posix(relative)).parent_path());
+        std::ofstream(sandbox_.Posix(relative), std::ios::binary) << text;
+    }
+    std::string ReadText(const std::string& relative) {
+        std::ifstream in(sandbox_.Posix(relative), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    HANDLE Open(const std::u16string& relative, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
+        return CreateFileW(sandbox_.Win(relative).c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    }
+    uint64_t CreationTicks(const std::u16string& relative) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(GetFileAttributesExW(sandbox_.Win(relative).c_str(), GetFileExInfoStandard, &data));
+        return FileTimeTicks(data.ftCreationTime);
+    }
+    uint64_t WriteTicks(const std::u16string& relative) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        EXPECT_TRUE(GetFileAttributesExW(sandbox_.Win(relative).c_str(), GetFileExInfoStandard, &data));
+        return FileTimeTicks(data.ftLastWriteTime);
+    }
+
+    WinSandbox sandbox_;
+};
+
+TEST_F(WinFilesTest, ReadWritePositionAndEnd) {
+    HANDLE h = Open(u"data\\f.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    std::filesystem::create_directory(sandbox_.Posix("data"));
+    h = Open(u"data\\f.bin", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+
+    DWORD count = 0;
+    ASSERT_TRUE(WriteFile(h, "hello world", 11, &count, nullptr));
+    EXPECT_EQ(count, 11u);
+    LARGE_INTEGER to{}, at{};
+    to.QuadPart = 6;
+    ASSERT_TRUE(SetFilePointerEx(h, to, &at, FILE_BEGIN));
+    EXPECT_EQ(at.QuadPart, 6);
+    char buffer[16] = {};
+    ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "world");
+    // At the end a read gives nothing and succeeds.
+    ASSERT_TRUE(ReadFile(h, buffer, sizeof buffer, &count, nullptr));
+    EXPECT_EQ(count, 0u);
+
+    to.QuadPart = -12;
+    EXPECT_FALSE(SetFilePointerEx(h, to, &at, FILE_END));
+    EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    to.QuadPart = -6;
+    ASSERT_TRUE(SetFilePointerEx(h, to, &at, FILE_END));
+    EXPECT_EQ(at.QuadPart, 5);
+    ASSERT_TRUE(SetEndOfFile(h));
+    LARGE_INTEGER size{};
+    ASSERT_TRUE(GetFileSizeEx(h, &size));
+    EXPECT_EQ(size.QuadPart, 5);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(ReadText("data/f.bin"), "hello");
+
+    h = Open(u"data\\f.bin", GENERIC_READ, FILE_SHARE_READ, CREATE_NEW);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    h = Open(u"data\\f.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_ALWAYS);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(WriteFile(h, "x", 1, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(h);
+
+    EXPECT_EQ(Open(u"data\\missing.bin", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(Open(u"data", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    std::u16string longPath = u"data\\" + std::u16string(MAX_PATH, u'x');
+    EXPECT_EQ(Open(longPath, GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(WinFilesTest, ShareModesAreKeptInProcess) {
+    WriteText("shared.txt", "text");
+    struct Case {
+        DWORD firstAccess, firstShare, secondAccess, secondShare;
+        bool allowed;
+    };
+    const DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+    const Case cases[] = {
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kRW, FILE_SHARE_READ, true},  // nobody else writes
+        {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ, false},
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kRW, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {kRW, 0, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {kRW, 0, FILE_WRITE_ATTRIBUTES, 0, true},  // attribute access takes no part
+        {FILE_READ_ATTRIBUTES, 0, kRW, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.firstAccess << "/" << c.firstShare << " then "
+                                        << c.secondAccess << "/" << c.secondShare);
+        HANDLE first = Open(u"shared.txt", c.firstAccess, c.firstShare);
+        ASSERT_NE(first, INVALID_HANDLE_VALUE);
+        HANDLE second = Open(u"shared.txt", c.secondAccess, c.secondShare);
+        EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed);
+        if (second == INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        } else {
+            CloseHandle(second);
+        }
+        CloseHandle(first);
+    }
+
+    // Deleting or moving an open file needs FILE_SHARE_DELETE.
+    HANDLE h = Open(u"shared.txt", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_FALSE(DeleteFileW(sandbox_.Win(u"shared.txt").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"moved.txt").c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(h);
+    h = Open(u"shared.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    EXPECT_TRUE(MoveFileExW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"moved.txt").c_str(), 0));
+    CloseHandle(h);
+
+    // Run-time descriptors take part too: _SH_DENYWR refuses other writers.
+    int fd = -1;
+    ASSERT_EQ(_wsopen_s(&fd, sandbox_.Win(u"moved.txt").c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR, _S_IREAD | _S_IWRITE), 0);
+    EXPECT_EQ(Open(u"moved.txt", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    int second = -1;
+    EXPECT_EQ(_wsopen_s(&second, sandbox_.Win(u"moved.txt").c_str(), _O_RDWR, _SH_DENYWR, 0), EACCES);
+    EXPECT_EQ(second, -1);
+    char buffer[8];
+    EXPECT_EQ(_read(fd, buffer, sizeof buffer), 4);
+    EXPECT_EQ(_close(fd), 0);
+    EXPECT_EQ(_close(fd), -1);
+    HANDLE writer = Open(u"moved.txt", GENERIC_WRITE, 0);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+}
+
+TEST_F(WinFilesTest, ReadOnlyFilesRefuseWritingEvenToRoot) {
+    WriteText("locked.txt", "keep");
+    WriteText("other.txt", "other");
+    const std::u16string path = sandbox_.Win(u"locked.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(path.c_str()), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_EQ(Open(u"locked.txt", GENERIC_WRITE, 0), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Open(u"locked.txt", GENERIC_READ, 0, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"other.txt").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    int fd = -1;
+    EXPECT_EQ(_wsopen_s(&fd, path.c_str(), _O_WRONLY | _O_TRUNC, _SH_DENYNO, 0), EACCES);
+    HANDLE reader = Open(u"locked.txt", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+    EXPECT_EQ(ReadText("locked.txt"), "keep");
+
+    // A file made read-only from outside reads as read-only as well.
+    ASSERT_EQ(chmod(sandbox_.Posix("other.txt").c_str(), 0444), 0);
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"other.txt").c_str()), FILE_ATTRIBUTE_READONLY);
+
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    HANDLE writer = Open(u"locked.txt", GENERIC_WRITE, 0);
+    EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+
+    // A new file asked for read-only is made so.
+    writer = Open(u"new.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    CloseHandle(writer);
+    ASSERT_EQ(_wsopen_s(&fd, sandbox_.Win(u"ro.txt").c_str(), _O_CREAT | _O_WRONLY, _SH_DENYNO, _S_IREAD), 0);
+    EXPECT_EQ(_write(fd, "ok", 2), 2);
+    _close(fd);
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"ro.txt").c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(ReadText("ro.txt"), "ok");
+}
+
+TEST_F(WinFilesTest, CreationTimesAreStoredAndSurviveAReplace) {
+    const uint64_t before = CurrentFileTimeTicks();
+    HANDLE h = Open(u"a.txt", GENERIC_WRITE, 0, CREATE_NEW);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    uint64_t made = CreationTicks(u"a.txt");
+    EXPECT_GE(made, before);
+    EXPECT_LE(made, CurrentFileTimeTicks());
+    char stored[32] = {};
+    ASSERT_GT(getxattr(sandbox_.Posix("a.txt").c_str(), "user.creation_time", stored, sizeof stored - 1), 0);
+    EXPECT_EQ(std::to_string(made), stored);
+
+    // 2001-02-03 and 2010-01-01, as file-time ticks.
+    const uint64_t creation = 126201456000000000ull, written = 129067776000000000ull;
+    h = Open(u"a.txt", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const FILETIME c = FileTimeFromTicks(creation), w = FileTimeFromTicks(written);
+    ASSERT_TRUE(SetFileTime(h, &c, nullptr, &w));
+    CloseHandle(h);
+    EXPECT_EQ(CreationTicks(u"a.txt"), creation);
+    EXPECT_EQ(WriteTicks(u"a.txt"), written);
+
+    // Setting times needs attribute access.
+    h = Open(u"a.txt", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_FALSE(SetFileTime(h, &c, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    CloseHandle(h);
+
+    // A new file moved over a.txt takes a.txt's creation time and keeps its own content and
+    // modification time.
+    WriteText("b.txt", "new");
+    const uint64_t bWritten = WriteTicks(u"b.txt");
+    EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"b.txt").c_str(), sandbox_.Win(u"a.txt").c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(MoveFileExW(sandbox_.Win(u"b.txt").c_str(), sandbox_.Win(u"a.txt").c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(CreationTicks(u"a.txt"), creation);
+    EXPECT_EQ(WriteTicks(u"a.txt"), bWritten);
+    EXPECT_EQ(ReadText("a.txt"), "new");
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"b.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+    // Truncating in place keeps it as well.
+    h = Open(u"a.txt", GENERIC_WRITE, 0, CREATE_ALWAYS);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(h);
+    EXPECT_EQ(CreationTicks(u"a.txt"), creation);
+}
+
+TEST_F(WinFilesTest, ListingsAreSorted) {
+    for (const char* name : {"b.txt", "a.txt", "C.txt", "x.log", "bad:name", "d/inner.txt"}) WriteText(name, "12345");
+    std::filesystem::create_directories(sandbox_.Posix("d/e/f"));
+    auto list = [](const std::u16string& pattern) {
+        std::vector<std::u16string> names;
+        WIN32_FIND_DATAW data{};
+        HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do names.emplace_back(data.cFileName);
+        while (FindNextFileW(h, &data));
+        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+        EXPECT_TRUE(FindClose(h));
+        return names;
+    };
+    using Names = std::vector<std::u16string>;
+    EXPECT_EQ(list(sandbox_.Win(u"*")), (Names{u"C.txt", u"a.txt", u"b.txt", u"d", u"home", u"tmp", u"x.log"}));
+    EXPECT_EQ(list(sandbox_.Win(u"*.*")), list(sandbox_.Win(u"*")));
+    EXPECT_EQ(list(sandbox_.Win(u"*.txt")), (Names{u"C.txt", u"a.txt", u"b.txt"}));
+    EXPECT_EQ(list(sandbox_.Win(u"?.txt")), (Names{u"C.txt", u"a.txt", u"b.txt"}));
+    EXPECT_EQ(list(u"d\\*"), (Names{u".", u"..", u"e", u"inner.txt"}));
+    EXPECT_EQ(list(u"d\\e\\f\\*"), (Names{u".", u".."}));
+
+    WIN32_FIND_DATAW data{};
+    HANDLE h = FindFirstFileW(sandbox_.Win(u"d\\*").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(FindNextFileW(h, &data));
+    ASSERT_TRUE(FindNextFileW(h, &data));
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    ASSERT_TRUE(FindNextFileW(h, &data));
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_FALSE(CloseHandle(h));
+    FindClose(h);
+
+    EXPECT_EQ(FindFirstFileW(sandbox_.Win(u"*.none").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FindFirstFileW(sandbox_.Win(u"missing\\*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(FindFirstFileW(sandbox_.Win(u"a.txt\\*").c_str(), &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+}
+
+TEST_F(WinFilesTest, TemporaryFilesAreExclusiveAndUnpredictable) {
+    char16_t folder[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, folder);
+    EXPECT_EQ(std::u16string(folder, length), sandbox_.Win(u"tmp\\"));
+
+    std::vector<std::u16string> names;
+    for (int i = 0; i < 3; ++i) {
+        char16_t name[MAX_PATH];
+        UINT number = GetTempFileNameW(folder, u"snapshot.x", 0, name);
+        ASSERT_NE(number, 0u);
+        names.emplace_back(name);
+        std::string posix;
+        ASSERT_EQ(WinPathToPosix(name, posix), ERROR_SUCCESS);
+        struct stat st {};
+        ASSERT_EQ(stat(posix.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // "sna", eight hexadecimal digits of the number, ".tmp".
+        std::u16string leaf = names.back().substr(names.back().find_last_of(u'\\') + 1);
+        ASSERT_EQ(leaf.size(), 15u);
+        EXPECT_EQ(leaf.substr(0, 3), u"sna");
+        EXPECT_EQ(leaf.substr(11), u".tmp");
+        EXPECT_EQ(std::stoul(host_text::Utf16ToUtf8(leaf.substr(3, 8)), nullptr, 16), number);
+    }
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[1], names[2]);
+
+    char16_t name[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameW(sandbox_.Win(u"nowhere").c_str(), u"x", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(WinFilesTest, DeletingALinkLeavesItsTarget) {
+    WriteText("target.txt", "target");
+    ASSERT_EQ(symlink(sandbox_.Posix("target.txt").c_str(), sandbox_.Posix("link.lnk").c_str()), 0);
+    ASSERT_EQ(symlink(sandbox_.Posix("gone.txt").c_str(), sandbox_.Posix("dangling.lnk").c_str()), 0);
+    // A link whose target is missing is still an item that can be deleted.
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"dangling.lnk").c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileW(sandbox_.Win(u"dangling.lnk").c_str()));
+    EXPECT_TRUE(DeleteFileW(sandbox_.Win(u"link.lnk").c_str()));
+    EXPECT_EQ(ReadText("target.txt"), "target");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(sandbox_.Posix("link.lnk"))));
+
+    EXPECT_FALSE(DeleteFileW(sandbox_.Win(u"home").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(DeleteFileW(sandbox_.Win(u"missing\\x").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(WinFilesTest, FullDiskFailsTheWrite) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    HANDLE h = CreateFileW(u"C:\\dev\\full", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 99;
+    EXPECT_FALSE(WriteFile(h, "data", 4, &written, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    CloseHandle(h);
+}
+
+TEST_F(WinFilesTest, MovesAcrossFileSystemsOnlyWhenCopyingIsAllowed) {
+    struct stat shm {}, root {};
+    if (stat("/dev/shm", &shm) != 0 || stat(sandbox_.Root().c_str(), &root) != 0 || shm.st_dev == root.st_dev)
+        GTEST_SKIP() << "no second file system";
+    char folder[] = "/dev/shm/vc-win-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    MapDrive(u'M', folder);
+    WriteText("across.txt", "content");
+    HANDLE h = Open(u"across.txt", FILE_WRITE_ATTRIBUTES, 0);
+    const FILETIME creation = FileTimeFromTicks(126201456000000000ull);
+    ASSERT_TRUE(SetFileTime(h, &creation, nullptr, nullptr));
+    CloseHandle(h);
+
+    EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"across.txt").c_str(), u"M:\\across.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+    bool moved = MoveFileExW(sandbox_.Win(u"across.txt").c_str(), u"M:\\across.txt", MOVEFILE_COPY_ALLOWED);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    bool found = GetFileAttributesExW(u"M:\\across.txt", GetFileExInfoStandard, &data);
+    char stored[32];
+    bool keepsAttributes = getxattr((std::string(folder) + "/across.txt").c_str(), "user.creation_time", stored,
+                                    sizeof stored) > 0;
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(data.nFileSizeLow, 7u);
+    if (keepsAttributes) {
+        EXPECT_EQ(FileTimeTicks(data.ftCreationTime), 126201456000000000ull);
+    }
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("across.txt")));
+}
+
+}  // namespace
