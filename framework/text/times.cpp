@@ -1,10 +1,11 @@
 // Tick, date and ISO 8601 conversions.
 #include "framework/text/times.h"
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/core/idle_task.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ int32_t ReadNumber(const char*& text) {
 }  // namespace
 
 uint64_t GetCurrentTimeTicks() {
-    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto ticks = std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(sinceEpoch);
-    return kZuUnixEpochTicks + static_cast<uint64_t>(ticks.count());
+    // The host's wall time is in milliseconds since 1970.
+    return kZuUnixEpochTicks + static_cast<uint64_t>(CurrentClock().GetWallTime()) * (kZuTicksPerSecond / 1000);
 }
 
 uint64_t UnixSecondsToTicks(uint64_t seconds) { return seconds * kZuTicksPerSecond + kZuUnixEpochTicks; }

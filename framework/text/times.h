@@ -14,6 +14,7 @@ inline constexpr uint64_t kZuTicksPerDay = 864'000'000'000;
 // Ticks of 1970-01-01 00:00 UTC.
 inline constexpr uint64_t kZuUnixEpochTicks = 116'444'736'000'000'000;
 
+// The host clock's wall time (milliseconds are its resolution).
 uint64_t GetCurrentTimeTicks();
 
 uint64_t UnixSecondsToTicks(uint64_t seconds);

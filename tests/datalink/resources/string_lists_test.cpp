@@ -32,6 +32,8 @@ protected:
     void SetUp() override {
         module_ = ModuleOf(reinterpret_cast<const void*>(&CoreStringListResources));
         ASSERT_NE(module_, nullptr);
+        resources_.id = PluginID(0x7E300);
+        resources_.name = "string lists test";
         resources_.moduleResources = CoreStringListResources();
         RegisterModuleResources(module_, &resources_);
         SetMacResourceSource(module_, 102);
@@ -48,7 +50,7 @@ protected:
     }
 
     ModuleHandle module_ = nullptr;
-    PluginResources resources_{PluginID(0x7E300), "string lists test", "1.0", {}, {}, {}};
+    PluginResources resources_;
 };
 
 TEST_F(StringListsTest, EntryCounts) {

@@ -66,6 +66,8 @@ protected:
     void SetUp() override {
         module_ = ModuleOf(reinterpret_cast<const void*>(&CoreStringListResources));
         ASSERT_NE(module_, nullptr);
+        resources_.id = PluginID(0x7E301);
+        resources_.name = "message log test";
         resources_.moduleResources = CoreStringListResources();
         RegisterModuleResources(module_, &resources_);
         SetMacResourceSource(module_, 102);
@@ -94,7 +96,7 @@ protected:
     }
 
     ModuleHandle module_ = nullptr;
-    PluginResources resources_{PluginID(0x7E301), "message log test", "1.0", {}, {}, {}};
+    PluginResources resources_;
     TestLogHost host_;
     ZuMessageLog* log_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/testing/host_fixture.h"
+
 namespace {
 
 std::string Format(uint64_t ticks, std::size_t capacity = 64) {
@@ -70,10 +72,18 @@ TEST(TimesTest, ParseIsoTime) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseIsoTime(c.text), c.ticks);
     }
-    const uint64_t before = GetCurrentTimeTicks();
-    const uint64_t now = ParseIsoTime(nullptr);
-    EXPECT_GE(now, before);
-    EXPECT_LE(now, GetCurrentTimeTicks());
+}
+
+using CurrentTimeTest = HostFixture;
+
+// The current time is the host clock's wall time (1970-01-01 at the start of the fake clock).
+TEST_F(CurrentTimeTest, FollowsTheHostClock) {
+    EXPECT_EQ(GetCurrentTimeTicks(), kZuUnixEpochTicks);
+    AdvanceClock(1'500);
+    EXPECT_EQ(GetCurrentTimeTicks(), kZuUnixEpochTicks + 15'000'000);
+    EXPECT_EQ(ParseIsoTime(nullptr), kZuUnixEpochTicks + 15'000'000);
+    char text[32];
+    EXPECT_STREQ(FormatIsoTime(text, sizeof text, GetCurrentTimeTicks()), "1970-01-01T00:00:01.500Z");
 }
 
 TEST(TimesTest, DayNumbers) {
@@ -102,8 +112,6 @@ TEST(TimesTest, UnixSeconds) {
     EXPECT_EQ(UnixSecondsToTicks(0), kZuUnixEpochTicks);
     EXPECT_EQ(UnixSecondsToTicks(1'700'000'000), kZuUnixEpochTicks + 17'000'000'000'000'000);
     EXPECT_EQ(TicksToUnixSeconds(kZuUnixEpochTicks + 17'000'000'009'999'999), 1'700'000'000u);
-    const uint64_t now = GetCurrentTimeTicks();
-    EXPECT_GT(TicksToUnixSeconds(now), 1'700'000'000u);
 }
 
 // Cases written by gen_time_cases.py from Python's datetime.
