@@ -45,10 +45,6 @@ IZuLogHost*& HostSlot() {
     return host;
 }
 
-void ReadEntry(char16_t* buffer, std::size_t capacity, int32_t list, int32_t index) {
-    GetIndexedResourceString(buffer, capacity, list, index);
-}
-
 void CopyCut(char16_t* buffer, std::size_t capacity, const char16_t* text, std::size_t length) {
     length = std::min(length, capacity - 1);
     std::copy(text, text + length, buffer);
@@ -104,7 +100,7 @@ void DefaultDateTimeText(ustring& text) {
 // Writes the start or end line of the session: no bullets.
 void WriteSessionLine(ZuMessageLog* log, bool start) {
     ClearParameters(log);
-    ReadEntry(log->parameters[0], kLogParameterLength, Lists().messages, log->sessionName);
+    GetIndexedResourceString(log->parameters[0], kLogParameterLength, Lists().messages, log->sessionName);
     IZuLogHost* host = GetLogHost();
     ustring document, dateTime;
     const bool hasDocument = host != nullptr && host->GetFrontDocumentName(document);
@@ -115,7 +111,7 @@ void WriteSessionLine(ZuMessageLog* log, bool start) {
 
     const int32_t line = start ? (hasDocument ? kStartLineWithDocument : kStartLine)
                                : (hasDocument ? kEndLineWithDocument : kEndLine);
-    ReadEntry(log->message, kLogBufferLength, Lists().logTexts, line);
+    GetIndexedResourceString(log->message, kLogBufferLength, Lists().logTexts, line);
     Substitute(log->message, kLogBufferLength, log->parameters);
     log->logText.append(log->message);
     log->logText.push_back(kLineEnd);
@@ -126,20 +122,22 @@ void WriteSummary(ZuMessageLog* log) {
     int32_t total = 0;
     for (LogSeverity level = kLogDetail; level <= kLogFatalError; ++level) total += log->counts[level];
     if (total <= 0) return;
-    ReadEntry(log->summary, kLogBufferLength, Lists().logTexts, kSummaryStart);
+    GetIndexedResourceString(log->summary, kLogBufferLength, Lists().logTexts, kSummaryStart);
     bool first = true;
     for (LogSeverity level = kLogFatalError; level >= kLogDetail; --level) {
         if (log->counts[level] == 0) continue;
         ClearParameters(log);
         UStrFromInt(log->parameters[0], kLogParameterLength, log->counts[level]);
-        if (level == log->highestLevel) ReadEntry(log->parameters[1], kLogParameterLength, Lists().logTexts, kOther);
-        ReadEntry(log->message, kLogBufferLength, Lists().logTexts, kFirstSummaryPart + level);
+        if (level == log->highestLevel)
+            GetIndexedResourceString(log->parameters[1], kLogParameterLength, Lists().logTexts, kOther);
+        GetIndexedResourceString(log->message, kLogBufferLength, Lists().logTexts, kFirstSummaryPart + level);
         Substitute(log->message, kLogBufferLength, log->parameters);
         if (!first) AppendWhole(log->summary, u", ");
         AppendWhole(log->summary, log->message);
         first = false;
     }
-    ReadEntry(log->message, kLogBufferLength, Lists().logTexts, total == 1 ? kSummaryEndOne : kSummaryEndMore);
+    GetIndexedResourceString(log->message, kLogBufferLength, Lists().logTexts,
+                             total == 1 ? kSummaryEndOne : kSummaryEndMore);
     AppendWhole(log->summary, log->message);
 }
 
@@ -226,7 +224,7 @@ void LogMessageArguments(ZuMessageLog* log, LogSeverity level, const K2ZuPageIte
     if (item != nullptr && host != nullptr && host->GetPageName(*item, textIndex, pageName)) {
         ClearParameters(log);
         SetParameter(log, 0, pageName);
-        ReadEntry(location, kLogBufferLength, Lists().logTexts, kLocation);
+        GetIndexedResourceString(location, kLogBufferLength, Lists().logTexts, kLocation);
         Substitute(location, kLogBufferLength, log->parameters);
     }
 
@@ -234,7 +232,7 @@ void LogMessageArguments(ZuMessageLog* log, LogSeverity level, const K2ZuPageIte
     for (std::size_t i = 0; signature != nullptr && signature[i] != 0 && i < kLogParameterCount; ++i)
         (i < argumentCount ? arguments[i] : ZuLogArgument()).Render(signature[i], log->parameters[i]);
 
-    ReadEntry(log->message, kLogBufferLength, Lists().messages, message);
+    GetIndexedResourceString(log->message, kLogBufferLength, Lists().messages, message);
     const char16_t* bar = UStrFindCodePoint(log->message, u'|');
     if (bar == nullptr) {
         log->message[0] = 0;
@@ -245,7 +243,7 @@ void LogMessageArguments(ZuMessageLog* log, LogSeverity level, const K2ZuPageIte
     Substitute(log->message, kLogBufferLength, log->parameters);
 
     log->entry[0] = 0;
-    ReadEntry(log->entry, kLogBufferLength, Lists().logTexts, kFirstLevelWord + level);
+    GetIndexedResourceString(log->entry, kLogBufferLength, Lists().logTexts, kFirstLevelWord + level);
     if (location[0] != 0) {
         if (log->entry[0] != 0) AppendWhole(log->entry, u", ");
         AppendWhole(log->entry, location);

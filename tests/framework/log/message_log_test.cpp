@@ -296,7 +296,8 @@ TEST_F(MessageLogTest, Parameters) {
         {"v fits, v too long", "vV",
          {ZuUnitsView{exactly255.data(), 255}, ZuUnitsView{long256.data(), 256}}, exactly255, u""},
         {"v with a negative length", "v", {ZuUnitsView{u"abc", -1}}, u"", u""},
-        {"null strings", "su", {static_cast<const char16_t*>(nullptr), static_cast<const char16_t*>(nullptr)}, u"", u""},
+        {"null strings", "su", {static_cast<const char16_t*>(nullptr), static_cast<const char16_t*>(nullptr)}, u"",
+         u""},
         {"other letters take their argument", "xd", {u"skipped", 5}, u"", u"5"},
         {"an argument of the wrong type", "ds", {u"text", 5}, u"", u""},
         {"fewer arguments than letters", "dd", {9}, u"9", u""},
@@ -350,7 +351,7 @@ TEST_F(MessageLogTest, MinimumLevelAndCounts) {
     const std::size_t before = log_->logText.size();
     BeginLogSession(log_, 1, 0);
     LogMessage(log_, kLogDetail, nullptr, -1, 0, 13, "");
-    for (const int32_t count : {log_->counts[0], log_->counts[3], log_->counts[4], log_->counts[5]}) EXPECT_EQ(count, 0);
+    for (const int level : {0, 3, 4, 5}) EXPECT_EQ(log_->counts[level], 0) << level;
     EXPECT_EQ(log_->counts[1], 1);
     EXPECT_GT(log_->logText.size(), before);
     EXPECT_NE(log_->logText.find(u"\r\u2022\u2022There is no current document.\r"), std::u16string::npos);

@@ -66,7 +66,11 @@ bool Same(const ZuJsonValue& a, const ZuJsonValue& b, std::string& where) {
             for (ZuJsonIterator i = a.Begin(), j = b.Begin(); !i.Equals(a.End()); i.Next(), j.Next()) {
                 if (a.GetKind() == ZuJsonValue::kObject && i.Key().GetString() != j.Key().GetString())
                     return (where += " names " + std::string(i.Key().GetString()), false);
-                if (!Same(i.Value(), j.Value(), where)) return (where = " [" + std::to_string(i.Key().GetInt64()) + "]" + where, false);
+                if (!Same(i.Value(), j.Value(), where)) {
+                    where = " at " + std::string(i.Key().GetKind() == ZuJsonValue::kString ? i.Key().GetString()
+                                                                                      : Written(i.Key())) + where;
+                    return false;
+                }
             }
             return true;
         }
@@ -157,7 +161,8 @@ TEST(JsonValueTest, CopiesAndMoves) {
 
     // Vectors move their elements as they grow; block strings must survive that.
     ZuJsonValue array;
-    for (int i = 0; i < 100; ++i) array.GetOrAddElement(static_cast<std::size_t>(i)).SetString(std::string(35, 'a' + i % 26).c_str());
+    for (std::size_t i = 0; i < 100; ++i)
+        array.GetOrAddElement(i).SetString(std::string(35, static_cast<char>('a' + i % 26)).c_str());
     EXPECT_EQ(array.GetElement(99).GetString(), std::string(35, 'a' + 99 % 26));
 
     ZuJsonValue moved(std::move(original));
@@ -468,7 +473,7 @@ TEST(JsonValueTest, ParsingReplacesWhatTheValueHeld) {
 }
 
 TEST(JsonValueTest, NestingDepth) {
-    const auto nested = [](int depth) { return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']'); };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     ZuJsonValue value;
     const std::string deepest = nested(ZuJsonValue::kMaxDepth);
     EXPECT_TRUE(value.ParseUtf8(deepest.data(), deepest.size()));
@@ -513,7 +518,8 @@ TEST(JsonValueTest, Writer) {
 
 std::string FromHex(std::string_view hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return bytes;
 }
 
