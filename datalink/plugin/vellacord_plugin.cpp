@@ -1,7 +1,11 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
+#include "datalink/engine/update/session_prefs_cache.h"
+#include "datalink/plugin/public/catalog_prefs.h"
 #include "datalink/plugin/public/tag_data.h"
 #include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/resources/string_lists.h"
+#include "framework/log/message_log.h"
 #include "framework/files/resource_strings.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
@@ -40,12 +44,18 @@ PluginResources MakeResources() {
               {{IK2ServiceProvider::kIID, kStartupShutdownProviderImpl},
                {IStartupShutdownService::kIID, kVellacordStartupServiceImpl}},
               "kVellacordStartupServiceBoss"),
+        Class(kVellacordErrorStringBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kErrorStringProviderImpl},
+               {IErrorStringService::kIID, kErrorStringServiceImpl}},
+              "kVellacordErrorStringBoss"),
         Class(kVellacordSaveAsResponderBoss, kInvalidClass,
               {{IK2ServiceProvider::kIID, kSaveAsDocResponderProviderImpl},
                {IResponder::kIID, kVellacordSaveAsDocSignalResponderImpl}},
               "kVellacordSaveAsResponderBoss"),
         Class(kVellacordStartupCmdBoss, kInvalidClass, {{ICommand::kIID, kVellacordStartupCommandImpl}},
               "kVellacordStartupCmdBoss"),
+        Class(kSetPrefsCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetPrefsCmdImpl}, {kCatalogUpdatePrefsIID, kPrefsDataImpl}}, "kSetPrefsCmdBoss"),
         Class(kSetDDSetCmdBoss, kInvalidClass,
               {{ICommand::kIID, kSetDDSetCmdImpl}, {IStringData::kIID, kStringDataImpl}}, "kSetDDSetCmdBoss"),
         Class(kSetItemTagCmdBoss, kInvalidClass,
@@ -62,11 +72,15 @@ PluginResources MakeResources() {
     };
     r.addIns = {
         AddInDefinition{kWorkspaceBoss,
-                        {{kDDTupleDataIID, kPersistDDTupleDataImpl}, {kLinkMarkerPrefsIID, kPersistLinkMarkerPrefsImpl}}},
+                        {{kCatalogUpdatePrefsIID, kPersistPrefsDataImpl},
+                         {kSessionPrefsObserverIID, kSessionPrefsObserverImpl},
+                         {kDDTupleDataIID, kPersistDDTupleDataImpl},
+                         {kLinkMarkerPrefsIID, kPersistLinkMarkerPrefsImpl}}},
         AddInDefinition{kDocWorkspaceBoss, {{kDDFileNameIID, kPersistStringDataImpl}}},
         AddInDefinition{kAppBoss, {{kDocListObserverIID, kVellacordDocListObserverImpl}}},
         AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
     };
+    r.moduleResources = CoreStringListResources();
     r.strings = {
         {"43A1cSetDDSet", "Set Data Descriptor Set"},
         {"43A1cSetDDTuple", "Set Data Descriptor"},
@@ -98,6 +112,7 @@ bool VellacordPlugIn::Load() {
     if (WLocaleSetting::GetLocale().GetFeatureSetId() & kRefusedFeatureSetBit) return false;
     PlugIn::Load();
     SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
+    SetLogStringLists(kLogTextsStringList, kMessagesStringList);
 
     ISession* session = GetExecutionContextSession();
     InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
@@ -110,6 +125,8 @@ bool VellacordPlugIn::Load() {
 }
 
 bool VellacordPlugIn::Unload() {
+    // The observer that keeps the cached preferences honest goes with the session.
+    InvalidateSessionPrefs();
     PlugIn::Unload();
     return true;
 }
