@@ -1,6 +1,6 @@
 // The data-descriptor tuple: setting with cut names, and the stream with and without its
 // marker.
-#include "datalink/plugin/dd_tuple_data.h"
+#include "datalink/plugin/public/dd_tuple_data.h"
 
 #include <gtest/gtest.h>
 

@@ -162,6 +162,7 @@ TEST_F(DocumentCommandsTest, SetDDSetWithoutADocumentFailsAndChangesNothing) {
     InterfacePtr<IStringData> name(cmd, IStringData::kIID);
     name->Set(PMString("Catalog Set"));
     cmd->SetTarget(GetSessionWorkspaceRef());  // no document there
+    static_cast<DataBase*>(doc_)->SetModified(false);
     EXPECT_EQ(ProcessCommand(cmd), kFailure);
     EXPECT_FALSE(doc_->IsModified());
 }

@@ -14,11 +14,12 @@ protected:
         InterfacePtr<IDocFileRecord> record(doc, doc->GetRootUID());
         return record ? record->GetFile() : std::filesystem::path("(none)");
     }
-    // Tells the document-list observer of a save-as command directly.
-    static void Tell(ICommand* cmd) {
-        InterfacePtr<IObserver> observer(GetExecutionContextSession()->QueryApplication(), kDocListObserverIID);
-        observer->Update(kSaveAsCmdBoss, nullptr, kDocListProtocol, cmd);
+    static InterfacePtr<IObserver> DocListObserver() {
+        InterfacePtr<IApplication> application(GetExecutionContextSession()->QueryApplication());
+        return InterfacePtr<IObserver>(application, kDocListObserverIID);
     }
+    // Tells the document-list observer of a save-as command directly.
+    static void Tell(ICommand* cmd) { DocListObserver()->Update(kSaveAsCmdBoss, nullptr, kDocListProtocol, cmd); }
 };
 
 TEST_F(DocumentFileListenersTest, SavingUnderANewFileUpdatesTheRecord) {
@@ -56,16 +57,14 @@ TEST_F(DocumentFileListenersTest, TheObserverTakesTheFileOfTheCommandsFirstItem)
     Tell(cmd);
     Tell(nullptr);
     data->SetFile("/tmp/a.vcd");
-    InterfacePtr<IObserver> observer(GetExecutionContextSession()->QueryApplication(), kDocListObserverIID);
-    observer->Update(kDocAddedMessage, nullptr, kDocListProtocol, static_cast<ICommand*>(cmd));
+    DocListObserver()->Update(kDocAddedMessage, nullptr, kDocListProtocol, static_cast<ICommand*>(cmd));
     EXPECT_EQ(RecordOf(docs[0]), std::filesystem::path());
 }
 
 TEST_F(DocumentFileListenersTest, TheResponderAloneAlsoUpdatesTheRecord) {
     LoadVellacord();
     // Detach the observer so that only the saved-as signal is left.
-    InterfacePtr<IObserver> observer(GetExecutionContextSession()->QueryApplication(), kDocListObserverIID);
-    observer->AutoDetach();
+    DocListObserver()->AutoDetach();
     IDataBase* doc = NewDocument();
     RecordOf(doc);
     const std::filesystem::path file = Sandbox() / "signalled.vcd";

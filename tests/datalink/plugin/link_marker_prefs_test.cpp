@@ -1,6 +1,6 @@
 // Link-marker preferences: defaults, the stream with and without the marker swatch, and the
 // default swatch made once when the colour is unset.
-#include "datalink/plugin/link_marker_prefs.h"
+#include "datalink/plugin/public/link_marker_prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +64,8 @@ TEST_F(LinkMarkerPrefsTest, CopyingAnUnsetColourMakesTheRedSwatchOnce) {
     EXPECT_EQ(prefs_->GetColor(), kNoMarkerColor);
 
     // A set colour never makes a swatch.
+    copy.reset();
+    prefs_.reset();
     RestartHost();
     LoadVellacord();
     prefs_ = InterfacePtr<ILinkMarkerPrefs>(SessionWorkspace());

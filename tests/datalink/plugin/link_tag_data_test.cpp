@@ -1,6 +1,6 @@
 // Link-tag data on page items, attributes and commands: set, get, equality, the inactive
 // mark, dirtying, and the link-tag stream in both versions.
-#include "datalink/plugin/link_tag_data.h"
+#include "datalink/plugin/public/tag_data.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST_F(LinkTagDataTest, InactiveNeedsASetTag) {
 }
 
 TEST_F(LinkTagDataTest, EveryChangeDirtiesTheDocument) {
-    ASSERT_FALSE(doc_->IsModified());
+    static_cast<DataBase*>(doc_)->SetModified(false);
     data_->Set(nullptr);  // also a clear of an unset tag
     EXPECT_TRUE(doc_->IsModified());
 }

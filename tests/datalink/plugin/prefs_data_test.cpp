@@ -1,6 +1,6 @@
 // The session preferences: defaults, setters and dirtying, the stream in every version, and
 // the values that are never stored.
-#include "datalink/plugin/prefs_data.h"
+#include "datalink/plugin/public/catalog_prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST_F(PrefsDataTest, TheSessionStartsWithTheDefaults) {
 }
 
 TEST_F(PrefsDataTest, SettingTheCurrentValueDoesNotDirtyTheSession) {
-    IDataBase* session = SessionDB();
+    DataBase* session = SessionDB();
     session->SetModified(false);
     prefs_->SetIgnoreHiddenLayers(1);
     prefs_->SetIgnoreMasterPages(0x10001);  // low 16 bits: 1

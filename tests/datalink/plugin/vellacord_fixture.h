@@ -85,6 +85,6 @@ protected:
         return stream->GetStreamState();
     }
 
-    static IDataBase* SessionDB() { return GetSessionDataBase(); }
+    static DataBase* SessionDB() { return static_cast<DataBase*>(GetSessionDataBase()); }
     static UIDRef SessionWorkspace() { return GetSessionWorkspaceRef(); }
 };

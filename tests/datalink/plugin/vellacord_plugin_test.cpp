@@ -58,8 +58,9 @@ TEST_F(VellacordPluginTest, TheLocaleBitMakesLoadRefuseAndScheduleNothing) {
     EXPECT_EQ(rec.state, PluginState::kRefused);
     EXPECT_EQ(host().Commands().ScheduledCount(), 0u);
     EXPECT_FALSE(host().Model().IsClassRegistered(kSetPrefsCmdBoss));
-    InterfacePtr<IObserver> observer(GetExecutionContextSession()->QueryApplication(), kDocListObserverIID);
-    EXPECT_FALSE(observer);
+    InterfacePtr<IApplication> application(GetExecutionContextSession()->QueryApplication());
+    EXPECT_FALSE(InterfacePtr<IObserver>(application, kDocListObserverIID));
+    application.reset();
 
     // Other feature bits do not matter.
     RestartHost();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "host/core/cmd_utils.h"
+#include "host/core/error_utils.h"
 #include "host/core/session.h"
+#include "host/core/subject.h"
 #include "host/testing/host_fixture.h"
 
 extern "C" IPlugIn* GetPlugIn();
