@@ -1,12 +1,11 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
 #include "datalink/engine/update/session_prefs_cache.h"
-#include "datalink/plugin/public/catalog_prefs.h"
 #include "datalink/plugin/public/tag_data.h"
 #include "datalink/plugin/public/vellacord_ids.h"
 #include "datalink/resources/string_lists.h"
-#include "framework/log/message_log.h"
 #include "framework/files/resource_strings.h"
+#include "framework/log/message_log.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"
