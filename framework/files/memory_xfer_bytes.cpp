@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "framework/text/text_encoding.h"
 #include "host/core/boss.h"
@@ -55,6 +56,13 @@ PersistentImplementation FindPersistentImplementation(const UIDRef& ref, PMIID i
     found.instance = instance;
     found.record = record;
     return found;
+}
+
+// What the implementation writes of itself.
+std::string Image(const PersistentImplementation& found) {
+    InterfacePtr<IPMStream> stream(StreamUtil::CreateMemoryStreamWrite());
+    found.record->readWrite(found.instance->object, stream, found.instance->impl);
+    return StreamUtil::GetMemoryStreamBytes(stream);
 }
 
 }  // namespace
@@ -188,11 +196,20 @@ bool ReadPersistentObject(const UIDRef& object, IXferBytes* xfer, PMIID iid, int
         IPMUnknown* target = found.instance->object;
         auto* boss = const_cast<Boss*>(Boss::From(found.object));
         if (markChanged != 0) HostPreDirty(boss, target, impl);
+        const std::string before = Image(found);
         // The reader may add to what the object holds, so it reads into a fresh object.
-        if (found.record->reconstruct != nullptr) found.record->reconstruct(target, boss);
+        auto readInto = [&](IPMStream* from) {
+            if (found.record->reconstruct != nullptr) found.record->reconstruct(target, boss);
+            found.record->readWrite(target, from, impl);
+        };
         stream->XferID(stored);
-        found.record->readWrite(target, stream, impl);
+        readInto(stream);
         read = stream->GetStreamState() == kStreamStateGood;
+        // Data cut short leaves the object as it was.
+        if (!read) {
+            InterfacePtr<IPMStream> previous(StreamUtil::CreateMemoryStreamRead(before));
+            readInto(previous);
+        }
     }
     stream->Close();
     return read;

@@ -63,7 +63,8 @@ private:
 // interface iid. The data must be of the implementation that answers iid; the implementation
 // reads into a fresh object in its place. With markChanged nonzero the change is recorded
 // first (PreDirty), so it marks the document changed and can be undone inside a command.
-// False when something is missing, the data is of another implementation or is cut short.
+// False when something is missing, the data is of another implementation or is cut short;
+// the object keeps its data then.
 [[nodiscard]] bool ReadPersistentObject(const UIDRef& object, IXferBytes* xfer, PMIID iid, int16_t markChanged);
 
 // Reads or writes a short string, by the stream's direction: one length byte n, then n bytes
