@@ -1,4 +1,4 @@
-// ZuMemoryBlock allocation and growth.
+// ZuMemoryBlock allocation and growth over the host heap.
 #include "framework/files/memory_block.h"
 
 #include <algorithm>
@@ -6,33 +6,45 @@
 
 namespace {
 
-constexpr uint64_t kHeader = sizeof(ZuMemoryBlock);
-constexpr uint64_t kSmallestGranule = 256;
-constexpr uint64_t kLargeGranule = 0x100000;
+constexpr uint64_t kHeaderSize = sizeof(ZuMemoryBlock);
+constexpr uint64_t kMinimumGranule = 256;
+constexpr uint64_t kLargeBlock = 0x100000;
 
-// (length + header + granule) rounded down to whole granules, which always exceeds length +
-// header. Near 4 GiB the size stops where the 32-bit capacity can still state it.
+// (length + header + granule) rounded down to a multiple of the granule, which is always more
+// than length + header. The capacity field is 32 bits wide, so a block of nearly 4 GiB stops
+// at the largest capacity it can state rather than report a wrapped one.
 uint64_t AllocationSize(uint32_t length, uint64_t granule) {
-    return std::min<uint64_t>((length + kHeader + granule) / granule * granule, UINT32_MAX + kHeader);
+    return std::min<uint64_t>((length + kHeaderSize + granule) / granule * granule, UINT32_MAX + kHeaderSize);
 }
+
+uint32_t CapacityOf(uint64_t allocationSize) { return static_cast<uint32_t>(allocationSize - kHeaderSize); }
 
 }  // namespace
 
 bool ResizeMemoryBlock(ZuMemoryBlock** block, uint32_t length, uint32_t granule) {
     if (block == nullptr || length >= kZuMemoryBlockLengthLimit) return false;
-    uint64_t g = std::max<uint64_t>(granule, kSmallestGranule);
+    uint64_t g = std::max<uint64_t>(granule, kMinimumGranule);
     ZuMemoryBlock* current = *block;
-    if (current != nullptr && current->capacity > length) {
+    if (current == nullptr) {
+        const uint64_t size = AllocationSize(length, g);
+        auto* fresh = static_cast<ZuMemoryBlock*>(std::malloc(size));
+        if (fresh == nullptr) return false;
+        fresh->capacity = CapacityOf(size);
+        fresh->length = length;
+        *block = fresh;
+        return true;
+    }
+    if (current->capacity > length) {
         current->length = length;
         return true;
     }
-    if (current != nullptr && length >= kLargeGranule) g = kLargeGranule;
+    if (length >= kLargeBlock) g = kLargeBlock;
     const uint64_t size = AllocationSize(length, g);
-    auto* resized = static_cast<ZuMemoryBlock*>(current ? std::realloc(current, size) : std::malloc(size));
-    if (resized == nullptr) return false;
-    resized->capacity = static_cast<uint32_t>(size - kHeader);
-    resized->length = length;
-    *block = resized;
+    auto* grown = static_cast<ZuMemoryBlock*>(std::realloc(current, size));
+    if (grown == nullptr) return false;
+    grown->capacity = CapacityOf(size);
+    grown->length = length;
+    *block = grown;
     return true;
 }
 

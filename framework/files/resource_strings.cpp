@@ -1,9 +1,9 @@
-// Indexed strings of string-list resources, read through the host's module resources.
+// Indexed strings of string-list resources, read through the Windows resource calls.
 #include "framework/files/resource_strings.h"
 
 #include <string_view>
 
-#include "framework/text/text_encoding.h"
+#include "host/win/win_system.h"
 
 namespace {
 
@@ -41,12 +41,26 @@ void SetMacResourceSource(ModuleHandle module, uint32_t resourceType) { Source()
 std::size_t GetIndexedResourceString(char16_t* buffer, std::size_t capacity, int32_t resourceID, int32_t index) {
     if (buffer == nullptr || capacity == 0) return 0;
     buffer[0] = 0;
-    if (index < 1) return 0;
-    const ModuleResource* resource = FindModuleResource(Source().module, Source().type, resourceID);
+    if (index < 1 || resourceID < 0 || resourceID > 0xFFFF || Source().type > 0xFFFF) return 0;
+    HMODULE module = Source().module;
+    HRSRC resource = FindResourceExW(module, MAKEINTRESOURCEW(static_cast<WORD>(Source().type)),
+                                     MAKEINTRESOURCEW(static_cast<WORD>(resourceID)),
+                                     MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr) return 0;
+    std::string_view list(static_cast<const char*>(bytes), SizeofResource(module, resource));
     std::string_view entry;
-    if (resource == nullptr || !FindEntry(resource->bytes, index, entry)) return 0;
+    if (!FindEntry(list, index, entry)) return 0;
     if (entry.size() + 1 > capacity) return 0;
-    if (!entry.empty()) ConvertToUtf16(buffer, capacity, entry.data(), entry.size(), kZuEncodingWindows1252);
+    // The entry with its terminator; a last entry without one gets it here.
+    bool terminated = entry.data() + entry.size() < list.data() + list.size();
+    std::size_t count = entry.size() + (terminated ? 1 : 0);
+    if (count > 0 && MultiByteToWideChar(CP_WINDOWS_1252, 0, entry.data(), static_cast<int>(count), buffer,
+                                         static_cast<int>(capacity)) != static_cast<int>(count)) {
+        buffer[0] = 0;
+        return 0;
+    }
     buffer[entry.size()] = 0;
     return entry.size();
 }
