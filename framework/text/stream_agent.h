@@ -14,6 +14,7 @@
 #include <exception>
 #include <string>
 
+#include "framework/files/zu_file.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
 
@@ -38,6 +39,7 @@ public:
     ZuStreamAgent& operator=(const ZuStreamAgent&) = delete;
 
     virtual std::u16string GetName() const { return {}; }
+    virtual ZuFile GetFileSpec() const { return {}; }
     virtual bool AcceptsEncoding(ZuTextEncoding) const { return true; }
     // Takes a byte 0-255 (-1: only write out what is pending); the byte, 0 for -1, or -1.
     virtual int Overflow(int byte) { (void)byte; return -1; }
