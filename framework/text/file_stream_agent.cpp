@@ -13,6 +13,8 @@ constexpr int32_t kRetryTicks = 60;
 }  // namespace
 
 MacStatus ZuFileAgentBase::Open(const ZuFile& spec, int mode, int retries) {
+    // A second open would leave the first file's slot taken for good.
+    if (refNum_ != 0) Close();
     const bool writes = (mode & (kZuOpenWrite | kZuOpenAppendWrite)) != 0;
     const uint8_t permission = writes ? ((mode & kZuOpenRead) != 0 ? kMacPermissionReadWrite : kMacPermissionWrite)
                                       : kMacPermissionRead;

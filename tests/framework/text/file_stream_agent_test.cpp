@@ -62,6 +62,21 @@ TEST_F(FileStreamAgentTest, ReadsInBlocksOf512) {
     EXPECT_EQ(MacOpenFileCount(), 0u) << "the destructor closes the file";
 }
 
+// Neither a Sync nor a size asked in the middle of reading loses the reader's place.
+TEST_F(FileStreamAgentTest, SyncAndGetSizeKeepAReadersPlace) {
+    const std::string bytes = Pattern(1000);
+    WriteBytes("middle.bin", bytes);
+    ZuFileStreamAgent agent;
+    ASSERT_EQ(agent.Open(Spec(u"middle.bin"), kZuOpenRead, 0), 0);
+    for (int i = 0; i < 600; ++i) agent.ReadByte();
+    EXPECT_EQ(agent.Sync(), 0);
+    EXPECT_EQ(agent.GetSize(), 1000);
+    EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), 600);
+    std::string rest;
+    for (int byte; (byte = agent.ReadByte()) != -1;) rest.push_back(static_cast<char>(byte));
+    EXPECT_EQ(rest, bytes.substr(600));
+}
+
 TEST_F(FileStreamAgentTest, AnEmptyFileGivesNothing) {
     WriteBytes("empty.bin", "");
     ZuFileStreamAgent agent;
@@ -188,6 +203,15 @@ TEST_F(FileStreamAgentTest, OpenModes) {
     EXPECT_EQ(reader.Open(Spec(u"modes.txt"), kZuOpenRead, 0), 0);
     ZuFileStreamAgent missing;
     EXPECT_EQ(missing.Open(Spec(u"missing.txt"), kZuOpenRead, 3), kMacFileNotFound);
+
+    // A file that cannot be emptied is not taken as opened for writing.
+    WriteBytes("keep.txt", "keep");
+    ZuFileFaultInjector faults;
+    faults.FailNth(ZuFileOperation::kSetEOF, 1, kMacWriteProtected);
+    ZuFileStreamAgent unemptied;
+    EXPECT_EQ(unemptied.Open(Spec(u"keep.txt"), kZuOpenWrite, 0), kMacWriteProtected);
+    EXPECT_EQ(unemptied.LastError(), kMacWriteProtected);
+    EXPECT_EQ(ReadBytes("keep.txt"), "keep");
 }
 
 TEST_F(FileStreamAgentTest, BusyOrLockedFilesAreTriedAgainEachSecond) {
@@ -391,6 +415,10 @@ TEST(MacHandleStreamAgentTest, ReadsInCopiesOf256) {
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), 300) << "repeated ends do not move the position";
     EXPECT_EQ(agent.Unget(-1), bytes[299]);
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), 299);
+    // Writing out with nothing pending neither cuts the data nor moves the reader.
+    EXPECT_EQ(agent.Overflow(-1), 0);
+    EXPECT_EQ(agent.GetSize(), 300);
+    EXPECT_EQ(agent.ReadByte(), bytes[299]);
 }
 
 TEST(MacHandleStreamAgentTest, WritingEndsTheDataWhereItStops) {
