@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs every
-# test. Ends with CTest's summary; the exit status is CTest's.
+# test; then runs every fuzz target for a bounded time (scripts/fuzz.sh). Ends with CTest's
+# summary and the fuzz result; the exit status is CTest's, or the fuzz run's when CTest passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +15,15 @@ cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+set +e
+(cd "$build" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$build/ctest.log"
+ctest_status=${PIPESTATUS[0]}
+scripts/fuzz.sh
+fuzz_status=$?
+set -e
+
+echo
+sed -n '/tests passed/,$p' "$build/ctest.log"
+if [ "$fuzz_status" -ne 0 ]; then echo "The fuzz run FAILED (see above)."; else echo "The fuzz run passed."; fi
+if [ "$ctest_status" -ne 0 ]; then exit "$ctest_status"; fi
+exit "$fuzz_status"

@@ -6,6 +6,7 @@
 
 #include "framework/files/resource_strings.h"
 #include "host/core/module_resources.h"
+#include "host/core/pm_stream.h"
 
 namespace {
 
@@ -152,6 +153,31 @@ const PluginResources kResources = [] {
     r.moduleResources = {{102, 29590, std::string(kMessages, sizeof kMessages)}};
     return r;
 }();
+
+// Through the host's memory streams: a 32-bit unit count and the units, little-endian.
+TEST(UstringTest, ReadWriteThroughHostStreams) {
+    const ustring text(u"h\u00E9\U0001F600");
+    InterfacePtr<IPMStream> writer(StreamUtil::CreateMemoryStreamWrite());
+    ustring(text).ReadWrite(writer);
+    const std::string bytes = StreamUtil::GetMemoryStreamBytes(writer);
+    EXPECT_EQ(bytes, std::string("\x04\0\0\0h\0\xE9\0\x3D\xD8\0\xDE", 12));
+
+    ustring read(u"previous");
+    InterfacePtr<IPMStream> reader(StreamUtil::CreateMemoryStreamRead(bytes));
+    read.ReadWrite(reader);
+    EXPECT_EQ(read, text);
+    EXPECT_EQ(reader->GetStreamState(), kStreamStateGood);
+
+    ustring cut(u"previous");
+    InterfacePtr<IPMStream> cutReader(StreamUtil::CreateMemoryStreamRead(bytes.substr(0, 7)));
+    cut.ReadWrite(cutReader);
+    EXPECT_EQ(cut, u"");
+    EXPECT_NE(cutReader->GetStreamState(), kStreamStateGood);
+
+    ustring untouched(u"x");
+    untouched.ReadWrite(nullptr);
+    EXPECT_EQ(untouched, u"x");
+}
 
 TEST(UstringTest, AppendResourceString) {
     const ModuleHandle module = ModuleOf(reinterpret_cast<const void*>(&CodePointAt));

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds every fuzz target named in fuzz/CMakeLists.txt (add_executable(NAME_fuzz ...)) with
+# clang, AddressSanitizer and UBSan in build-fuzz/, and runs each for a bounded time over a
+# scratch copy of its seed corpus fuzz/corpus/NAME/, so the run adds nothing to the source
+# tree. A crash, a leak, a slow input or a missing seed corpus fails the run; inputs that fail
+# are kept in build-fuzz/artifacts/. FUZZ_SECONDS sets the time per target (20).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${FUZZ_BUILD_DIR:-build-fuzz}
+jobs=${JOBS:-$(nproc)}
+seconds=${FUZZ_SECONDS:-20}
+
+mapfile -t targets < <(sed -n 's/^add_executable(\([A-Za-z0-9_]*_fuzz\)[ )].*/\1/p' fuzz/CMakeLists.txt)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no targets found in fuzz/CMakeLists.txt"
+  exit 1
+fi
+
+mkdir -p "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVC_SANITIZE=ON -DVC_BUILD_FUZZ=ON -DVC_BUILD_TESTS=OFF > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+artifacts=$build/artifacts
+mkdir -p "$artifacts"
+
+failed=()
+for target in "${targets[@]}"; do
+  seeds=fuzz/corpus/${target%_fuzz}
+  if [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
+    echo "fuzz: $target has no seed corpus in $seeds"
+    failed+=("$target")
+    continue
+  fi
+  corpus=$scratch/$target
+  mkdir -p "$corpus"
+  cp -R "$seeds/." "$corpus/"
+  log=$build/$target.log
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$artifacts/$target-" \
+      "$corpus" > "$log" 2>&1; then
+    echo "fuzz: $target ran clean for ${seconds}s ($(grep -o 'Done [0-9]* runs' "$log" | tail -n 1 || true))"
+  else
+    echo "fuzz: $target FAILED (log: $log)"
+    tail -n 40 "$log"
+    failed+=("$target")
+  fi
+done
+
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzz: ${#failed[@]} of ${#targets[@]} targets failed: ${failed[*]}"
+  exit 1
+fi
+echo "fuzz: all ${#targets[@]} targets ran clean"
