@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "framework/text/buffer_strings.h"
+#include "datalink/plugin/short_strings.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
@@ -36,15 +36,6 @@ void XferWideName(IPMStream* stream, char16_t (&name)[N]) {
     if (stream->IsReading() && stream->GetStreamState() == kStreamStateGood && text.size() < N) CopyCut(name, text.GrabUTF16Buffer());
 }
 
-template <std::size_t N>
-void ReadShortName(IPMStream* stream, char16_t (&name)[N]) {
-    uint8_t length = 0;
-    stream->XferByte(length);
-    char bytes[256] = {};
-    stream->XferByte(reinterpret_cast<uint8_t*>(bytes), length);
-    if (UStrCopyWindows1252N(name, N, bytes, length) != kUStrSuccess) name[0] = 0;
-}
-
 }  // namespace
 
 void DDTupleData::Set(const ZuFile& folder, const char16_t* ddName, const char16_t* mapName) {
@@ -69,8 +60,8 @@ void PersistDDTupleData::ReadWrite(IPMStream* stream, ImplementationID) {
     }
     stream->Seek(-4, kSeekFromCurrent);
     XferFolder(stream, folder_);
-    ReadShortName(stream, ddName_);
-    ReadShortName(stream, mapName_);
+    ReadShortString(stream, ddName_, kDDNameUnits);
+    ReadShortString(stream, mapName_, kDDMapNameUnits);
 }
 
 REGISTER_IMPLEMENTATION(DDTupleData, kDDTupleDataImpl)

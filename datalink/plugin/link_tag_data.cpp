@@ -2,8 +2,9 @@
 #include "datalink/plugin/link_tag_data.h"
 
 #include <cstring>
+#include <iterator>
 
-#include "framework/text/buffer_strings.h"
+#include "datalink/plugin/short_strings.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
 #include "host/core/plugin_base.h"
@@ -31,17 +32,6 @@ void XferHostString(IPMStream* stream, char16_t (&buffer)[N]) {
         std::memcpy(buffer, text.GrabUTF16Buffer(), n * sizeof(char16_t));
         buffer[n] = 0;
     }
-}
-
-// Reads one string of a version-1 record: a length byte and Windows-1252 bytes. A string that
-// does not fit the buffer with its terminator leaves it empty.
-template <std::size_t N>
-void ReadShortString(IPMStream* stream, char16_t (&buffer)[N]) {
-    uint8_t length = 0;
-    stream->XferByte(length);
-    char bytes[256] = {};
-    stream->XferByte(reinterpret_cast<uint8_t*>(bytes), length);
-    if (UStrCopyWindows1252N(buffer, N, bytes, length) != kUStrSuccess) buffer[0] = 0;
 }
 
 }  // namespace
@@ -100,10 +90,10 @@ void PersistLinkTagData::ReadWrite(IPMStream* stream, ImplementationID) {
         XferHostString(stream, tag_.fieldName);
         XferHostString(stream, tag_.priceStyle);
     } else if (stringsVersion == 1 && stream->IsReading()) {
-        ReadShortString(stream, tag_.ddName);
-        ReadShortString(stream, tag_.key);
-        ReadShortString(stream, tag_.fieldName);
-        ReadShortString(stream, tag_.priceStyle);
+        ReadShortString(stream, tag_.ddName, std::size(tag_.ddName));
+        ReadShortString(stream, tag_.key, std::size(tag_.key));
+        ReadShortString(stream, tag_.fieldName, std::size(tag_.fieldName));
+        ReadShortString(stream, tag_.priceStyle, std::size(tag_.priceStyle));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datalink/engine/update/session_prefs_cache.h"
+#include "datalink/plugin/short_strings.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"
 
@@ -16,13 +17,6 @@ void Drop16(IPMStream* stream, int count) {
         int16_t ignored = 0;
         stream->XferInt16(ignored);
     }
-}
-
-void DropShortString(IPMStream* stream) {
-    uint8_t length = 0;
-    stream->XferByte(length);
-    uint8_t bytes[255];
-    stream->XferByte(bytes, length);
 }
 
 // A 32-bit value stored in 16 bits: its low half out, sign-extended in.
@@ -153,7 +147,7 @@ void PersistPrefsData::ReadWrite(IPMStream* stream, ImplementationID) {
     if (version < 4) Drop16(stream, 2);
     stream->XferInt32(prefs_.pathComponents);
     if (version < 4)
-        for (int i = 0; i < 3; ++i) DropShortString(stream);
+        for (int i = 0; i < 3; ++i) SkipShortString(stream);
     if (version == 1) options.characterSet = 1;
     else Xfer16Of32(stream, options.characterSet);
 
