@@ -33,7 +33,8 @@ void XferWideName(IPMStream* stream, char16_t (&name)[N]) {
     WideString text;
     if (stream->IsWriting()) text = WideString(name);
     text.ReadWrite(stream);
-    if (stream->IsReading() && stream->GetStreamState() == kStreamStateGood && text.size() < N) CopyCut(name, text.GrabUTF16Buffer());
+    if (stream->IsReading() && stream->GetStreamState() == kStreamStateGood && text.size() < N)
+        CopyCut(name, text.GrabUTF16Buffer());
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ protected:
     }
     void DoNotify() override {
         const UIDList* items = GetItemList();
-        InterfacePtr<ISelectionUtils> selection(static_cast<ISelectionUtils*>(UtilsBoss::QueryUtils(ISelectionUtils::kIID)));
+        InterfacePtr<ISelectionUtils> selection(UtilsBoss::QueryUtils<ISelectionUtils>());
         if (selection)
             selection->NotifySelectionChanged(kSetItemTagCmdBoss, kTagDataProtocol, items->GetDataBase(),
                                               static_cast<ICommand*>(this));

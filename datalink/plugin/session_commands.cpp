@@ -76,8 +76,9 @@ protected:
         target->CopyFrom(data);
     }
     void DoNotify() override {
-        NotifySession(GetTargetRef(), kSetLinkMarkerPrefsCmdBoss, kLinkMarkerPrefsProtocol, static_cast<ICommand*>(this));
-        NotifyAllDocuments(kSetLinkMarkerPrefsCmdBoss, kDocDrawingProtocol, static_cast<ICommand*>(this));
+        auto* self = static_cast<ICommand*>(this);
+        NotifySession(GetTargetRef(), kSetLinkMarkerPrefsCmdBoss, kLinkMarkerPrefsProtocol, self);
+        NotifyAllDocuments(kSetLinkMarkerPrefsCmdBoss, kDocDrawingProtocol, self);
     }
     PMString* CreateName() override { return new PMString("43A1cSetLMPrefs"); }
 };

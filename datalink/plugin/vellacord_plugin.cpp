@@ -38,7 +38,8 @@ PluginResources MakeResources() {
     r.name = "Vellacord";
     r.version = "1.0.0";
     r.classes = {
-        Class(kBatchControlTaskBoss, kInvalidClass, {{IIdleTask::kIID, kBatchControlTaskImpl}}, "kBatchControlTaskBoss"),
+        Class(kBatchControlTaskBoss, kInvalidClass, {{IIdleTask::kIID, kBatchControlTaskImpl}},
+              "kBatchControlTaskBoss"),
         Class(kVellacordStartupServiceBoss, kInvalidClass,
               {{IK2ServiceProvider::kIID, kStartupShutdownProviderImpl},
                {IStartupShutdownService::kIID, kVellacordStartupServiceImpl}},

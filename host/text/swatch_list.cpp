@@ -133,7 +133,8 @@ const HostClassLink gClasses[] = {
 
 struct SwatchListAddIns {
     SwatchListAddIns() {
-        HostAddInDefinitions().push_back(AddInDefinition{kWorkspaceBoss, {{ISwatchList::kIID, kPersistSwatchListImpl}}});
+        HostAddInDefinitions().push_back(
+            AddInDefinition{kWorkspaceBoss, {{ISwatchList::kIID, kPersistSwatchListImpl}}});
         HostAddInDefinitions().push_back(
             AddInDefinition{kDocWorkspaceBoss, {{ISwatchList::kIID, kPersistSwatchListImpl}}});
     }

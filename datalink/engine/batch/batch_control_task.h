@@ -20,8 +20,6 @@ public:
     void InstallTask(uint32_t millisecondsBeforeFirstRun) override;
     const char* TaskName() override { return "Vellacord Batch Control Task"; }
 
-    const ZuFile& GetWatchedFolder() const { return folder_; }
-
 private:
     ZuFile folder_;
 };

@@ -1,6 +1,7 @@
 // Link tags: set test, summaries and the field-reference split.
 #include "datalink/plugin/public/link_tag.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -145,11 +146,9 @@ int SplitFieldSubfield(char16_t* field, int32_t* subfield, const char16_t* text)
     if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
     if (*p < u'0' || *p > u'9') return 2;
     // The number saturates at the 32-bit range rather than wrapping.
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
     int64_t value = 0;
-    for (; *p >= u'0' && *p <= u'9'; ++p) {
-        value = value * 10 + (*p - u'0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) value = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    }
+    for (; *p >= u'0' && *p <= u'9'; ++p) value = std::min(value * 10 + (*p - u'0'), kLimit);
     if (negative) value = -value;
     if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
     *subfield = static_cast<int32_t>(value);

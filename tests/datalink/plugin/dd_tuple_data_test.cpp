@@ -25,7 +25,9 @@ protected:
         f.SetFromAPath(APath(path));
         return f;
     }
-    static std::string View(const uint8_t* bytes, std::size_t n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+    static std::string View(const uint8_t* bytes, std::size_t n) {
+        return std::string(reinterpret_cast<const char*>(bytes), n);
+    }
 
     InterfacePtr<IDDTupleData> tuple_;
 };
@@ -67,7 +69,8 @@ TEST_F(DDTupleDataTest, TheMarkedStreamRoundTrips) {
 
 TEST_F(DDTupleDataTest, ANameThatDoesNotFitLeavesTheBufferAsItWas) {
     tuple_->Set(Folder(u"C:\\A"), u"Before", u"Map");
-    const std::string stream = StreamBytes().I32(0x02020202).Host(u"C:\\B").Host(u"After").Host(std::u16string(64, u'm')).str();
+    const std::string stream =
+        StreamBytes().I32(0x02020202).Host(u"C:\\B").Host(u"After").Host(std::u16string(64, u'm')).str();
     ASSERT_EQ(Read(tuple_, kPersistDDTupleDataImpl, stream), kStreamStateGood);
     EXPECT_EQ(std::u16string(tuple_->GetDDName()), u"After");
     EXPECT_EQ(std::u16string(tuple_->GetMapName()), u"Map");

@@ -108,7 +108,8 @@ TEST_F(DocumentCommandsTest, OnlyItemsWhoseMarkerDiffersGoToTheAdornmentCommand)
     // Clearing an untagged item: no adornment command at all.
     observers[2]->Record("-");
     ASSERT_EQ(SetTag(nullptr, List({2})), kSuccess);
-    EXPECT_EQ(observers[2]->Heard(), (std::vector<std::string>{"update 43A0B 2C25 43A0B", "-", "update 43A0B 2C25 43A0B"}));
+    EXPECT_EQ(observers[2]->Heard(),
+              (std::vector<std::string>{"update 43A0B 2C25 43A0B", "-", "update 43A0B 2C25 43A0B"}));
     for (int i = 0; i < 3; ++i) observers[i]->Detach(subjects[i], kIID_IPAGEITEMADORNMENTLIST);
 }
 

@@ -57,7 +57,8 @@ TEST_F(ErrorStringServiceTest, FrameworkCodesGiveTheFrameworksTextsAndClearTheLo
 
 TEST_F(ErrorStringServiceTest, EachThreadHasItsOwnText) {
     EXPECT_EQ(Store(u"main"), kLogTopMessageError);
-    InterfacePtr<IK2ServiceProvider> provider(host().Services().QueryProvider(kErrorStringService, kVellacordErrorStringBoss));
+    InterfacePtr<IK2ServiceProvider> provider(
+        host().Services().QueryProvider(kErrorStringService, kVellacordErrorStringBoss));
     InterfacePtr<IErrorStringService> service(provider, IErrorStringService::kIID);
     ASSERT_TRUE(service);
     std::string seen, seenAfterOwn;

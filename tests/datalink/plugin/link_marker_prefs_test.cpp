@@ -43,7 +43,8 @@ TEST_F(LinkMarkerPrefsTest, DefaultsOfBothKinds) {
     EXPECT_EQ(prefs_->GetWidthRatio(), 0.25);
     EXPECT_EQ(prefs_->GetInactiveColor(), 1);
 
-    InterfacePtr<ILinkMarkerPrefs> plain(static_cast<ILinkMarkerPrefs*>(CreateObject(kSetLinkMarkerPrefsCmdBoss, kLinkMarkerPrefsIID)));
+    InterfacePtr<ILinkMarkerPrefs> plain(
+        static_cast<ILinkMarkerPrefs*>(CreateObject(kSetLinkMarkerPrefsCmdBoss, kLinkMarkerPrefsIID)));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->GetShown(), 1);
     EXPECT_EQ(plain->GetColor(), kNoMarkerColor);

@@ -178,8 +178,8 @@ TEST_F(LinkTagDataTest, VersionOneStringsAreShortWindows1252Strings) {
         0x05, 'P', 'r', 'e', 'i', 's',                   // field
         0x00,                                            // price style
     };
-    ASSERT_EQ(Read(data_, kPersistLinkTagDataImpl, std::string_view(reinterpret_cast<const char*>(kVersion1), sizeof kVersion1)),
-              kStreamStateGood);
+    const std::string_view bytes(reinterpret_cast<const char*>(kVersion1), sizeof kVersion1);
+    ASSERT_EQ(Read(data_, kPersistLinkTagDataImpl, bytes), kStreamStateGood);
     plom_multitag back;
     ASSERT_TRUE(data_->Get(&back));
     EXPECT_EQ(std::u16string(back.ddName), u"Katalog");
@@ -193,7 +193,8 @@ TEST_F(LinkTagDataTest, VersionOneStringsAreShortWindows1252Strings) {
 
 TEST_F(LinkTagDataTest, AVersionOneFieldThatDoesNotFitLeavesTheTagUnset) {
     const std::string field(70, 'F');
-    const std::string stream = StreamBytes().I32(1).I32(0).I32(0).Short("Catalog").Short("K").Short(field).Short("").str();
+    const std::string stream =
+        StreamBytes().I32(1).I32(0).I32(0).Short("Catalog").Short("K").Short(field).Short("").str();
     ASSERT_EQ(Read(data_, kPersistLinkTagDataImpl, stream), kStreamStateGood);
     plom_multitag back;
     EXPECT_FALSE(data_->Get(&back));

@@ -130,7 +130,7 @@ TEST(LinkTagTest, ApplyToCopiesTheItemsTheMaskLeavesOpen) {
     EXPECT_EQ(std::u16string(target.ddName), u"Catalog");
     EXPECT_EQ(std::u16string(target.key), u"K1");
     EXPECT_EQ(target.key[5], 0) << "a replaced string is zero-filled first";
-    EXPECT_EQ(target.flags, kTagFlagPrice | kTagFlagTagged | kTagFlagTagOption | kTagFlagPriceOption | kTagFlagInactive);
+    EXPECT_EQ(target.flags, kTagFlagMask) << "flag bits 3 and 4 are kept";
     EXPECT_EQ(target.subfield, 3);
     EXPECT_EQ(target.keySource, kKeySourceDown);
     EXPECT_EQ(target.picturePlacement, kPlacementFitWidth);
@@ -184,7 +184,8 @@ TEST(LinkTagTest, SplitFieldSubfieldReadsNameAndNumber) {
         Put(field, u"(untouched)");
         int32_t subfield = -99;
         const std::u16string text(c.text);
-        EXPECT_EQ(SplitFieldSubfield(field, &subfield, text.c_str()), c.result) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(SplitFieldSubfield(field, &subfield, text.c_str()), c.result)
+            << std::string(c.text.begin(), c.text.end());
         EXPECT_EQ(std::u16string(field), c.field);
         EXPECT_EQ(subfield, c.subfield);
     }

@@ -29,7 +29,9 @@ protected:
         prefs_->GetAll(&r);
         return r;
     }
-    static std::string View(const uint8_t* bytes, std::size_t n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+    static std::string View(const uint8_t* bytes, std::size_t n) {
+        return std::string(reinterpret_cast<const char*>(bytes), n);
+    }
 
     InterfacePtr<ICatalogUpdatePreferences> prefs_;
 };

@@ -97,7 +97,8 @@ TEST_F(SessionCommandsTest, SetLinkMarkerPrefsMakesTheSwatchOnceAndTellsEveryDoc
     EXPECT_EQ(prefs->GetColor(), 0xDA422B);
     EXPECT_EQ(observer_->Heard().size(), 2u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(docObservers[i]->Heard(), (std::vector<std::string>{"update 43A0D 244 43A0D", "update 43A0D 244 43A0D"}));
+        EXPECT_EQ(docObservers[i]->Heard(),
+                  (std::vector<std::string>{"update 43A0D 244 43A0D", "update 43A0D 244 43A0D"}));
         docObservers[i]->Detach(docSubjects[i], kDocDrawingProtocol);
         EXPECT_TRUE(UndoNames(docs[i]).empty());
     }
