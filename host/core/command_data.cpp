@@ -60,6 +60,16 @@ private:
     UIDList list_;
 };
 
+class ClassIDData final : public CPMUnknown<IClassIDData> {
+public:
+    explicit ClassIDData(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void Set(ClassID value) override { value_ = value; }
+    ClassID GetClassID() const override { return value_; }
+
+private:
+    ClassID value_;
+};
+
 class PersistUIDData final : public CPersistUIDRefData {
 public:
     using CPersistUIDRefData::CPersistUIDRefData;
@@ -72,6 +82,7 @@ REGISTER_HOST_IMPLEMENTATION(IntData, kIntDataImpl)
 REGISTER_HOST_IMPLEMENTATION(UIDData, kUIDDataImpl)
 REGISTER_HOST_IMPLEMENTATION(StringData, kStringDataImpl)
 REGISTER_HOST_IMPLEMENTATION(UIDListData, kUIDListDataImpl)
+REGISTER_HOST_IMPLEMENTATION(ClassIDData, kClassIDDataImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistUIDData, kPersistUIDDataImpl)
 
 void CPersistUIDRefData::Set(IDataBase*, UID uid) {

@@ -1,5 +1,5 @@
 // The host's small data interfaces that command bosses (and other bosses) carry: a boolean,
-// an integer, a UIDRef, a string and a UIDList. A plug-in's class definition puts them on its
+// an integer, a UIDRef, a string, a UIDList and a ClassID. A plug-in's class definition puts them on its
 // bosses with the host implementations listed in host_ids.h (kBoolDataImpl ...).
 // CPersistUIDRefData is the persistent UIDRef data: its UID is stored, its database is the
 // one of the object it sits on.
@@ -48,6 +48,13 @@ public:
     static constexpr PMIID kIID = kIID_IUIDLISTDATA;
     virtual void Set(const UIDList& list) = 0;
     virtual const UIDList* GetRef() const = 0;
+};
+
+class IClassIDData : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ICLASSIDDATA;
+    virtual void Set(ClassID value) = 0;
+    virtual ClassID GetClassID() const = 0;
 };
 
 // Persistent UIDRef data. Set calls PreDirty (with the implementation found by the object)

@@ -24,6 +24,13 @@ inline constexpr PMIID kIID_IBOOLDATA{4099};              // IBoolData: a boolea
 inline constexpr PMIID kIID_IUIDDATA{4100};               // IUIDData: a UIDRef (persistent: a UID)
 inline constexpr PMIID kIID_ISTRINGDATA{4103};            // IStringData: a PMString on a command
 inline constexpr PMIID kIID_ISAVEASCMDDATA{29451};        // ISaveAsCmdData: the file of a save-as command
+inline constexpr PMIID kIID_ICLASSIDDATA{364};            // IClassIDData: a ClassID on a command
+inline constexpr PMIID kIID_ICOLORDATA{7937};             // IColorData: colour space and components (swatch, command)
+inline constexpr PMIID kIID_IPAGEITEMADORNMENTLIST{11301};// IPageItemAdornmentList on page items; also the
+                                                          // protocol of page-item changes on their subjects
+inline constexpr PMIID kIID_ISELECTIONUTILS{11311};       // ISelectionUtils on the utils boss
+inline constexpr PMIID kIID_ICOLORUTILS{90374};           // IColorUtils on the utils boss
+inline constexpr PMIID kIID_IDOCFILERECORD{90913};        // IDocFileRecord on a document: its file
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -39,6 +46,7 @@ inline constexpr PMIID kIID_IAPPLICATION{0xF000010A};           // IApplication 
 inline constexpr PMIID kIID_IDOCUMENTLIST{0xF000010B};          // IDocumentList on the application boss
 inline constexpr PMIID kIID_IWORKSPACE{0xF000010C};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_ICOMMANDSEQUENCE{0xF000010D};       // ICommandSequence (no boss)
+inline constexpr PMIID kIID_ISWATCHLIST{0xF000010E};            // ISwatchList on session and document workspaces
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -50,9 +58,18 @@ inline constexpr ClassID kDocWorkspaceBoss{0xF0000006};   // a document's worksp
 inline constexpr ClassID kDocumentSignalBoss{0xF0000007}; // the signal manager of a document signal
 inline constexpr ClassID kHostErrorStringBoss{0xF0000008};// the host's own error-string service
 inline constexpr ClassID kSaveAsCmdBoss{29451};           // saves a document under a new file
+inline constexpr ClassID kCreateColorSwatchCmdBoss{7948}; // makes a colour swatch in a workspace's swatch list
+inline constexpr ClassID kAddPageItemAdornmentCmdBoss{11323};    // adds an adornment class to page items
+inline constexpr ClassID kRemovePageItemAdornmentCmdBoss{11324}; // removes an adornment class from page items
+inline constexpr ClassID kSwatchBoss{0xF0000009};         // a colour swatch of a workspace (host/text)
+inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page item (host/layout)
+inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
+inline constexpr ClassID kTextAttrBaseBoss{0xF000000C};   // base of character attribute classes (host/text)
+inline constexpr ClassID kCellAttrBaseBoss{0xF000000D};   // base of table-cell attribute classes (host/text)
 
 // Protocols.
 inline constexpr PMIID kDocListProtocol{3585};            // the application's document list changed
+inline constexpr PMIID kDocDrawingProtocol{580};          // a document's drawing changed: its views redraw
 
 // Changes (ClassIDs broadcast by subjects).
 inline constexpr ClassID kDocAddedMessage{0xF0000401};    // a document joined the document list
@@ -91,6 +108,19 @@ inline constexpr ImplementationID kDocumentSignalDataImpl{0xF0000217};     // ID
 inline constexpr ImplementationID kSaveAsCmdImpl{0xF0000218};              // the save-as command
 inline constexpr ImplementationID kSaveAsCmdDataImpl{0xF0000219};          // ISaveAsCmdData
 inline constexpr ImplementationID kHostErrorStringServiceImpl{0xF000021A}; // the host's IErrorStringService
+inline constexpr ImplementationID kClassIDDataImpl{0xF000021B};            // IClassIDData
+inline constexpr ImplementationID kDocFileRecordImpl{0xF000021C};          // IDocFileRecord
+inline constexpr ImplementationID kSaveAsDocResponderProviderImpl{0xF000021D}; // provider of a saved-as responder
+// Host implementations of host/layout.
+inline constexpr ImplementationID kPersistAdornmentListImpl{0xF0000500};   // IPageItemAdornmentList, persistent
+inline constexpr ImplementationID kAddPageItemAdornmentCmdImpl{0xF0000501};
+inline constexpr ImplementationID kRemovePageItemAdornmentCmdImpl{0xF0000502};
+// Host implementations of host/text.
+inline constexpr ImplementationID kColorDataImpl{0xF0000600};              // IColorData
+inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IColorData, persistent
+inline constexpr ImplementationID kPersistSwatchListImpl{0xF0000602};      // ISwatchList, persistent
+inline constexpr ImplementationID kCreateColorSwatchCmdImpl{0xF0000603};
+inline constexpr ImplementationID kColorUtilsImpl{0xF0000604};             // IColorUtils
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).

@@ -61,6 +61,12 @@ bool IdleTaskScheduler::IsInstalled(const IIdleTask* task) const {
     return const_cast<IdleTaskScheduler*>(this)->Find(task) != nullptr;
 }
 
+std::vector<std::pair<const IIdleTask*, uint64_t>> IdleTaskScheduler::Schedule() const {
+    std::vector<std::pair<const IIdleTask*, uint64_t>> out;
+    for (const Entry& e : tasks_) out.emplace_back(e.task, e.due);
+    return out;
+}
+
 void IdleTaskScheduler::Install(IIdleTask* task, uint64_t due) {
     if (task == nullptr) return;
     if (Entry* e = Find(task)) {

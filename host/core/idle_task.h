@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/core/host_ids.h"
@@ -90,6 +91,8 @@ public:
     void Uninstall(IIdleTask* task);
     bool IsInstalled(const IIdleTask* task) const;
     std::size_t Count() const { return tasks_.size(); }
+    // The installed tasks with the time each is due next, in the order they were installed.
+    std::vector<std::pair<const IIdleTask*, uint64_t>> Schedule() const;
     // Runs the tasks due at now.
     void RunDue(uint64_t now, const Clock& clock);
     void UninstallAll();

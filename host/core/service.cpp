@@ -36,6 +36,18 @@ public:
     using FixedServiceProvider::FixedServiceProvider;
 };
 
+// The provider of a responder class that answers the saved-as document signal.
+class SaveAsDocResponderProvider final : public CPMUnknown<IK2ServiceProvider> {
+public:
+    explicit SaveAsDocResponderProvider(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void GetName(PMString* name) override {
+        if (name != nullptr) *name = PMString("Save As Document Responder");
+    }
+    ServiceID GetServiceID() override { return kDocSignalResponderService; }
+    bool HasMultipleIDs() const override { return true; }
+    void GetServiceIDs(std::vector<ServiceID>& ids) override { ids.push_back(kAfterSaveAsDocSignal); }
+};
+
 class ServiceRegistryImpl final : public CPMUnknown<IK2ServiceRegistry> {
 public:
     explicit ServiceRegistryImpl(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -90,6 +102,7 @@ const HostClassLink gSignalBoss{ClassDefinition{
 
 REGISTER_HOST_IMPLEMENTATION(StartupShutdownProvider, kStartupShutdownProviderImpl)
 REGISTER_HOST_IMPLEMENTATION(ErrorStringProvider, kErrorStringProviderImpl)
+REGISTER_HOST_IMPLEMENTATION(SaveAsDocResponderProvider, kSaveAsDocResponderProviderImpl)
 REGISTER_HOST_IMPLEMENTATION(ServiceRegistryImpl, kServiceRegistryImpl)
 REGISTER_HOST_IMPLEMENTATION(SignalMgr, kSignalMgrImpl)
 REGISTER_HOST_IMPLEMENTATION(DocumentSignalData, kDocumentSignalDataImpl)

@@ -5,9 +5,10 @@
 // the object model, in registration order, and keeps one object of each. A provider offers
 // its GetServiceID and, when HasMultipleIDs, every ID of GetServiceIDs. A start-up service's
 // class puts kStartupShutdownProviderImpl under IK2ServiceProvider::kIID and its own
-// IStartupShutdownService beside it. A responder's class has its own provider that lists the
-// signals it wants, and an IResponder; for each signal the host makes a fresh object of the
-// class, calls Respond with the signal's manager and releases it.
+// IStartupShutdownService beside it. A responder's class has a provider that lists the
+// signals it wants (its own, or kSaveAsDocResponderProviderImpl for the saved-as signal) and
+// an IResponder; for each signal the host makes a fresh object of the class, calls Respond
+// with the signal's manager and releases it.
 #pragma once
 
 #include <cstdint>

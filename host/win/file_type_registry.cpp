@@ -59,3 +59,7 @@ uint32_t FileTypeRegistry::GetCurrentFileType(FileTypeInfoID id) {
         if (type.id == id) return type.typeCode;
     return 0;
 }
+
+uint32_t FileTypeRegistry::GetCurrentFileCreator(FileTypeInfoID id) {
+    return GetCurrentFileType(id) != 0 ? TypeCode("VHST") : 0;
+}

@@ -32,4 +32,7 @@ public:
     // The type code of a type ('JPEG', 'PNGf', 'TIFF' ...); 0 for kInvalidFileTypeInfoID or an
     // unknown ID.
     static uint32_t GetCurrentFileType(FileTypeInfoID id);
+    // The creator code the host gives files of a type: the host's own ('VHST') for every
+    // known type, 0 for an unknown ID.
+    static uint32_t GetCurrentFileCreator(FileTypeInfoID id);
 };

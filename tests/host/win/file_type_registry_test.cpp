@@ -28,6 +28,7 @@ TEST(FileTypeRegistryTest, TypesByExtension) {
         FileTypeInfoID id = FileTypeRegistry::GetFileTypeInfoIDForFile(IDFile(c.path));
         EXPECT_EQ(id, c.id);
         EXPECT_EQ(FileTypeRegistry::GetCurrentFileType(id), c.type);
+        EXPECT_EQ(FileTypeRegistry::GetCurrentFileCreator(id), c.type != 0 ? 0x56485354u : 0u);  // 'VHST'
     }
     EXPECT_EQ(FileTypeRegistry::GetCurrentFileType(FileTypeInfoID(273)), 0u);
 }

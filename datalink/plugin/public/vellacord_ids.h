@@ -1,0 +1,71 @@
+// IDs of the data-linking core plug-in: the plug-in, its classes, interfaces, protocols,
+// implementations and error codes. The user-interface plug-in and the engine share them.
+//
+// The plug-in owns the prefix 0x43A00; each kind of ID is its own name space, so one number
+// may name an implementation, an interface, a protocol and an error code at once.
+#pragma once
+
+#include "host/core/ids.h"
+
+inline constexpr PluginID kVellacordPluginID{0x43A01};
+
+// Classes (bosses). Commands' classes are also the changes they broadcast.
+inline constexpr ClassID kBatchControlTaskBoss{0x43A01};
+inline constexpr ClassID kVellacordStartupServiceBoss{0x43A02};
+inline constexpr ClassID kVellacordErrorStringBoss{0x43A03};
+inline constexpr ClassID kVellacordSaveAsResponderBoss{0x43A04};
+inline constexpr ClassID kVellacordStartupCmdBoss{0x43A07};
+inline constexpr ClassID kSetPrefsCmdBoss{0x43A09};
+inline constexpr ClassID kSetDDSetCmdBoss{0x43A0A};
+inline constexpr ClassID kSetItemTagCmdBoss{0x43A0B};
+inline constexpr ClassID kSetDDTupleCmdBoss{0x43A0C};
+inline constexpr ClassID kSetLinkMarkerPrefsCmdBoss{0x43A0D};
+inline constexpr ClassID kLinkTagTextAttrBoss{0x43A0F};   // character attribute that marks linked text
+inline constexpr ClassID kTagFrameAdornmentBoss{0x43A11};  // the link marker adornment of linked frames
+inline constexpr ClassID kLinkTagCellAttrBoss{0x43A12};   // table-cell attribute that links a cell
+
+// Interfaces.
+inline constexpr PMIID kCatalogUpdatePrefsIID{0x43A00};   // ICatalogUpdatePreferences on the session workspace
+inline constexpr PMIID kDDFileNameIID{0x43A01};           // IStringData on a document's workspace: its DD set
+inline constexpr PMIID kTagDataIID{0x43A03};              // ITagData
+inline constexpr PMIID kDDTupleDataIID{0x43A04};          // IDDTupleData on the session workspace
+inline constexpr PMIID kLinkMarkerPrefsIID{0x43A06};      // ILinkMarkerPrefs on the session workspace
+inline constexpr PMIID kDocListObserverIID{0x43A0A};      // the document-list observer on the application
+inline constexpr PMIID kSessionPrefsObserverIID{0x43A0E}; // the session-preferences observer on the workspace
+
+// Protocols of the plug-in's changes.
+inline constexpr PMIID kCatalogPrefsProtocol{0x43A00};    // the session preferences changed
+inline constexpr PMIID kDDFileNameProtocol{0x43A01};      // a document's DD set changed
+inline constexpr PMIID kTagDataProtocol{0x43A03};         // link tags of page items changed
+inline constexpr PMIID kDDTupleProtocol{0x43A04};         // the session's DD tuple changed
+inline constexpr PMIID kLinkMarkerPrefsProtocol{0x43A06}; // the link-marker preferences changed
+
+// Implementations.
+inline constexpr ImplementationID kBatchControlTaskImpl{0x43A02};
+inline constexpr ImplementationID kVellacordStartupServiceImpl{0x43A05};
+inline constexpr ImplementationID kPrefsDataImpl{0x43A06};
+inline constexpr ImplementationID kPersistPrefsDataImpl{0x43A07};
+inline constexpr ImplementationID kSetPrefsCmdImpl{0x43A08};
+inline constexpr ImplementationID kDDTupleDataImpl{0x43A09};
+inline constexpr ImplementationID kPersistDDTupleDataImpl{0x43A0A};
+inline constexpr ImplementationID kSetDDTupleCmdImpl{0x43A0B};
+inline constexpr ImplementationID kSetDDSetCmdImpl{0x43A0C};
+inline constexpr ImplementationID kSetLinkMarkerPrefsCmdImpl{0x43A0D};
+inline constexpr ImplementationID kErrorStringServiceImpl{0x43A0F};
+inline constexpr ImplementationID kPersistStringDataImpl{0x43A10};
+inline constexpr ImplementationID kVellacordStartupCommandImpl{0x43A11};
+inline constexpr ImplementationID kPersistLinkTagDataImpl{0x43A16};
+inline constexpr ImplementationID kSessionPrefsObserverImpl{0x43A17};
+inline constexpr ImplementationID kVellacordDocListObserverImpl{0x43A25};
+inline constexpr ImplementationID kLinkTagDataImpl{0x43A2A};
+inline constexpr ImplementationID kSetItemTagCmdImpl{0x43A2F};
+inline constexpr ImplementationID kPersistLinkMarkerPrefsImpl{0x43A30};
+inline constexpr ImplementationID kLinkMarkerPrefsImpl{0x43A32};
+inline constexpr ImplementationID kVellacordSaveAsDocSignalResponderImpl{0x43A49};
+
+// Error codes.
+inline constexpr ErrorCode kLogTopMessageError{0x43A00};  // a log text waits with the error-string service
+inline constexpr ErrorCode kOdbcLoginNeededError{0x43A01};
+
+// Resources.
+inline constexpr int32_t kVellacordErrorStringTable = 20020;

@@ -1,0 +1,136 @@
+// The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
+// resources that combine its implementations into classes.
+#include "datalink/engine/update/session_prefs_cache.h"
+#include "datalink/plugin/public/tag_data.h"
+#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/resources/string_lists.h"
+#include "framework/files/resource_strings.h"
+#include "framework/log/message_log.h"
+#include "host/core/cmd_utils.h"
+#include "host/core/command_data.h"
+#include "host/core/error_utils.h"
+#include "host/core/idle_task.h"
+#include "host/core/locale_setting.h"
+#include "host/core/module_resources.h"
+#include "host/core/plugin_base.h"
+#include "host/core/service.h"
+#include "host/core/session.h"
+#include "host/core/string_table.h"
+#include "host/core/subject.h"
+
+namespace {
+
+// A locale whose feature set has this bit is one the plug-in does not run under.
+constexpr uint16_t kRefusedFeatureSetBit = 0x400;
+
+ClassDefinition Class(ClassID id, ClassID parent, std::vector<InterfaceEntry> interfaces, const char* name) {
+    ClassDefinition def;
+    def.id = id;
+    def.parent = parent;
+    def.interfaces = std::move(interfaces);
+    def.name = name;
+    return def;
+}
+
+PluginResources MakeResources() {
+    PluginResources r;
+    r.id = kVellacordPluginID;
+    r.name = "Vellacord";
+    r.version = "1.0.0";
+    r.classes = {
+        Class(kBatchControlTaskBoss, kInvalidClass, {{IIdleTask::kIID, kBatchControlTaskImpl}},
+              "kBatchControlTaskBoss"),
+        Class(kVellacordStartupServiceBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kStartupShutdownProviderImpl},
+               {IStartupShutdownService::kIID, kVellacordStartupServiceImpl}},
+              "kVellacordStartupServiceBoss"),
+        Class(kVellacordErrorStringBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kErrorStringProviderImpl},
+               {IErrorStringService::kIID, kErrorStringServiceImpl}},
+              "kVellacordErrorStringBoss"),
+        Class(kVellacordSaveAsResponderBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kSaveAsDocResponderProviderImpl},
+               {IResponder::kIID, kVellacordSaveAsDocSignalResponderImpl}},
+              "kVellacordSaveAsResponderBoss"),
+        Class(kVellacordStartupCmdBoss, kInvalidClass, {{ICommand::kIID, kVellacordStartupCommandImpl}},
+              "kVellacordStartupCmdBoss"),
+        Class(kSetPrefsCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetPrefsCmdImpl}, {kCatalogUpdatePrefsIID, kPrefsDataImpl}}, "kSetPrefsCmdBoss"),
+        Class(kSetDDSetCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetDDSetCmdImpl}, {IStringData::kIID, kStringDataImpl}}, "kSetDDSetCmdBoss"),
+        Class(kSetItemTagCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetItemTagCmdImpl}, {ITagData::kIID, kLinkTagDataImpl}}, "kSetItemTagCmdBoss"),
+        Class(kSetDDTupleCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetDDTupleCmdImpl}, {kDDTupleDataIID, kDDTupleDataImpl}}, "kSetDDTupleCmdBoss"),
+        Class(kSetLinkMarkerPrefsCmdBoss, kInvalidClass,
+              {{ICommand::kIID, kSetLinkMarkerPrefsCmdImpl}, {kLinkMarkerPrefsIID, kLinkMarkerPrefsImpl}},
+              "kSetLinkMarkerPrefsCmdBoss"),
+        Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+              "kLinkTagTextAttrBoss"),
+        Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+              "kLinkTagCellAttrBoss"),
+    };
+    r.addIns = {
+        AddInDefinition{kWorkspaceBoss,
+                        {{kCatalogUpdatePrefsIID, kPersistPrefsDataImpl},
+                         {kSessionPrefsObserverIID, kSessionPrefsObserverImpl},
+                         {kDDTupleDataIID, kPersistDDTupleDataImpl},
+                         {kLinkMarkerPrefsIID, kPersistLinkMarkerPrefsImpl}}},
+        AddInDefinition{kDocWorkspaceBoss, {{kDDFileNameIID, kPersistStringDataImpl}}},
+        AddInDefinition{kAppBoss, {{kDocListObserverIID, kVellacordDocListObserverImpl}}},
+        AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
+    };
+    r.moduleResources = CoreStringListResources();
+    r.strings = {
+        {"43A1cSetDDSet", "Set Data Descriptor Set"},
+        {"43A1cSetDDTuple", "Set Data Descriptor"},
+        {"43A1cSetTag", "Set Link Tag"},
+        {"43A1cSetLMPrefs", "Set Link Marker Preferences"},
+        {"43A1cSetPrefs", "Set Data Link Preferences"},
+        {"43A1batch", "Batch"},
+    };
+    r.errorStringTables = {ErrorStringTable{kVellacordErrorStringTable, {}}};
+    return r;
+}
+
+const PluginResources& Resources() {
+    static const PluginResources resources = MakeResources();
+    return resources;
+}
+
+class VellacordPlugIn final : public PlugIn {
+public:
+    VellacordPlugIn() : PlugIn(&Resources) {}
+
+    bool Load() override;
+    bool Unload() override;
+};
+
+VellacordPlugIn gPlugIn;
+
+bool VellacordPlugIn::Load() {
+    if (WLocaleSetting::GetLocale().GetFeatureSetId() & kRefusedFeatureSetBit) return false;
+    PlugIn::Load();
+    SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
+    SetLogStringLists(kLogTextsStringList, kMessagesStringList);
+
+    ISession* session = GetExecutionContextSession();
+    InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
+    InterfacePtr<IObserver> docListObserver(application, kDocListObserverIID);
+    if (docListObserver) docListObserver->AutoAttach();
+
+    InterfacePtr<ICommand> startup(CmdUtils::CreateCommand(kVellacordStartupCmdBoss));
+    if (startup) CmdUtils::ScheduleCommand(startup, ICommand::kMediumPriority);
+    return true;
+}
+
+bool VellacordPlugIn::Unload() {
+    // The observer that keeps the cached preferences honest goes with the session.
+    InvalidateSessionPrefs();
+    PlugIn::Unload();
+    return true;
+}
+
+}  // namespace
+
+PLUGIN_EXPORT IPlugIn* GetPlugIn() { return &gPlugIn; }

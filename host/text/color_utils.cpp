@@ -1,0 +1,36 @@
+// The host's colour utility.
+#include "host/text/color_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/core/host.h"
+#include "host/text/swatch_list.h"
+
+namespace {
+
+class ColorUtils final : public CPMUnknown<IColorUtils> {
+public:
+    explicit ColorUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    int32_t GetUIColorValue(const UIDRef& swatch, int32_t) override {
+        InterfacePtr<IColorData> color(swatch);
+        if (!color || color->GetColorSpace() != kPMCsCalRGB || color->GetColorComponents().size() != 3) return -1;
+        int32_t value = 0;
+        for (double c : color->GetColorComponents()) {
+            const double scaled = std::isnan(c) ? 0.0 : std::clamp(c, 0.0, 1.0) * 255.0;
+            value = (value << 8) | static_cast<int32_t>(std::lround(scaled));
+        }
+        return value;
+    }
+};
+
+struct ColorUtilsAddIn {
+    ColorUtilsAddIn() {
+        HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{IColorUtils::kIID, kColorUtilsImpl}}});
+    }
+};
+const ColorUtilsAddIn gAddIn;
+
+}  // namespace
+
+REGISTER_HOST_IMPLEMENTATION(ColorUtils, kColorUtilsImpl)

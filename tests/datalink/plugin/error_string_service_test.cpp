@@ -1,0 +1,75 @@
+// The error-string service: the per-thread log text for kLogTopMessageError, its clearing,
+// the framework's error texts and the plug-in's table. Links the plug-in's code, which keeps
+// the log texts.
+#include "datalink/plugin/error_string_service.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "datalink/plugin/public/vellacord_ids.h"
+#include "host/testing/host_fixture.h"
+
+extern "C" IPlugIn* GetPlugIn();
+
+namespace {
+
+class ErrorStringServiceTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());
+        ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
+        (void)SetLogErrorText(nullptr, 0);
+    }
+    static std::string Text(uint32_t code) { return ErrorUtils::PMGetErrorString(ErrorCode(code)).GetUTF8String(); }
+    static ErrorCode Store(std::u16string_view text) { return SetLogErrorText(text.data(), text.size()); }
+};
+
+TEST_F(ErrorStringServiceTest, TheLogTextCanBeAskedForAgainUntilAnotherCodeIsAsked) {
+    EXPECT_EQ(Store(u"[TOPMSG[Done]]"), kLogTopMessageError);
+    EXPECT_EQ(Text(0x43A00), "[TOPMSG[Done]]");
+    PMString again = ErrorUtils::PMGetErrorString(kLogTopMessageError);
+    EXPECT_EQ(again.GetUTF8String(), "[TOPMSG[Done]]");
+    EXPECT_FALSE(again.IsTranslatable());
+
+    EXPECT_EQ(Text(0x43A01), "");  // the plug-in's table has no text for it
+    EXPECT_EQ(Text(0x43A00), "");
+}
+
+TEST_F(ErrorStringServiceTest, AnEmptyTextClearsAndReportsNothing) {
+    EXPECT_EQ(Store(u"something"), kLogTopMessageError);
+    EXPECT_EQ(Store(u""), kSuccess);
+    EXPECT_EQ(Text(0x43A00), "");
+    // Asking before any text was stored on a thread is empty too.
+    std::string other = "(not run)";
+    std::thread([&] { other = Text(0x43A00); }).join();
+    EXPECT_EQ(other, "");
+}
+
+TEST_F(ErrorStringServiceTest, FrameworkCodesGiveTheFrameworksTextsAndClearTheLogText) {
+    EXPECT_EQ(Store(u"log"), kLogTopMessageError);
+    EXPECT_EQ(Text(0x43AFF), "Unknown Error [0]");
+    EXPECT_EQ(Text(0x43A00), "");
+    EXPECT_EQ(Text(0x43AF7), "File not found. [-43]");
+}
+
+TEST_F(ErrorStringServiceTest, EachThreadHasItsOwnText) {
+    EXPECT_EQ(Store(u"main"), kLogTopMessageError);
+    InterfacePtr<IK2ServiceProvider> provider(
+        host().Services().QueryProvider(kErrorStringService, kVellacordErrorStringBoss));
+    InterfacePtr<IErrorStringService> service(provider, IErrorStringService::kIID);
+    ASSERT_TRUE(service);
+    std::string seen, seenAfterOwn;
+    std::thread([&] {
+        seen = service->GetUserErrorString(kLogTopMessageError).GetUTF8String();
+        (void)Store(u"worker");
+        seenAfterOwn = service->GetUserErrorString(kLogTopMessageError).GetUTF8String();
+    }).join();
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(seenAfterOwn, "worker");
+    EXPECT_EQ(Text(0x43A00), "main");
+}
+
+}  // namespace
