@@ -1,0 +1,26 @@
+// What the readers of a data-descriptor set's files share: their delimited settings, finding a
+// file of the set, and telling a read error from the end of a file.
+#pragma once
+
+#include <string_view>
+
+#include "framework/files/mac_status.h"
+#include "framework/files/zu_file.h"
+#include "framework/text/delimited_record.h"
+#include "framework/text/file_stream_agent.h"
+
+// Opens are tried again this many times while a file is busy.
+inline constexpr int kDDSetOpenRetries = 30;
+
+// TAB between cells, CR between lines, no quote, no sub-values; CR and VT in a cell become CR,
+// LF is dropped.
+ZuDelimitedOptions DDSetFileOptions();
+
+// The path of name (path text relative to the folder) with shortcuts followed: 0 when it is an
+// existing file, else why not (kMacFileNotFound for a folder).
+[[nodiscard]] MacStatus ResolveDDSetFile(const ZuFile& folder, std::u16string_view name, ZuFile& file);
+
+// The text stream takes a failed read of the file for its end; the agent keeps the failure.
+inline bool ReadFailed(const ZuFileStreamAgent& agent) {
+    return agent.LastError() != kMacNoError && agent.LastError() != kMacEndOfFile;
+}
