@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "datalink/engine/descriptor/dd_set_files.h"
+#include "datalink/engine/descriptor/dd_reader_support.h"
 #include "datalink/engine/descriptor/field_specs.h"
 #include "datalink/engine/descriptor/price_styles.h"
 #include "datalink/engine/descriptor/tags_init.h"
@@ -82,7 +82,6 @@ public:
     }
 
     std::unique_ptr<DataDescriptor> Read(MacHandle ddText);
-    const char16_t* Name() const { return name_; }
 
 private:
     [[nodiscard]] bool Open(MacHandle ddText);
@@ -121,7 +120,8 @@ bool DDReader::Open(MacHandle ddText) {
     } else {
         ZuFile file;
         MacStatus status = ResolveDDSetFile(folder_, name_, file);
-        if (status == kMacNoError) status = fileAgent_.emplace(kZuEncodingWindows1252).Open(file, kZuOpenRead, kDDSetOpenRetries);
+        if (status == kMacNoError)
+            status = fileAgent_.emplace(kZuEncodingWindows1252).Open(file, kZuOpenRead, kDDSetOpenRetries);
         if (status != kMacNoError) {
             Log(kLogFatalError, kMsgCantOpen, "ud", static_cast<int32_t>(status));
             return false;
@@ -412,8 +412,5 @@ bool MatchesDDName(const char16_t* name, const DataDescriptor* dd) {
 }
 
 std::u16string_view GetDDText(const DataDescriptor* dd, const DDTextRef& text) {
-    if (dd == nullptr || text.offset < 0 || text.length <= 0) return {};
-    const auto offset = static_cast<std::size_t>(text.offset), length = static_cast<std::size_t>(text.length);
-    if (offset > dd->textPool.size() || length > dd->textPool.size() - offset) return {};
-    return std::u16string_view(dd->textPool).substr(offset, length);
+    return dd == nullptr ? std::u16string_view() : TextOfPool(dd->textPool, text);
 }

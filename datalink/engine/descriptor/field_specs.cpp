@@ -41,6 +41,7 @@
 #include <algorithm>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
+#include "datalink/engine/descriptor/dd_reader_support.h"
 #include "datalink/engine/descriptor/key_text.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/char_classes.h"
@@ -129,19 +130,6 @@ void SetUnits(char16_t (&buffer)[N], std::u16string_view text) {
     std::fill(buffer + n, buffer + N, u'\0');
 }
 
-DDTextRef AppendToPool(ustring& pool, const ustring& text) {
-    if (text.empty()) return DDTextRef{0, 0};
-    const std::size_t needed = pool.size() + text.size();
-    if (needed > pool.capacity()) {
-        std::size_t capacity = std::max<std::size_t>(pool.capacity(), 1024);
-        while (capacity < needed) capacity *= 2;
-        pool.reserve(capacity);
-    }
-    const DDTextRef ref{static_cast<int64_t>(pool.size()), static_cast<int64_t>(text.size())};
-    pool.append(text);
-    return ref;
-}
-
 class FieldSpecParser {
 public:
     FieldSpecParser(DataDescriptor& dd, int16_t k) : dd_(dd), k_(k), field_(dd.fields[static_cast<std::size_t>(k)]) {}
@@ -199,8 +187,8 @@ DDSpecResult FieldSpecParser::Run(std::u16string_view spec) {
 void FieldSpecParser::Finish(DDSpecResult result) {
     if (result == kDDSpecOK) {
         NormalizeKeyText(name_, true);
-        field_.missingValueText = AppendToPool(dd_.textPool, missingValue_);
-        field_.missingKeyText = AppendToPool(dd_.textPool, missingKey_);
+        field_.missingValueText = AppendToTextPool(dd_.textPool, missingValue_);
+        field_.missingKeyText = AppendToTextPool(dd_.textPool, missingKey_);
     }
     SetUnits(field_.name, name_);
 }
@@ -256,7 +244,8 @@ DDSpecResult FieldSpecParser::Modifier(int32_t c) {
         case 'T':
         case 'U':
         case '<':
-            link = static_cast<uint8_t>((link | kDDLinkTagged) & ~(kDDLinkPlainTags | kDDLinkPriceComma | kDDLinkPrice));
+            link |= kDDLinkTagged;
+            link &= static_cast<uint8_t>(~(kDDLinkPlainTags | kDDLinkPriceComma | kDDLinkPrice));
             if (letter == 'U') link |= kDDLinkPlainTags;
             source |= kDDSourceQuoteKeys;
             break;
@@ -354,7 +343,8 @@ DDSpecResult FieldSpecParser::ApplyEncoding(const ustring& argument) {
         case 'W': dd_.textEncoding = kZuEncodingWindows1252; return kDDSpecOK;
         case 'U': {
             const char16_t* text = argument.c_str();
-            const bool utf16 = UStrCompareNoCaseLatin1(text, "unicode") == 0 || UStrCompareNoCaseLatin1(text, "utf16") == 0 ||
+            const bool utf16 = UStrCompareNoCaseLatin1(text, "unicode") == 0 ||
+                               UStrCompareNoCaseLatin1(text, "utf16") == 0 ||
                                UStrCompareNoCaseLatin1(text, "utf-16") == 0;
             dd_.textEncoding = utf16 ? kZuEncodingUtf16 : kZuEncodingUtf8;
             return kDDSpecOK;

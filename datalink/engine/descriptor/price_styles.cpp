@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "datalink/engine/descriptor/dd_set_files.h"
+#include "datalink/engine/descriptor/dd_reader_support.h"
 #include "datalink/resources/string_lists.h"
 #include "framework/files/resource_strings.h"
 #include "framework/text/buffer_strings.h"
@@ -36,32 +36,12 @@ void AppendCodePoint(ustring& text, int32_t c) {
     text.append(units, Utf16EncodeCodePoint(units, 2, c));
 }
 
-DDTextRef AppendToPool(ustring& pool, const ustring& text) {
-    if (text.empty()) return DDTextRef{0, 0};
-    const std::size_t needed = pool.size() + text.size();
-    if (needed > pool.capacity()) {
-        std::size_t capacity = std::max<std::size_t>(pool.capacity(), 1024);
-        while (capacity < needed) capacity *= 2;
-        pool.reserve(capacity);
-    }
-    const DDTextRef ref{static_cast<int64_t>(pool.size()), static_cast<int64_t>(text.size())};
-    pool.append(text);
-    return ref;
-}
-
-std::u16string_view PoolText(const PriceStyleTable& table, const DDTextRef& ref) {
-    if (ref.length <= 0 || ref.offset < 0) return {};
-    const auto offset = static_cast<std::size_t>(ref.offset), length = static_cast<std::size_t>(ref.length);
-    if (offset > table.pool.size() || length > table.pool.size() - offset) return {};
-    return std::u16string_view(table.pool).substr(offset, length);
-}
-
 std::unique_ptr<PriceStyleTable> NewTable() {
     auto table = std::make_unique<PriceStyleTable>();
     table->pool.reserve(1024);
     table->styles.reserve(1);
     PriceStyle builtIn{};
-    builtIn.templates[0] = AppendToPool(table->pool, u"^W^.^F");
+    builtIn.templates[0] = AppendToTextPool(table->pool, u"^W^.^F");
     table->styles.push_back(builtIn);
     return table;
 }
@@ -146,7 +126,7 @@ void PriceStylesReader::ReadStyle() {
         }
     }
     for (int t = 0; t < kPriceTemplateCount; ++t)
-        style.templates[t] = AppendToPool(table_.pool, record_.Field(static_cast<std::size_t>(t) + 2));
+        style.templates[t] = AppendToTextPool(table_.pool, record_.Field(static_cast<std::size_t>(t) + 2));
     std::vector<PriceStyle>& styles = table_.styles;
     if (styles.size() == styles.capacity()) styles.reserve(styles.capacity() * 2);
     styles.push_back(style);
@@ -331,8 +311,8 @@ PriceFormatResult FormatPrice(ustring& out, const DataDescriptor* dd, const char
         if ((parts.result == kPriceSplitWithFraction || parts.result == kPriceSplitWhole) &&
             (style.flags & kPriceGroupThousands) != 0)
             GroupDigits(parts.whole, groupingChar);
-        std::u16string_view text = PoolText(table, style.templates[parts.result]);
-        if (text.empty()) text = PoolText(table, style.templates[0]);
+        std::u16string_view text = TextOfPool(table.pool, style.templates[parts.result]);
+        if (text.empty()) text = TextOfPool(table.pool, style.templates[0]);
         FillTemplate(out, text, parts, (style.flags & kPriceKeepFractionZeros) != 0, decimalChar);
     } catch (const std::bad_alloc&) {
         out.clear();

@@ -15,7 +15,8 @@ protected:
     // The example folder where it is, through drive C:, which the stand-in maps to /.
     ZuFile ExampleFolder() {
         std::u16string path = u"C:";
-        for (char c : std::string(VC_SOURCE_DIR "/examples/catalog")) path.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+        for (char c : std::string(VC_SOURCE_DIR "/examples/catalog"))
+            path.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
         ZuFile folder;
         EXPECT_EQ(folder.SetPath(path), kMacNoError);
         return folder;

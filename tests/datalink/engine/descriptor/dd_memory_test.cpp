@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <set>
 #include <string>
@@ -127,7 +126,6 @@ TEST_F(DDMemoryTest, EveryFailingAllocationIsReported) {
         }
     }
     EXPECT_GT(n, 20);
-    std::cout << "allocations of one read: " << n - 1 << "\n";
     EXPECT_EQ(messages, (std::set<int32_t>{150, 153, 161, 198}));
     // With memory enough the same descriptor reads whole.
     ASSERT_NE(dd_, nullptr);

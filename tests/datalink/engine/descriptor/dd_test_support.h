@@ -47,7 +47,9 @@ inline std::string EncodeDDText(std::u16string_view text, DDFileEncoding encodin
     switch (encoding) {
         case DDFileEncoding::kWindows1252: {
             bytes.resize(lines.size());
-            bytes.resize(ConvertFromUtf16(bytes.data(), bytes.size(), kZuEncodingWindows1252, lines.data(), lines.size()));
+            const std::size_t n = ConvertFromUtf16(bytes.data(), bytes.size(), kZuEncodingWindows1252, lines.data(),
+                                                   lines.size());
+            bytes.resize(n);
             return bytes;
         }
         case DDFileEncoding::kUtf8Bom:

@@ -33,6 +33,8 @@ struct FieldCase {
     std::function<void(const Parsed&)> check;
 };
 
+void NoSeparator(const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 0); }
+
 TEST(FieldSpecTest, ModifiersArgumentsAndResults) {
     const FieldCase cases[] = {
         {u"SKU[*]", kDDSpecOK, [](const Parsed& p) {
@@ -53,11 +55,11 @@ TEST(FieldSpecTest, ModifiersArgumentsAndResults) {
              EXPECT_EQ(p.field().sourceFlags, kDDSourceQuoteKeys);
          }},
         {u"List[R\"124\"]", kDDSpecOK, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 124); }},
-        {u"List[r\"7\"]", kDDSpecOK, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 7) << "digits are a code"; }},
-        {u"List[R\"0\"]", kDDSpecBadRepeatSeparator, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 0); }},
-        {u"List[R\"300\"]", kDDSpecBadRepeatSeparator, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 0); }},
-        {u"List[R\"ab\"]", kDDSpecBadRepeatSeparator, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 0); }},
-        {u"List[R\"\"]", kDDSpecOK, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 0); }},
+        {u"List[r\"7\"]", kDDSpecOK, [](const Parsed& p) { EXPECT_EQ(p.field().repeatSeparator, 7) << "a code"; }},
+        {u"List[R\"0\"]", kDDSpecBadRepeatSeparator, NoSeparator},
+        {u"List[R\"300\"]", kDDSpecBadRepeatSeparator, NoSeparator},
+        {u"List[R\"ab\"]", kDDSpecBadRepeatSeparator, NoSeparator},
+        {u"List[R\"\"]", kDDSpecOK, NoSeparator},
         {u"Pages[#]", kDDSpecOK, [](const Parsed& p) {
              EXPECT_EQ(p.field().valueFlags,
                        kDDValueRepeating | kDDValueGlobal | kDDValueAddable | kDDValuePageLabel);
@@ -79,7 +81,8 @@ TEST(FieldSpecTest, ModifiersArgumentsAndResults) {
              EXPECT_EQ(p.field().sourceFlags,
                        kDDSourceKeepWhiteSpace | kDDSourceQuoteKeys | kDDSourceQuoteValues | kDDSourceW);
          }},
-        {u"Price[,]", kDDSpecOK, [](const Parsed& p) { EXPECT_EQ(p.field().linkFlags, kDDLinkPrice | kDDLinkPriceComma); }},
+        {u"Price[,]", kDDSpecOK,
+         [](const Parsed& p) { EXPECT_EQ(p.field().linkFlags, kDDLinkPrice | kDDLinkPriceComma); }},
         {u"Body[, U]", kDDSpecOK, [](const Parsed& p) {
              EXPECT_EQ(p.field().linkFlags, kDDLinkTagged | kDDLinkPlainTags) << "T clears the price bits";
          }},

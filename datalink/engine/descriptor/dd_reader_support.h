@@ -1,9 +1,10 @@
-// What the readers of a data-descriptor set's files share: their delimited settings, finding a
-// file of the set, and telling a read error from the end of a file.
+// What the readers of a data-descriptor set share: the delimited settings of its files, finding
+// a file of the set, telling a read error from the end of a file, and adding to a text pool.
 #pragma once
 
 #include <string_view>
 
+#include "datalink/engine/descriptor/data_descriptor.h"
 #include "framework/files/mac_status.h"
 #include "framework/files/zu_file.h"
 #include "framework/text/delimited_record.h"
@@ -24,3 +25,9 @@ ZuDelimitedOptions DDSetFileOptions();
 inline bool ReadFailed(const ZuFileStreamAgent& agent) {
     return agent.LastError() != kMacNoError && agent.LastError() != kMacEndOfFile;
 }
+
+// Appends text to a pool whose capacity starts at 1024 units and doubles; an empty text is the
+// empty reference.
+DDTextRef AppendToTextPool(ustring& pool, std::u16string_view text);
+// The text a reference names in a pool; empty for a reference outside it.
+std::u16string_view TextOfPool(const ustring& pool, const DDTextRef& ref);
