@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "datalink/engine/descriptor/price_styles.h"
 #include "framework/files/mac_files.h"
@@ -29,6 +30,23 @@ protected:
     }
 };
 
+// The edge cases, each from a file in every encoding and line-end form.
+using DDForm = std::tuple<DDFileEncoding, DDLineEnd>;
+
+class DDEdgeCaseTest : public DataDescriptorTest, public ::testing::WithParamInterface<DDForm> {
+protected:
+    void SetUp() override {
+        DataDescriptorTest::SetUp();
+        std::tie(encoding_, lineEnd_) = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, DDEdgeCaseTest,
+                         ::testing::Combine(::testing::ValuesIn(kDDFileEncodings), ::testing::ValuesIn(kDDLineEnds)),
+                         [](const ::testing::TestParamInfo<DDForm>& info) {
+                             return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
+                         });
+
 // Four fields, three maps and an empty line, with characters beyond ASCII in names and texts.
 constexpr char16_t kSampleDD[] =
     u"Items\tSKU[*]\tPrice [P\"Retail\" ~\"|\"]\tNam\u00E9  Of [R\",\"] x\tStock \u20AC[N O _\"n/a\" ?\"\u2014\"]\n"
@@ -36,48 +54,40 @@ constexpr char16_t kSampleDD[] =
     u"\n"
     u"Web\t1[F\"sku\" D\"products\"]\t3\t2\t\n";
 
-TEST_F(DataDescriptorTest, EveryEncodingAndLineEndReadsTheSame) {
+TEST_P(DDEdgeCaseTest, TheSampleReadsWhole) {
     Write("(Price Styles).txt", "Retail\t,2\t$^W^.^F\r");
-    const DDFileEncoding encodings[] = {DDFileEncoding::kWindows1252, DDFileEncoding::kUtf8, DDFileEncoding::kUtf8Bom,
-                                        DDFileEncoding::kUtf16LeBom, DDFileEncoding::kUtf16BeBom};
-    for (DDFileEncoding encoding : encodings) {
-        for (DDLineEnd lineEnd : {DDLineEnd::kCR, DDLineEnd::kLF, DDLineEnd::kCRLF}) {
-            SCOPED_TRACE(std::string(Name(encoding)) + " " + Name(lineEnd));
-            LoggedEntries().clear();
-            Write("sample.txt", EncodeDDText(kSampleDD, encoding, lineEnd));
-            ASSERT_TRUE(Read(u"sample.txt", u"alt"));
-            EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);
+    WriteDD("sample.txt", kSampleDD);
+    ASSERT_TRUE(Read(u"sample.txt", u"alt"));
+    EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);
 
-            EXPECT_EQ(dd_->version, 1);
-            EXPECT_EQ(dd_->fieldCount, 4);
-            EXPECT_EQ(dd_->keyField, 0);
-            EXPECT_EQ(std::u16string(dd_->ddName), u"sample.txt");
-            EXPECT_EQ(std::u16string(dd_->mapName), u"Alt") << "the map's own name";
-            EXPECT_EQ(std::u16string(dd_->fields[1].priceStyle), u"Retail");
-            EXPECT_EQ(dd_->fields[1].lineBreakChar, '|');
-            EXPECT_EQ(std::u16string(dd_->fields[2].name), u"Nam\u00E9 Of x");
-            EXPECT_EQ(dd_->fields[2].repeatSeparator, ',');
-            const DDFieldSpec& stock = Field(u"STOCK \u20AC");
-            EXPECT_EQ(stock.valueFlags, kDDValueCount);
-            EXPECT_EQ(stock.linkFlags, kDDLinkReported | kDDLinkReadOnly);
-            EXPECT_EQ(GetDDText(dd_, stock.missingValueText), u"n/a");
-            EXPECT_EQ(GetDDText(dd_, stock.missingKeyText), u"\u2014");
-            EXPECT_EQ(dd_->countFieldCount, 1);
+    EXPECT_EQ(dd_->version, 1);
+    EXPECT_EQ(dd_->fieldCount, 4);
+    EXPECT_EQ(dd_->keyField, 0);
+    EXPECT_EQ(std::u16string(dd_->ddName), u"sample.txt");
+    EXPECT_EQ(std::u16string(dd_->mapName), u"Alt") << "the map's own name";
+    EXPECT_EQ(std::u16string(dd_->fields[1].priceStyle), u"Retail");
+    EXPECT_EQ(dd_->fields[1].lineBreakChar, '|');
+    EXPECT_EQ(std::u16string(dd_->fields[2].name), u"Nam\u00E9 Of x");
+    EXPECT_EQ(dd_->fields[2].repeatSeparator, ',');
+    const DDFieldSpec& stock = Field(u"STOCK \u20AC");
+    EXPECT_EQ(stock.valueFlags, kDDValueCount);
+    EXPECT_EQ(stock.linkFlags, kDDLinkReported | kDDLinkReadOnly);
+    EXPECT_EQ(GetDDText(dd_, stock.missingValueText), u"n/a");
+    EXPECT_EQ(GetDDText(dd_, stock.missingKeyText), u"\u2014");
+    EXPECT_EQ(dd_->countFieldCount, 1);
 
-            EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"Items", u"Alt", u"Web"}));
-            EXPECT_EQ(Positions(), (std::vector<int16_t>{0, -1, 1, 3}));
-            EXPECT_EQ(std::u16string(dd_->fields[2].column), u"Col B");
-            ASSERT_TRUE(SelectDDMap(dd_, u"WEB"));
-            EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 2, 1, -1}));
-            EXPECT_EQ(std::u16string(dd_->fields[0].column), u"sku");
-            EXPECT_EQ(std::u16string(dd_->fields[0].table), u"products");
-            ASSERT_TRUE(SelectDDMap(dd_, u"Items"));
-            EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 1, 2, 3}));
-        }
-    }
+    EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"Items", u"Alt", u"Web"}));
+    EXPECT_EQ(Positions(), (std::vector<int16_t>{0, -1, 1, 3}));
+    EXPECT_EQ(std::u16string(dd_->fields[2].column), u"Col B");
+    ASSERT_TRUE(SelectDDMap(dd_, u"WEB"));
+    EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 2, 1, -1}));
+    EXPECT_EQ(std::u16string(dd_->fields[0].column), u"sku");
+    EXPECT_EQ(std::u16string(dd_->fields[0].table), u"products");
+    ASSERT_TRUE(SelectDDMap(dd_, u"Items"));
+    EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 1, 2, 3}));
 }
 
-TEST_F(DataDescriptorTest, TheSpecificationsExample) {
+TEST_P(DDEdgeCaseTest, TheSpecificationsExample) {
     ASSERT_TRUE(ReadText(u"Items\tSKU[*]\tPrice [P\"Retail\" ~\"|\"]", u"Items"));
     EXPECT_EQ(dd_->fieldCount, 2);
     EXPECT_EQ(dd_->keyField, 0);
@@ -92,14 +102,14 @@ TEST_F(DataDescriptorTest, TheSpecificationsExample) {
     EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 152, {u"dd.txt", u"Price", u"Retail"}));
 }
 
-TEST_F(DataDescriptorTest, AMapOfThreeFieldsMayLeaveOneUnmapped) {
+TEST_P(DDEdgeCaseTest, AMapOfThreeFieldsMayLeaveOneUnmapped) {
     ASSERT_TRUE(ReadText(u"\tA[*]\tB\tC\nAlt\t1\t\t2[F\"Col B\"]", u"Alt"));
     EXPECT_EQ(Positions(), (std::vector<int16_t>{0, -1, 1}));
     EXPECT_EQ(std::u16string(dd_->fields[2].column), u"Col B");
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
-TEST_F(DataDescriptorTest, ColumnNamesOfAMapStayWhenTheNextMapGivesNone) {
+TEST_P(DDEdgeCaseTest, ColumnNamesOfAMapStayWhenTheNextMapGivesNone) {
     ASSERT_TRUE(ReadText(u"\tK[*]\tV\nA\t1\t2[F\"X\"]\nB\t1\t2"));
     ASSERT_TRUE(SelectDDMap(dd_, u"A"));
     ASSERT_TRUE(SelectDDMap(dd_, u"B"));
@@ -109,7 +119,7 @@ TEST_F(DataDescriptorTest, ColumnNamesOfAMapStayWhenTheNextMapGivesNone) {
     EXPECT_EQ(std::u16string(dd_->mapName), u"B");
 }
 
-TEST_F(DataDescriptorTest, WithoutAKeyMarkTheFirstFieldIsTheKey) {
+TEST_P(DDEdgeCaseTest, WithoutAKeyMarkTheFirstFieldIsTheKey) {
     ASSERT_TRUE(ReadText(u"\tCode\tName"));
     EXPECT_EQ(dd_->keyField, 0);
     ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{141});
@@ -117,13 +127,13 @@ TEST_F(DataDescriptorTest, WithoutAKeyMarkTheFirstFieldIsTheKey) {
     EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogWarning, 141, {u"dd.txt", u"Code"}));
 }
 
-TEST_F(DataDescriptorTest, ASecondKeyIsReportedAndTheFirstStays) {
+TEST_P(DDEdgeCaseTest, ASecondKeyIsReportedAndTheFirstStays) {
     ASSERT_TRUE(ReadText(u"\tA\tB[*]\tC[*]"));
     EXPECT_EQ(dd_->keyField, 1);
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{137});
 }
 
-TEST_F(DataDescriptorTest, AMapThatMovesTheKeyIsCutThere) {
+TEST_P(DDEdgeCaseTest, AMapThatMovesTheKeyIsCutThere) {
     ASSERT_TRUE(ReadText(u"\tA\tK[*]\tC\nAlt\t3\t1\t2", u"Alt"));
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{147});
     EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 147, {u"dd.txt", u"Alt", u"K", u"2"}));
@@ -131,7 +141,7 @@ TEST_F(DataDescriptorTest, AMapThatMovesTheKeyIsCutThere) {
     EXPECT_EQ(Positions(), (std::vector<int16_t>{2, 0, -1}));
 }
 
-TEST_F(DataDescriptorTest, RefusedMapsAreNotKept) {
+TEST_P(DDEdgeCaseTest, RefusedMapsAreNotKept) {
     // A map name of 64 units, and a name that repeats one (case aside), are refused.
     const std::u16string longName(64, u'm');
     ASSERT_TRUE(ReadText(u"Main\tK[*]\tV\n" + longName + u"\t1\t2\nmain\t1\t2\nOther\t1\t2", u"main"));
@@ -141,14 +151,14 @@ TEST_F(DataDescriptorTest, RefusedMapsAreNotKept) {
     EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"Main", u"Other"}));
 }
 
-TEST_F(DataDescriptorTest, AnUnknownMapFailsTheReadAndNothingIsHeld) {
+TEST_P(DDEdgeCaseTest, AnUnknownMapFailsTheReadAndNothingIsHeld) {
     EXPECT_FALSE(ReadText(u"\tK[*]\tV\nAlt\t1\t2", u"Print"));
     EXPECT_EQ(dd_, nullptr);
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{151});
     EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 151, {u"dd.txt", u"Print"}));
 }
 
-TEST_F(DataDescriptorTest, TheLastLineNeedsNoLineEndAndEmptyLinesAreSkipped) {
+TEST_P(DDEdgeCaseTest, TheLastLineNeedsNoLineEndAndEmptyLinesAreSkipped) {
     ASSERT_TRUE(ReadText(u"\tK[*]\tV\n\n\nLast\t1\t2", u"Last"));
     EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"", u"Last"}));
     // Line 1 is the first line, empty or not.
@@ -206,7 +216,7 @@ TEST_F(DataDescriptorTest, NamesAndLookups) {
     EXPECT_FALSE(GetDDMapName(map, dd_, -1));
 }
 
-TEST_F(DataDescriptorTest, MatchesDDName) {
+TEST_P(DDEdgeCaseTest, MatchesDDName) {
     WriteDD("Catalog", u"\tK[*]");
     ASSERT_TRUE(Read(u"Catalog"));
     for (const char16_t* name : {u"Catalog", u"CATALOG", u"catalog.TXT", u"Catalog.dd"})

@@ -1,5 +1,5 @@
-// The messages of the descriptor reader: one malformed descriptor per message, each compared
-// with the entry the message table gives for it. Messages 150 and 153 (memory running out)
+// The messages of the descriptor reader: one malformed descriptor per message, written in every
+// encoding and line-end form, each compared with the entry the message table gives for it. Messages 150 and 153 (memory running out)
 // come from dd_memory_test.cpp, which makes allocations fail.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,20 @@ struct MessageCase {
     std::vector<std::u16string> parameters;  // ^2 onwards (^1 is dd.txt)
 };
 
-class DDMessagesTest : public DDFixture {};
+class DDMessagesTest : public DDFixture {
+protected:
+    void ExpectMessage(const MessageCase& c) {
+        LoggedEntries().clear();
+        EXPECT_EQ(ReadText(c.text, c.map), c.reads);
+        EXPECT_EQ(dd_ != nullptr, c.reads);
+        ASSERT_EQ(LoggedMessages().size(), 1u) << ::testing::PrintToString(LoggedMessages());
+        std::vector<std::u16string> parameters{u"dd.txt"};
+        parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
+        EXPECT_EQ(LoggedEntries()[0].level, c.level);
+        EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(c.level, c.message, parameters)));
+        EXPECT_EQ(MessageOf(LoggedEntries()[0]), c.message);
+    }
+};
 
 TEST_F(DDMessagesTest, EachMalformedDescriptorGivesItsMessage) {
     const std::u16string name64(64, u'n'), spec256 = u"V" + std::u16string(255, u's');
@@ -56,17 +69,15 @@ TEST_F(DDMessagesTest, EachMalformedDescriptorGivesItsMessage) {
         {152, kLogError, u"\tK[*]\tV[P\"Retail\"]", u"", true, {u"V", u"Retail"}},
         {154, kLogError, u"\tK[*]\tV[%\"q\"]", u"", true, {u"V[%\"q\"]", u"2"}},
     };
-    for (const MessageCase& c : cases) {
-        SCOPED_TRACE(c.message);
-        LoggedEntries().clear();
-        EXPECT_EQ(ReadText(c.text, c.map), c.reads);
-        EXPECT_EQ(dd_ != nullptr, c.reads);
-        ASSERT_EQ(LoggedMessages().size(), 1u) << ::testing::PrintToString(LoggedMessages());
-        std::vector<std::u16string> parameters{u"dd.txt"};
-        parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
-        EXPECT_EQ(LoggedEntries()[0].level, c.level);
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(c.level, c.message, parameters)));
-        EXPECT_EQ(MessageOf(LoggedEntries()[0]), c.message);
+    for (DDFileEncoding encoding : kDDFileEncodings) {
+        for (DDLineEnd lineEnd : kDDLineEnds) {
+            encoding_ = encoding;
+            lineEnd_ = lineEnd;
+            for (const MessageCase& c : cases) {
+                SCOPED_TRACE(std::to_string(c.message) + " " + Name(encoding) + " " + Name(lineEnd));
+                ExpectMessage(c);
+            }
+        }
     }
 }
 

@@ -35,6 +35,11 @@ inline const char* Name(DDFileEncoding e) {
 }
 inline const char* Name(DDLineEnd e) { return e == DDLineEnd::kCR ? "cr" : e == DDLineEnd::kLF ? "lf" : "crlf"; }
 
+inline constexpr DDFileEncoding kDDFileEncodings[] = {DDFileEncoding::kWindows1252, DDFileEncoding::kUtf8,
+                                                      DDFileEncoding::kUtf8Bom, DDFileEncoding::kUtf16LeBom,
+                                                      DDFileEncoding::kUtf16BeBom};
+inline constexpr DDLineEnd kDDLineEnds[] = {DDLineEnd::kCR, DDLineEnd::kLF, DDLineEnd::kCRLF};
+
 // The file bytes of text whose lines are separated by '\n'.
 inline std::string EncodeDDText(std::u16string_view text, DDFileEncoding encoding, DDLineEnd lineEnd) {
     const std::u16string end = lineEnd == DDLineEnd::kCR ? u"\r" : lineEnd == DDLineEnd::kLF ? u"\n" : u"\r\n";
@@ -195,9 +200,9 @@ protected:
     void Write(const std::string& name, std::string_view bytes) const {
         std::ofstream(sandbox_.Posix("set/" + name), std::ios::binary) << bytes;
     }
-    // A descriptor file in Windows-1252 with CR line ends.
+    // A descriptor file in the fixture's encoding and line-end form.
     void WriteDD(const std::string& name, std::u16string_view text) const {
-        Write(name, EncodeDDText(text, DDFileEncoding::kWindows1252, DDLineEnd::kCR));
+        Write(name, EncodeDDText(text, encoding_, lineEnd_));
     }
     void Remove(const std::string& name) const { std::filesystem::remove(sandbox_.Posix("set/" + name)); }
 
@@ -219,6 +224,8 @@ protected:
     }
 
     WinSandbox sandbox_;
+    DDFileEncoding encoding_ = DDFileEncoding::kWindows1252;
+    DDLineEnd lineEnd_ = DDLineEnd::kCR;
     ZuFile folder_;
     ModuleHandle module_ = nullptr;
     PluginResources resources_;
