@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <new>
-#include <optional>
 
 #include "datalink/engine/descriptor/dd_reader_support.h"
 #include "datalink/resources/string_lists.h"

@@ -87,7 +87,7 @@ TEST_P(DDEdgeCaseTest, TheSampleReadsWhole) {
     EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 1, 2, 3}));
 }
 
-TEST_P(DDEdgeCaseTest, TheSpecificationsExample) {
+TEST_P(DDEdgeCaseTest, AKeyAndAPricedFieldInANamedMap) {
     ASSERT_TRUE(ReadText(u"Items\tSKU[*]\tPrice [P\"Retail\" ~\"|\"]", u"Items"));
     EXPECT_EQ(dd_->fieldCount, 2);
     EXPECT_EQ(dd_->keyField, 0);
