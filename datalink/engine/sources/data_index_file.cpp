@@ -65,6 +65,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -83,11 +84,15 @@ constexpr int kItemFixedBytes = 16;
 // No sound tree is this deep: a tree of capacity 2 holds 2^64 items in fewer levels. A walk
 // that goes deeper follows a cycle of a damaged file.
 constexpr std::size_t kMaxDepth = 64;
-// Pages cached in memory above this size are written (when changed) and the least used ones
-// dropped, at the end of an operation.
+// The memory that nodes in memory may take unless the user sets another limit.
 constexpr std::size_t kNodeCacheLimit = std::size_t{128} << 20;
 // Changed pages that lie one after the other are written together, up to this size.
 constexpr std::size_t kWriteChunk = std::size_t{4} << 20;
+// Nodes are read in chunks of this size, of which this many are kept.
+constexpr int64_t kReadAhead = 64 << 10;
+constexpr std::size_t kReadAheadChunks = 256;
+// The most the file grows ahead of its end while pages are kept in memory.
+constexpr int64_t kGrowthStep = int64_t{8} << 20;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
@@ -157,6 +162,15 @@ void CopyBytes(void* to, const void* from, std::size_t count) {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
+struct Node;
+
+// Where a child node was found in memory: valid while the cache's generation is the same
+// (no node has left the cache since).
+struct ChildLink {
+    Node* node;
+    uint64_t generation;
+};
+
 // One item of a node in memory. Keys are kept without their trailing zero bytes, in the
 // node's key arena, so that a node holds only the bytes its keys use.
 struct Item {
@@ -164,11 +178,17 @@ struct Item {
     int64_t data;
     uint32_t keyOffset;
     uint32_t keySize;
+    ChildLink link;
 };
+
+Item MakeItem(int64_t child, int64_t data, uint32_t keyOffset, uint32_t keySize) {
+    return Item{child, data, keyOffset, keySize, ChildLink{nullptr, 0}};
+}
 
 struct Node {
     int64_t address = kNone;
     int64_t leftmost = kNone;
+    ChildLink leftmostLink{nullptr, 0};
     std::vector<Item> items;
     std::vector<uint8_t> keys;
     std::size_t compactAt = 512;
@@ -184,42 +204,40 @@ struct Node {
     int64_t Child(int32_t r) const { return r == 0 ? leftmost : items[r - 1].child; }
 };
 
+// The key's length without its trailing zero bytes, looked at a word at a time.
 uint32_t TrimmedSize(const uint8_t* key, uint32_t size) {
+    uint64_t word = 0;
+    while (size >= 8 && (std::memcpy(&word, key + size - 8, 8), word == 0)) size -= 8;
     while (size > 0 && key[size - 1] == 0) --size;
     return size;
 }
 
-// Copies the key bytes into the node's arena (they may lie in it already) and gives their
-// offset; the arena is compacted when most of it is dead keys.
+uint32_t Padded(uint32_t size) { return (size + 7) & ~7u; }
+
+// Copies the key bytes into the node's arena and gives their offset. Keys sit in the arena
+// padded with zeros to a multiple of 8 bytes, so that they can be copied a word at a time;
+// the arena is compacted when most of it is dead keys.
 uint32_t StoreKey(Node& node, const uint8_t* bytes, uint32_t size) {
-    if (node.keys.size() + size > node.compactAt) {
+    std::vector<uint8_t> copy;
+    if (size > 0 && bytes >= node.keys.data() && bytes < node.keys.data() + node.keys.size()) {
+        copy.assign(bytes, bytes + size);
+        bytes = copy.data();
+    }
+    const uint32_t padded = Padded(size);
+    if (node.keys.size() + padded > node.compactAt) {
         std::vector<uint8_t> keys;
         keys.reserve(node.keys.size());
         for (Item& item : node.items) {
             const uint32_t offset = static_cast<uint32_t>(keys.size());
-            keys.insert(keys.end(), node.Key(item), node.Key(item) + item.keySize);
+            keys.insert(keys.end(), node.Key(item), node.Key(item) + Padded(item.keySize));
             item.keyOffset = offset;
         }
-        const bool inArena = bytes >= node.keys.data() && bytes < node.keys.data() + node.keys.size();
-        std::vector<uint8_t> copy;
-        if (inArena) {
-            copy.assign(bytes, bytes + size);
-            bytes = copy.data();
-        }
         node.keys.swap(keys);
-        node.compactAt = std::max<std::size_t>(2 * node.keys.size() + size, 512);
-        const uint32_t offset = static_cast<uint32_t>(node.keys.size());
-        node.keys.insert(node.keys.end(), bytes, bytes + size);
-        return offset;
+        node.compactAt = std::max<std::size_t>(2 * node.keys.size() + padded, 512);
     }
-    const uint32_t offset = static_cast<uint32_t>(node.keys.size());
-    if (size == 0) return offset;
-    if (bytes >= node.keys.data() && bytes < node.keys.data() + node.keys.size()) {
-        std::vector<uint8_t> copy(bytes, bytes + size);
-        node.keys.insert(node.keys.end(), copy.begin(), copy.end());
-    } else {
-        node.keys.insert(node.keys.end(), bytes, bytes + size);
-    }
+    const auto offset = static_cast<uint32_t>(node.keys.size());
+    node.keys.resize(offset + padded, 0);
+    CopyBytes(node.keys.data() + offset, bytes, size);
     return offset;
 }
 
@@ -270,6 +288,99 @@ struct Bitmap {
     }
 };
 
+// The nodes in memory by address, owned: open addressing with linear probing, so that a
+// look-up touches one slot.
+class NodeTable {
+public:
+    NodeTable() = default;
+    NodeTable(const NodeTable&) = delete;
+    NodeTable& operator=(const NodeTable&) = delete;
+    ~NodeTable() {
+        for (Slot& slot : slots_) delete slot.node;
+    }
+
+    bool Empty() const { return count_ == 0; }
+    // Changes whenever a node leaves the table.
+    uint64_t Generation() const { return generation_; }
+    Node* Find(int64_t address) const {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = Home(address);; i = (i + 1) & Mask()) {
+            const Slot& slot = slots_[i];
+            if (slot.node == nullptr) return nullptr;
+            if (slot.address == address) return slot.node;
+        }
+    }
+    // Takes a node whose address is not in the table.
+    Node* Insert(std::unique_ptr<Node> node) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        std::size_t i = Home(node->address);
+        while (slots_[i].node != nullptr) i = (i + 1) & Mask();
+        slots_[i] = {node->address, node.release()};
+        ++count_;
+        return slots_[i].node;
+    }
+    // Deletes the node at the address, if any.
+    void Erase(int64_t address) {
+        if (slots_.empty()) return;
+        std::size_t i = Home(address);
+        while (slots_[i].node != nullptr && slots_[i].address != address) i = (i + 1) & Mask();
+        if (slots_[i].node == nullptr) return;
+        delete slots_[i].node;
+        slots_[i].node = nullptr;
+        --count_;
+        ++generation_;
+        // Later slots of the run whose home lies at or before the hole move back into it.
+        std::size_t hole = i;
+        for (std::size_t j = (i + 1) & Mask(); slots_[j].node != nullptr; j = (j + 1) & Mask()) {
+            const std::size_t home = Home(slots_[j].address);
+            if (((j - home) & Mask()) >= ((j - hole) & Mask())) {
+                slots_[hole] = slots_[j];
+                slots_[j].node = nullptr;
+                hole = j;
+            }
+        }
+    }
+    template <typename Function>
+    void ForEach(Function&& function) const {
+        for (const Slot& slot : slots_)
+            if (slot.node != nullptr) function(*slot.node);
+    }
+
+private:
+    struct Slot {
+        int64_t address;
+        Node* node;
+    };
+    std::size_t Mask() const { return slots_.size() - 1; }
+    std::size_t Home(int64_t address) const {
+        auto x = static_cast<uint64_t>(address);
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        return static_cast<std::size_t>(x) & Mask();
+    }
+    void Grow() {
+        std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 64), Slot{0, nullptr});
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.node == nullptr) continue;
+            std::size_t i = Home(slot.address);
+            while (slots_[i].node != nullptr) i = (i + 1) & Mask();
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    uint64_t generation_ = 1;
+};
+
+// A node on the way down and the child index taken from it (Node::Child).
+struct Step {
+    Node* node;
+    int32_t r;
+};
+
 struct TreeGeometry {
     int32_t capacity;
     int32_t half;
@@ -291,9 +402,26 @@ struct DataIndexFile::State {
     int64_t largestRun = 0;
     bool treeDefsDirty = false;
     std::unordered_map<int64_t, Bitmap> bitmaps;
-    std::unordered_map<int64_t, std::unique_ptr<Node>> nodes;
+    NodeTable nodes;
+    // Addresses of the nodes changed since they were last written (some may have been
+    // released since).
+    std::vector<int64_t> changedNodes;
     std::size_t cacheBytes = 0;
+    std::size_t cacheLimit = kNodeCacheLimit;
+    // The file's length as set here, which runs ahead of endOfFile while pages are kept in
+    // memory; zerosAhead: the bytes past endOfFile are zeros (false for a file found longer
+    // than its header says).
+    int64_t physicalEnd = 0;
+    bool zerosAhead = true;
     std::vector<uint8_t> ioBuffer;
+    std::unordered_map<int64_t, std::vector<uint8_t>> chunks;
+    std::deque<int64_t> chunkOrder;
+    // Buffers of the B-tree operations, kept from one call to the next.
+    std::vector<uint8_t> searchKey;
+    std::vector<uint8_t> itemKey;
+    std::vector<uint8_t> carriedKey;
+    std::vector<Item> splitItems;
+    std::vector<Step> path;
 };
 
 namespace {
@@ -357,6 +485,66 @@ bool AddTree(State& s, DataIndexTreeDef def) {
 
 int64_t TreeDefsBytes(const State& s) { return 4 + kTreeDefBytes * static_cast<int64_t>(s.trees.size()); }
 
+// The bytes of a node that is not in memory. In a file small enough for the chunks kept to
+// hold all of it, nodes are read through chunks of kReadAhead bytes, so that finding the nodes
+// of a file just opened costs one read per chunk rather than one per node; in a larger file
+// they would mostly be dropped unused. The chunks are dropped whenever anything is written.
+MacStatus ReadNodeBytes(State& s, int64_t address, int64_t bytes, const uint8_t** out) {
+    const int64_t start = address / kReadAhead * kReadAhead;
+    if (s.header.endOfFile > kReadAhead * static_cast<int64_t>(kReadAheadChunks) || address + bytes > start + kReadAhead) {
+        s.ioBuffer.resize(static_cast<std::size_t>(bytes));
+        *out = s.ioBuffer.data();
+        return MacFileRead(s.refNum, kMacFromStart, address, static_cast<int32_t>(bytes), s.ioBuffer.data(), nullptr);
+    }
+    auto it = s.chunks.find(start);
+    if (it == s.chunks.end()) {
+        if (s.chunks.size() >= kReadAheadChunks) {
+            s.chunks.erase(s.chunkOrder.front());
+            s.chunkOrder.pop_front();
+        }
+        std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min(kReadAhead, s.header.endOfFile - start)));
+        if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, start, static_cast<int32_t>(chunk.size()),
+                                           chunk.data(), nullptr);
+            status != kMacNoError)
+            return status;
+        it = s.chunks.emplace(start, std::move(chunk)).first;
+        s.chunkOrder.push_back(start);
+    }
+    *out = it->second.data() + (address - start);
+    return kMacNoError;
+}
+
+void DropReadAhead(State& s) {
+    s.chunks.clear();
+    s.chunkOrder.clear();
+}
+
+// Sets the end of the file.
+MacStatus CutFile(State& s, int64_t end) {
+    DropReadAhead(s);
+    if (MacStatus status = MacFileSetEOF(s.refNum, kMacFromStart, end); status != kMacNoError) return status;
+    s.physicalEnd = end;
+    s.zerosAhead = true;
+    return kMacNoError;
+}
+
+// Makes the file reach a grown end. While pages are kept in memory the file grows ahead of its
+// end, by an eighth of its size and at most kGrowthStep, so that growing block by block does
+// not cost a call each time; the bytes ahead are zeros, as growth leaves them, and the next
+// flush cuts the file back to its end.
+MacStatus ExtendFile(State& s, int64_t end) {
+    if (s.header.flushOnAllocate != 0) return CutFile(s, end);
+    if (!s.zerosAhead) {
+        if (MacStatus status = CutFile(s, s.header.endOfFile); status != kMacNoError) return status;
+    }
+    if (end <= s.physicalEnd) return kMacNoError;
+    const int64_t ahead = std::min(end / 8, kGrowthStep);
+    const int64_t target = end > std::numeric_limits<int64_t>::max() - ahead ? end : end + ahead;
+    if (MacStatus status = MacFileSetEOF(s.refNum, kMacFromStart, target); status != kMacNoError) return status;
+    s.physicalEnd = target;
+    return kMacNoError;
+}
+
 // Pages written to the file --------------------------------------------------------------
 
 void EncodeNode(const State& s, const Node& node, uint8_t* p) {
@@ -390,6 +578,7 @@ std::size_t NodeFootprint(const Node& node) {
 }
 
 void Touch(State& s, Node& node) {
+    if (!node.dirty) s.changedNodes.push_back(node.address);
     node.dirty = true;
     const std::size_t footprint = NodeFootprint(node);
     s.cacheBytes = s.cacheBytes - node.footprint + footprint;
@@ -406,14 +595,18 @@ MacStatus WriteChangedPages(State& s) {
         Bitmap* bitmap;
     };
     std::vector<Page> pages;
-    for (auto& [address, node] : s.nodes)
-        if (node->dirty) pages.push_back({address, s.geometry[node->tree].runBytes, node.get(), nullptr});
+    for (int64_t address : s.changedNodes) {
+        Node* node = s.nodes.Find(address);
+        if (node != nullptr && node->dirty) pages.push_back({address, s.geometry[node->tree].runBytes, node, nullptr});
+    }
     for (auto& [address, bitmap] : s.bitmaps)
         if (bitmap.dirty) pages.push_back({address, s.blockSize, nullptr, &bitmap});
     if (s.treeDefsDirty)
         pages.push_back({s.header.treeDefsAddress, CeilDiv(TreeDefsBytes(s), s.blockSize) * s.blockSize, nullptr, nullptr});
-    if (pages.empty()) return kMacNoError;
     std::sort(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.address < b.address; });
+    // A node released and made again at its address is listed twice.
+    pages.erase(std::unique(pages.begin(), pages.end(), [](const Page& a, const Page& b) { return a.address == b.address; }),
+                pages.end());
 
     std::vector<uint8_t>& buffer = s.ioBuffer;
     std::size_t first = 0;
@@ -439,6 +632,7 @@ MacStatus WriteChangedPages(State& s) {
             }
             p += page.bytes;
         }
+        DropReadAhead(s);
         const MacStatus status = MacFileWrite(s.refNum, kMacFromStart, pages[first].address,
                                               static_cast<int32_t>(bytes), buffer.data(), nullptr);
         if (status != kMacNoError) return status;
@@ -454,12 +648,16 @@ MacStatus WriteChangedPages(State& s) {
         first = end;
     }
     if (buffer.capacity() > kWriteChunk) std::vector<uint8_t>().swap(buffer);
+    s.changedNodes.clear();
     return kMacNoError;
 }
 
 MacStatus FlushHeader(State& s) {
     if (s.header.headerSize != kDataIndexHeaderSize) return kDataIndexDamaged;
     if (MacStatus status = WriteChangedPages(s); status != kMacNoError) return status;
+    if (s.physicalEnd > s.header.endOfFile && s.zerosAhead) {
+        if (MacStatus status = CutFile(s, s.header.endOfFile); status != kMacNoError) return status;
+    }
     if (s.header.headerDirty == 0) return kMacNoError;
     uint8_t bytes[kDataIndexHeaderSize];
     EncodeHeader(s.header, bytes);
@@ -472,18 +670,24 @@ MacStatus FlushHeader(State& s) {
 // Keeps the cache under its limit: changed nodes are written, then nodes not used since the
 // last sweep are dropped until three quarters of the limit are left.
 MacStatus TrimCache(State& s) {
-    if (s.cacheBytes <= kNodeCacheLimit) return kMacNoError;
+    if (s.cacheBytes <= s.cacheLimit) return kMacNoError;
     if (MacStatus status = WriteChangedPages(s); status != kMacNoError) return status;
-    for (int pass = 0; pass < 2 && s.cacheBytes > kNodeCacheLimit / 4 * 3; ++pass) {
-        for (auto it = s.nodes.begin(); it != s.nodes.end() && s.cacheBytes > kNodeCacheLimit / 4 * 3;) {
-            Node& node = *it->second;
+    std::vector<int64_t> unused;
+    for (int pass = 0; pass < 2 && s.cacheBytes > s.cacheLimit / 4 * 3; ++pass) {
+        unused.clear();
+        std::size_t left = s.cacheBytes;
+        s.nodes.ForEach([&](Node& node) {
+            if (left <= s.cacheLimit / 4 * 3) return;
             if (node.referenced || node.dirty) {
                 node.referenced = false;
-                ++it;
             } else {
-                s.cacheBytes -= node.footprint;
-                it = s.nodes.erase(it);
+                unused.push_back(node.address);
+                left -= node.footprint;
             }
+        });
+        for (int64_t address : unused) {
+            s.cacheBytes -= s.nodes.Find(address)->footprint;
+            s.nodes.Erase(address);
         }
     }
     return kMacNoError;
@@ -491,19 +695,16 @@ MacStatus TrimCache(State& s) {
 
 // Drops cached nodes whose runs overlap a released run: their blocks may now hold anything.
 void ForgetNodesIn(State& s, int64_t address, int64_t bytes) {
-    if (s.nodes.empty()) return;
+    if (s.nodes.Empty()) return;
     for (int64_t a = address - s.largestRun + s.blockSize; a < address + bytes; a += s.blockSize) {
-        auto it = s.nodes.find(a);
-        if (it == s.nodes.end()) continue;
-        if (a + s.geometry[it->second->tree].runBytes <= address) continue;
-        s.cacheBytes -= it->second->footprint;
-        s.nodes.erase(it);
+        const Node* node = s.nodes.Find(a);
+        if (node == nullptr || a + s.geometry[node->tree].runBytes <= address) continue;
+        s.cacheBytes -= node->footprint;
+        s.nodes.Erase(a);
     }
 }
 
 // Groups, bitmaps and the allocator --------------------------------------------------------
-
-MacStatus SetFileEnd(State& s, int64_t end) { return MacFileSetEOF(s.refNum, kMacFromStart, end); }
 
 // The bitmap of a group, read and checked when it is not in memory yet: its free count must
 // be the number of its free bits, and no block past the end of the file may be free.
@@ -554,7 +755,7 @@ MacStatus GrowLastGroup(State& s, int64_t count) {
     Bitmap* bitmap = nullptr;
     if (MacStatus status = LoadBitmap(s, s.header.lastBitmap, &bitmap); status != kMacNoError) return status;
     if (s.header.freeBlocks > UINT32_MAX - count) return kMacDiskFull;
-    if (MacStatus status = SetFileEnd(s, newEnd); status != kMacNoError) return status;
+    if (MacStatus status = ExtendFile(s, newEnd); status != kMacNoError) return status;
     const int64_t present = PresentBlocks(s, s.header.lastBitmap);
     bitmap->SetBits(present, count, true);
     bitmap->SetFreeCount(bitmap->FreeCount() + static_cast<uint32_t>(count));
@@ -574,7 +775,7 @@ MacStatus AddGroup(State& s) {
     int64_t newEnd = 0;
     if (__builtin_add_overflow(bitmapAddress, (reserve + 1) * s.blockSize, &newEnd)) return kMacDiskFull;
     if (s.header.freeBlocks > UINT32_MAX - reserve) return kMacDiskFull;
-    if (MacStatus status = SetFileEnd(s, newEnd); status != kMacNoError) return status;
+    if (MacStatus status = ExtendFile(s, newEnd); status != kMacNoError) return status;
     Bitmap bitmap;
     bitmap.block.assign(static_cast<std::size_t>(s.blockSize), 0);
     bitmap.SetBits(0, reserve, true);
@@ -690,7 +891,7 @@ MacStatus Shrink(State& s) {
     }
     if (!changed) return kMacNoError;
     MarkHeaderDirty(s);
-    return SetFileEnd(s, s.header.endOfFile);
+    return CutFile(s, s.header.endOfFile);
 }
 
 MacStatus FreeBlocks(State& s, int64_t address, int64_t byteCount) {
@@ -771,6 +972,8 @@ MacStatus OpenState(State& s, const char16_t* path, uint8_t permission) {
     if (MacStatus status = MacFileSetPos(s.refNum, kMacFromEnd, 0); status != kMacNoError) return status;
     if (MacStatus status = MacFileGetPos(s.refNum, &fileSize); status != kMacNoError) return status;
     if (!IsHeaderSound(s, fileSize)) return kDataIndexDamaged;
+    s.physicalEnd = fileSize;
+    s.zerosAhead = fileSize == s.header.endOfFile;
     s.header.headerDirty = 0;
     s.header.flushOnAllocate = 1;
     std::fill(std::begin(s.header.reserved), std::end(s.header.reserved), 0u);
@@ -780,7 +983,7 @@ MacStatus OpenState(State& s, const char16_t* path, uint8_t permission) {
 // The trees are in s already.
 MacStatus InitialiseState(State& s, const char16_t* path) {
     if (MacStatus status = MacFileOpen(path, kMacPermissionWrite, &s.refNum); status != kMacNoError) return status;
-    if (MacStatus status = SetFileEnd(s, 0); status != kMacNoError) return status;
+    if (MacStatus status = CutFile(s, 0); status != kMacNoError) return status;
     DataIndexHeader& h = s.header;
     h.formatVersion = kDataIndexFormatVersion;
     h.headerSize = kDataIndexHeaderSize;
@@ -804,11 +1007,21 @@ class TreeOperation {
 public:
     TreeOperation(State& s, int32_t tree, DataIndexCompareFunction compare, const void* key, int32_t keyLength,
                   int64_t data, bool byData)
-        : s_(s), tree_(tree), g_(s.geometry[tree]), compare_(compare), data_(data), byData_(byData) {
-        search_.assign(static_cast<std::size_t>(g_.keyLength) + 2, 0);
-        CopyBytes(search_.data(), key, static_cast<std::size_t>(std::min(keyLength, g_.keyLength)));
+        : s_(s),
+          tree_(tree),
+          g_(s.geometry[tree]),
+          compare_(compare),
+          search_(s.searchKey),
+          scratch_(s.itemKey),
+          data_(data),
+          byData_(byData) {
+        // Both keys are followed by at least two zero bytes.
+        const std::size_t bytes = Padded(static_cast<uint32_t>(g_.keyLength) + 2);
+        search_.assign(bytes, 0);
+        CopyBytes(search_.data(), key,
+                  std::min<std::size_t>(static_cast<uint32_t>(keyLength), static_cast<uint32_t>(g_.keyLength)));
         searchSize_ = TrimmedSize(search_.data(), static_cast<uint32_t>(g_.keyLength));
-        scratch_.assign(static_cast<std::size_t>(g_.keyLength) + 2, 0);
+        scratch_.assign(bytes, 0);
     }
 
     MacStatus Find(int64_t* data, int16_t* outcome);
@@ -817,22 +1030,19 @@ public:
     MacStatus Delete(int64_t* data, int16_t* outcome);
 
 private:
-    struct Step {
-        Node* node;
-        int32_t r;  // the child index taken (Node::Child)
-    };
     struct Search {
         bool found;
         int32_t r;  // found: the item's position from 1; else the number of items below the search item
     };
     struct Carried {
-        std::vector<uint8_t> key;
+        std::vector<uint8_t>& key;
         int64_t data;
         int64_t child;
     };
 
     int64_t& Root() { return s_.trees[tree_].root; }
     MacStatus Load(int64_t address, bool isRoot, std::size_t depth, Node** out);
+    MacStatus LoadChild(Node* parent, int32_t r, std::size_t depth, Node** out);
     Search SearchNode(const Node& node);
     int Compare(const Node& node, const Item& item);
     MacStatus NewNode(Node** out);
@@ -844,58 +1054,96 @@ private:
     int32_t tree_;
     TreeGeometry g_;
     DataIndexCompareFunction compare_;
-    std::vector<uint8_t> search_;
+    std::vector<uint8_t>& search_;
     uint32_t searchSize_ = 0;
-    std::vector<uint8_t> scratch_;
-    uint32_t scratchFill_ = 0;
+    std::vector<uint8_t>& scratch_;
+    uint32_t scratchWords_ = 0;
     int64_t data_;
     bool byData_;
 };
+
+// Asks for the cache lines of a node, its items and its keys at once, so that the binary
+// search does not wait for them one after another.
+void Prefetch(const Node& node) {
+    const auto* items = reinterpret_cast<const char*>(node.items.data());
+    for (std::size_t i = 0; i < node.items.size() * sizeof(Item); i += 64) __builtin_prefetch(items + i);
+    const auto* keys = reinterpret_cast<const char*>(node.keys.data());
+    for (std::size_t i = 0; i < node.keys.size(); i += 64) __builtin_prefetch(keys + i);
+}
+
+void PrefetchObject(const Node* node) {
+    const auto* bytes = reinterpret_cast<const char*>(node);
+    for (std::size_t i = 0; i < sizeof(Node); i += 64) __builtin_prefetch(bytes + i);
+}
 
 // A node from the cache, or read from the file and checked: its run must lie inside one
 // group below the end of the file, its count between half the capacity (1 in the root) and
 // the capacity, and its children all present or all absent.
 MacStatus TreeOperation::Load(int64_t address, bool isRoot, std::size_t depth, Node** out) {
     if (depth >= kMaxDepth) return kDataIndexDamaged;
-    if (auto it = s_.nodes.find(address); it != s_.nodes.end()) {
-        if (it->second->tree != tree_) return kDataIndexDamaged;
-        it->second->referenced = true;
-        *out = it->second.get();
+    if (Node* cached = s_.nodes.Find(address); cached != nullptr) {
+        if (cached->tree != tree_) return kDataIndexDamaged;
+        cached->referenced = true;
+        Prefetch(*cached);
+        *out = cached;
         return kMacNoError;
     }
     if (!IsRunInFile(s_, address, g_.runBytes)) return kDataIndexDamaged;
-    std::vector<uint8_t>& raw = s_.ioBuffer;
-    raw.resize(static_cast<std::size_t>(g_.nodeBytes));
-    if (MacStatus status = MacFileRead(s_.refNum, kMacFromStart, address, static_cast<int32_t>(g_.nodeBytes),
-                                       raw.data(), nullptr);
-        status != kMacNoError)
+    const uint8_t* raw = nullptr;
+    if (MacStatus status = ReadNodeBytes(s_, address, g_.nodeBytes, &raw); status != kMacNoError)
         return status == kMacEndOfFile ? kDataIndexDamaged : status;
-    const int32_t count = Get16(raw.data());
+    const int32_t count = Get16(raw);
     if (count < (isRoot ? 1 : g_.half) || count > g_.capacity) return kDataIndexDamaged;
     auto node = std::make_unique<Node>();
     node->address = address;
     node->tree = tree_;
-    node->leftmost = Get64(raw.data() + 2);
+    node->leftmost = Get64(raw + 2);
     node->items.reserve(static_cast<std::size_t>(g_.capacity) + 1);
-    const uint8_t* slot = raw.data() + kNodeHeaderBytes;
-    for (int32_t i = 0; i < count; ++i, slot += g_.keyLength + kItemFixedBytes) {
-        Item item{Get64(slot), Get64(slot + 8), 0, TrimmedSize(slot + 16, static_cast<uint32_t>(g_.keyLength))};
-        if ((item.child == kNone) != node->IsLeaf()) return kDataIndexDamaged;
-        item.keyOffset = StoreKey(*node, slot + 16, item.keySize);
-        node->items.push_back(item);
+    const std::size_t slotBytes = static_cast<std::size_t>(g_.keyLength) + kItemFixedBytes;
+    std::size_t keyBytes = 0;
+    for (int32_t i = 0; i < count; ++i)
+        keyBytes += Padded(TrimmedSize(raw + kNodeHeaderBytes + slotBytes * i + 16, static_cast<uint32_t>(g_.keyLength)));
+    node->keys.reserve(keyBytes);
+    const uint8_t* slot = raw + kNodeHeaderBytes;
+    for (int32_t i = 0; i < count; ++i, slot += slotBytes) {
+        const uint32_t size = TrimmedSize(slot + 16, static_cast<uint32_t>(g_.keyLength));
+        const int64_t child = Get64(slot);
+        if ((child == kNone) != node->IsLeaf()) return kDataIndexDamaged;
+        const uint32_t offset = StoreKey(*node, slot + 16, size);
+        node->items.push_back(MakeItem(child, Get64(slot + 8), offset, size));
     }
     node->footprint = NodeFootprint(*node);
     s_.cacheBytes += node->footprint;
-    *out = node.get();
-    s_.nodes.emplace(address, std::move(node));
+    *out = s_.nodes.Insert(std::move(node));
     return kMacNoError;
 }
 
+// Child r of a node. The parent remembers where its children are in memory; what it
+// remembers holds until any node leaves the cache.
+MacStatus TreeOperation::LoadChild(Node* parent, int32_t r, std::size_t depth, Node** out) {
+    ChildLink& link = r == 0 ? parent->leftmostLink : parent->items[r - 1].link;
+    if (link.node != nullptr && link.generation == s_.nodes.Generation() && depth < kMaxDepth) {
+        PrefetchObject(link.node);
+        link.node->referenced = true;
+        Prefetch(*link.node);
+        *out = link.node;
+        return kMacNoError;
+    }
+    if (MacStatus status = Load(parent->Child(r), false, depth, out); status != kMacNoError) return status;
+    link = {*out, s_.nodes.Generation()};
+    return kMacNoError;
+}
+
+// The item's key goes into a buffer of the whole key length for the caller's comparison: its
+// padded words are copied, and the words the previous key left behind cleared.
 int TreeOperation::Compare(const Node& node, const Item& item) {
-    CopyBytes(scratch_.data(), node.Key(item), item.keySize);
-    if (scratchFill_ > item.keySize) std::memset(scratch_.data() + item.keySize, 0, scratchFill_ - item.keySize);
-    scratchFill_ = item.keySize;
-    int c = compare_(search_.data(), scratch_.data(), g_.keyLength);
+    const uint32_t words = Padded(item.keySize) / 8;
+    const uint8_t* key = node.Key(item);
+    uint8_t* scratch = scratch_.data();
+    for (uint32_t i = 0; i < words; ++i) std::memcpy(scratch + 8 * i, key + 8 * i, 8);
+    for (uint32_t i = words; i < scratchWords_; ++i) std::memset(scratch + 8 * i, 0, 8);
+    scratchWords_ = words;
+    int c = compare_(search_.data(), scratch, g_.keyLength);
     if (c == 0 && byData_) c = data_ < item.data ? -1 : (data_ > item.data ? 1 : 0);
     return c;
 }
@@ -924,8 +1172,7 @@ MacStatus TreeOperation::NewNode(Node** out) {
     node->items.reserve(static_cast<std::size_t>(g_.capacity) + 1);
     node->footprint = NodeFootprint(*node);
     s_.cacheBytes += node->footprint;
-    *out = node.get();
-    s_.nodes.emplace(address, std::move(node));
+    *out = s_.nodes.Insert(std::move(node));
     Touch(s_, **out);
     return kMacNoError;
 }
@@ -934,51 +1181,58 @@ MacStatus TreeOperation::Release(Node* node) { return FreeBlocks(s_, node->addre
 
 void TreeOperation::Append(Node& to, const Node& from, const Item& item, int64_t child) {
     const uint32_t offset = StoreKey(to, from.Key(item), item.keySize);
-    to.items.push_back({child, item.data, offset, item.keySize});
+    to.items.push_back(MakeItem(child, item.data, offset, item.keySize));
+    if (child == item.child) to.items.back().link = item.link;
 }
 
 MacStatus TreeOperation::Find(int64_t* data, int16_t* outcome) {
-    int64_t address = Root();
-    for (std::size_t depth = 0; address != kNone; ++depth) {
-        Node* node = nullptr;
-        if (MacStatus status = Load(address, depth == 0, depth, &node); status != kMacNoError) return status;
+    Node* node = nullptr;
+    if (Root() != kNone) {
+        if (MacStatus status = Load(Root(), true, 0, &node); status != kMacNoError) return status;
+    }
+    for (std::size_t depth = 1; node != nullptr; ++depth) {
         const Search found = SearchNode(*node);
         if (found.found) {
             *data = node->items[found.r - 1].data;
             *outcome = kDataIndexFound;
             return kMacNoError;
         }
-        address = node->Child(found.r);
+        if (node->Child(found.r) == kNone) break;
+        if (MacStatus status = LoadChild(node, found.r, depth, &node); status != kMacNoError) return status;
     }
     *outcome = kDataIndexNotFound;
     return kMacNoError;
 }
 
 MacStatus TreeOperation::Insert(int16_t* outcome) {
-    std::vector<Step> path;
-    int64_t address = Root();
-    while (address != kNone) {
-        Node* node = nullptr;
-        if (MacStatus status = Load(address, path.empty(), path.size(), &node); status != kMacNoError) return status;
+    std::vector<Step>& path = s_.path;
+    path.clear();
+    Node* node = nullptr;
+    if (Root() != kNone) {
+        if (MacStatus status = Load(Root(), true, 0, &node); status != kMacNoError) return status;
+    }
+    while (node != nullptr) {
         const Search found = SearchNode(*node);
         if (found.found) {
             *outcome = kDataIndexFound;
             return kMacNoError;
         }
         path.push_back({node, found.r});
-        address = node->Child(found.r);
+        if (node->Child(found.r) == kNone) break;
+        if (MacStatus status = LoadChild(node, found.r, path.size(), &node); status != kMacNoError) return status;
     }
 
-    Carried carried{std::vector<uint8_t>(search_.begin(), search_.begin() + searchSize_), data_, kNone};
+    Carried carried{s_.carriedKey, data_, kNone};
+    carried.key.assign(search_.begin(), search_.begin() + searchSize_);
     const int32_t n = g_.half;
     while (!path.empty()) {
-        Node* node = path.back().node;
+        node = path.back().node;
         const int32_t r = path.back().r;
         path.pop_back();
+        const auto carriedSize = static_cast<uint32_t>(carried.key.size());
         if (node->Count() < g_.capacity) {
-            const uint32_t offset = StoreKey(*node, carried.key.data(), static_cast<uint32_t>(carried.key.size()));
-            node->items.insert(node->items.begin() + r,
-                               {carried.child, carried.data, offset, static_cast<uint32_t>(carried.key.size())});
+            const uint32_t offset = StoreKey(*node, carried.key.data(), carriedSize);
+            node->items.insert(node->items.begin() + r, MakeItem(carried.child, carried.data, offset, carriedSize));
             Touch(s_, *node);
             *outcome = kDataIndexInserted;
             return kMacNoError;
@@ -987,11 +1241,13 @@ MacStatus TreeOperation::Insert(int16_t* outcome) {
         // page as its right child, and the new page takes the last n.
         Node* right = nullptr;
         if (MacStatus status = NewNode(&right); status != kMacNoError) return status;
-        const uint32_t carriedOffset = StoreKey(*node, carried.key.data(), static_cast<uint32_t>(carried.key.size()));
-        std::vector<Item> all(node->items);
-        all.insert(all.begin() + r, {carried.child, carried.data, carriedOffset, static_cast<uint32_t>(carried.key.size())});
+        const uint32_t carriedOffset = StoreKey(*node, carried.key.data(), carriedSize);
+        std::vector<Item>& all = s_.splitItems;
+        all.assign(node->items.begin(), node->items.end());
+        all.insert(all.begin() + r, MakeItem(carried.child, carried.data, carriedOffset, carriedSize));
         const Item& middle = all[n];
         right->leftmost = middle.child;
+        right->leftmostLink = middle.link;
         for (int32_t i = n + 1; i <= 2 * n; ++i) Append(*right, *node, all[i], all[i].child);
         carried.key.assign(node->Key(middle), node->Key(middle) + middle.keySize);
         carried.data = middle.data;
@@ -1004,8 +1260,9 @@ MacStatus TreeOperation::Insert(int16_t* outcome) {
     Node* root = nullptr;
     if (MacStatus status = NewNode(&root); status != kMacNoError) return status;
     root->leftmost = Root();
-    const uint32_t offset = StoreKey(*root, carried.key.data(), static_cast<uint32_t>(carried.key.size()));
-    root->items.push_back({carried.child, carried.data, offset, static_cast<uint32_t>(carried.key.size())});
+    const auto carriedSize = static_cast<uint32_t>(carried.key.size());
+    const uint32_t offset = StoreKey(*root, carried.key.data(), carriedSize);
+    root->items.push_back(MakeItem(carried.child, carried.data, offset, carriedSize));
     Touch(s_, *root);
     Root() = root->address;
     s_.treeDefsDirty = true;
@@ -1016,38 +1273,36 @@ MacStatus TreeOperation::Insert(int16_t* outcome) {
 MacStatus TreeOperation::Neighbour(bool next, int64_t* data, void** key, int16_t* outcome) {
     const Node* resultNode = nullptr;
     int32_t resultIndex = -1;
-    int64_t address = Root();
-    std::size_t depth = 0;
-    for (; address != kNone; ++depth) {
-        Node* node = nullptr;
-        if (MacStatus status = Load(address, depth == 0, depth, &node); status != kMacNoError) return status;
+    Node* node = nullptr;
+    if (Root() != kNone) {
+        if (MacStatus status = Load(Root(), true, 0, &node); status != kMacNoError) return status;
+    }
+    for (std::size_t depth = 1; node != nullptr; ++depth) {
         const Search found = SearchNode(*node);
         if (!found.found) {
             // The nearest items on either side of the gap are candidates until a closer one
             // turns up further down.
             if (next && found.r < node->Count()) resultNode = node, resultIndex = found.r;
             if (!next && found.r > 0) resultNode = node, resultIndex = found.r - 1;
-            address = node->Child(found.r);
+            if (node->Child(found.r) == kNone) break;
+            if (MacStatus status = LoadChild(node, found.r, depth, &node); status != kMacNoError) return status;
             continue;
         }
         const int32_t f = found.r - 1;
-        const int64_t subtree = next ? node->items[f].child : node->Child(f);
-        if (subtree == kNone) {
+        const int32_t subtree = next ? f + 1 : f;
+        if (node->Child(subtree) == kNone) {
             if (next && f + 1 < node->Count()) resultNode = node, resultIndex = f + 1;
             if (!next && f > 0) resultNode = node, resultIndex = f - 1;
             break;
         }
         // The leftmost item of the right subtree, or the rightmost of the left one.
-        for (address = subtree, ++depth;; ++depth) {
-            Node* down = nullptr;
-            if (MacStatus status = Load(address, false, depth, &down); status != kMacNoError) return status;
-            address = next ? down->leftmost : down->items.back().child;
-            if (address == kNone) {
-                resultNode = down;
-                resultIndex = next ? 0 : down->Count() - 1;
-                break;
-            }
+        for (int32_t r = subtree;; ++depth) {
+            if (MacStatus status = LoadChild(node, r, depth, &node); status != kMacNoError) return status;
+            r = next ? 0 : node->Count();
+            if (node->Child(r) == kNone) break;
         }
+        resultNode = node;
+        resultIndex = next ? 0 : node->Count() - 1;
         break;
     }
     if (resultNode == nullptr) {
@@ -1074,11 +1329,12 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
     const int32_t n = g_.half;
     if (r < parent->Count()) {
         Node* b = nullptr;
-        if (MacStatus status = Load(parent->items[r].child, false, depth, &b); status != kMacNoError) return status;
+        if (MacStatus status = LoadChild(parent, r + 1, depth, &b); status != kMacNoError) return status;
         const int32_t mb = b->Count();
         const int32_t k = std::max(0, (mb - n + 1) / 2);
         Item& separator = parent->items[r];
         Append(*page, *parent, separator, b->leftmost);
+        page->items.back().link = b->leftmostLink;
         if (k > 0) {
             for (int32_t i = 0; i < k - 1; ++i) Append(*page, *b, b->items[i], b->items[i].child);
             const Item& up = b->items[k - 1];
@@ -1086,6 +1342,7 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
             separator.keySize = up.keySize;
             separator.data = up.data;
             b->leftmost = up.child;
+            b->leftmostLink = up.link;
             b->items.erase(b->items.begin(), b->items.begin() + k);
             Touch(s_, *b);
         } else {
@@ -1098,7 +1355,7 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
         return *merged ? Release(b) : kMacNoError;
     }
     Node* b = nullptr;
-    if (MacStatus status = Load(parent->Child(r - 1), false, depth, &b); status != kMacNoError) return status;
+    if (MacStatus status = LoadChild(parent, r - 1, depth, &b); status != kMacNoError) return status;
     const int32_t mb = b->Count();
     const int32_t k = std::max(0, (mb - n + 1) / 2);
     Item& separator = parent->items[r - 1];
@@ -1109,15 +1366,18 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
         for (int32_t i = mb - k + 1; i < mb; ++i, ++at) {
             const Item& item = b->items[i];
             const uint32_t offset = StoreKey(*page, b->Key(item), item.keySize);
-            page->items.insert(page->items.begin() + at, {item.child, item.data, offset, item.keySize});
+            page->items.insert(page->items.begin() + at, MakeItem(item.child, item.data, offset, item.keySize));
+            page->items[at].link = item.link;
         }
         const uint32_t offset = StoreKey(*page, parent->Key(separator), separator.keySize);
-        page->items.insert(page->items.begin() + at, {page->leftmost, separator.data, offset, separator.keySize});
+        page->items.insert(page->items.begin() + at, MakeItem(page->leftmost, separator.data, offset, separator.keySize));
+        page->items[at].link = page->leftmostLink;
         const Item& up = b->items[mb - k];
         separator.keyOffset = StoreKey(*parent, b->Key(up), up.keySize);
         separator.keySize = up.keySize;
         separator.data = up.data;
         page->leftmost = up.child;
+        page->leftmostLink = up.link;
         b->items.resize(mb - k);
         Touch(s_, *b);
         Touch(s_, *page);
@@ -1125,6 +1385,7 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
         return kMacNoError;
     }
     Append(*b, *parent, separator, page->leftmost);
+    b->items.back().link = page->leftmostLink;
     for (const Item& item : page->items) Append(*b, *page, item, item.child);
     parent->items.erase(parent->items.begin() + (r - 1));
     Touch(s_, *b);
@@ -1134,15 +1395,18 @@ MacStatus TreeOperation::Underflow(Node* parent, int32_t r, Node* page, std::siz
 }
 
 MacStatus TreeOperation::Delete(int64_t* data, int16_t* outcome) {
-    std::vector<Step> path;
+    std::vector<Step>& path = s_.path;
+    path.clear();
     Node* node = nullptr;
+    if (Root() != kNone) {
+        if (MacStatus status = Load(Root(), true, 0, &node); status != kMacNoError) return status;
+    }
     Search found{false, 0};
-    for (int64_t address = Root(); address != kNone;) {
-        if (MacStatus status = Load(address, path.empty(), path.size(), &node); status != kMacNoError) return status;
+    while (node != nullptr) {
         found = SearchNode(*node);
-        if (found.found) break;
+        if (found.found || node->Child(found.r) == kNone) break;
         path.push_back({node, found.r});
-        address = node->Child(found.r);
+        if (MacStatus status = LoadChild(node, found.r, path.size(), &node); status != kMacNoError) return status;
     }
     if (!found.found) {
         *outcome = kDataIndexNotFound;
@@ -1158,12 +1422,11 @@ MacStatus TreeOperation::Delete(int64_t* data, int16_t* outcome) {
     } else {
         // Replaced by the rightmost item of its left subtree, which leaves its leaf.
         path.push_back({node, f});
-        int64_t address = node->Child(f);
-        for (;;) {
-            if (MacStatus status = Load(address, false, path.size(), &page); status != kMacNoError) return status;
-            if (page->IsLeaf()) break;
+        if (MacStatus status = LoadChild(node, f, path.size(), &page); status != kMacNoError) return status;
+        while (!page->IsLeaf()) {
             path.push_back({page, page->Count()});
-            address = page->items.back().child;
+            if (MacStatus status = LoadChild(page, page->Count(), path.size(), &page); status != kMacNoError)
+                return status;
         }
         const Item& last = page->items.back();
         Item& target = node->items[f];
@@ -1220,6 +1483,7 @@ void DataIndexFile::SetAppArea(const uint8_t (&area)[16]) {
 }
 void DataIndexFile::SetFlushOnAllocate(bool flush) { state_->header.flushOnAllocate = flush ? 1 : 0; }
 void DataIndexFile::MarkHeaderDirty() { ::MarkHeaderDirty(*state_); }
+void DataIndexFile::SetCacheLimit(std::size_t bytes) { state_->cacheLimit = bytes; }
 
 MacStatus DataIndexCreate(const char16_t* path, uint32_t, uint32_t, DataIndexFile** file, int32_t blockSize,
                           int32_t reserveBlocks, const DataIndexTreeDef* trees, int32_t treeCount, bool deleteFirst) {

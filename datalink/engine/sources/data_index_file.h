@@ -25,6 +25,7 @@
 // One thread at a time: calls are not re-entrant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -117,6 +118,9 @@ public:
     void SetFlushOnAllocate(bool flush);
     // Marks the header dirty, so that the next flush writes it.
     void MarkHeaderDirty();
+    // The memory that nodes kept in memory may take (128 MiB unless set). Past it, at the end
+    // of an operation, changed nodes are written and the least used ones dropped.
+    void SetCacheLimit(std::size_t bytes);
 
     State& Internal() { return *state_; }
 

@@ -550,7 +550,8 @@ TEST_F(DataIndexFileTest, DeleteBorrowsMergesAndEmptiesTheTree) {
 // Random operations of every code on small trees with few distinct keys (so keys repeat in
 // pairs), against a std::multimap whose values are kept in ascending order per key. The file
 // is closed and reopened now and then, with pages written as they change or kept until the
-// close; the file's bytes are checked against the model at each reopen.
+// close, and with a page cache large or so small that nodes keep leaving it; the file's bytes
+// are checked against the model at each reopen.
 TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
     using Model = std::multimap<std::u16string, int64_t>;
     // The first item at or after (key, data).
@@ -562,20 +563,23 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
     struct Setting {
         uint32_t seed;
         uint16_t capacity;
-        int steps;
+        std::size_t cacheLimit;
     };
-    for (const Setting& setting : {Setting{11, 4, 1500}, Setting{12, 2, 1500}, Setting{13, 12, 1500}, Setting{14, 6, 1500}}) {
+    const std::size_t large = std::size_t{1} << 30, small = 4096;
+    for (const Setting& setting : {Setting{11, 4, large}, Setting{12, 2, large}, Setting{13, 12, large},
+                                   Setting{14, 6, large}, Setting{15, 4, small}, Setting{16, 2, small}}) {
         SCOPED_TRACE(setting.seed);
         std::mt19937 random(setting.seed);
         DataIndexFile* file = Create(u"random.x", 64, 3, {Tree(setting.capacity, 16)});
         ASSERT_NE(file, nullptr);
+        file->SetCacheLimit(setting.cacheLimit);
         Model model;
         auto randomKey = [&] {
             std::u16string key(1 + random() % 3, u'a');
             for (char16_t& c : key) c = static_cast<char16_t>(u'a' + random() % 4);
             return key;
         };
-        for (int step = 0; step < setting.steps; ++step) {
+        for (int step = 0; step < 1500; ++step) {
             const auto code = static_cast<int16_t>(random() % 9);
             const std::u16string key = randomKey();
             const int64_t data = static_cast<int64_t>(random() % 7) - 3;
@@ -647,6 +651,7 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
                 file = Open(u"random.x");
                 ASSERT_NE(file, nullptr);
                 file->SetFlushOnAllocate(random() % 2 == 0);
+                file->SetCacheLimit(setting.cacheLimit);
             }
         }
         ASSERT_EQ(Close(file), 0);
@@ -705,6 +710,7 @@ TEST_F(DataIndexFileTest, TreesAndRecordsShareTheFile) {
     DataIndexFile* file = Create(u"shared.x", 512, 32, {Tree(2, 8), Tree(12, 128)});
     ASSERT_NE(file, nullptr);
     file->SetFlushOnAllocate(false);
+    file->SetCacheLimit(8192);
     for (int i = 1; i <= 30; ++i) {
         Insert(file, Key(i), i);
         const std::string bytes = "key" + std::to_string(i);
