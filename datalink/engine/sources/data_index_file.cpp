@@ -319,13 +319,13 @@ public:
         ++count_;
         return slots_[i].node;
     }
-    // Deletes the node at the address, if any.
-    void Erase(int64_t address) {
-        if (slots_.empty()) return;
+    // Takes the node at the address out of the table, if there is one.
+    std::unique_ptr<Node> Take(int64_t address) {
+        if (slots_.empty()) return nullptr;
         std::size_t i = Home(address);
         while (slots_[i].node != nullptr && slots_[i].address != address) i = (i + 1) & Mask();
-        if (slots_[i].node == nullptr) return;
-        delete slots_[i].node;
+        if (slots_[i].node == nullptr) return nullptr;
+        std::unique_ptr<Node> taken(slots_[i].node);
         slots_[i].node = nullptr;
         --count_;
         ++generation_;
@@ -339,6 +339,7 @@ public:
                 hole = j;
             }
         }
+        return taken;
     }
     template <typename Function>
     void ForEach(Function&& function) const {
@@ -422,6 +423,8 @@ struct DataIndexFile::State {
     std::vector<uint8_t> carriedKey;
     std::vector<Item> splitItems;
     std::vector<Step> path;
+    // Nodes taken out of memory during the current call.
+    std::vector<std::unique_ptr<Node>> released;
 };
 
 namespace {
@@ -502,15 +505,21 @@ MacStatus ReadNodeBytes(State& s, int64_t address, int64_t bytes, const uint8_t*
             s.chunks.erase(s.chunkOrder.front());
             s.chunkOrder.pop_front();
         }
-        std::vector<uint8_t> chunk(static_cast<std::size_t>(std::min(kReadAhead, s.header.endOfFile - start)));
-        if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, start, static_cast<int32_t>(chunk.size()),
-                                           chunk.data(), nullptr);
-            status != kMacNoError)
-            return status;
-        it = s.chunks.emplace(start, std::move(chunk)).first;
+        it = s.chunks.emplace(start, std::vector<uint8_t>()).first;
         s.chunkOrder.push_back(start);
     }
-    *out = it->second.data() + (address - start);
+    // A chunk read when the file ended inside it is read again once the file has grown.
+    std::vector<uint8_t>& chunk = it->second;
+    if (address + bytes > start + static_cast<int64_t>(chunk.size())) {
+        chunk.resize(static_cast<std::size_t>(std::min(kReadAhead, s.header.endOfFile - start)));
+        if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, start, static_cast<int32_t>(chunk.size()),
+                                           chunk.data(), nullptr);
+            status != kMacNoError) {
+            chunk.clear();
+            return status;
+        }
+    }
+    *out = chunk.data() + (address - start);
     return kMacNoError;
 }
 
@@ -685,22 +694,27 @@ MacStatus TrimCache(State& s) {
                 left -= node.footprint;
             }
         });
-        for (int64_t address : unused) {
-            s.cacheBytes -= s.nodes.Find(address)->footprint;
-            s.nodes.Erase(address);
-        }
+        for (int64_t address : unused) s.cacheBytes -= s.nodes.Take(address)->footprint;
     }
     return kMacNoError;
 }
 
-// Drops cached nodes whose runs overlap a released run: their blocks may now hold anything.
-void ForgetNodesIn(State& s, int64_t address, int64_t bytes) {
-    if (s.nodes.Empty()) return;
+// The address of a node in memory whose run overlaps the given run, or -1.
+int64_t NodeIn(const State& s, int64_t address, int64_t bytes) {
+    if (s.nodes.Empty()) return kNone;
     for (int64_t a = address - s.largestRun + s.blockSize; a < address + bytes; a += s.blockSize) {
         const Node* node = s.nodes.Find(a);
-        if (node == nullptr || a + s.geometry[node->tree].runBytes <= address) continue;
-        s.cacheBytes -= node->footprint;
-        s.nodes.Erase(a);
+        if (node != nullptr && a + s.geometry[node->tree].runBytes > address) return a;
+    }
+    return kNone;
+}
+
+// Takes nodes whose runs overlap a released run out of memory: their blocks may now hold
+// anything. They are freed when the call ends, since an operation may still hold them.
+void ForgetNodesIn(State& s, int64_t address, int64_t bytes) {
+    for (int64_t a = NodeIn(s, address, bytes); a != kNone; a = NodeIn(s, address, bytes)) {
+        s.released.push_back(s.nodes.Take(a));
+        s.cacheBytes -= s.released.back()->footprint;
     }
 }
 
@@ -1165,7 +1179,8 @@ TreeOperation::Search TreeOperation::SearchNode(const Node& node) {
 MacStatus TreeOperation::NewNode(Node** out) {
     int64_t address = kNone;
     if (MacStatus status = AllocBlocks(s_, &address, g_.nodeBytes); status != kMacNoError) return status;
-    ForgetNodesIn(s_, address, g_.runBytes);
+    // Blocks given out while a node holds them: the bitmap is damaged.
+    if (NodeIn(s_, address, g_.runBytes) != kNone) return kDataIndexDamaged;
     auto node = std::make_unique<Node>();
     node->address = address;
     node->tree = tree_;
@@ -1455,6 +1470,7 @@ MacStatus TreeOperation::Delete(int64_t* data, int16_t* outcome) {
     return kMacNoError;
 }
 
+// Runs a call: a failure to get memory becomes kMacOutOfMemory.
 template <typename Function>
 MacStatus Guarded(Function&& function) {
     try {
@@ -1462,6 +1478,14 @@ MacStatus Guarded(Function&& function) {
     } catch (const std::bad_alloc&) {
         return kMacOutOfMemory;
     }
+}
+
+// Runs a call on an open file; the nodes the call took out of memory are freed at its end.
+template <typename Function>
+MacStatus Guarded(State& s, Function&& function) {
+    const MacStatus status = Guarded(function);
+    s.released.clear();
+    return status;
 }
 
 }  // namespace
@@ -1534,7 +1558,7 @@ MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile*
 
 MacStatus DataIndexClose(DataIndexFile* file) {
     if (file == nullptr) return kMacBadParameter;
-    const MacStatus flushed = Guarded([&] { return FlushHeader(file->Internal()); });
+    const MacStatus flushed = Guarded(file->Internal(), [&] { return FlushHeader(file->Internal()); });
     const MacStatus closed = MacFileClose(file->RefNum());
     delete file;
     return closed != kMacNoError ? closed : flushed;
@@ -1542,12 +1566,12 @@ MacStatus DataIndexClose(DataIndexFile* file) {
 
 MacStatus DataIndexFlushHeader(DataIndexFile* file) {
     if (file == nullptr) return kMacBadParameter;
-    return Guarded([&] { return FlushHeader(file->Internal()); });
+    return Guarded(file->Internal(), [&] { return FlushHeader(file->Internal()); });
 }
 
 MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t byteCount) {
     if (file == nullptr || address == nullptr) return kMacBadParameter;
-    return Guarded([&] {
+    return Guarded(file->Internal(), [&] {
         int64_t found = kNone;
         const MacStatus status = AllocBlocks(file->Internal(), &found, byteCount);
         if (status == kMacNoError) *address = found;
@@ -1557,7 +1581,7 @@ MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t by
 
 MacStatus DataIndexFreeBlocks(DataIndexFile* file, int64_t address, int64_t byteCount) {
     if (file == nullptr) return kMacBadParameter;
-    return Guarded([&] { return FreeBlocks(file->Internal(), address, byteCount); });
+    return Guarded(file->Internal(), [&] { return FreeBlocks(file->Internal(), address, byteCount); });
 }
 
 MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int64_t* data, void** key,
@@ -1570,7 +1594,7 @@ MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int6
         tree >= file->TreeCount())
         return kMacBadParameter;
     State& s = file->Internal();
-    const MacStatus status = Guarded([&]() -> MacStatus {
+    const MacStatus status = Guarded(s, [&]() -> MacStatus {
         int64_t given = *data;
         if (operation == kDataIndexNextKey) given = std::numeric_limits<int64_t>::max();
         if (operation == kDataIndexPreviousKey) given = std::numeric_limits<int64_t>::min();

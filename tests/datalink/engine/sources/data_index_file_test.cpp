@@ -832,6 +832,49 @@ TEST_F(DataIndexFileTest, DamagedFilesAnswerStatusFive) {
     }
 }
 
+// Damage that a sound file cannot show until the file has changed: a bitmap that offers the
+// blocks of a live node to a new one, and a child that lies past the end of the file when it
+// is opened but inside it once the file has grown.
+TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersStatusFive) {
+    DataIndexFile* file = Create(u"good.x", 512, 32, {Tree(4, 8)});
+    ASSERT_NE(file, nullptr);
+    for (int i = 1; i <= 10; ++i) Insert(file, Key(i), i);
+    ASSERT_EQ(Close(file), 0);
+    const std::string good = ReadBytes("good.x");
+    const FileImage image(good);
+    const int64_t root = image.Root();
+    ASSERT_NE(Read64(good, static_cast<std::size_t>(root) + 2), kNone) << "the root should have children";
+
+    // The root's block marked free, with the counts to match.
+    std::string bytes = good;
+    const int64_t block = (root - 96) / 512 - 1;
+    bytes[static_cast<std::size_t>(96 + 8 + block / 8)] |= static_cast<char>(1 << (block % 8));
+    Write32(bytes, 96, Read32(bytes, 96) + 1);
+    Write32(bytes, 12, Read32(bytes, 12) + 1);
+    WriteBytes("free.x", bytes);
+    file = Open(u"free.x");
+    ASSERT_NE(file, nullptr);
+    MacStatus status = 0;
+    for (int i = 11; i <= 60 && status == 0; ++i) status = Access(file, kDataIndexInsertKey, Key(i), i).status;
+    EXPECT_EQ(status, kDataIndexDamaged);
+    (void)Close(file);
+
+    // The leftmost child past the end, reached after the file grew while pages stay in memory.
+    bytes = good;
+    const int64_t past = image.EndOfFile() + 8 * 512;
+    Write64(bytes, static_cast<std::size_t>(root) + 2, past);
+    WriteBytes("past.x", bytes);
+    file = Open(u"past.x");
+    ASSERT_NE(file, nullptr);
+    file->SetFlushOnAllocate(false);
+    EXPECT_EQ(Access(file, kDataIndexFind, Key(10)).outcome, kDataIndexFound);
+    EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).status, kDataIndexDamaged);
+    int64_t address = 0;
+    while (file->Header().endOfFile < past + 1024) ASSERT_EQ(DataIndexAllocBlocks(file, &address, 512), 0);
+    EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).status, kDataIndexDamaged);
+    (void)Close(file);
+}
+
 // A failing write is reported: by the operation that made it while pages are written as they
 // change, by the flush or close while they are kept in memory.
 TEST_F(DataIndexFileTest, FailingWritesAreReported) {
