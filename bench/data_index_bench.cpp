@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -196,16 +195,25 @@ const std::string& Prepared(int n, bool ours, benchmark::State& state) {
 
 // Rows ----------------------------------------------------------------------------------
 
+// The size of what a build left on disk, as a counter of the row.
+void CountFileSize(benchmark::State& state, const std::string& name) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(PosixPath(name), error);
+    if (!error) state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
 void IndexBuildOurs(benchmark::State& state, int n) {
     for (auto _ : state)
         if (!BuildOurs("build.x", n, state)) break;
     state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, "build.x");
 }
 
 void IndexBuildSqlite(benchmark::State& state, int n) {
     for (auto _ : state)
         if (!BuildSqlite("build.db", n, state)) break;
     state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, "build.db");
 }
 
 // Readers kept open across the runs of the Lookup rows and warmed by one look-up of every key,
@@ -326,14 +334,19 @@ void ReopenSqlite(benchmark::State& state, int n) {
 }
 
 // Prints the console table, then for each row the ratio of our time to SQLite's (below 1:
-// we are faster).
+// we are faster), from the median when the runs are repeated.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double seconds = run.run_type == Run::RT_Aggregate
+                                       ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
+                                       : run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds_[run.run_name.str()] = seconds;
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();

@@ -81,8 +81,8 @@ constexpr int64_t kNone = -1;
 constexpr int kTreeDefBytes = 14;
 constexpr int kNodeHeaderBytes = 10;
 constexpr int kItemFixedBytes = 16;
-// No sound tree is this deep: a tree of capacity 2 holds 2^64 items in fewer levels. A walk
-// that goes deeper follows a cycle of a damaged file.
+// No sound tree is this deep: each inner node has two children at least, so 64 levels would
+// hold more nodes than a file can. A walk that goes deeper follows a cycle of a damaged file.
 constexpr std::size_t kMaxDepth = 64;
 // The memory that nodes in memory may take unless the user sets another limit.
 constexpr std::size_t kNodeCacheLimit = std::size_t{128} << 20;
