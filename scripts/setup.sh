@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
+  libsqlite3-dev
   clang libclang-rt-dev
   libicu-dev
 )

@@ -128,3 +128,8 @@ inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could n
 inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
 inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
 inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
+
+// Numbers that host/win defines beside the types that use them (host/core cannot include
+// host/win): interface 90628 IFileURIUtils and its implementation 0xF0000400
+// (file_uri_utils.h); the file type IDs 0xF0000410 to 0xF0000418 of JPEG, PNG, TIFF, GIF, BMP,
+// PSD, PDF, EPS and text files (file_type_registry.h); path type 3, a Windows path (a_path.h).

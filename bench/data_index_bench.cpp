@@ -1,0 +1,405 @@
+// Benchmarks of the data/index file against SQLite on the same work, with the ratio of the two
+// printed for each row at the end.
+//
+// Every row is a pair of benchmarks named ROW/ours/N and ROW/sqlite/N; the ratio reporter
+// pairs them by name, so a new comparison is two more registrations. Keys look like a
+// catalogue's ("SKU-" and eight digits) and go in shuffled. Our side does what the snapshot
+// source does: a file of 512-byte blocks with one tree of capacity 12 and 128-byte UTF-16
+// keys, built with flushOnAllocate cleared and reopened for reading. SQLite gets a table with
+// a key column and an index, filled in one transaction, and answers look-ups inside one read
+// transaction; it runs with synchronous=OFF, since the data/index file does not force its
+// writes to the disk either.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datalink/engine/sources/data_index_file.h"
+#include "host/win/win_sandbox.h"
+
+namespace {
+
+constexpr int kSizes[] = {10000, 100000, 1000000};
+
+WinSandbox& Sandbox() {
+    static WinSandbox* sandbox = new WinSandbox();
+    return *sandbox;
+}
+
+std::u16string WinPath(const std::string& name) { return Sandbox().Win(std::u16string(name.begin(), name.end())); }
+std::string PosixPath(const std::string& name) { return Sandbox().Posix(name); }
+
+std::string KeyText(int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "SKU-%08d", i);
+    return text;
+}
+
+// The keys 0 to n - 1 in a shuffled order that is the same in every run.
+const std::vector<int>& Order(int n) {
+    static std::map<int, std::vector<int>> orders;
+    std::vector<int>& order = orders[n];
+    if (order.empty()) {
+        order.resize(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), std::mt19937(20240101));
+    }
+    return order;
+}
+
+// NUL-terminated UTF-16 keys, compared unit by unit as the snapshot source does.
+int CompareKeys(const void* searchKey, const void* itemKey, int32_t keyLength) {
+    const auto* a = static_cast<const char16_t*>(searchKey);
+    const auto* b = static_cast<const char16_t*>(itemKey);
+    for (int32_t i = 0; i < keyLength / 2; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+        if (a[i] == 0) return 0;
+    }
+    return 0;
+}
+
+// The key as NUL-terminated UTF-16, without touching the heap (the SQLite side's text fits in
+// a string's own buffer too).
+struct Key16 {
+    explicit Key16(int i) {
+        const std::string text = KeyText(i);
+        std::copy(text.begin(), text.end(), units);
+        units[text.size()] = 0;
+        bytes = static_cast<int32_t>(text.size() + 1) * 2;
+    }
+    int32_t Bytes() const { return bytes; }
+    char16_t units[16];
+    int32_t bytes;
+};
+
+bool Fail(benchmark::State& state, const char* what, int code) {
+    state.SkipWithError((std::string(what) + " failed: " + std::to_string(code)).c_str());
+    return false;
+}
+
+// Ours ----------------------------------------------------------------------------------
+
+bool BuildOurs(const std::string& name, int n, benchmark::State& state) {
+    DataIndexTreeDef tree;
+    tree.capacity = 12;
+    tree.keyLength = 128;
+    DataIndexFile* file = nullptr;
+    MacStatus status = DataIndexCreate(WinPath(name).c_str(), 0, 0, &file, 512, 32, &tree, 1, true);
+    if (status != 0) return Fail(state, "DataIndexCreate", status);
+    file->SetFlushOnAllocate(false);
+    for (int i : Order(n)) {
+        Key16 key(i);
+        void* pointer = key.units;
+        int64_t data = int64_t{i} * 120;
+        int16_t code = kDataIndexInsertKey;
+        status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), CompareKeys);
+        if (status != 0 || code != kDataIndexInserted) {
+            (void)DataIndexClose(file);
+            return Fail(state, "insert", status != 0 ? status : code);
+        }
+    }
+    status = DataIndexClose(file);
+    if (status != 0) return Fail(state, "DataIndexClose", status);
+    return true;
+}
+
+bool FindOurs(DataIndexFile* file, int i, benchmark::State& state) {
+    Key16 key(i);
+    void* pointer = key.units;
+    int64_t data = 0;
+    int16_t code = kDataIndexFind;
+    const MacStatus status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), CompareKeys);
+    if (status != 0 || code != kDataIndexFound || data != int64_t{i} * 120)
+        return Fail(state, "find", status != 0 ? status : code);
+    return true;
+}
+
+// SQLite --------------------------------------------------------------------------------
+
+// SQLite's page cache gets as much memory as our page cache may hold (128 MiB).
+constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
+
+bool Exec(sqlite3* db, const char* sql, benchmark::State& state) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return Fail(state, sql, rc);
+    return true;
+}
+
+bool BuildSqlite(const std::string& name, int n, benchmark::State& state) {
+    std::filesystem::remove(PosixPath(name));
+    sqlite3* db = nullptr;
+    if (sqlite3_open(PosixPath(name).c_str(), &db) != SQLITE_OK) return Fail(state, "sqlite3_open", 0);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    if (!Exec(db, "PRAGMA synchronous=OFF", state) || !Exec(db, "CREATE TABLE records(key TEXT, place INTEGER)", state) ||
+        !Exec(db, "BEGIN", state))
+        return false;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?)", -1, &insert, nullptr);
+    for (int i : Order(n)) {
+        const std::string key = KeyText(i);
+        sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 2, int64_t{i} * 120);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            sqlite3_finalize(insert);
+            return Fail(state, "INSERT", 0);
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    return Exec(db, "COMMIT", state) && Exec(db, "CREATE INDEX records_key ON records(key)", state);
+}
+
+struct SqliteReader {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+
+    bool Open(const std::string& name, benchmark::State& state) {
+        if (sqlite3_open_v2(PosixPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return Fail(state, "sqlite3_open", 0);
+        return Exec(db, kCacheSize, state) &&
+               sqlite3_prepare_v2(db, "SELECT place FROM records WHERE key = ?", -1, &select, nullptr) == SQLITE_OK;
+    }
+    bool Find(int i, benchmark::State& state) {
+        const std::string key = KeyText(i);
+        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(select) == SQLITE_ROW && sqlite3_column_int64(select, 0) == int64_t{i} * 120;
+        sqlite3_reset(select);
+        return found || Fail(state, "SELECT", i);
+    }
+    ~SqliteReader() {
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+    }
+};
+
+// The files that the look-up rows read, built once per size.
+const std::string& Prepared(int n, bool ours, benchmark::State& state) {
+    static std::map<std::pair<int, bool>, std::string> built;
+    auto it = built.find({n, ours});
+    if (it != built.end()) return it->second;
+    const std::string name = "lookup-" + std::to_string(n) + (ours ? ".x" : ".db");
+    if (!(ours ? BuildOurs(name, n, state) : BuildSqlite(name, n, state))) {
+        static const std::string none;
+        return none;
+    }
+    return built[{n, ours}] = name;
+}
+
+// Rows ----------------------------------------------------------------------------------
+
+// The size of what a build left on disk, as a counter of the row.
+void CountFileSize(benchmark::State& state, const std::string& name) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(PosixPath(name), error);
+    if (!error) state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
+void IndexBuildOurs(benchmark::State& state, int n) {
+    for (auto _ : state)
+        if (!BuildOurs("build.x", n, state)) break;
+    state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, "build.x");
+}
+
+void IndexBuildSqlite(benchmark::State& state, int n) {
+    for (auto _ : state)
+        if (!BuildSqlite("build.db", n, state)) break;
+    state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, "build.db");
+}
+
+// Readers kept open across the runs of the Lookup rows and warmed by one look-up of every key,
+// so that the rows measure look-ups with the index in memory on both sides.
+struct WarmReaders {
+    std::map<int, DataIndexFile*> ours;
+    std::map<int, std::unique_ptr<SqliteReader>> sqlite;
+    ~WarmReaders() {
+        for (auto& [n, file] : ours) (void)DataIndexClose(file);
+    }
+};
+WarmReaders* gReaders = new WarmReaders();
+
+DataIndexFile* WarmOurs(int n, benchmark::State& state) {
+    if (auto it = gReaders->ours.find(n); it != gReaders->ours.end()) return it->second;
+    const std::string& name = Prepared(n, true, state);
+    DataIndexFile* file = nullptr;
+    if (name.empty() || DataIndexOpen(WinPath(name).c_str(), kMacPermissionRead, &file) != 0) return nullptr;
+    gReaders->ours[n] = file;
+    for (int i : Order(n))
+        if (!FindOurs(file, i, state)) return nullptr;
+    return file;
+}
+
+SqliteReader* WarmSqlite(int n, benchmark::State& state) {
+    if (auto it = gReaders->sqlite.find(n); it != gReaders->sqlite.end()) return it->second.get();
+    const std::string& name = Prepared(n, false, state);
+    auto reader = std::make_unique<SqliteReader>();
+    if (name.empty() || !reader->Open(name, state) || !Exec(reader->db, "BEGIN", state)) return nullptr;
+    for (int i : Order(n))
+        if (!reader->Find(i, state)) return nullptr;
+    return (gReaders->sqlite[n] = std::move(reader)).get();
+}
+
+void LookupOurs(benchmark::State& state, int n) {
+    DataIndexFile* file = WarmOurs(n, state);
+    if (file == nullptr) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!FindOurs(file, order[next], state)) break;
+        next = (next + 7919) % order.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LookupSqlite(benchmark::State& state, int n) {
+    SqliteReader* reader = WarmSqlite(n, state);
+    if (reader == nullptr) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!reader->Find(order[next], state)) break;
+        next = (next + 7919) % order.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Opening a built index and answering 1,000 look-ups, all of them reading pages from the file.
+constexpr int kFirstLookups = 1000;
+
+void FirstLookupsOurs(benchmark::State& state, int n) {
+    const std::string& name = Prepared(n, true, state);
+    if (name.empty()) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        DataIndexFile* file = nullptr;
+        if (DataIndexOpen(WinPath(name).c_str(), kMacPermissionRead, &file) != 0) {
+            Fail(state, "DataIndexOpen", 0);
+            break;
+        }
+        bool found = true;
+        for (int i = 0; i < kFirstLookups && found; ++i, next = (next + 7919) % order.size())
+            found = FindOurs(file, order[next], state);
+        (void)DataIndexClose(file);
+        if (!found) break;
+    }
+}
+
+void FirstLookupsSqlite(benchmark::State& state, int n) {
+    const std::string& name = Prepared(n, false, state);
+    if (name.empty()) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        SqliteReader reader;
+        bool found = reader.Open(name, state) && Exec(reader.db, "BEGIN", state);
+        for (int i = 0; i < kFirstLookups && found; ++i, next = (next + 7919) % order.size())
+            found = reader.Find(order[next], state);
+        if (!found) break;
+    }
+}
+
+// Opening a built index and answering the first look-up.
+void ReopenOurs(benchmark::State& state, int n) {
+    const std::string& name = Prepared(n, true, state);
+    if (name.empty()) return;
+    for (auto _ : state) {
+        DataIndexFile* file = nullptr;
+        if (DataIndexOpen(WinPath(name).c_str(), kMacPermissionRead, &file) != 0) {
+            Fail(state, "DataIndexOpen", 0);
+            break;
+        }
+        const bool found = FindOurs(file, n / 2, state);
+        (void)DataIndexClose(file);
+        if (!found) break;
+    }
+}
+
+void ReopenSqlite(benchmark::State& state, int n) {
+    const std::string& name = Prepared(n, false, state);
+    if (name.empty()) return;
+    for (auto _ : state) {
+        SqliteReader reader;
+        if (!reader.Open(name, state) || !reader.Find(n / 2, state)) break;
+    }
+}
+
+// Prints the console table, then for each row the ratio of our time to SQLite's (below 1:
+// we are faster), from the median when the runs are repeated.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations <= 0) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double seconds = run.run_type == Run::RT_Aggregate
+                                       ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
+                                       : run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds_[run.run_name.str()] = seconds;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-14s %9s %14s %14s %12s\n", "row", "N", "ours", "sqlite", "ours/sqlite");
+        for (const auto& [name, ours] : seconds_) {
+            const std::size_t mark = name.find("/ours/");
+            if (mark == std::string::npos) continue;
+            const std::string row = name.substr(0, mark);
+            const std::string n = name.substr(mark + 6, name.find('/', mark + 6) - (mark + 6));
+            auto sqlite = seconds_.find(row + "/sqlite/" + name.substr(mark + 6));
+            if (sqlite == seconds_.end()) continue;
+            std::printf("%-14s %9s %14s %14s %12.2f\n", row.c_str(), n.c_str(), Time(ours).c_str(),
+                        Time(sqlite->second).c_str(), ours / sqlite->second);
+        }
+    }
+
+private:
+    static std::string Time(double seconds) {
+        char text[32];
+        if (seconds >= 1e-3) {
+            std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+        } else {
+            std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+        }
+        return text;
+    }
+    std::map<std::string, double> seconds_;
+};
+
+void Register(const std::string& row, void (*ours)(benchmark::State&, int), void (*sqlite)(benchmark::State&, int),
+              benchmark::TimeUnit unit, bool once) {
+    for (int n : kSizes) {
+        for (auto [side, function] : {std::pair{"ours", ours}, std::pair{"sqlite", sqlite}}) {
+            auto* b = benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), function, n);
+            b->Unit(unit)->UseRealTime();
+            if (once) b->Iterations(n >= 1000000 ? 1 : 3);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Register("IndexBuild", IndexBuildOurs, IndexBuildSqlite, benchmark::kMillisecond, true);
+    Register("Lookup", LookupOurs, LookupSqlite, benchmark::kMicrosecond, false);
+    Register("FirstLookups", FirstLookupsOurs, FirstLookupsSqlite, benchmark::kMillisecond, false);
+    Register("Reopen", ReopenOurs, ReopenSqlite, benchmark::kMillisecond, false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    delete gReaders;
+    delete &Sandbox();
+    return 0;
+}

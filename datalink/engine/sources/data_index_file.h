@@ -1,0 +1,172 @@
+// The data/index file: one file that holds a block allocator and any number of B-trees of
+// fixed-length keys, each key carrying one 64-bit data value.
+//
+// The snapshot source keeps one beside each snapshot: a tree maps record keys to the places of
+// their records, and the records themselves may live in the same file as block runs, read and
+// written with MacFileRead and MacFileWrite at their addresses through RefNum(). The byte
+// layout of the header, the groups and their bitmaps, the tree definitions and the nodes is
+// documented in data_index_file.cpp, where it is read and written. All numbers in the file
+// are little-endian; addresses are byte offsets from the start of the file, -1 meaning none.
+//
+// Every operation returns a MacStatus: 0, a status of the file layer, or kDataIndexDamaged
+// for a file that is not a data/index file or whose content fails its checks. Everything read
+// from the file is checked before it is used (header fields, tree definitions, bitmap counts,
+// node item counts and child addresses against the end of the file), so a damaged file
+// answers kDataIndexDamaged and never makes an operation read or write out of bounds.
+//
+// Pages (nodes, bitmap blocks, the tree-definition record) are cached in memory. While the
+// header's flushOnAllocate is 1 (after create and open) every changed page reaches the disk
+// before the operation that changed it returns, and the header after every allocation and
+// release. A user who clears it (the snapshot source does while building an index) lets
+// changed pages and the header stay in memory until DataIndexFlushHeader or DataIndexClose,
+// or until the cache outgrows its limit; a failed write is then reported by the call that
+// made it.
+//
+// One thread at a time: calls are not re-entrant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "framework/files/mac_files.h"
+#include "framework/files/mac_status.h"
+
+// A file that is not a data/index file, or whose content is damaged.
+inline constexpr MacStatus kDataIndexDamaged = 5;
+
+inline constexpr int16_t kDataIndexFormatVersion = 3;
+inline constexpr uint32_t kDataIndexHeaderSize = 96;
+inline constexpr int32_t kDataIndexMinBlockSize = 9;
+inline constexpr int32_t kDataIndexMaxBlockSize = 16388;
+inline constexpr int32_t kDataIndexMaxTrees = 1000;
+// Largest capacity and key length of a tree (both are rounded up to even).
+inline constexpr int32_t kDataIndexMaxTreeField = 16388;
+
+// Operation codes of DataIndexAccess, and the outcomes written back into the code.
+inline constexpr int16_t kDataIndexInsertKey = 0;       // keys unique
+inline constexpr int16_t kDataIndexInsertPair = 1;      // (key, data) pairs unique
+inline constexpr int16_t kDataIndexFind = 2;
+inline constexpr int16_t kDataIndexNextKey = 3;         // first item whose key is greater
+inline constexpr int16_t kDataIndexPreviousKey = 4;     // last item whose key is smaller
+inline constexpr int16_t kDataIndexNextItem = 5;        // after (key, data)
+inline constexpr int16_t kDataIndexPreviousItem = 6;    // before (key, data)
+inline constexpr int16_t kDataIndexDeleteKey = 7;
+inline constexpr int16_t kDataIndexDeletePair = 8;
+inline constexpr int16_t kDataIndexInserted = 9;
+inline constexpr int16_t kDataIndexDeleted = 10;
+inline constexpr int16_t kDataIndexFound = 11;
+inline constexpr int16_t kDataIndexNotFound = 12;
+inline constexpr int16_t kDataIndexFailed = 13;  // the status says why
+
+// The caller's order of keys: negative, 0 or positive as the search key sorts before, with or
+// after the item key. Both keys are keyLength bytes, each followed by two zero bytes, so a
+// comparison of NUL-terminated UTF-16 keys stops inside them even when a key fills its length.
+using DataIndexCompareFunction = int (*)(const void* searchKey, const void* itemKey, int32_t keyLength);
+
+// One tree: items per node (even) and key length in bytes (even); root -1 while it is empty.
+struct DataIndexTreeDef {
+    uint16_t reserved = 0;
+    uint16_t capacity = 0;
+    uint16_t keyLength = 0;
+    int64_t root = -1;
+};
+
+// The 96-byte header as it is held in memory (its byte layout: data_index_file.cpp).
+struct DataIndexHeader {
+    uint16_t formatVersion = 0;
+    uint8_t headerDirty = 0;
+    uint8_t flushOnAllocate = 0;
+    uint32_t headerSize = 0;
+    uint32_t blockSize = 0;
+    uint32_t freeBlocks = 0;
+    uint32_t reserveBlocks = 0;
+    int64_t endOfFile = 0;
+    int64_t firstBitmap = -1;
+    int64_t searchBitmap = -1;
+    int64_t lastBitmap = -1;
+    uint32_t treeCount = 0;
+    int64_t treeDefsAddress = -1;
+    uint32_t reserved[4] = {};
+    uint8_t appArea[16] = {};
+};
+
+// An open data/index file, made by DataIndexCreate or DataIndexOpen and freed by
+// DataIndexClose.
+class DataIndexFile {
+public:
+    struct State;
+
+    explicit DataIndexFile(std::unique_ptr<State> state);
+    ~DataIndexFile();
+    DataIndexFile(const DataIndexFile&) = delete;
+    DataIndexFile& operator=(const DataIndexFile&) = delete;
+
+    const DataIndexHeader& Header() const;
+    // The file's reference number, for records kept in the file as block runs.
+    MacFileRefNum RefNum() const;
+    // G: the data blocks of one group.
+    int32_t BlocksPerGroup() const;
+    int32_t TreeCount() const;
+    // The definition of a tree (capacity, key length, root); null outside 0 to TreeCount() - 1.
+    const DataIndexTreeDef* Tree(int32_t index) const;
+
+    // The 16 bytes at header offset 80 that belong to the file's user; setting them marks the
+    // header dirty.
+    void SetAppArea(const uint8_t (&area)[16]);
+    // Clearing it keeps changed pages and the header in memory until a flush (see above).
+    void SetFlushOnAllocate(bool flush);
+    // Marks the header dirty, so that the next flush writes it.
+    void MarkHeaderDirty();
+    // The memory that nodes kept in memory may take (128 MiB unless set). Past it, at the end
+    // of an operation, changed nodes are written and the least used ones dropped.
+    void SetCacheLimit(std::size_t bytes);
+
+    State& Internal() { return *state_; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// Creates the file (deleting an existing one first when deleteFirst is set; a failing delete
+// is returned) and initialises it: the header, the first group and the tree-definition record.
+// kMacBadParameter for a block size outside 9 to 16388, reserveBlocks above G, trees null or
+// more than 1000 of them, or a tree whose capacity or key length is outside 1 to 16388 or
+// whose node does not fit in one group. When initialisation fails the file is deleted again.
+// The creator and type codes have no effect on this platform.
+[[nodiscard]] MacStatus DataIndexCreate(const char16_t* path, uint32_t creator, uint32_t fileType,
+                                        DataIndexFile** file, int32_t blockSize, int32_t reserveBlocks,
+                                        const DataIndexTreeDef* trees, int32_t treeCount, bool deleteFirst);
+
+// Opens with a permission of the file layer (1 read, 2 read and write), reads and checks the
+// header and loads the tree definitions. kDataIndexDamaged for a header that is not a
+// data/index header, a damaged header or tree-definition record, or a file shorter than its
+// header says.
+[[nodiscard]] MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file);
+
+// Writes what is pending (DataIndexFlushHeader), closes and frees the file, also when
+// something failed: the close status when the close failed, else the flush status.
+[[nodiscard]] MacStatus DataIndexClose(DataIndexFile* file);
+
+// Writes the changed pages, then the header when it is dirty. kMacBadParameter without a
+// file; kDataIndexDamaged when headerSize is not 96.
+[[nodiscard]] MacStatus DataIndexFlushHeader(DataIndexFile* file);
+
+// A run of ceil(byteCount / blockSize) consecutive blocks inside one group; its address.
+// kMacBadParameter for 0 bytes or more than one group; kMacDiskFull when the file would grow
+// past the largest 64-bit offset; -1 when no room was found for another reason.
+[[nodiscard]] MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t byteCount);
+
+// Releases a run given by DataIndexAllocBlocks, then gives free blocks at the end of the file
+// back. kMacBadParameter for a run that is not inside one group below the end of the file,
+// not on block boundaries, or holds a block that is already free.
+[[nodiscard]] MacStatus DataIndexFreeBlocks(DataIndexFile* file, int64_t address, int64_t byteCount);
+
+// One operation on a tree. The code goes in and the outcome comes back in it; the key is the
+// caller's keyLength bytes, zero-filled (or cut) to the tree's key length. Codes 3 to 6 put
+// the found key in a new block of the tree's key length (plus two zero bytes) in *key, which
+// the caller frees with DisposeMacPtr; the block the caller passed stays the caller's. A
+// failure gives the outcome kDataIndexFailed with its status; kMacBadParameter for a code
+// outside 0 to 8, a null key, data or compare function, no file, or a tree index out of range.
+[[nodiscard]] MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int64_t* data, void** key,
+                                        int32_t keyLength, DataIndexCompareFunction compare);

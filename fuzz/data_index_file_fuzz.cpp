@@ -1,0 +1,71 @@
+// Fuzz target: opening and using a damaged data/index file. Any bytes must give a status
+// (kDataIndexDamaged for a damaged file), never a crash or a read out of bounds. An opened file
+// is walked both ways, searched, changed and closed, with pages written as they change or kept
+// until the close as the input's last byte chooses. Seeds: fuzz/corpus/data_index_file (small
+// files of one tree).
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "datalink/engine/sources/data_index_file.h"
+#include "framework/files/mac_files.h"
+#include "framework/files/mac_memory.h"
+#include "host/win/win_sandbox.h"
+
+namespace {
+
+int CompareKeys(const void* searchKey, const void* itemKey, int32_t keyLength) {
+    const auto* a = static_cast<const char16_t*>(searchKey);
+    const auto* b = static_cast<const char16_t*>(itemKey);
+    for (int32_t i = 0; i < keyLength / 2; ++i) {
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+        if (a[i] == 0) return 0;
+    }
+    return 0;
+}
+
+// One call; its outcome, kDataIndexFailed when it failed. The key the call found replaces the
+// given one.
+int16_t Access(DataIndexFile* file, int16_t code, std::u16string& key, int64_t data = 0) {
+    void* pointer = key.data();
+    (void)DataIndexAccess(&code, file, 0, &data, &pointer, static_cast<int32_t>((key.size() + 1) * 2), CompareKeys);
+    if (pointer != key.data()) {
+        key = static_cast<const char16_t*>(pointer);
+        DisposeMacPtr(pointer);
+    }
+    return code;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static WinSandbox* sandbox = new WinSandbox();
+    std::ofstream(sandbox->Posix("fuzz.x"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    DataIndexFile* file = nullptr;
+    if (DataIndexOpen(sandbox->Win(u"fuzz.x").c_str(), kMacPermissionWrite, &file) != 0) return 0;
+    if (size > 0) file->SetFlushOnAllocate((data[size - 1] & 1) != 0);
+
+    std::u16string key;
+    for (int i = 0; i < 200 && Access(file, kDataIndexNextKey, key) == kDataIndexFound; ++i) {
+    }
+    key = u"\xFFFF";
+    for (int i = 0; i < 200 && Access(file, kDataIndexPreviousKey, key) == kDataIndexFound; ++i) {
+    }
+    // Changing a tree of huge nodes only makes the target slow.
+    const DataIndexTreeDef* tree = file->Tree(0);
+    if (tree != nullptr && int64_t{tree->capacity} * tree->keyLength <= (1 << 16)) {
+        for (char16_t c = u'a'; c <= u'z'; ++c) {
+            key = std::u16string(1, c);
+            if (Access(file, c % 3 == 0 ? kDataIndexDeleteKey : kDataIndexInsertKey, key, c) == kDataIndexFailed) break;
+        }
+        key = u"m";
+        (void)Access(file, kDataIndexFind, key);
+    }
+    int64_t address = 0;
+    if (file->Header().blockSize <= 4096 && DataIndexAllocBlocks(file, &address, 100) == 0)
+        (void)DataIndexFreeBlocks(file, address, 100);
+    (void)DataIndexClose(file);
+    return 0;
+}
