@@ -1,5 +1,6 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
+#include "datalink/engine/update/current_dd.h"
 #include "datalink/engine/update/session_prefs_cache.h"
 #include "datalink/plugin/public/tag_data.h"
 #include "datalink/plugin/public/vellacord_ids.h"
@@ -88,6 +89,8 @@ PluginResources MakeResources() {
         {"43A1cSetLMPrefs", "Set Link Marker Preferences"},
         {"43A1cSetPrefs", "Set Data Link Preferences"},
         {"43A1batch", "Batch"},
+        {"43A1cUpDoc", "Update Document"},
+        {"43A1cUpOp", "Update Links"},
     };
     r.errorStringTables = {ErrorStringTable{kVellacordErrorStringTable, {}}};
     return r;
@@ -127,6 +130,7 @@ bool VellacordPlugIn::Load() {
 bool VellacordPlugIn::Unload() {
     // The observer that keeps the cached preferences honest goes with the session.
     InvalidateSessionPrefs();
+    ClearCurrentDD();
     PlugIn::Unload();
     return true;
 }
