@@ -17,7 +17,9 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -451,14 +453,27 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
     }
-    auto* h = new WinHandle;
-    h->fd = result.fd;
-    h->access = desiredAccess;
-    h->share = result.share;
-    s.handles.insert(h);
+    // Out of memory for the handle's record: the descriptor is closed again, not leaked.
+    std::unique_ptr<WinHandle> h(new (std::nothrow) WinHandle);
+    bool registered = false;
+    if (h != nullptr) {
+        h->fd = result.fd;
+        h->access = desiredAccess;
+        h->share = result.share;
+        try {
+            s.handles.insert(h.get());
+            registered = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!registered) {
+        close(result.fd);
+        SetLastError(ERROR_OUTOFMEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
     bool reportsExisting = result.existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
     SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return h;
+    return h.release();
 }
 
 BOOL CloseHandle(HANDLE handle) {
@@ -720,7 +735,12 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     }
     FileState& s = State();
     std::lock_guard lock(s.mutex);
-    s.handles.insert(h);
+    try {
+        s.handles.insert(h);
+    } catch (const std::bad_alloc&) {
+        delete h;
+        return fail(ERROR_OUTOFMEMORY);
+    }
     SetLastError(ERROR_SUCCESS);
     return h;
 }
