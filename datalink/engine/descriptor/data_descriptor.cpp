@@ -55,7 +55,7 @@ void CopyCut(char16_t (&buffer)[N], const char16_t* text) {
     std::fill(buffer + n, buffer + N, u'\0');
 }
 
-// A specification or name as a message shows it: secrets masked, shortened in the middle.
+// A spec or name as a message shows it: secrets masked, shortened in the middle.
 class Shown {
 public:
     explicit Shown(std::u16string_view text) {

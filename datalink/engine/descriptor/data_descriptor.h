@@ -8,15 +8,15 @@
 //
 // | line | cell 1              | cells 2 to n+1                                             |
 // |------|---------------------|------------------------------------------------------------|
-// | 1    | name of map 0       | the field specifications of fields 1 to n (field_specs.h)  |
-// | 2... | name of one more map| the position specifications of fields 1 to n in that map   |
+// | 1    | name of map 0       | the field specs of fields 1 to n (field_specs.h)           |
+// | 2... | name of one more map| the position specs of fields 1 to n in that map            |
 //
 // Cell 1 of line 1 is usually empty: map 0 is then the unnamed default map. Map 0 puts field k
 // in column k; lines without cells are skipped. The price styles and the tags-initialization
 // text of the set folder are read at the end (price_styles.h, tags_init.h).
 //
 // An ODBC password may stand in a descriptor in clear text (the '!' argument). It is kept in
-// odbcPassword, which the ODBC source needs, and nowhere else: every specification a message
+// odbcPassword, which the ODBC source needs, and nowhere else: every spec a message
 // shows has it masked, and FreeDataDescriptor overwrites it before the block is freed.
 #pragma once
 
@@ -37,7 +37,7 @@
 struct PriceStyleTable;
 
 inline constexpr std::size_t kDDFieldUnits = 64;   // names of fields, columns, tables; ODBC settings
-inline constexpr std::size_t kDDWhereUnits = 256;  // whereText, and the longest specification + 1
+inline constexpr std::size_t kDDWhereUnits = 256;  // whereText, and the longest spec + 1
 inline constexpr int32_t kDDMaxCells = 32767;      // line 1 holds fewer cells than this
 
 // linkFlags of a field: the defaults of a new link to it, and what the update reads.
@@ -66,7 +66,7 @@ inline constexpr uint8_t kDDSourceQuoteKeys = 0x02;       // 'Q'; also set by 'R
 inline constexpr uint8_t kDDSourceQuoteValues = 0x04;     // '\''
 inline constexpr uint8_t kDDSourceW = 0x08;               // 'W': accepted, read by nothing
 
-// defaultKeySource when the specification gives none.
+// defaultKeySource when the spec gives none.
 inline constexpr int32_t kDDNoDefaultKeySource = 7;
 
 // tagFormat.

@@ -1,6 +1,6 @@
-// Field and position specifications.
+// Field and position specs.
 //
-// Letters of a field specification's blocks (either case, except as shown), and what they set:
+// Letters of a field spec's blocks (either case, except as shown), and what they set:
 //
 // | letter  | sets                                                                       |
 // |---------|----------------------------------------------------------------------------|
@@ -193,7 +193,7 @@ void FieldSpecParser::Finish(DDSpecResult result) {
     SetUnits(field_.name, name_);
 }
 
-// Marking the key field twice in its own specification is no second key field.
+// Marking the key field twice in its own spec is no second key field.
 DDSpecResult FieldSpecParser::MarkKey() {
     if (dd_.keyField != -1 && dd_.keyField != k_) return kDDSpecSecondKey;
     dd_.keyField = k_;

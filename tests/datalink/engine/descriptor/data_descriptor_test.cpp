@@ -251,7 +251,7 @@ TEST_F(DataDescriptorTest, AReadFailureOfTheFileIsAnIOErrorNotTheEnd) {
 }
 
 // The ODBC password of a descriptor is needed by the ODBC source and shown nowhere: not in a
-// log entry, not in the session's log text, whatever message shows the specification.
+// log entry, not in the session's log text, whatever message shows the spec.
 TEST_F(DataDescriptorTest, TheOdbcPasswordNeverReachesTheLog) {
     const std::u16string specs[] = {
         u"Db[& \"shop\" $\"sa\" !\"hunter2\"]",                 // read fine

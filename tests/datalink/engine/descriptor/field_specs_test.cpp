@@ -1,5 +1,5 @@
-// Field and position specifications: what each modifier and argument sets, the results of
-// malformed ones, and the masking of secrets in specifications that messages show.
+// Field and position specs: what each modifier and argument sets, the results of
+// malformed ones, and the masking of secrets in specs that messages show.
 #include "datalink/engine/descriptor/field_specs.h"
 
 #include <gtest/gtest.h>
