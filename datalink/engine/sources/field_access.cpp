@@ -12,8 +12,6 @@
 
 namespace {
 
-// Keys are used up to this many units.
-constexpr std::size_t kKeyUnits = 255;
 // An indirect key of this many units or more is too long.
 constexpr std::size_t kIndirectKeyLimit = 256;
 
@@ -65,7 +63,8 @@ FieldNames NamesOf(const DDFieldSpec& field, const DataDescriptor& dd, std::u16s
     names.column = FirstSet(field.column, field.name);
     names.keyColumn = FirstSet(field.keyColumn, FirstSet(keyField.column, keyField.name));
     names.table = field.table;
-    names.key.assign(key.substr(0, kKeyUnits));
+    // Whole: a key cut short could find the record of another key.
+    names.key.assign(key);
     names.separator = field.repeatSeparator != 0 ? field.repeatSeparator : DefaultSeparator(source);
     return names;
 }

@@ -18,7 +18,10 @@ constexpr char16_t kCatalogDD[] =
     u"\tSKU[*]\tName\tTags[R\",\"]\tColors[M\",\"]\tCode[O]\tNote[C]\tPage[G]\tSpare\n"
     u"m\t1\t2\t3\t4\t5\t6\t7\t";
 
-const std::vector<std::u16string> kCatalog = {u"A1,Anchor,\"a,b,c\",\"a,b\",X1,n1", u"B2,Bolt,\"a,b\",,X2"};
+// The longest key a snapshot indexes without 'S'.
+const std::u16string kLongKey(255, u'k');
+const std::vector<std::u16string> kCatalog = {u"A1,Anchor,\"a,b,c\",\"a,b\",X1,n1", u"B2,Bolt,\"a,b\",,X2",
+                                              kLongKey + u",Long"};
 
 class FieldAccessTest : public SnapshotFixture {
 protected:
@@ -55,7 +58,7 @@ TEST_F(FieldAccessTest, GetChecksTheRequestAndPicksRepetitions) {
     UseCatalog();
     ASSERT_TRUE(Open("cat.txt")) << Messages();
     struct Case {
-        const char16_t* key;
+        std::u16string key;
         const char16_t* field;
         int32_t subfield;
         std::u16string expected;
@@ -77,9 +80,12 @@ TEST_F(FieldAccessTest, GetChecksTheRequestAndPicksRepetitions) {
         {u"Z9", u"Tags", 1, u"#6"},
         {u"B2", u"Note", 0, u""},  // a short record
         {u"B2", u"Tags", 1, u"a"},
+        {kLongKey, u"Name", 0, u"Long"},
+        {kLongKey + u"z", u"Name", 0, u"#6"},  // never the record of its first 255 units
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Get(c.key, c.field, c.subfield), c.expected) << Utf8(c.key) << " " << Utf8(c.field) << " " << c.subfield;
+        EXPECT_EQ(Get(c.key, c.field, c.subfield), c.expected)
+            << Utf8(c.key.substr(0, 8)) << " " << Utf8(c.field) << " " << c.subfield;
     EXPECT_TRUE(LoggedEntries().empty()) << "field access logs nothing itself: " << Messages();
 }
 
@@ -88,7 +94,7 @@ TEST_F(FieldAccessTest, GetChecksTheRequestAndPicksRepetitions) {
 TEST_F(FieldAccessTest, SetMergesRepetitionsAndWritesOnlyWhatChanged) {
     struct Case {
         const char* what;
-        const char16_t* key;
+        std::u16string key;
         const char16_t* field;
         const char16_t* value;
         int32_t subfield;
@@ -115,6 +121,7 @@ TEST_F(FieldAccessTest, SetMergesRepetitionsAndWritesOnlyWhatChanged) {
         {"the key field", u"A1", u"SKU", u"A9", 0, false, SFWK_READONLY, nullptr},
         {"an 'O' field", u"A1", u"Code", u"X9", 0, true, SFWK_READONLY, nullptr},
         {"a missing key", u"Z9", u"Name", u"Zip", 0, false, SFWK_KEYNOTFOUND, nullptr},
+        {"a key past 255 units, create", kLongKey + u"z", u"Name", u"x", 0, true, SFWK_KEYNOTFOUND, nullptr},
         {"a missing key, create", u"Z9", u"Name", u"Zip", 0, true, SFWK_OK, R"("Z9","Zip","","","","","","")"},
         {"a missing key, 'C' field", u"Z9", u"Note", u"n9", 0, false, SFWK_OK, R"("Z9","","","","","n9","","")"},
         {"a missing key, 'M' field", u"Z9", u"Colors", u"x", 0, true, SFWK_OK, R"("Z9","","","x","","","","")"},
