@@ -1,7 +1,9 @@
 // The table of open data sources, and opening and closing them.
 #include "datalink/engine/sources/data_source.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <new>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
@@ -39,6 +41,7 @@ void InitDataSource(DataSource& source) {
     source.cachedKeyValid = 0;
     source.cachedKey[0] = 0;
     source.recordPlace = -1;
+    std::fill(std::begin(source.recordHeader), std::end(source.recordHeader), uint8_t{0});
     source.openedOptions = ZuDelimitedOptions{};
     source.ops = nullptr;
 }

@@ -2,6 +2,7 @@
 // of source, and repetitions.
 #include "datalink/engine/sources/field_access.h"
 
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -11,8 +12,6 @@
 
 namespace {
 
-// Keys are used up to this many units.
-constexpr std::size_t kKeyUnits = 255;
 // An indirect key of this many units or more is too long.
 constexpr std::size_t kIndirectKeyLimit = 256;
 
@@ -64,7 +63,8 @@ FieldNames NamesOf(const DDFieldSpec& field, const DataDescriptor& dd, std::u16s
     names.column = FirstSet(field.column, field.name);
     names.keyColumn = FirstSet(field.keyColumn, FirstSet(keyField.column, keyField.name));
     names.table = field.table;
-    names.key.assign(key.substr(0, kKeyUnits));
+    // Whole: a key cut short could find the record of another key.
+    names.key.assign(key);
     names.separator = field.repeatSeparator != 0 ? field.repeatSeparator : DefaultSeparator(source);
     return names;
 }
@@ -136,40 +136,43 @@ GFWKResult GetField(ustring& value, MacStatus& status, char16_t* errorText, std:
     }
 }
 
-// The result of an indirect key's lookup as a result of the set; -1 to go on.
-int32_t IndirectKeyResult(GFWKResult result, bool create) {
-    switch (result) {
-        case GFWK_OK: return -1;
-        case GFWK_NOSUCHFIELD: return SFWK_NOSUCHFIELD;
-        case GFWK_NOTREPEATING: return SFWK_NOTREPEATING;
-        case GFWK_ISREPEATING: return SFWK_ISREPEATING;
-        case GFWK_NOTMAPPED:
-        case GFWK_WRITEONLY: return SFWK_NOTMAPPED;
-        case GFWK_KEYNOTFOUND: return create ? -1 : SFWK_KEYNOTFOUND;
-        case GFWK_INDIRKEYTOOLONG: return SFWK_INDIRKEYTOOLONG;
-        case GFWK_DIFAILURE: return SFWK_DIFAILURE;
-        case GFWK_DATAFILEFAILURE: return SFWK_DATAFILEFAILURE;
-        case GFWK_ONLINEERROR: return SFWK_ONLINEERROR;
-        case GFWK_ODBCFAILURE: return SFWK_ODBCFAILURE;
-        case GFWK_SPREADSHEETERROR: return SFWK_SPREADSHEETFAILURE;
-        case GFWK_OUTOFMEMORY: return SFWK_OUTOFMEMORY;
-        default: return SFWK_ODBCUPDATEERROR;
-    }
+// What a read that did not give GFWK_OK makes of a set, for the indirect key and for the current
+// value alike: the SFWK result of the same meaning, and whether an ODBC destination rolls back
+// what the update left pending. A missing key goes on when the record may be created.
+struct SetStop {
+    SFWKResult result;
+    bool rollBack;
+};
+constexpr SetStop kSetStopOfRead[] = {
+    {SFWK_OK, false},                  // GFWK_OK: not used
+    {SFWK_NOSUCHFIELD, false},         // GFWK_NOSUCHFIELD
+    {SFWK_NOTREPEATING, false},        // GFWK_NOTREPEATING
+    {SFWK_ISREPEATING, false},         // GFWK_ISREPEATING
+    {SFWK_NOTMAPPED, false},           // GFWK_NOTMAPPED
+    {SFWK_NOTMAPPED, false},           // GFWK_WRITEONLY
+    {SFWK_KEYNOTFOUND, true},          // GFWK_KEYNOTFOUND
+    {SFWK_INDIRKEYTOOLONG, true},      // GFWK_INDIRKEYTOOLONG
+    {SFWK_DIFAILURE, false},           // GFWK_DIFAILURE
+    {SFWK_DATAFILEFAILURE, false},     // GFWK_DATAFILEFAILURE
+    {SFWK_ONLINEERROR, false},         // GFWK_ONLINEERROR
+    {SFWK_ODBCUPDATEERROR, true},      // GFWK_ODBCQUERYERROR
+    {SFWK_ODBCFAILURE, true},          // GFWK_ODBCFAILURE
+    {SFWK_SPREADSHEETFAILURE, true},   // GFWK_SPREADSHEETERROR: 17 would mean nothing to write
+    {SFWK_OUTOFMEMORY, true},          // GFWK_OUTOFMEMORY
+};
+static_assert(std::size(kSetStopOfRead) == GFWK_OUTOFMEMORY + 1);
+
+SetStop SetStopOfRead(GFWKResult result) {
+    if (result >= GFWK_OK && result <= GFWK_OUTOFMEMORY) return kSetStopOfRead[result];
+    return {SFWK_ODBCUPDATEERROR, true};
 }
 
-// The result of reading the current value as a result of the set; -1 to go on.
-int32_t CurrentValueResult(GFWKResult result, bool create) {
-    switch (result) {
-        case GFWK_KEYNOTFOUND: return create ? -1 : SFWK_KEYNOTFOUND;
-        case GFWK_DIFAILURE: return SFWK_DIFAILURE;
-        case GFWK_DATAFILEFAILURE: return SFWK_DATAFILEFAILURE;
-        case GFWK_ONLINEERROR: return SFWK_ONLINEERROR;
-        case GFWK_ODBCQUERYERROR: return SFWK_ODBCUPDATEERROR;
-        case GFWK_ODBCFAILURE: return SFWK_ODBCFAILURE;
-        case GFWK_SPREADSHEETERROR: return SFWK_SPREADSHEETFAILURE;
-        case GFWK_OUTOFMEMORY: return SFWK_OUTOFMEMORY;
-        default: return -1;
-    }
+// Whether a set may reach the destination at all: a kind whose source is not built answers as
+// a destination that is not open.
+bool Reachable(const DataSource* destination) {
+    if (destination == nullptr) return false;
+    if (destination->kind != kODBCKind && destination->kind != kExcelWorkbookKind) return true;
+    return destination->ops != nullptr && destination->ops->read != nullptr && destination->ops->write != nullptr;
 }
 
 }  // namespace
@@ -194,17 +197,14 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
     const bool addable = (field.valueFlags & kDDValueAddable) != 0;
     if (subfield == 0 && repeating && !addable) return SFWK_ISREPEATING;
     if (subfield >= 1 && !repeating) return SFWK_NOTREPEATING;
-    if (destination == nullptr) return SFWK_NOTUPDATEABLE;
+    if (!Reachable(destination)) return SFWK_NOTUPDATEABLE;
     create = create || (field.valueFlags & kDDValueCreate) != 0;
 
     // An ODBC update that stops here leaves nothing of it in the transaction.
-    auto stop = [&](int32_t result) {
-        const auto code = static_cast<SFWKResult>(result);
-        if (destination->kind == kODBCKind && destination->ops != nullptr && destination->ops->rollBack != nullptr &&
-            (code == SFWK_KEYNOTFOUND || code == SFWK_ODBCUPDATEERROR || code == SFWK_ODBCFAILURE ||
-             code == SFWK_SPREADSHEETERROR))
+    auto stop = [&](SetStop how) {
+        if (how.rollBack && destination->kind == kODBCKind && destination->ops->rollBack != nullptr)
             destination->ops->rollBack(*destination);
-        return code;
+        return how.result;
     };
     try {
         FieldNames names = NamesOf(field, *dd, key, *destination);
@@ -213,24 +213,26 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
             ustring indirect;
             const GFWKResult found = GetFieldWithKey(indirect, status, errorText, names.key, field.indirectKeyField, 0,
                                                      picture, indirectSource, dd);
-            if (const int32_t result = IndirectKeyResult(found, create); result != -1) return stop(result);
             if (found == GFWK_OK) {
-                if (indirect.size() >= kIndirectKeyLimit) return SFWK_INDIRKEYTOOLONG;
+                if (indirect.size() >= kIndirectKeyLimit) return stop(SetStopOfRead(GFWK_INDIRKEYTOOLONG));
                 names.key = std::move(indirect);
                 names.keyColumn = IndirectKeyColumn(field, *dd);
+            } else if (found != GFWK_KEYNOTFOUND || !create) {
+                return stop(SetStopOfRead(found));
             }
         }
 
         ustring current;
         const GFWKResult read = ReadValue(current, status, errorText, names, k, picture, *destination, *dd);
-        if (const int32_t result = CurrentValueResult(read, create); result != -1) return stop(result);
+        if (read != GFWK_OK && (read != GFWK_KEYNOTFOUND || !create)) return stop(SetStopOfRead(read));
 
         const ustring* toWrite = &value;
         ustring merged;
         if (subfield >= 1 || (subfield == 0 && addable)) {
             if (read != GFWK_OK) current.clear();
-            if (!ReplaceRepetition(merged, subfield, names.separator, current, value)) return stop(SFWK_ODBCFAILURE);
-            if (merged.empty()) return stop(SFWK_SPREADSHEETERROR);
+            if (!ReplaceRepetition(merged, subfield, names.separator, current, value))
+                return stop({SFWK_ODBCFAILURE, true});
+            if (merged.empty()) return stop({SFWK_SPREADSHEETERROR, true});
             toWrite = &merged;
         }
         if (read == GFWK_OK && *toWrite == current) return SFWK_OK;
@@ -240,7 +242,6 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
                 return SnapshotSetField(status, *toWrite, names.key, k, *destination, dd, create);
             case kODBCKind:
             case kExcelWorkbookKind: {
-                if (destination->ops == nullptr || destination->ops->write == nullptr) return SFWK_NOTUPDATEABLE;
                 const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture};
                 return destination->ops->write(*destination, *dd, request, *toWrite, create, read != GFWK_OK, status,
                                                errorText);
@@ -249,7 +250,7 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
                 return SFWK_OK;
         }
     } catch (const std::bad_alloc&) {
-        return stop(SFWK_OUTOFMEMORY);
+        return stop({SFWK_OUTOFMEMORY, true});
     }
 }
 

@@ -15,7 +15,8 @@
 // Reads a field: subfield n >= 1 picks repetition n (empty when there is none), 0 asks for a
 // field that does not repeat, a negative subfield takes the whole value of any field. The
 // error text (kDataSourceErrorTextUnits units, may be null) and the status say more about a
-// failure of the source. No source gives GFWK_KEYNOTFOUND.
+// failure of the source. No source, or an ODBC or workbook source without its operations, gives
+// GFWK_KEYNOTFOUND.
 GFWKResult GetFieldWithKey(ustring& value, MacStatus& status, char16_t* errorText, std::u16string_view key,
                            const char16_t* fieldName, int32_t subfield, bool picture, DataSource* source,
                            const DataDescriptor* dd);
@@ -23,7 +24,9 @@ GFWKResult GetFieldWithKey(ustring& value, MacStatus& status, char16_t* errorTex
 // Writes a field, or merges a repetition into its value; create (or the field's 'C') lets a
 // missing key create the record. The indirect-key source answers the keys of fields with an
 // indirect key field. SFWK_SPREADSHEETERROR means that there was nothing to write. No
-// destination gives SFWK_NOTUPDATEABLE.
+// destination, or an ODBC or workbook destination without its operations, gives
+// SFWK_NOTUPDATEABLE. A failed read of the indirect key or of the current value gives the
+// SFWK result of the same meaning (a spreadsheet error SFWK_SPREADSHEETFAILURE).
 SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring& value, std::u16string_view key,
                            const char16_t* fieldName, int32_t subfield, bool picture, DataSource* indirectSource,
                            DataSource* destination, const DataDescriptor* dd, bool create);
