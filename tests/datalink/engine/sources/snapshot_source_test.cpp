@@ -382,10 +382,16 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
         SCOPED_TRACE(std::string(Name(c.encoding)) + " read with character set " + std::to_string(c.characterSet));
         options_.characterSet = c.characterSet;
         WriteFile("enc.txt", SnapshotBytes({u"\u00E9t\u00E9,\u20AC 5", u"b,Bee"}, c.encoding));
-        ASSERT_TRUE(Open("enc.txt", true)) << Messages();
-        EXPECT_EQ(Get(u"\u00E9t\u00E9", u"Name"), u"\u20AC 5");
-        EXPECT_EQ(Set(u"b", u"Name", u"B\u00EB\u00EB \u20AC"), SFWK_OK);
-        Close();
+        // Read from the snapshot text at the records' places, then from the records moved in.
+        for (bool forUpdate : {false, true}) {
+            ASSERT_TRUE(Open("enc.txt", forUpdate)) << Messages();
+            EXPECT_EQ(Get(u"b", u"Name"), u"Bee");
+            EXPECT_EQ(Get(u"\u00E9t\u00E9", u"Name"), u"\u20AC 5");
+            if (forUpdate) {
+                EXPECT_EQ(Set(u"b", u"Name", u"B\u00EB\u00EB \u20AC"), SFWK_OK);
+            }
+            Close();
+        }
         EXPECT_EQ(ReadFile("enc.txt"), SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\"\u00E9t\u00E9\",\"\u20AC 5\""},
                                                      c.encoding));
         MarkIndex("enc.txt");
@@ -697,6 +703,29 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
         EXPECT_TRUE(Logged(c.message)) << Messages();
         for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, dd_, nullptr);
         EXPECT_EQ(MacOpenFileCount(), 0u);
+    }
+}
+
+// The warnings of a build name the snapshot, the key as found and the record's number among
+// the records (a skipped header line not counted).
+TEST_F(SnapshotSourceTest, BuildWarningsNameTheRecord) {
+    UseDD(u"\tK[* E]\tName");
+    options_.flags = 1;
+    const std::u16string longKey = Repeat(u"0123456789", 30);
+    WriteFile("warn.txt", SnapshotBytes({u"K,Name", u"a,1", u" ,2", u"A ,3", longKey + u",4", u"b,5"}));
+    ASSERT_TRUE(Open("warn.txt")) << Messages();
+    EXPECT_EQ(Get(u"a", u"Name"), u"1");
+    EXPECT_EQ(Get(u"b", u"Name"), u"5");
+    Close();
+    const std::vector<LoggedEntry> expected = {
+        {4, ExpectedEntry(4, 171, {u"dd.txt", u"warn.txt", u"2"})},
+        {4, ExpectedEntry(4, 174, {u"dd.txt", u"warn.txt", u"A ", u"3"})},
+        {4, ExpectedEntry(4, 170, {u"dd.txt", u"warn.txt", u"01234567890123[...]7890123456789", u"4", u"63"})},
+    };
+    ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(LoggedEntries()[i].level, expected[i].level);
+        EXPECT_EQ(Utf8(LoggedEntries()[i].text), Utf8(expected[i].text));
     }
 }
 
