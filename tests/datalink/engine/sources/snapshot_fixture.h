@@ -106,7 +106,8 @@ protected:
         std::filesystem::create_hard_link(sandbox_.Posix(snapshot + ".x"), sandbox_.Posix(snapshot + ".mark"));
     }
     bool IndexKept(const std::string& snapshot) const {
-        const bool kept = Exists(snapshot + ".x") && std::filesystem::hard_link_count(sandbox_.Posix(snapshot + ".x")) == 2;
+        const std::string index = snapshot + ".x";
+        const bool kept = Exists(index) && std::filesystem::hard_link_count(sandbox_.Posix(index)) == 2;
         std::filesystem::remove(sandbox_.Posix(snapshot + ".mark"));
         return kept;
     }

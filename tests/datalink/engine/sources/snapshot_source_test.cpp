@@ -21,9 +21,9 @@ protected:
         void* pointer = indexKey;
         int64_t data = -1;
         int16_t code = kDataIndexFind;
-        EXPECT_EQ(DataIndexAccess(&code, Source()->index, 0, &data, &pointer, 2 * static_cast<int32_t>(std::u16string_view(key).size() + 1),
-                                  CompareKeysNoCase),
-                  kMacNoError);
+        const auto keyBytes = 2 * static_cast<int32_t>(std::u16string_view(key).size() + 1);
+        const MacStatus status = DataIndexAccess(&code, Source()->index, 0, &data, &pointer, keyBytes, CompareKeysNoCase);
+        EXPECT_EQ(status, kMacNoError);
         EXPECT_EQ(code, kDataIndexFound);
         if (place != nullptr) *place = data;
         std::string bytes(16, '\0');
@@ -86,7 +86,8 @@ TEST_F(SnapshotSourceTest, Smoke) {
     EXPECT_EQ(Set(u"Z9", u"Name", u"Zip", 0, true), SFWK_OK);
     EXPECT_EQ(Get(u"A1", u"Price"), u"13.00");
     Close();
-    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n\"C3\",\"Cable\",\"\"\r\n\"Z9\",\"Zip\",\"\"\r\n");
+    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n"
+                                   "\"C3\",\"Cable\",\"\"\r\n\"Z9\",\"Zip\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -101,7 +102,10 @@ TEST_F(SnapshotSourceTest, KeyFlagsDecideWhichKeysAreTheSame) {
         {u"\tK[*]\tName", {u"A  B,two", u"x,y"}, {{u"A B", u"two"}, {u" a \t b ", u"two"}}, {}},
         {u"\tK[* S]\tName", {u"A  B,two", u"A B,one"}, {{u"A B", u"one"}, {u"A  B", u"two"}, {u" A B", u"#6"}}, {}},
         {u"\tK[*]\tName", {u"ABC,upper", u"abc,lower"}, {{u"abc", u"upper"}, {u"Abc", u"upper"}}, {174}},
-        {u"\tK[* A]\tName", {u"ABC,upper", u"abc,lower"}, {{u"ABC", u"upper"}, {u"abc", u"lower"}, {u"Abc", u"#6"}}, {}},
+        {u"\tK[* A]\tName",
+         {u"ABC,upper", u"abc,lower"},
+         {{u"ABC", u"upper"}, {u"abc", u"lower"}, {u"Abc", u"#6"}},
+         {}},
         // Empty keys are never indexed; 'E' reports them.
         {u"\tK[*]\tName", {u",none", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {}},
         {u"\tK[* E]\tName", {u",none", u"  ,blank", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {171, 171}},
@@ -277,6 +281,41 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{186}) << Messages();
 }
 
+// Without the keep-index preference the data/index file goes at the close, unless it holds
+// updates that did not reach the snapshot.
+TEST_F(SnapshotSourceTest, IndexNotKeptGoesWhenNothingWaitsInIt) {
+    UseDD(u"\tK[*]\tName");
+    const struct {
+        const char* name;
+        bool forUpdate;
+        bool writeBack;
+        bool update;
+        bool failMove;
+        bool indexLeft;
+    } cases[] = {
+        {"read only", false, true, false, false, false},
+        {"no update", true, true, false, false, false},
+        {"written back", true, true, true, false, false},
+        {"not to be written back", true, false, true, false, true},
+        {"write-back failed", true, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("gone.txt", SnapshotBytes({u"a,Ay"}));
+        ASSERT_TRUE(Open("gone.txt", c.forUpdate, c.writeBack, false)) << Messages();
+        if (c.update) {
+            EXPECT_EQ(Set(u"a", u"Name", u"new"), SFWK_OK);
+        }
+        {
+            ZuFileFaultInjector injector;
+            if (c.failMove) injector.FailNth(ZuFileOperation::kRename, 1, kMacIOError);
+            Close();
+        }
+        EXPECT_EQ(Exists("gone.txt.x"), c.indexLeft);
+        std::filesystem::remove(sandbox_.Posix("gone.txt.x"));
+    }
+}
+
 // Records stored in the data/index file, byte for byte.
 TEST_F(SnapshotSourceTest, StoredRecordsDropTrailingEmptyFieldsAndEncodeLengths) {
     UseDD(u"\tK[*]\tA\tB\tC\tD");
@@ -351,7 +390,8 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsTheHeaderLineAndRecordsNeverIndexed) {
     ASSERT_TRUE(Open("head.txt", true)) << Messages();
     EXPECT_EQ(Set(u"A1", u"Price", u"13.00"), SFWK_OK);
     Close();
-    EXPECT_EQ(ReadFile("head.txt"), header + "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n" + neverIndexed);
+    EXPECT_EQ(ReadFile("head.txt"),
+              header + "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n" + neverIndexed);
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{174}) << Messages();
 
     // A last record without its line end stays so.
@@ -392,8 +432,8 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
             }
             Close();
         }
-        EXPECT_EQ(ReadFile("enc.txt"), SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\"\u00E9t\u00E9\",\"\u20AC 5\""},
-                                                     c.encoding));
+        EXPECT_EQ(ReadFile("enc.txt"),
+                  SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\"\u00E9t\u00E9\",\"\u20AC 5\""}, c.encoding));
         MarkIndex("enc.txt");
         ASSERT_TRUE(Open("enc.txt")) << Messages();
         EXPECT_TRUE(IndexKept("enc.txt"));
@@ -439,30 +479,30 @@ TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
 TEST_F(SnapshotSourceTest, DamagedIndexIsRebuilt) {
     UseDD(u"\tK[*]\tName");
     std::vector<std::u16string> records;
-    for (int i = 0; i < 60; ++i) records.push_back(u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + ResultText(i) + u",v" +
-                          ResultText(i));
+    for (int i = 0; i < 60; ++i) {
+        const std::u16string number = ResultText(i);
+        records.push_back(u"k" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) + number + u",v" + number);
+    }
+    // What is damaged: the file's size, or bytes at an offset from the start, the root node or
+    // the record of key kA#0.
+    enum Target { kSize, kHeader, kRoot, kRecord };
     const struct {
         const char* name;
         bool forUpdate;
-        std::function<void(const std::string&, int64_t root, int64_t record)> damage;
+        Target target;
+        int64_t offset;
+        std::string bytes;
         std::vector<int32_t> messages;
     } cases[] = {
-        {"truncated", false, [&](const std::string& x, int64_t, int64_t) { Truncate(x, 700); }, {187}},
-        {"truncated, records inside", true, [&](const std::string& x, int64_t, int64_t) { Truncate(x, 700); }, {187}},
-        {"header's block size", false, [&](const std::string& x, int64_t, int64_t) { Patch(x, 8, std::string(4, '\0')); },
-         {187}},
-        {"header's end of file", false,
-         [&](const std::string& x, int64_t, int64_t) { Patch(x, 20, std::string(8, '\x7F')); }, {187}},
-        {"root's item count", false,
-         [&](const std::string& x, int64_t root, int64_t) { Patch(x, root, std::string("\xFF\x7F", 2)); }, {}},
-        {"root's item count, records inside", true,
-         [&](const std::string& x, int64_t root, int64_t) { Patch(x, root, std::string("\x0D\0", 2)); }, {}},
-        {"root's first child", false,
-         [&](const std::string& x, int64_t root, int64_t) { Patch(x, root + 2, std::string(8, '\x7F')); }, {}},
-        {"record's magic", true,
-         [&](const std::string& x, int64_t, int64_t record) { Patch(x, record + 8, std::string(2, '\0')); }, {}},
-        {"record's field count", true,
-         [&](const std::string& x, int64_t, int64_t record) { Patch(x, record + 10, std::string("\x40\0", 2)); }, {}},
+        {"truncated", false, kSize, 700, "", {187}},
+        {"truncated, records inside", true, kSize, 700, "", {187}},
+        {"header's block size", false, kHeader, 8, std::string(4, '\0'), {187}},
+        {"header's end of file", false, kHeader, 20, std::string(8, '\x7F'), {187}},
+        {"root's item count", false, kRoot, 0, std::string("\xFF\x7F", 2), {}},
+        {"root's item count, records inside", true, kRoot, 0, std::string("\x0D\0", 2), {}},
+        {"root's first child", false, kRoot, 2, std::string(8, '\x7F'), {}},
+        {"record's magic", true, kRecord, 8, std::string(2, '\0'), {}},
+        {"record's field count", true, kRecord, 10, std::string("\x40\0", 2), {}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -470,11 +510,11 @@ TEST_F(SnapshotSourceTest, DamagedIndexIsRebuilt) {
         const std::string name = "dmg" + std::to_string(n++) + ".txt";
         WriteFile(name, SnapshotBytes(records));
         ASSERT_TRUE(Open(name, c.forUpdate)) << Messages();
-        const int64_t root = Root();
-        int64_t record = -1;
-        if (c.forUpdate) (void)StoredHeader(u"kA#0", &record);
+        int64_t at = c.target == kRoot ? Root() : 0;
+        if (c.target == kRecord) (void)StoredHeader(u"kA#0", &at);
         Close();
-        c.damage(name + ".x", root, record);
+        if (c.target == kSize) Truncate(name + ".x", static_cast<std::uintmax_t>(c.offset));
+        else Patch(name + ".x", at + c.offset, c.bytes);
         ClearMessages();
         ASSERT_TRUE(Open(name, c.forUpdate)) << Messages();
         EXPECT_EQ(Get(u"kA#0", u"Name"), u"v#0");
