@@ -22,8 +22,8 @@ protected:
         int64_t data = -1;
         int16_t code = kDataIndexFind;
         const auto keyBytes = 2 * static_cast<int32_t>(std::u16string_view(key).size() + 1);
-        const MacStatus status = DataIndexAccess(&code, Source()->index, 0, &data, &pointer, keyBytes, CompareKeysNoCase);
-        EXPECT_EQ(status, kMacNoError);
+        EXPECT_EQ(DataIndexAccess(&code, Source()->index, 0, &data, &pointer, keyBytes, CompareKeysNoCase),
+                  kMacNoError);
         EXPECT_EQ(code, kDataIndexFound);
         if (place != nullptr) *place = data;
         std::string bytes(16, '\0');
