@@ -151,7 +151,7 @@ TEST_F(SnapshotSourceTest, LongKeysSharingAnIndexKeyAreTold) {
         EXPECT_EQ(Get(second, u"Name"), u"#6");
         if (forUpdate) {
             EXPECT_EQ(Set(second, u"Name", u"other"), SFWK_KEYNOTFOUND);
-            EXPECT_NE(Set(second, u"Name", u"other", 0, true), SFWK_OK);
+            EXPECT_EQ(Set(second, u"Name", u"other", 0, true), SFWK_DIFAILURE);
             EXPECT_EQ(Get(first, u"Name"), u"first");
             EXPECT_EQ(Set(first, u"Name", u"changed"), SFWK_OK);
             EXPECT_EQ(Get(first, u"Name"), u"changed");
@@ -165,7 +165,14 @@ TEST_F(SnapshotSourceTest, LongKeysSharingAnIndexKeyAreTold) {
 TEST_F(SnapshotSourceTest, EmptySnapshotGivesAnEmptyIndex) {
     UseDD(u"\tK[*]\tName");
     options_.flags = 1;
-    for (const std::string bytes : {"", "K,Name\r\n", "K,Name\r\n,no key\r\n"}) {
+    const std::string added = "\"new\",\"New\"\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", added},
+        {"K,Name\r\n", "K,Name\r\n" + added},
+        {"K,Name", "K,Name\r\n" + added},
+        {"K,Name\r\n,no key\r\n", "K,Name\r\n" + added + ",no key\r\n"},
+    };
+    for (const auto& [bytes, written] : cases) {
         SCOPED_TRACE(bytes);
         WriteFile("empty.txt", bytes);
         for (bool forUpdate : {false, true}) {
@@ -177,8 +184,7 @@ TEST_F(SnapshotSourceTest, EmptySnapshotGivesAnEmptyIndex) {
         ASSERT_TRUE(Open("empty.txt", true)) << Messages();
         EXPECT_EQ(Set(u"new", u"Name", u"New", 0, true), SFWK_OK);
         Close();
-        const std::string added = "\"new\",\"New\"\r\n";
-        EXPECT_EQ(ReadFile("empty.txt"), bytes.empty() ? added : "K,Name\r\n" + added + bytes.substr(8));
+        EXPECT_EQ(ReadFile("empty.txt"), written);
         std::filesystem::remove(sandbox_.Posix("empty.txt.x"));
     }
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
