@@ -285,6 +285,16 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
     Close();
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{186}) << Messages();
+
+    // Other settings lose the updates as well, and say so.
+    ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
+    EXPECT_EQ(Set(u"a", u"Name", u"lost"), SFWK_OK);
+    Close();
+    options_.lfReplacement = ' ';
+    ASSERT_TRUE(Open("touch.txt", true)) << Messages();
+    EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
+    Close();
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{186, 186})) << Messages();
 }
 
 // Without the keep-index preference the data/index file goes at the close, unless it holds
