@@ -30,7 +30,7 @@ inline std::u16string ResultText(int32_t result) {
 }
 
 // The bytes of a snapshot whose records are given as lines of UTF-16 text, each ended by CR LF,
-// in Windows-1252.
+// in the encoding (with its byte-order mark, if it has one).
 inline std::string SnapshotBytes(const std::vector<std::u16string>& lines,
                                  DDFileEncoding encoding = DDFileEncoding::kWindows1252) {
     std::u16string text;
@@ -125,11 +125,11 @@ protected:
     }
     // Opens the text (UTF-16 in the machine's order) as a snapshot in memory; the handle lives
     // until the fixture ends.
-    bool OpenText(std::u16string_view text, bool forUpdate = false) {
+    bool OpenText(std::u16string_view text) {
         if (text_ == nullptr) text_ = NewMacHandle(0);
         EXPECT_EQ(SetMacHandleSize(text_, 0), kMacNoError);
         EXPECT_EQ(AppendBytesToMacHandle(text_, text.data(), static_cast<int64_t>(2 * text.size())), kMacNoError);
-        return OpenSnapshotSource(0, ZuFile(), text_, forUpdate, false, true, options_, dd_, log_);
+        return OpenSnapshotSource(0, ZuFile(), text_, false, false, true, options_, dd_, log_);
     }
     DataSource* Source() const { return GetOpenDataSource(0); }
     void Close() { CloseDataSource(0, dd_, log_); }

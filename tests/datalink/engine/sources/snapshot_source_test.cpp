@@ -591,11 +591,12 @@ TEST_F(SnapshotSourceTest, FailedWriteBackLeavesSnapshotAndIndexAsTheyWere) {
         }
         EXPECT_TRUE(written);
         EXPECT_GE(failedCalls, operation == ZuFileOperation::kRename ? 1 : 2);
+        // Whole: every record with its quotes, the update among them.
+        EXPECT_EQ(ReadFile(name).size(), original.size() + 60 * 6);
         EXPECT_NE(ReadFile(name).find("\"key#999\",\"a name of some length\",\"2.00\"\r\n"), std::string::npos);
         ASSERT_TRUE(Open(name, true)) << Messages();
         EXPECT_EQ(Get(u"key#999", u"Price"), u"2.00");
         Close();
-        EXPECT_EQ(ReadFile(name).size(), original.size() + 60 * 6);
     }
 }
 
