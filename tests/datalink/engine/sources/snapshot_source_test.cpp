@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
-#include "datalink/engine/sources/snapshot_records.h"
 #include "tests/datalink/engine/sources/snapshot_fixture.h"
 
 namespace {
