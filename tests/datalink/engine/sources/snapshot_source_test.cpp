@@ -598,6 +598,39 @@ TEST_F(SnapshotSourceTest, FailedWriteBackLeavesSnapshotAndIndexAsTheyWere) {
     }
 }
 
+// A read of the snapshot or of its data/index file that fails while the index is built either
+// fails the open with a message or is no read the build needed: an index is never built from
+// part of the snapshot.
+TEST_F(SnapshotSourceTest, FailedReadNeverLeavesAPartialIndex) {
+    UseDD(u"\tK[*]\tName");
+    std::vector<std::u16string> records;
+    for (int i = 0; i < 100; ++i) records.push_back(u"key" + ResultText(i) + u",value" + ResultText(i));
+    const std::string bytes = SnapshotBytes(records);
+    for (bool forUpdate : {false, true}) {
+        bool reached = true;
+        for (int n = 1; reached; ++n) {
+            SCOPED_TRACE("failing read " + std::to_string(n) + (forUpdate ? " for update" : ""));
+            WriteFile("part.txt", bytes);
+            std::filesystem::remove(sandbox_.Posix("part.txt.x"));
+            ClearMessages();
+            bool opened = false;
+            {
+                ZuFileFaultInjector injector;
+                injector.FailNth(ZuFileOperation::kRead, n, kMacIOError);
+                opened = Open("part.txt", forUpdate);
+                reached = injector.Count(ZuFileOperation::kRead) >= n;
+            }
+            if (opened) {
+                EXPECT_EQ(Get(u"key#0", u"Name"), u"value#0");
+                EXPECT_EQ(Get(u"key#99", u"Name"), u"value#99");
+                Close();
+            } else {
+                EXPECT_FALSE(LoggedEntries().empty());
+            }
+        }
+    }
+}
+
 // A write that the disk takes only in part counts as failed.
 TEST_F(SnapshotSourceTest, ShortWriteFailsTheWriteBack) {
     UseDD(u"\tK[*]\tName");
