@@ -713,13 +713,20 @@ bool SnapshotWriteBack::Scan() {
             error = record.Status() == kZuRecordOutOfMemory ? kMacOutOfMemory : kMacIOError;
         return error;
     };
+    // Where the record just read ends: a last record without its delimiter leaves the stream
+    // at the end of the input, which it tells only once its status is cleared.
+    auto recordEnd = [&]() {
+        if (record.Position() >= 0) return record.Position();
+        text.ClearStatus();
+        return text.TellRead();
+    };
     if ((static_cast<uint32_t>(options.flags) & kZuSkipHeaderMask) != 0) {
         stream.Options().flags = static_cast<int32_t>(static_cast<uint32_t>(options.flags) & ~kZuSkipHeaderMask);
         record.Read(stream);
         if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
         if (record.Status() == kZuRecordOK) {
             hasHeader_ = true;
-            header_ = Range{byteOrderMark_, record.Position(), stream.RecordEnded()};
+            header_ = Range{byteOrderMark_, recordEnd(), stream.RecordEnded()};
         }
     }
     std::vector<bool> seen(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1);
@@ -728,7 +735,7 @@ bool SnapshotWriteBack::Scan() {
         record.Read(stream);
         if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
         if (record.Status() == kZuRecordEndOfInput) break;
-        const Range range{start, record.Position(), stream.RecordEnded()};
+        const Range range{start, recordEnd(), stream.RecordEnded()};
         const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
         bool indexed = false;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "framework/files/mac_files.h"
+#include "framework/files/mac_memory.h"
 #include "host/win/win_files.h"
 #include "tests/datalink/engine/descriptor/dd_test_support.h"
 
@@ -27,11 +30,12 @@ inline std::u16string ResultText(int32_t result) {
 }
 
 // The bytes of a snapshot whose records are given as lines of UTF-16 text, each ended by CR LF,
-// in Windows-1252.
-inline std::string SnapshotBytes(const std::vector<std::u16string>& lines) {
+// in the encoding (with its byte-order mark, if it has one).
+inline std::string SnapshotBytes(const std::vector<std::u16string>& lines,
+                                 DDFileEncoding encoding = DDFileEncoding::kWindows1252) {
     std::u16string text;
     for (const std::u16string& line : lines) text += line + u"\n";
-    return EncodeDDText(text, DDFileEncoding::kWindows1252, DDLineEnd::kCRLF);
+    return EncodeDDText(text, encoding, DDLineEnd::kCRLF);
 }
 
 class SnapshotFixture : public DDFixture {
@@ -42,6 +46,9 @@ protected:
     }
     void TearDown() override {
         for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, dd_, log_);
+        if (text_ != nullptr) {
+            EXPECT_EQ(DisposeMacHandle(text_), kMacNoError);
+        }
         EXPECT_EQ(MacOpenFileCount(), 0u) << "a file of the file layer's table was left open";
         EXPECT_EQ(OpenWinHandleCount(), 0u) << "a handle of the Windows stand-in was left open";
         CloseAllMacFiles();
@@ -73,15 +80,56 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    void Truncate(const std::string& name, std::uintmax_t size) const {
+        std::filesystem::resize_file(sandbox_.Posix(name), size);
+    }
+    // Overwrites bytes of a file in place.
+    void Patch(const std::string& name, std::streamoff offset, std::string_view bytes) const {
+        std::fstream file(sandbox_.Posix(name), std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(offset);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A later write time, as an editor saving the file leaves.
+    void Touch(const std::string& name) const {
+        const auto path = sandbox_.Posix(name);
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(10));
+    }
+    uint64_t Created(const std::string& name) const {
+        uint64_t created = 0;
+        EXPECT_EQ(MacFileGetDates(FileOf(name).Path(), &created, nullptr), kMacNoError) << name;
+        return created;
+    }
+    // A second link to the data/index file of a snapshot: while it is there, IndexKept tells
+    // whether the next open kept the file (reused it) rather than deleting and building anew.
+    void MarkIndex(const std::string& snapshot) const {
+        std::filesystem::remove(sandbox_.Posix(snapshot + ".mark"));
+        std::filesystem::create_hard_link(sandbox_.Posix(snapshot + ".x"), sandbox_.Posix(snapshot + ".mark"));
+    }
+    bool IndexKept(const std::string& snapshot) const {
+        const std::string index = snapshot + ".x";
+        const bool kept = Exists(index) && std::filesystem::hard_link_count(sandbox_.Posix(index)) == 2;
+        std::filesystem::remove(sandbox_.Posix(snapshot + ".mark"));
+        return kept;
+    }
+    // The file of a name in the sandbox, which need not exist.
     ZuFile FileOf(const std::string& name) const {
         ZuFile file;
-        EXPECT_EQ(file.SetPath(sandbox_.Win(std::u16string(name.begin(), name.end()))), kMacNoError);
+        const std::u16string path = sandbox_.Win(std::u16string(name.begin(), name.end()));
+        file.PathBuffer()[path.copy(file.PathBuffer(), kMacPathCapacity - 1)] = 0;
         return file;
     }
 
     // Opens the snapshot into slot 0 with the fixture's settings.
     bool Open(const std::string& name, bool forUpdate = false, bool writeBack = true, bool keepIndex = true) {
         return OpenSnapshotSource(0, FileOf(name), nullptr, forUpdate, writeBack, keepIndex, options_, dd_, log_);
+    }
+    // Opens the text (UTF-16 in the machine's order) as a snapshot in memory; the handle lives
+    // until the fixture ends.
+    bool OpenText(std::u16string_view text) {
+        if (text_ == nullptr) text_ = NewMacHandle(0);
+        EXPECT_EQ(SetMacHandleSize(text_, 0), kMacNoError);
+        EXPECT_EQ(AppendBytesToMacHandle(text_, text.data(), static_cast<int64_t>(2 * text.size())), kMacNoError);
+        return OpenSnapshotSource(0, ZuFile(), text_, false, false, true, options_, dd_, log_);
     }
     DataSource* Source() const { return GetOpenDataSource(0); }
     void Close() { CloseDataSource(0, dd_, log_); }
@@ -111,5 +159,12 @@ protected:
     }
     static void ClearMessages() { LoggedEntries().clear(); }
 
+    // Whether a message of the number was logged.
+    static bool Logged(int32_t message) {
+        const std::vector<int32_t> messages = LoggedMessages();
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+
     ZuDelimitedOptions options_{};
+    MacHandle text_ = nullptr;
 };
