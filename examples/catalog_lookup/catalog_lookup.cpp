@@ -146,9 +146,13 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
         const SFWKResult result = SetFieldWithKey(status, errorText, request.value, request.key,
                                                   request.field.c_str(), kWholeField, false, nullptr, source, dd,
                                                   false);
-        // SFWK_SPREADSHEETERROR from SetFieldWithKey means that there was nothing to change.
-        if (result == SFWK_OK || result == SFWK_SPREADSHEETERROR) {
+        if (result == SFWK_OK) {
             std::printf("%s = %s (written)\n", what.c_str(), ToUtf8(request.value).c_str());
+            return;
+        }
+        // SFWK_SPREADSHEETERROR from SetFieldWithKey: the value is already one of the field's.
+        if (result == SFWK_SPREADSHEETERROR) {
+            std::printf("%s = %s (already there)\n", what.c_str(), ToUtf8(request.value).c_str());
             return;
         }
         failure = SFWKMessage(result);
