@@ -1,0 +1,48 @@
+// The reading agent of a snapshot file: the file agent with its bytes kept in memory in
+// chunks, so that looking records up by their places reads the file once.
+//
+// A look-up seeks to a record and reads a line. The plain file agent empties its small buffer
+// at each seek and positions and reads the file again; this one reads chunks of kChunkBytes
+// and keeps them (up to a limit, the oldest dropped first), so that a look-up in a chunk read
+// before costs no call of the file layer. Reading only: the snapshot file does not change
+// while its source is open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "framework/text/file_stream_agent.h"
+
+class SnapshotTextAgent : public ZuFileStreamAgent {
+public:
+    static constexpr int64_t kChunkBytes = 64 << 10;
+    static constexpr std::size_t kDefaultCacheLimit = std::size_t{128} << 20;
+
+    explicit SnapshotTextAgent(ZuTextEncoding e, std::size_t cacheLimit = kDefaultCacheLimit)
+        : ZuFileStreamAgent(e), cacheLimit_(cacheLimit) {}
+
+    // Nothing is written: -1, or 0 for a flush.
+    int Overflow(int byte) override { return byte == -1 ? 0 : -1; }
+    int Underflow() override;
+    // Within the chunk in use only the read position moves; elsewhere the chunk of the target
+    // is taken when reading goes on.
+    int64_t Seek(int64_t offset, int whence, int side) override;
+
+private:
+    struct Chunk {
+        std::unique_ptr<uint8_t[]> bytes;
+        int64_t length = 0;
+    };
+
+    // The chunk that starts there, from memory or read; null (the failure as the last error)
+    // when it cannot be read or starts at or past the end of the file.
+    Chunk* Take(int64_t start);
+
+    std::size_t cacheLimit_;
+    std::size_t cacheBytes_ = 0;
+    std::unordered_map<int64_t, Chunk> chunks_;
+    std::deque<int64_t> loaded_;
+};
