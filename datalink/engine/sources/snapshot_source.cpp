@@ -30,6 +30,7 @@
 
 #include "datalink/engine/descriptor/key_text.h"
 #include "datalink/engine/sources/snapshot_records.h"
+#include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
 #include "framework/files/path_text.h"
@@ -888,7 +889,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
             source->agent = std::make_unique<ZuMacHandleStreamAgent>(text, kZuEncodingUtf16);
             std::u16string_view(kMemoryBasedName).copy(source->file.PathBuffer(), kMacPathCapacity - 1);
         } else {
-            source->agent = std::make_unique<ZuFileStreamAgent>(DelimitedCharacterSetEncoding(options.characterSet));
+            source->agent = std::make_unique<SnapshotTextAgent>(DelimitedCharacterSetEncoding(options.characterSet));
         }
     } catch (const std::bad_alloc&) {
         CloseDataSource(slot, dd, nullptr);
@@ -932,7 +933,17 @@ int CompareKeysExact(const void* a, const void* b, int32_t) {
 }
 
 int CompareKeysNoCase(const void* a, const void* b, int32_t) {
-    return UStrCompareNoCase(static_cast<const char16_t*>(a), static_cast<const char16_t*>(b));
+    // UStrCompareNoCase folds code point by code point, and among ASCII units only A-Z change:
+    // the ASCII prefix is compared here and the rest, from the first other unit, by it.
+    const auto* x = static_cast<const char16_t*>(a);
+    const auto* y = static_cast<const char16_t*>(b);
+    for (;; ++x, ++y) {
+        if (*x >= 0x80 || *y >= 0x80) return UStrCompareNoCase(x, y);
+        const int p = *x >= u'A' && *x <= u'Z' ? *x + 32 : *x;
+        const int q = *y >= u'A' && *y <= u'Z' ? *y + 32 : *y;
+        if (p != q) return p < q ? -1 : 1;
+        if (p == 0) return 0;
+    }
 }
 
 GFWKResult SnapshotGetField(ustring& value, MacStatus& status, std::u16string_view key, int16_t fieldIndex,
