@@ -72,3 +72,24 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
         return nullptr;
     }
 }
+
+bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
+    const auto it = records_.find(place);
+    if (it == records_.end()) return false;
+    try {
+        record = it->second.record;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
+    std::size_t bytes = sizeof(Kept) + 64;
+    for (std::size_t i = 0; i < record.Capacity(); ++i) bytes += sizeof(ustring) + 2 * record.Field(i).capacity();
+    if (bytes > limit_ - bytes_) return;
+    try {
+        if (records_.emplace(place, Kept{record, bytes}).second) bytes_ += bytes;
+    } catch (const std::bad_alloc&) {
+    }
+}

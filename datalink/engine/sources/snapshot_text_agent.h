@@ -1,11 +1,12 @@
-// The reading agent of a snapshot file: the file agent with its bytes kept in memory in
-// chunks, so that looking records up by their places reads the file once.
+// The reading agent of a snapshot file: the file agent with what it read kept in memory, so
+// that looking records up by their places reads and decodes each record once.
 //
 // A look-up seeks to a record and reads a line. The plain file agent empties its small buffer
 // at each seek and positions and reads the file again; this one reads chunks of kChunkBytes
 // and keeps them (up to a limit, the oldest dropped first), so that a look-up in a chunk read
-// before costs no call of the file layer. Reading only: the snapshot file does not change
-// while its source is open.
+// before costs no call of the file layer. Beside the bytes it keeps the records that the
+// snapshot source decoded from them, by their places (Records()). Reading only: the snapshot
+// file does not change while its source is open.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,32 @@
 #include <memory>
 #include <unordered_map>
 
+#include "framework/text/delimited_record.h"
 #include "framework/text/file_stream_agent.h"
+
+// Records by their places, kept while they take no more memory than the limit. Look-ups by
+// key come in no order that would tell which records to drop for others, so none are dropped.
+class SnapshotRecordCache {
+public:
+    static constexpr std::size_t kDefaultLimit = std::size_t{128} << 20;
+
+    explicit SnapshotRecordCache(std::size_t limit = kDefaultLimit) : limit_(limit) {}
+
+    // Copies the record kept for the place; false when none is (or memory runs out).
+    bool Find(int64_t place, ZuDelimitedRecord& record) const;
+    // Keeps a copy of the record while there is room; nothing when memory runs out.
+    void Keep(int64_t place, const ZuDelimitedRecord& record);
+
+private:
+    struct Kept {
+        ZuDelimitedRecord record;
+        std::size_t bytes;
+    };
+
+    std::size_t limit_;
+    std::size_t bytes_ = 0;
+    std::unordered_map<int64_t, Kept> records_;
+};
 
 class SnapshotTextAgent : public ZuFileStreamAgent {
 public:
@@ -31,6 +57,8 @@ public:
     // is taken when reading goes on.
     int64_t Seek(int64_t offset, int whence, int side) override;
 
+    SnapshotRecordCache& Records() { return records_; }
+
 private:
     struct Chunk {
         std::unique_ptr<uint8_t[]> bytes;
@@ -45,4 +73,5 @@ private:
     std::size_t cacheBytes_ = 0;
     std::unordered_map<int64_t, Chunk> chunks_;
     std::deque<int64_t> loaded_;
+    SnapshotRecordCache records_;
 };
