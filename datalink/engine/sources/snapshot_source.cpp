@@ -555,8 +555,13 @@ bool SameKey(const ustring& cell, std::u16string_view key, const KeyFieldUse& us
     return (use.exact ? UStrCompare(a.c_str(), b.c_str()) : UStrCompareNoCase(a.c_str(), b.c_str())) == 0;
 }
 
-// Reads the record at a place of the snapshot text into the source's record.
+// Reads the record at a place of the snapshot text into the source's record; a record of the
+// file is decoded once and then kept by the file's agent.
 MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
+    SnapshotRecordCache* kept = (source.flags & kSnapshotInMemory) == 0 && source.agent != nullptr
+                                    ? &static_cast<SnapshotTextAgent&>(*source.agent).Records()
+                                    : nullptr;
+    if (kept != nullptr && kept->Find(place, source.record)) return kMacNoError;
     ZuTextStream& text = *source.delimitedStream->GetTextStream();
     text.ClearStatus();
     text.SeekRead(place);
@@ -568,7 +573,9 @@ MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
     const MacStatus error = SnapshotReadError(source);
     if (error != kMacNoError) return error;
     switch (source.record.Status()) {
-        case kZuRecordOK: return kMacNoError;
+        case kZuRecordOK:
+            if (kept != nullptr) kept->Keep(place, source.record);
+            return kMacNoError;
         case kZuRecordEndOfInput: return kMacEndOfFile;
         case kZuRecordOutOfMemory: return kMacOutOfMemory;
         default: return kMacIOError;
@@ -675,7 +682,8 @@ bool SnapshotWriteBack::Run() {
     const SnapshotAppArea area = ReadAppArea(*s_.index);
     encoding_ = IsTextEncoding(area.textEncoding) ? static_cast<ZuTextEncoding>(area.textEncoding)
                                                   : DelimitedCharacterSetEncoding(s_.charset);
-    original_ = std::make_unique<ZuFileStreamAgent>(encoding_);
+    // Read in large chunks, one kept at a time: the write-back reads the snapshot once.
+    original_ = std::make_unique<SnapshotTextAgent>(encoding_, static_cast<std::size_t>(SnapshotTextAgent::kChunkBytes));
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
     if (!Scan() || !MakeTemporaryFile()) return false;
     if (!WriteAll()) return Discard();
