@@ -118,7 +118,9 @@ bool GetOurs(int i, benchmark::State& state) {
 }
 
 void BuildOurs(benchmark::State& state, int n, bool forUpdate) {
-    const std::string name = Snapshot(n);
+    // The records of an update build live in its data/index file, which the look-ups of the
+    // plain snapshot must not find.
+    const std::string name = Snapshot(n, forUpdate ? "update-build" : "");
     for (auto _ : state) {
         std::filesystem::remove(PosixPath(name + ".x"));
         if (!OpenOurs(name, forUpdate, state)) break;
