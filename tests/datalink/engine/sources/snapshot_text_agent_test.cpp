@@ -1,15 +1,18 @@
-// The chunk-caching reader of snapshot files: what it reads agrees with the file's bytes
-// across chunk boundaries, after seeks of every kind, with a cache smaller than the file, and
-// a failing read is reported as the file agent reports it.
+// The caching reader of snapshot files: what it reads agrees with the file's bytes across
+// chunk boundaries, after seeks of every kind, with a cache smaller than the file, and a
+// failing read is reported as the file agent reports it; decoded records come back as they
+// were kept, while there was room for them.
 #include "datalink/engine/sources/snapshot_text_agent.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "framework/text/text_stream.h"
 #include "tests/framework/files/file_layer_fixture.h"
 
 namespace {
@@ -106,6 +109,41 @@ TEST_F(SnapshotTextAgentTest, AFailingReadIsTheLastErrorAndReadingMayGoOn) {
         EXPECT_EQ(faults.Count(ZuFileOperation::kRead), reads);
     }
     agent.Close();
+}
+
+ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
+    std::u16string line;
+    for (const char16_t* field : fields) line += std::u16string(line.empty() ? u"" : u"\t") + field;
+    line += u"\r";
+    ZuStringStreamAgent<std::u16string> agent(&line);
+    ZuDelimitedOptions options;
+    InitDelimitedOptions(&options);
+    options.fieldDelimiter = '\t';
+    options.quote = -1;
+    ZuDelimitedTextStream reader(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedRecord record;
+    record.Read(reader);
+    return record;
+}
+
+TEST(SnapshotRecordCacheTest, GivesBackWhatItKeptWhileThereWasRoom) {
+    const ZuDelimitedRecord first = RecordOf({u"SKU-1", u"Chair", u"12.50"});
+    const ZuDelimitedRecord second = RecordOf({u"SKU-2", u"Table with a long description", u"99.00", u"x"});
+    ASSERT_EQ(first.Status(), kZuRecordOK);
+    ASSERT_EQ(first.Count(), 3u);
+    // Room for one record of this size only.
+    SnapshotRecordCache cache(sizeof(ZuDelimitedRecord) + 1200);
+    ZuDelimitedRecord out = RecordOf({u"stale", u"stale", u"stale", u"stale", u"stale"});
+    EXPECT_FALSE(cache.Find(10, out));
+    cache.Keep(10, first);
+    cache.Keep(200, second);
+    ASSERT_TRUE(cache.Find(10, out));
+    ASSERT_EQ(out.Count(), 3u);
+    EXPECT_EQ(out.Field(1), u"Chair");
+    EXPECT_EQ(out.Field(2), u"12.50");
+    EXPECT_TRUE(out.IsVariable());
+    EXPECT_FALSE(cache.Find(200, out));
+    EXPECT_EQ(out.Field(1), u"Chair");
 }
 
 }  // namespace
