@@ -164,7 +164,10 @@ bool NormaliseKey(ustring& out, const char16_t* text, std::size_t length, bool k
     try {
         if (!keepAsWritten && length > kLongestNormalisedKey) return false;
         out.assign(text, length);
-        if (!keepAsWritten) NormalizeKeyText(out, true);
+        // Visible ASCII characters other than the space come out of NormalizeKeyText as they
+        // went in; most keys are made of nothing else.
+        const bool plain = std::all_of(out.begin(), out.end(), [](char16_t c) { return c > u' ' && c < 0x7F; });
+        if (!keepAsWritten && !plain) NormalizeKeyText(out, true);
     } catch (const std::bad_alloc&) {
         return false;
     }
