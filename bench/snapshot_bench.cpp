@@ -4,8 +4,8 @@
 //
 // - SnapshotBuild: open the snapshot with no data/index file beside it, so that the index is
 //   built (the records stay in the snapshot), and close it. UpdateBuild: the same opened for
-//   update, so that the records move into the data/index file. SQLite: read the snapshot with
-//   the same delimited reader, insert the records into a new table in one transaction and
+//   update, so that the records move into the data/index file (a copy of the snapshot of its
+//   own). SQLite: read the snapshot with the same delimited reader and file agent, insert the records into a new table in one transaction and
 //   create an index on the key.
 // - SnapshotReopen: open the snapshot with a reusable data/index file and read one field;
 //   SQLite: open the database and read one field.
@@ -151,7 +151,8 @@ bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmar
     ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    if (sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare INSERT", 0);
     for (;;) {
         record.Read(stream);
         if (record.Status() != kZuRecordOK) break;
@@ -324,7 +325,8 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
     ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record(5);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare SELECT", 0);
     while (sqlite3_step(select) == SQLITE_ROW) {
         for (int f = 0; f < 5; ++f) {
             const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(select, f));
