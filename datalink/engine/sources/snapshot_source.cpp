@@ -561,9 +561,8 @@ bool SameKey(const ustring& cell, std::u16string_view key, const KeyFieldUse& us
 // Reads the record at a place of the snapshot text into the source's record; a record of the
 // file is decoded once and then kept by the file's agent.
 MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
-    SnapshotRecordCache* kept = (source.flags & kSnapshotInMemory) == 0 && source.agent != nullptr
-                                    ? &static_cast<SnapshotTextAgent&>(*source.agent).Records()
-                                    : nullptr;
+    auto* agent = dynamic_cast<SnapshotTextAgent*>(source.agent.get());
+    SnapshotRecordCache* kept = agent != nullptr ? &agent->Records() : nullptr;
     if (kept != nullptr && kept->Find(place, source.record)) return kMacNoError;
     ZuTextStream& text = *source.delimitedStream->GetTextStream();
     text.ClearStatus();
