@@ -76,8 +76,14 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
 bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
     const auto it = records_.find(place);
     if (it == records_.end()) return false;
+    const Kept& kept = it->second;
+    if (!record.IsVariable() || record.Status() != kZuRecordOK || record.Count() != kept.ends.size()) return false;
     try {
-        record = it->second.record;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < kept.ends.size(); ++i) {
+            record.Field(i).assign(kept.units, start, kept.ends[i] - start);
+            start = kept.ends[i];
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -85,11 +91,22 @@ bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
 }
 
 void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
-    std::size_t bytes = sizeof(Kept) + 64;
-    for (std::size_t i = 0; i < record.Capacity(); ++i) bytes += sizeof(ustring) + 2 * record.Field(i).capacity();
+    if (!record.IsVariable() || records_.count(place) != 0) return;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < record.Count(); ++i) units += record.Field(i).size();
+    // The map's node and the two blocks of the heap, roughly.
+    const std::size_t bytes = sizeof(Kept) + 96 + 2 * units + sizeof(std::size_t) * record.Count();
     if (bytes > limit_ - bytes_) return;
     try {
-        if (records_.emplace(place, Kept{record, bytes}).second) bytes_ += bytes;
+        Kept kept;
+        kept.units.reserve(units);
+        kept.ends.reserve(record.Count());
+        for (std::size_t i = 0; i < record.Count(); ++i) {
+            kept.units += record.Field(i);
+            kept.ends.push_back(kept.units.size());
+        }
+        records_.emplace(place, std::move(kept));
+        bytes_ += bytes;
     } catch (const std::bad_alloc&) {
     }
 }

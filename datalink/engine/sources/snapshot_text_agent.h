@@ -14,27 +14,33 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "framework/text/delimited_record.h"
 #include "framework/text/file_stream_agent.h"
 
 // Records by their places, kept while they take no more memory than the limit. Look-ups by
 // key come in no order that would tell which records to drop for others, so none are dropped.
+// A record is kept as its field texts one after the other, and given back into a variable
+// record that holds as many fields (as the records of one snapshot mostly do), so that only
+// the texts are copied.
 class SnapshotRecordCache {
 public:
     static constexpr std::size_t kDefaultLimit = std::size_t{128} << 20;
 
     explicit SnapshotRecordCache(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
-    // Copies the record kept for the place; false when none is (or memory runs out).
+    // Puts the fields kept for the place into the record; false (the record as it was, or
+    // with some fields set when memory ran out) when none are kept, or the record is fixed,
+    // failed, or holds another number of fields.
     bool Find(int64_t place, ZuDelimitedRecord& record) const;
-    // Keeps a copy of the record while there is room; nothing when memory runs out.
+    // Keeps the fields of a variable record while there is room; nothing when memory runs out.
     void Keep(int64_t place, const ZuDelimitedRecord& record);
 
 private:
     struct Kept {
-        ZuDelimitedRecord record;
-        std::size_t bytes;
+        ustring units;
+        std::vector<std::size_t> ends;
     };
 
     std::size_t limit_;

@@ -131,19 +131,44 @@ TEST(SnapshotRecordCacheTest, GivesBackWhatItKeptWhileThereWasRoom) {
     const ZuDelimitedRecord second = RecordOf({u"SKU-2", u"Table with a long description", u"99.00", u"x"});
     ASSERT_EQ(first.Status(), kZuRecordOK);
     ASSERT_EQ(first.Count(), 3u);
-    // Room for one record of this size only.
-    SnapshotRecordCache cache(sizeof(ZuDelimitedRecord) + 1200);
-    ZuDelimitedRecord out = RecordOf({u"stale", u"stale", u"stale", u"stale", u"stale"});
+    // Room for the first record only.
+    SnapshotRecordCache cache(400);
+    ZuDelimitedRecord out = RecordOf({u"stale", u"stale", u"stale"});
     EXPECT_FALSE(cache.Find(10, out));
     cache.Keep(10, first);
     cache.Keep(200, second);
     ASSERT_TRUE(cache.Find(10, out));
     ASSERT_EQ(out.Count(), 3u);
+    EXPECT_EQ(out.Field(0), u"SKU-1");
     EXPECT_EQ(out.Field(1), u"Chair");
     EXPECT_EQ(out.Field(2), u"12.50");
     EXPECT_TRUE(out.IsVariable());
     EXPECT_FALSE(cache.Find(200, out));
     EXPECT_EQ(out.Field(1), u"Chair");
+}
+
+TEST(SnapshotRecordCacheTest, LeavesARecordOfAnotherShapeToBeReadAgain) {
+    SnapshotRecordCache cache;
+    cache.Keep(10, RecordOf({u"SKU-1", u"Chair", u"12.50"}));
+    // Another number of fields, a fixed record, a record whose reading failed.
+    ZuDelimitedRecord wider = RecordOf({u"a", u"b", u"c", u"d"});
+    EXPECT_FALSE(cache.Find(10, wider));
+    EXPECT_EQ(wider.Field(1), u"b");
+    ZuDelimitedRecord fixed(3);
+    EXPECT_FALSE(cache.Find(10, fixed));
+    ZuDelimitedRecord failed;
+    std::u16string nothing;
+    ZuStringStreamAgent<std::u16string> agent(&nothing);
+    ZuDelimitedTextStream reader(ZuDelimitedOptions{}, new ZuTextStream(&agent, kZuFoldLineEnds));
+    failed.Read(reader);
+    ASSERT_NE(failed.Status(), kZuRecordOK);
+    EXPECT_FALSE(cache.Find(10, failed));
+    // A fixed record is not kept.
+    ZuDelimitedRecord kept(3);
+    kept.Field(0) = u"SKU-9";
+    cache.Keep(20, kept);
+    ZuDelimitedRecord out = RecordOf({u"x", u"y", u"z"});
+    EXPECT_FALSE(cache.Find(20, out));
 }
 
 }  // namespace
