@@ -104,8 +104,10 @@ void RatioReporter::Finalize() {
 }
 
 int main(int argc, char** argv) {
-    RegisterDataIndexRows();
+    // The snapshot rows first: the data/index rows keep readers open to the end of the run, and
+    // the file layer has room for four open files only.
     RegisterSnapshotRows();
+    RegisterDataIndexRows();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

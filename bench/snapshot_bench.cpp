@@ -4,8 +4,8 @@
 //
 // - SnapshotBuild: open the snapshot with no data/index file beside it, so that the index is
 //   built (the records stay in the snapshot), and close it. UpdateBuild: the same opened for
-//   update, so that the records move into the data/index file. SQLite: read the snapshot with
-//   the same delimited reader, insert the records into a new table in one transaction and
+//   update, so that the records move into the data/index file (a copy of the snapshot of its
+//   own). SQLite: read the snapshot with the same delimited reader and file agent, insert the records into a new table in one transaction and
 //   create an index on the key.
 // - SnapshotReopen: open the snapshot with a reusable data/index file and read one field;
 //   SQLite: open the database and read one field.
@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/text/file_stream_agent.h"
 
@@ -83,19 +85,20 @@ std::string Line(int i) {
 }
 
 // The snapshot of n records (generated once); its copy under another name when a row changes it.
-const std::string& Snapshot(int n, const std::string& copy = "") {
-    static std::map<std::string, std::string> made;
+std::string Snapshot(int n, const std::string& copy = "") {
+    static std::set<std::string> made;
     const std::string base = "snapshot-" + std::to_string(n) + ".txt";
     const std::string name = copy.empty() ? base : copy + "-" + std::to_string(n) + ".txt";
-    if (auto it = made.find(name); it != made.end()) return it->second;
+    if (made.count(name)) return name;
     if (!made.count(base)) {
         std::ofstream out(PosixPath(base), std::ios::binary);
         for (int i : Order(n)) out << Line(i);
-        made[base] = base;
+        made.insert(base);
     }
     if (name != base)
         std::filesystem::copy_file(PosixPath(base), PosixPath(name), std::filesystem::copy_options::overwrite_existing);
-    return made[name] = name;
+    made.insert(name);
+    return name;
 }
 
 bool OpenOurs(const std::string& name, bool forUpdate, benchmark::State& state) {
@@ -115,7 +118,9 @@ bool GetOurs(int i, benchmark::State& state) {
 }
 
 void BuildOurs(benchmark::State& state, int n, bool forUpdate) {
-    const std::string& name = Snapshot(n);
+    // The records of an update build live in its data/index file, which the look-ups of the
+    // plain snapshot must not find.
+    const std::string name = Snapshot(n, forUpdate ? "update-build" : "");
     for (auto _ : state) {
         std::filesystem::remove(PosixPath(name + ".x"));
         if (!OpenOurs(name, forUpdate, state)) break;
@@ -141,12 +146,13 @@ bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmar
         !Exec(db, "CREATE TABLE records(key TEXT, name TEXT, price TEXT, description TEXT, picture TEXT)", state) ||
         !Exec(db, "BEGIN", state))
         return false;
-    ZuFileStreamAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
+    SnapshotTextAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
     if (agent.Open(FileOf(snapshot), kZuOpenRead, 0) != 0) return Fail(state, "open snapshot", 0);
     ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr);
+    if (sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare INSERT", 0);
     for (;;) {
         record.Read(stream);
         if (record.Status() != kZuRecordOK) break;
@@ -166,7 +172,7 @@ bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmar
 }
 
 void SnapshotBuildSqlite(benchmark::State& state, int n) {
-    const std::string& snapshot = Snapshot(n);
+    const std::string snapshot = Snapshot(n);
     const std::string name = "import-" + std::to_string(n) + ".db";
     for (auto _ : state)
         if (!ImportSqlite(snapshot, name, state)) break;
@@ -174,22 +180,21 @@ void SnapshotBuildSqlite(benchmark::State& state, int n) {
     CountFileSize(state, name);
 }
 
-// The imported database of n records (made once); its copy under another name.
-const std::string& Database(int n, benchmark::State& state, const std::string& copy = "") {
-    static std::map<std::string, std::string> made;
+// The imported database of n records (made once); its copy under another name; empty when the
+// import failed.
+std::string Database(int n, benchmark::State& state, const std::string& copy = "") {
+    static std::set<std::string> made;
     const std::string base = "catalogue-" + std::to_string(n) + ".db";
     const std::string name = copy.empty() ? base : copy + "-" + std::to_string(n) + ".db";
-    if (auto it = made.find(name); it != made.end()) return it->second;
+    if (made.count(name)) return name;
     if (!made.count(base)) {
-        if (!ImportSqlite(Snapshot(n), base, state)) {
-            static const std::string none;
-            return none;
-        }
-        made[base] = base;
+        if (!ImportSqlite(Snapshot(n), base, state)) return "";
+        made.insert(base);
     }
     if (name != base)
         std::filesystem::copy_file(PosixPath(base), PosixPath(name), std::filesystem::copy_options::overwrite_existing);
-    return made[name] = name;
+    made.insert(name);
+    return name;
 }
 
 struct SqliteReader {
@@ -218,7 +223,7 @@ struct SqliteReader {
 // Rows ----------------------------------------------------------------------------------
 
 void SnapshotReopenOurs(benchmark::State& state, int n) {
-    const std::string& name = Snapshot(n);
+    const std::string name = Snapshot(n);
     if (!Exists(name + ".x")) {
         if (!OpenOurs(name, false, state)) return;
         CloseDataSource(0, Catalogue(), nullptr);
@@ -232,7 +237,7 @@ void SnapshotReopenOurs(benchmark::State& state, int n) {
 }
 
 void SnapshotReopenSqlite(benchmark::State& state, int n) {
-    const std::string& name = Database(n, state);
+    const std::string name = Database(n, state);
     if (name.empty()) return;
     for (auto _ : state) {
         SqliteReader reader;
@@ -246,7 +251,7 @@ void SnapshotReopenSqlite(benchmark::State& state, int n) {
 std::map<int, std::unique_ptr<SqliteReader>>* gReaders = new std::map<int, std::unique_ptr<SqliteReader>>();
 
 bool WarmOurs(int n, bool recordsInIndex, benchmark::State& state) {
-    const std::string& name = Snapshot(n, recordsInIndex ? "records" : "");
+    const std::string name = Snapshot(n, recordsInIndex ? "records" : "");
     if (!OpenOurs(name, recordsInIndex, state)) return false;
     for (int i : Order(n))
         if (!GetOurs(i, state)) return false;
@@ -271,7 +276,7 @@ void RecordGetFieldOurs(benchmark::State& state, int n) { GetFieldOurs(state, n,
 void GetFieldSqlite(benchmark::State& state, int n) {
     auto& reader = (*gReaders)[n];
     if (reader == nullptr) {
-        const std::string& name = Database(n, state);
+        const std::string name = Database(n, state);
         reader = std::make_unique<SqliteReader>();
         if (name.empty() || !reader->Open(name, state) || !Exec(reader->db, "BEGIN", state)) return;
         for (int i : Order(n))
@@ -287,7 +292,7 @@ void GetFieldSqlite(benchmark::State& state, int n) {
 }
 
 void SetAndWriteBackOurs(benchmark::State& state, int n) {
-    const std::string& name = Snapshot(n, "update");
+    const std::string name = Snapshot(n, "update");
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;
     int round = 0;
@@ -320,7 +325,8 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
     ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record(5);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare SELECT", 0);
     while (sqlite3_step(select) == SQLITE_ROW) {
         for (int f = 0; f < 5; ++f) {
             const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(select, f));
@@ -335,8 +341,8 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
 }
 
 void SetAndWriteBackSqlite(benchmark::State& state, int n) {
-    const std::string& name = Database(n, state, "update");
-    const std::string& snapshot = Snapshot(n, "export");
+    const std::string name = Database(n, state, "update");
+    const std::string snapshot = Snapshot(n, "export");
     if (name.empty()) return;
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;

@@ -31,6 +31,7 @@ namespace {
 
 constexpr uint16_t kRecordMagic = 0xDEAD;
 constexpr uint32_t kRecordHeaderBytes = 16;
+constexpr int64_t kFirstReadBytes = 512;
 constexpr uint64_t kSmallestRun = 32;
 constexpr uint64_t kTableLimit = 0xFFFF;
 constexpr uint64_t kTextLimit = 0xFFFFFFFE;
@@ -88,9 +89,16 @@ uint64_t RunSize(uint64_t bytes) {
 MacStatus ReadIndexRecord(DataSource& source) {
     if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
     const MacFileRefNum file = source.index->RefNum();
-    uint8_t header[kRecordHeaderBytes];
-    MacStatus status = MacFileRead(file, kMacFromStart, source.recordPlace, kRecordHeaderBytes, header, nullptr);
+    // One read takes the header and, for most records, the rest with it.
+    uint8_t first[kFirstReadBytes];
+    const int64_t endOfFile = source.index->Header().endOfFile;
+    const auto wanted = static_cast<int32_t>(
+        std::clamp<int64_t>(endOfFile - source.recordPlace, kRecordHeaderBytes, kFirstReadBytes));
+    int32_t got = 0;
+    MacStatus status = MacFileRead(file, kMacFromStart, source.recordPlace, wanted, first, &got);
+    if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
+    const uint8_t* header = first;
     const uint64_t run = Get32(header);
     const uint64_t textBytes = Get32(header + 4);
     const uint16_t fieldCount = Get16(header + 10);
@@ -99,15 +107,18 @@ MacStatus ReadIndexRecord(DataSource& source) {
         (textBytes & 1) != 0)
         return kSnapshotRecordDamaged;
     const uint64_t rest = tableBytes + (tableBytes & 1) + textBytes;
-    const int64_t endOfFile = source.index->Header().endOfFile;
     if (run < kRecordHeaderBytes + rest || source.recordPlace > endOfFile ||
         static_cast<uint64_t>(endOfFile - source.recordPlace) < run)
         return kSnapshotRecordDamaged;
     if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(rest), 0)) return kMacOutOfMemory;
     uint8_t* bytes = source.recordBuffer->Bytes();
-    status = MacFileRead(file, kMacFromStart, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest), bytes,
-                         nullptr);
-    if (status != kMacNoError) return status;
+    if (rest <= static_cast<uint64_t>(got) - kRecordHeaderBytes) {
+        std::memcpy(bytes, first + kRecordHeaderBytes, static_cast<std::size_t>(rest));
+    } else {
+        status = MacFileRead(file, kMacFromStart, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest),
+                             bytes, nullptr);
+        if (status != kMacNoError) return status;
+    }
 
     ZuDelimitedRecord& record = source.record;
     record.Clear();

@@ -30,6 +30,7 @@
 
 #include "datalink/engine/descriptor/key_text.h"
 #include "datalink/engine/sources/snapshot_records.h"
+#include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
 #include "framework/files/path_text.h"
@@ -163,7 +164,10 @@ bool NormaliseKey(ustring& out, const char16_t* text, std::size_t length, bool k
     try {
         if (!keepAsWritten && length > kLongestNormalisedKey) return false;
         out.assign(text, length);
-        if (!keepAsWritten) NormalizeKeyText(out, true);
+        // Visible ASCII characters other than the space come out of NormalizeKeyText as they
+        // went in; most keys are made of nothing else.
+        const bool plain = std::all_of(out.begin(), out.end(), [](char16_t c) { return c > u' ' && c < 0x7F; });
+        if (!keepAsWritten && !plain) NormalizeKeyText(out, true);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -554,8 +558,12 @@ bool SameKey(const ustring& cell, std::u16string_view key, const KeyFieldUse& us
     return (use.exact ? UStrCompare(a.c_str(), b.c_str()) : UStrCompareNoCase(a.c_str(), b.c_str())) == 0;
 }
 
-// Reads the record at a place of the snapshot text into the source's record.
+// Reads the record at a place of the snapshot text into the source's record; a record of the
+// file is decoded once and then kept by the file's agent.
 MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
+    auto* agent = dynamic_cast<SnapshotTextAgent*>(source.agent.get());
+    SnapshotRecordCache* kept = agent != nullptr ? &agent->Records() : nullptr;
+    if (kept != nullptr && kept->Find(place, source.record)) return kMacNoError;
     ZuTextStream& text = *source.delimitedStream->GetTextStream();
     text.ClearStatus();
     text.SeekRead(place);
@@ -567,7 +575,9 @@ MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
     const MacStatus error = SnapshotReadError(source);
     if (error != kMacNoError) return error;
     switch (source.record.Status()) {
-        case kZuRecordOK: return kMacNoError;
+        case kZuRecordOK:
+            if (kept != nullptr) kept->Keep(place, source.record);
+            return kMacNoError;
         case kZuRecordEndOfInput: return kMacEndOfFile;
         case kZuRecordOutOfMemory: return kMacOutOfMemory;
         default: return kMacIOError;
@@ -674,7 +684,8 @@ bool SnapshotWriteBack::Run() {
     const SnapshotAppArea area = ReadAppArea(*s_.index);
     encoding_ = IsTextEncoding(area.textEncoding) ? static_cast<ZuTextEncoding>(area.textEncoding)
                                                   : DelimitedCharacterSetEncoding(s_.charset);
-    original_ = std::make_unique<ZuFileStreamAgent>(encoding_);
+    // Read in large chunks, one kept at a time: the write-back reads the snapshot once.
+    original_ = std::make_unique<SnapshotTextAgent>(encoding_, static_cast<std::size_t>(SnapshotTextAgent::kChunkBytes));
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
     if (!Scan() || !MakeTemporaryFile()) return false;
     if (!WriteAll()) return Discard();
@@ -895,7 +906,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
             source->agent = std::make_unique<ZuMacHandleStreamAgent>(text, kZuEncodingUtf16);
             std::u16string_view(kMemoryBasedName).copy(source->file.PathBuffer(), kMacPathCapacity - 1);
         } else {
-            source->agent = std::make_unique<ZuFileStreamAgent>(DelimitedCharacterSetEncoding(options.characterSet));
+            source->agent = std::make_unique<SnapshotTextAgent>(DelimitedCharacterSetEncoding(options.characterSet));
         }
     } catch (const std::bad_alloc&) {
         CloseDataSource(slot, dd, nullptr);
@@ -939,7 +950,17 @@ int CompareKeysExact(const void* a, const void* b, int32_t) {
 }
 
 int CompareKeysNoCase(const void* a, const void* b, int32_t) {
-    return UStrCompareNoCase(static_cast<const char16_t*>(a), static_cast<const char16_t*>(b));
+    // UStrCompareNoCase folds code point by code point, and among ASCII units only A-Z change:
+    // the ASCII prefix is compared here and the rest, from the first other unit, by it.
+    const auto* x = static_cast<const char16_t*>(a);
+    const auto* y = static_cast<const char16_t*>(b);
+    for (;; ++x, ++y) {
+        if (*x >= 0x80 || *y >= 0x80) return UStrCompareNoCase(x, y);
+        const int p = *x >= u'A' && *x <= u'Z' ? *x + 32 : *x;
+        const int q = *y >= u'A' && *y <= u'Z' ? *y + 32 : *y;
+        if (p != q) return p < q ? -1 : 1;
+        if (p == 0) return 0;
+    }
 }
 
 GFWKResult SnapshotGetField(ustring& value, MacStatus& status, std::u16string_view key, int16_t fieldIndex,
