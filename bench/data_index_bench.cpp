@@ -1,10 +1,8 @@
-// Benchmarks of the data/index file against SQLite on the same work, with the ratio of the two
-// printed for each row at the end.
+// Benchmarks of the data/index file against SQLite on the same work (bench_support.h pairs
+// the rows and prints their ratios).
 //
-// Every row is a pair of benchmarks named ROW/ours/N and ROW/sqlite/N; the ratio reporter
-// pairs them by name, so a new comparison is two more registrations. Keys look like a
-// catalogue's ("SKU-" and eight digits) and go in shuffled. Our side does what the snapshot
-// source does: a file of 512-byte blocks with one tree of capacity 12 and 128-byte UTF-16
+// Keys look like a catalogue's ("SKU-" and eight digits) and go in shuffled. Our side does what
+// the snapshot source does: a file of 512-byte blocks with one tree of capacity 12 and 128-byte UTF-16
 // keys, built with flushOnAllocate cleared and reopened for reading. SQLite gets a table with
 // a key column and an index, filled in one transaction, and answers look-ups inside one read
 // transaction; it runs with synchronous=OFF, since the data/index file does not force its
@@ -13,47 +11,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "datalink/engine/sources/data_index_file.h"
-#include "host/win/win_sandbox.h"
 
 namespace {
-
-constexpr int kSizes[] = {10000, 100000, 1000000};
-
-WinSandbox& Sandbox() {
-    static WinSandbox* sandbox = new WinSandbox();
-    return *sandbox;
-}
-
-std::u16string WinPath(const std::string& name) { return Sandbox().Win(std::u16string(name.begin(), name.end())); }
-std::string PosixPath(const std::string& name) { return Sandbox().Posix(name); }
-
-std::string KeyText(int i) {
-    char text[16];
-    std::snprintf(text, sizeof text, "SKU-%08d", i);
-    return text;
-}
-
-// The keys 0 to n - 1 in a shuffled order that is the same in every run.
-const std::vector<int>& Order(int n) {
-    static std::map<int, std::vector<int>> orders;
-    std::vector<int>& order = orders[n];
-    if (order.empty()) {
-        order.resize(static_cast<std::size_t>(n));
-        std::iota(order.begin(), order.end(), 0);
-        std::shuffle(order.begin(), order.end(), std::mt19937(20240101));
-    }
-    return order;
-}
 
 // NUL-terminated UTF-16 keys, compared unit by unit as the snapshot source does.
 int CompareKeys(const void* searchKey, const void* itemKey, int32_t keyLength) {
@@ -79,11 +46,6 @@ struct Key16 {
     char16_t units[16];
     int32_t bytes;
 };
-
-bool Fail(benchmark::State& state, const char* what, int code) {
-    state.SkipWithError((std::string(what) + " failed: " + std::to_string(code)).c_str());
-    return false;
-}
 
 // Ours ----------------------------------------------------------------------------------
 
@@ -126,12 +88,6 @@ bool FindOurs(DataIndexFile* file, int i, benchmark::State& state) {
 
 // SQLite's page cache gets as much memory as our page cache may hold (128 MiB).
 constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
-
-bool Exec(sqlite3* db, const char* sql, benchmark::State& state) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return Fail(state, sql, rc);
-    return true;
-}
 
 bool BuildSqlite(const std::string& name, int n, benchmark::State& state) {
     std::filesystem::remove(PosixPath(name));
@@ -194,13 +150,6 @@ const std::string& Prepared(int n, bool ours, benchmark::State& state) {
 }
 
 // Rows ----------------------------------------------------------------------------------
-
-// The size of what a build left on disk, as a counter of the row.
-void CountFileSize(benchmark::State& state, const std::string& name) {
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(PosixPath(name), error);
-    if (!error) state.counters["MiB"] = static_cast<double>(bytes) / (1 << 20);
-}
 
 void IndexBuildOurs(benchmark::State& state, int n) {
     for (auto _ : state)
@@ -333,73 +282,13 @@ void ReopenSqlite(benchmark::State& state, int n) {
     }
 }
 
-// Prints the console table, then for each row the ratio of our time to SQLite's (below 1:
-// we are faster), from the median when the runs are repeated.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double seconds = run.run_type == Run::RT_Aggregate
-                                       ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
-                                       : run.real_accumulated_time / static_cast<double>(run.iterations);
-            seconds_[run.run_name.str()] = seconds;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-14s %9s %14s %14s %12s\n", "row", "N", "ours", "sqlite", "ours/sqlite");
-        for (const auto& [name, ours] : seconds_) {
-            const std::size_t mark = name.find("/ours/");
-            if (mark == std::string::npos) continue;
-            const std::string row = name.substr(0, mark);
-            const std::string n = name.substr(mark + 6, name.find('/', mark + 6) - (mark + 6));
-            auto sqlite = seconds_.find(row + "/sqlite/" + name.substr(mark + 6));
-            if (sqlite == seconds_.end()) continue;
-            std::printf("%-14s %9s %14s %14s %12.2f\n", row.c_str(), n.c_str(), Time(ours).c_str(),
-                        Time(sqlite->second).c_str(), ours / sqlite->second);
-        }
-    }
-
-private:
-    static std::string Time(double seconds) {
-        char text[32];
-        if (seconds >= 1e-3) {
-            std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
-        } else {
-            std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
-        }
-        return text;
-    }
-    std::map<std::string, double> seconds_;
-};
-
-void Register(const std::string& row, void (*ours)(benchmark::State&, int), void (*sqlite)(benchmark::State&, int),
-              benchmark::TimeUnit unit, bool once) {
-    for (int n : kSizes) {
-        for (auto [side, function] : {std::pair{"ours", ours}, std::pair{"sqlite", sqlite}}) {
-            auto* b = benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), function, n);
-            b->Unit(unit)->UseRealTime();
-            if (once) b->Iterations(n >= 1000000 ? 1 : 3);
-        }
-    }
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    Register("IndexBuild", IndexBuildOurs, IndexBuildSqlite, benchmark::kMillisecond, true);
-    Register("Lookup", LookupOurs, LookupSqlite, benchmark::kMicrosecond, false);
-    Register("FirstLookups", FirstLookupsOurs, FirstLookupsSqlite, benchmark::kMillisecond, false);
-    Register("Reopen", ReopenOurs, ReopenSqlite, benchmark::kMillisecond, false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    delete gReaders;
-    delete &Sandbox();
-    return 0;
+void RegisterDataIndexRows() {
+    RegisterPair("IndexBuild", IndexBuildOurs, IndexBuildSqlite, benchmark::kMillisecond, kFewRuns);
+    RegisterPair("Lookup", LookupOurs, LookupSqlite, benchmark::kMicrosecond, 0);
+    RegisterPair("FirstLookups", FirstLookupsOurs, FirstLookupsSqlite, benchmark::kMillisecond, 0);
+    RegisterPair("Reopen", ReopenOurs, ReopenSqlite, benchmark::kMillisecond, 0);
 }
+
+void CloseDataIndexReaders() { delete gReaders; }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the host program on the product plug-ins: it
-# loads them, lists what each registered, ends start-up and quits.
+# loads them, lists what each registered, ends start-up and quits. Then runs catalog_lookup on
+# a copy of the bundled catalogue in a temporary folder and shows the line of the snapshot that
+# its one update changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +10,19 @@ scripts/setup.sh
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vhost Vellacord
+cmake --build "$build" -j "$(nproc)" --target vhost Vellacord catalog_lookup
 
 "$build/host/app/vhost" "$build/plugins"
+
+lookup="$(cd "$build" && pwd)/examples/catalog_lookup"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -R examples/catalog "$work/catalog"
+cp "$work/catalog/Products.txt" "$work/Products.before"
+requests=(get FN-2001 Name get KT-1003 Price get KT-1003 Description set LT-3001 Price 95 get LT-3001 Price)
+echo
+echo "catalog_lookup catalog Catalog.txt catalog/Products.txt ${requests[*]}"
+(cd "$work" && "$lookup" catalog Catalog.txt catalog/Products.txt "${requests[@]}")
+echo
+echo "The line of catalog/Products.txt that changed:"
+diff "$work/Products.before" "$work/catalog/Products.txt" | tr -d '\r' || true

@@ -1,12 +1,12 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
+#include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/update/current_dd.h"
 #include "datalink/engine/update/session_prefs_cache.h"
 #include "datalink/plugin/public/tag_data.h"
 #include "datalink/plugin/public/vellacord_ids.h"
 #include "datalink/resources/string_lists.h"
 #include "framework/files/resource_strings.h"
-#include "framework/log/message_log.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"
@@ -115,7 +115,7 @@ bool VellacordPlugIn::Load() {
     if (WLocaleSetting::GetLocale().GetFeatureSetId() & kRefusedFeatureSetBit) return false;
     PlugIn::Load();
     SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
-    SetLogStringLists(kLogTextsStringList, kMessagesStringList);
+    RegisterLogStringLists();
 
     ISession* session = GetExecutionContextSession();
     InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
@@ -128,6 +128,8 @@ bool VellacordPlugIn::Load() {
 }
 
 bool VellacordPlugIn::Unload() {
+    // Closing writes updated snapshots back, with the descriptor still held.
+    CloseAllDataSources();
     // The observer that keeps the cached preferences honest goes with the session.
     InvalidateSessionPrefs();
     ClearCurrentDD();

@@ -300,6 +300,12 @@ MacStatus MacFileSetEOF(MacFileRefNum reference, MacPositionMode mode, int64_t o
     return kMacNoError;
 }
 
+MacStatus MacFileFlush(MacFileRefNum reference) {
+    const FileSlot* slot = SlotOf(reference);
+    if (slot == nullptr) return kMacBadReference;
+    return FlushFileBuffers(slot->handle) ? kMacNoError : MacErrorFromLastError();
+}
+
 errno_t OpenFileDescriptor(const char16_t* path, int openFlags, int* descriptor) {
     return _wsopen_s(descriptor, path, openFlags, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 }

@@ -61,6 +61,8 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // Sets the end of the file (mode 0: at the current position) and leaves the position there;
 // kMacBadParameter, the file untouched, for a mode above 3.
 [[nodiscard]] MacStatus MacFileSetEOF(MacFileRefNum reference, MacPositionMode mode, int64_t offset);
+// Writes what the system holds of the file through to the disk: 0, or the mapped error.
+[[nodiscard]] MacStatus MacFileFlush(MacFileRefNum reference);
 
 // A C run-time descriptor (_wsopen_s with the flags, other writers denied, a new file readable
 // and writable); its errno result.

@@ -578,6 +578,16 @@ BOOL SetEndOfFile(HANDLE file) {
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE file) {
+    FileState& s = State();
+    std::lock_guard lock(s.mutex);
+    WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
+    if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if ((h->access & kWriteAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
+    if (fsync(h->fd) != 0) return Fail(Win32ErrorFromErrno(errno));
+    return TRUE;
+}
+
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime) {
     FileState& s = State();

@@ -1,0 +1,57 @@
+// What the benchmark programs share: the sandbox drive their files live in, failing a row,
+// SQLite statements, the file size counter, and rows registered as pairs of our side and
+// SQLite's, with a reporter that ends the run with the ratio of the two for each row.
+//
+// Every row is a pair of benchmarks named ROW/ours/N and ROW/sqlite/N, N being each of the
+// sizes; the reporter pairs them by name.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/win/win_sandbox.h"
+
+inline constexpr int kSizes[] = {10000, 100000, 1000000};
+
+WinSandbox& Sandbox();
+std::u16string WinPath(const std::string& name);
+std::string PosixPath(const std::string& name);
+
+// Marks the row failed; false.
+bool Fail(benchmark::State& state, const char* what, int code);
+// Runs a statement; false (the row failed) when it fails.
+bool Exec(sqlite3* db, const char* sql, benchmark::State& state);
+// The size of a file the row left on disk, as its counter "MiB".
+void CountFileSize(benchmark::State& state, const std::string& name);
+// "SKU-" and eight digits.
+std::string KeyText(int i);
+// The numbers 0 to n - 1 in a shuffled order that is the same in every run.
+const std::vector<int>& Order(int n);
+
+// Iterations of RegisterPair: 3, and 1 at a million.
+inline constexpr int kFewRuns = -1;
+
+// Registers ROW/ours/N and ROW/sqlite/N for each size, with that many iterations (0: as many as
+// the library chooses; kFewRuns).
+void RegisterPair(const std::string& row, void (*ours)(benchmark::State&, int),
+                  void (*sqlite)(benchmark::State&, int), benchmark::TimeUnit unit, int iterations);
+
+// Prints the console table, then for each row the ratio of our time to SQLite's (below 1: we
+// are faster), from the median when the runs are repeated.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+void RegisterDataIndexRows();
+void CloseDataIndexReaders();
+void RegisterSnapshotRows();
+void CloseSnapshotReaders();

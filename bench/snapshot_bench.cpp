@@ -1,0 +1,394 @@
+// Benchmarks of the snapshot source against SQLite on the same work, over generated snapshots
+// of a catalogue: five fields (key, name, price, description, picture path), the keys in a
+// shuffled order, comma-separated in quotes with CR LF line ends.
+//
+// - SnapshotBuild: open the snapshot with no data/index file beside it, so that the index is
+//   built (the records stay in the snapshot), and close it. UpdateBuild: the same opened for
+//   update, so that the records move into the data/index file (a copy of the snapshot of its
+//   own). SQLite: read the snapshot with the same delimited reader and file agent, insert the records into a new table in one transaction and
+//   create an index on the key.
+// - SnapshotReopen: open the snapshot with a reusable data/index file and read one field;
+//   SQLite: open the database and read one field.
+// - GetFieldWithKey: read the name of a random record, through GetFieldWithKey on a source
+//   kept open and warmed by reading every record once; RecordGetField the same with the
+//   records in the data/index file. SQLite: a prepared SELECT inside one read transaction,
+//   warmed the same way.
+// - SetAndWriteBack: open for update, set the price of 1,000 random records with
+//   SetFieldWithKey, and close, which writes the snapshot back. SQLite: 1,000 UPDATEs in one
+//   transaction, then the whole table written out in key order as a snapshot with the same
+//   writer, flushed to the disk and moved over the old one.
+//
+// Both sides run with the disk's cache as it is (no file is forced out of it) and SQLite with
+// synchronous=OFF; the write-backs of both sides flush their new snapshot to the disk.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/field_access.h"
+#include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/files/mac_files.h"
+#include "framework/text/file_stream_agent.h"
+
+namespace {
+
+constexpr int kUpdates = 1000;
+// Look-ups per run: each run opens and warms its source once.
+constexpr int kLookups = 200000;
+
+bool Exists(const std::string& name) { return std::filesystem::exists(PosixPath(name)); }
+
+std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+ZuFile FileOf(const std::string& name) {
+    ZuFile file;
+    (void)file.SetPath(WinPath(name));
+    return file;
+}
+
+// The catalogue's descriptor, read once from a file of the sandbox.
+const DataDescriptor* Catalogue() {
+    static DataDescriptor* dd = [] {
+        std::filesystem::create_directories(PosixPath("set"));
+        std::ofstream(PosixPath("set/catalog.txt"), std::ios::binary)
+            << "\tSKU[*]\tName\tPrice\tDescription\tPicture\r\n";
+        DataDescriptor* read = nullptr;
+        (void)ReadDataDescriptor(read, FileOf("set"), u"catalog.txt", nullptr, u"", false, nullptr);
+        return read;
+    }();
+    return dd;
+}
+
+ZuDelimitedOptions Options() {
+    ZuDelimitedOptions options;
+    InitDelimitedOptions(&options);
+    return options;
+}
+
+std::string Line(int i) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "\"SKU-%08d\",\"Product %d\",\"%d.%02d\",\"A sturdy item of the catalogue, number %d, made to "
+                  "last.\",\"C:\\Pictures\\SKU-%08d.jpg\"\r\n",
+                  i, i, i % 1000, i % 100, i, i);
+    return line;
+}
+
+// The snapshot of n records (generated once); its copy under another name when a row changes it.
+std::string Snapshot(int n, const std::string& copy = "") {
+    static std::set<std::string> made;
+    const std::string base = "snapshot-" + std::to_string(n) + ".txt";
+    const std::string name = copy.empty() ? base : copy + "-" + std::to_string(n) + ".txt";
+    if (made.count(name)) return name;
+    if (!made.count(base)) {
+        std::ofstream out(PosixPath(base), std::ios::binary);
+        for (int i : Order(n)) out << Line(i);
+        made.insert(base);
+    }
+    if (name != base)
+        std::filesystem::copy_file(PosixPath(base), PosixPath(name), std::filesystem::copy_options::overwrite_existing);
+    made.insert(name);
+    return name;
+}
+
+bool OpenOurs(const std::string& name, bool forUpdate, benchmark::State& state) {
+    if (!OpenSnapshotSource(0, FileOf(name), nullptr, forUpdate, true, true, Options(), Catalogue(), nullptr))
+        return Fail(state, "OpenSnapshotSource", 0);
+    return true;
+}
+
+bool GetOurs(int i, benchmark::State& state) {
+    ustring value;
+    MacStatus status = 0;
+    char16_t error[kDataSourceErrorTextUnits];
+    const GFWKResult result = GetFieldWithKey(value, status, error, Utf16(KeyText(i)), u"Name", 0, false,
+                                              GetOpenDataSource(0), Catalogue());
+    if (result != GFWK_OK || value.size() < 8) return Fail(state, "GetFieldWithKey", result);
+    return true;
+}
+
+void BuildOurs(benchmark::State& state, int n, bool forUpdate) {
+    // The records of an update build live in its data/index file, which the look-ups of the
+    // plain snapshot must not find.
+    const std::string name = Snapshot(n, forUpdate ? "update-build" : "");
+    for (auto _ : state) {
+        std::filesystem::remove(PosixPath(name + ".x"));
+        if (!OpenOurs(name, forUpdate, state)) break;
+        CloseDataSource(0, Catalogue(), nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, name + ".x");
+}
+
+void SnapshotBuildOurs(benchmark::State& state, int n) { BuildOurs(state, n, false); }
+void UpdateBuildOurs(benchmark::State& state, int n) { BuildOurs(state, n, true); }
+
+// SQLite ---------------------------------------------------------------------------------
+
+constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
+
+bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmark::State& state) {
+    std::filesystem::remove(PosixPath(name));
+    sqlite3* db = nullptr;
+    if (sqlite3_open(PosixPath(name).c_str(), &db) != SQLITE_OK) return Fail(state, "sqlite3_open", 0);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    if (!Exec(db, "PRAGMA synchronous=OFF", state) ||
+        !Exec(db, "CREATE TABLE records(key TEXT, name TEXT, price TEXT, description TEXT, picture TEXT)", state) ||
+        !Exec(db, "BEGIN", state))
+        return false;
+    SnapshotTextAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
+    if (agent.Open(FileOf(snapshot), kZuOpenRead, 0) != 0) return Fail(state, "open snapshot", 0);
+    ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedRecord record;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare INSERT", 0);
+    for (;;) {
+        record.Read(stream);
+        if (record.Status() != kZuRecordOK) break;
+        for (int f = 0; f < 5; ++f) {
+            const ustring empty;
+            const ustring& cell = static_cast<std::size_t>(f) < record.Count() ? record.Field(f) : empty;
+            sqlite3_bind_text16(insert, f + 1, cell.data(), static_cast<int>(cell.size() * 2), SQLITE_TRANSIENT);
+        }
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            sqlite3_finalize(insert);
+            return Fail(state, "INSERT", 0);
+        }
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    return Exec(db, "COMMIT", state) && Exec(db, "CREATE INDEX records_key ON records(key)", state);
+}
+
+void SnapshotBuildSqlite(benchmark::State& state, int n) {
+    const std::string snapshot = Snapshot(n);
+    const std::string name = "import-" + std::to_string(n) + ".db";
+    for (auto _ : state)
+        if (!ImportSqlite(snapshot, name, state)) break;
+    state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, name);
+}
+
+// The imported database of n records (made once); its copy under another name; empty when the
+// import failed.
+std::string Database(int n, benchmark::State& state, const std::string& copy = "") {
+    static std::set<std::string> made;
+    const std::string base = "catalogue-" + std::to_string(n) + ".db";
+    const std::string name = copy.empty() ? base : copy + "-" + std::to_string(n) + ".db";
+    if (made.count(name)) return name;
+    if (!made.count(base)) {
+        if (!ImportSqlite(Snapshot(n), base, state)) return "";
+        made.insert(base);
+    }
+    if (name != base)
+        std::filesystem::copy_file(PosixPath(base), PosixPath(name), std::filesystem::copy_options::overwrite_existing);
+    made.insert(name);
+    return name;
+}
+
+struct SqliteReader {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+
+    bool Open(const std::string& name, benchmark::State& state) {
+        if (sqlite3_open_v2(PosixPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return Fail(state, "sqlite3_open", 0);
+        return Exec(db, kCacheSize, state) &&
+               sqlite3_prepare_v2(db, "SELECT name FROM records WHERE key = ?", -1, &select, nullptr) == SQLITE_OK;
+    }
+    bool Get(int i, benchmark::State& state) {
+        const std::string key = KeyText(i);
+        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(select) == SQLITE_ROW && sqlite3_column_bytes16(select, 0) >= 16;
+        sqlite3_reset(select);
+        return found || Fail(state, "SELECT", i);
+    }
+    ~SqliteReader() {
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+    }
+};
+
+// Rows ----------------------------------------------------------------------------------
+
+void SnapshotReopenOurs(benchmark::State& state, int n) {
+    const std::string name = Snapshot(n);
+    if (!Exists(name + ".x")) {
+        if (!OpenOurs(name, false, state)) return;
+        CloseDataSource(0, Catalogue(), nullptr);
+    }
+    for (auto _ : state) {
+        if (!OpenOurs(name, false, state)) break;
+        const bool found = GetOurs(n / 2, state);
+        CloseDataSource(0, Catalogue(), nullptr);
+        if (!found) break;
+    }
+}
+
+void SnapshotReopenSqlite(benchmark::State& state, int n) {
+    const std::string name = Database(n, state);
+    if (name.empty()) return;
+    for (auto _ : state) {
+        SqliteReader reader;
+        if (!reader.Open(name, state) || !reader.Get(n / 2, state)) break;
+    }
+}
+
+// SQLite's readers stay open across the runs of the look-up rows, warmed by reading every
+// record once; each run of ours opens and warms its source (a source holds two of the file
+// layer's four open files, so they cannot all stay open).
+std::map<int, std::unique_ptr<SqliteReader>>* gReaders = new std::map<int, std::unique_ptr<SqliteReader>>();
+
+bool WarmOurs(int n, bool recordsInIndex, benchmark::State& state) {
+    const std::string name = Snapshot(n, recordsInIndex ? "records" : "");
+    if (!OpenOurs(name, recordsInIndex, state)) return false;
+    for (int i : Order(n))
+        if (!GetOurs(i, state)) return false;
+    return true;
+}
+
+void GetFieldOurs(benchmark::State& state, int n, bool recordsInIndex) {
+    if (!WarmOurs(n, recordsInIndex, state)) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!GetOurs(order[next], state)) break;
+        next = (next + 7919) % order.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    CloseDataSource(0, Catalogue(), nullptr);
+}
+
+void GetFieldWithKeyOurs(benchmark::State& state, int n) { GetFieldOurs(state, n, false); }
+void RecordGetFieldOurs(benchmark::State& state, int n) { GetFieldOurs(state, n, true); }
+
+void GetFieldSqlite(benchmark::State& state, int n) {
+    auto& reader = (*gReaders)[n];
+    if (reader == nullptr) {
+        const std::string name = Database(n, state);
+        reader = std::make_unique<SqliteReader>();
+        if (name.empty() || !reader->Open(name, state) || !Exec(reader->db, "BEGIN", state)) return;
+        for (int i : Order(n))
+            if (!reader->Get(i, state)) return;
+    }
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!reader->Get(order[next], state)) break;
+        next = (next + 7919) % order.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void SetAndWriteBackOurs(benchmark::State& state, int n) {
+    const std::string name = Snapshot(n, "update");
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    int round = 0;
+    if (!OpenOurs(name, true, state)) return;
+    CloseDataSource(0, Catalogue(), nullptr);
+    for (auto _ : state) {
+        if (!OpenOurs(name, true, state)) break;
+        ++round;
+        bool set = true;
+        for (int u = 0; u < kUpdates && set; ++u, next = (next + 7919) % order.size()) {
+            MacStatus status = 0;
+            char16_t error[kDataSourceErrorTextUnits];
+            const std::string price = std::to_string(round) + "." + std::to_string(u % 100);
+            const SFWKResult result =
+                SetFieldWithKey(status, error, ustring(Utf16(price)), Utf16(KeyText(order[next])), u"Price", 0, false,
+                                nullptr, GetOpenDataSource(0), Catalogue(), false);
+            if (result != SFWK_OK) set = Fail(state, "SetFieldWithKey", result);
+        }
+        CloseDataSource(0, Catalogue(), nullptr);
+        if (!set) break;
+    }
+}
+
+// The table in key order, written as a snapshot beside the old one, flushed and moved over it.
+bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& state) {
+    const std::string temporary = snapshot + ".new";
+    if (MacFileCreate(WinPath(temporary).c_str()) != 0) return Fail(state, "create", 0);
+    ZuFileStreamAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
+    if (agent.Open(FileOf(temporary), kZuOpenWrite, 0) != 0) return Fail(state, "open", 0);
+    ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedRecord record(5);
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr) != SQLITE_OK)
+        return Fail(state, "prepare SELECT", 0);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int f = 0; f < 5; ++f) {
+            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(select, f));
+            record.Field(f).assign(text, static_cast<std::size_t>(sqlite3_column_bytes16(select, f)) / 2);
+        }
+        record.Write(stream);
+    }
+    sqlite3_finalize(select);
+    if (agent.Sync() != 0 || MacFileFlush(agent.RefNum()) != 0) return Fail(state, "write", 0);
+    agent.Close();
+    return MacFileMove(WinPath(temporary).c_str(), WinPath(snapshot).c_str()) == 0 || Fail(state, "move", 0);
+}
+
+void SetAndWriteBackSqlite(benchmark::State& state, int n) {
+    const std::string name = Database(n, state, "update");
+    const std::string snapshot = Snapshot(n, "export");
+    if (name.empty()) return;
+    const std::vector<int>& order = Order(n);
+    std::size_t next = 0;
+    int round = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(PosixPath(name).c_str(), &db) != SQLITE_OK) {
+            Fail(state, "sqlite3_open", 0);
+            break;
+        }
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+        ++round;
+        if (!Exec(db, "PRAGMA synchronous=OFF", state) || !Exec(db, kCacheSize, state) || !Exec(db, "BEGIN", state))
+            break;
+        sqlite3_stmt* update = nullptr;
+        sqlite3_prepare_v2(db, "UPDATE records SET price = ? WHERE key = ?", -1, &update, nullptr);
+        bool set = true;
+        for (int u = 0; u < kUpdates && set; ++u, next = (next + 7919) % order.size()) {
+            const std::string price = std::to_string(round) + "." + std::to_string(u % 100);
+            const std::string key = KeyText(order[next]);
+            sqlite3_bind_text(update, 1, price.data(), static_cast<int>(price.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(update, 2, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            set = sqlite3_step(update) == SQLITE_DONE && sqlite3_changes(db) == 1;
+            sqlite3_reset(update);
+        }
+        sqlite3_finalize(update);
+        if (!set) {
+            Fail(state, "UPDATE", 0);
+            break;
+        }
+        if (!Exec(db, "COMMIT", state) || !ExportSqlite(db, snapshot, state)) break;
+    }
+}
+
+}  // namespace
+
+void RegisterSnapshotRows() {
+    RegisterPair("SnapshotBuild", SnapshotBuildOurs, SnapshotBuildSqlite, benchmark::kMillisecond, kFewRuns);
+    RegisterPair("UpdateBuild", UpdateBuildOurs, SnapshotBuildSqlite, benchmark::kMillisecond, kFewRuns);
+    RegisterPair("SnapshotReopen", SnapshotReopenOurs, SnapshotReopenSqlite, benchmark::kMillisecond, 0);
+    RegisterPair("GetFieldWithKey", GetFieldWithKeyOurs, GetFieldSqlite, benchmark::kMicrosecond, kLookups);
+    RegisterPair("RecordGetField", RecordGetFieldOurs, GetFieldSqlite, benchmark::kMicrosecond, kLookups);
+    RegisterPair("SetAndWriteBack", SetAndWriteBackOurs, SetAndWriteBackSqlite, benchmark::kMillisecond, kFewRuns);
+}
+
+void CloseSnapshotReaders() {
+    CloseAllDataSources();
+    delete gReaders;
+}

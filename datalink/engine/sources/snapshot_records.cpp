@@ -1,0 +1,217 @@
+// Records of a snapshot in its data/index file.
+//
+// A record is a block run of the data/index file whose size is the smallest power of two, 32
+// or more, that holds it (numbers little-endian):
+//
+//   offset      width       field          meaning
+//   0           4           allocatedSize  size of the run
+//   4           4           textBytes      bytes of the field texts, 2 for each UTF-16 unit
+//   8           2           magic          0xDEAD
+//   10          2           fieldCount     below 32768; trailing empty fields are not stored
+//   12          4           tableBytes     bytes of the length table, at most 0xFFFF
+//   16          tableBytes  lengths        one number per field, its length in UTF-16 units:
+//                                          the first byte holds bits 0-5 of the length (bit 6
+//                                          is 0), each further byte the next 7 bits; 0x80 in
+//                                          a byte means that another byte follows
+//   16 + t      0 or 1      (padding)      a zero byte when tableBytes is odd
+//   16 + t + p  textBytes   texts          the fields' units one after the other, without
+//                                          terminators
+//
+// A record that no longer fits its run moves to a new run; the tree's item then gets the new
+// address.
+#include "datalink/engine/sources/snapshot_records.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "framework/files/mac_files.h"
+
+namespace {
+
+constexpr uint16_t kRecordMagic = 0xDEAD;
+constexpr uint32_t kRecordHeaderBytes = 16;
+constexpr int64_t kFirstReadBytes = 512;
+constexpr uint64_t kSmallestRun = 32;
+constexpr uint64_t kTableLimit = 0xFFFF;
+constexpr uint64_t kTextLimit = 0xFFFFFFFE;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    Put16(p, static_cast<uint16_t>(v));
+    Put16(p + 2, static_cast<uint16_t>(v >> 16));
+}
+
+uint64_t LengthBytes(uint64_t length) {
+    uint64_t bytes = 1;
+    for (length >>= 6; length != 0; length >>= 7) ++bytes;
+    return bytes;
+}
+
+uint8_t* PutLength(uint8_t* p, uint64_t length) {
+    uint64_t rest = length >> 6;
+    *p++ = static_cast<uint8_t>((length & 0x3F) | (rest != 0 ? 0x80 : 0));
+    while (rest != 0) {
+        const uint64_t next = rest >> 7;
+        *p++ = static_cast<uint8_t>((rest & 0x7F) | (next != 0 ? 0x80 : 0));
+        rest = next;
+    }
+    return p;
+}
+
+// A length from the table; false when it runs past the table's end, sets bit 6 of its first
+// byte or is longer than any record may be.
+bool TakeLength(const uint8_t*& p, const uint8_t* end, uint64_t& length) {
+    if (p == end || (*p & 0x40) != 0) return false;
+    uint8_t byte = *p++;
+    length = byte & 0x3F;
+    for (int shift = 6; (byte & 0x80) != 0; shift += 7) {
+        if (p == end || shift > 32) return false;
+        byte = *p++;
+        length |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    }
+    return true;
+}
+
+uint64_t RunSize(uint64_t bytes) {
+    uint64_t run = kSmallestRun;
+    while (run < bytes) run <<= 1;
+    return run;
+}
+
+}  // namespace
+
+MacStatus ReadIndexRecord(DataSource& source) {
+    if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
+    const MacFileRefNum file = source.index->RefNum();
+    // One read takes the header and, for most records, the rest with it.
+    uint8_t first[kFirstReadBytes];
+    const int64_t endOfFile = source.index->Header().endOfFile;
+    const auto wanted = static_cast<int32_t>(
+        std::clamp<int64_t>(endOfFile - source.recordPlace, kRecordHeaderBytes, kFirstReadBytes));
+    int32_t got = 0;
+    MacStatus status = MacFileRead(file, kMacFromStart, source.recordPlace, wanted, first, &got);
+    if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
+    if (status != kMacNoError) return status;
+    const uint8_t* header = first;
+    const uint64_t run = Get32(header);
+    const uint64_t textBytes = Get32(header + 4);
+    const uint16_t fieldCount = Get16(header + 10);
+    const uint64_t tableBytes = Get32(header + 12);
+    if (Get16(header + 8) != kRecordMagic || fieldCount >= kSnapshotRecordFieldLimit || tableBytes > kTableLimit ||
+        (textBytes & 1) != 0)
+        return kSnapshotRecordDamaged;
+    const uint64_t rest = tableBytes + (tableBytes & 1) + textBytes;
+    if (run < kRecordHeaderBytes + rest || source.recordPlace > endOfFile ||
+        static_cast<uint64_t>(endOfFile - source.recordPlace) < run)
+        return kSnapshotRecordDamaged;
+    if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(rest), 0)) return kMacOutOfMemory;
+    uint8_t* bytes = source.recordBuffer->Bytes();
+    if (rest <= static_cast<uint64_t>(got) - kRecordHeaderBytes) {
+        std::memcpy(bytes, first + kRecordHeaderBytes, static_cast<std::size_t>(rest));
+    } else {
+        status = MacFileRead(file, kMacFromStart, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest),
+                             bytes, nullptr);
+        if (status != kMacNoError) return status;
+    }
+
+    ZuDelimitedRecord& record = source.record;
+    record.Clear();
+    if (!record.SetFieldCount(fieldCount, ustring())) return kMacOutOfMemory;
+    const uint8_t* table = bytes;
+    const uint8_t* tableEnd = bytes + tableBytes;
+    const uint8_t* text = tableEnd + (tableBytes & 1);
+    const uint8_t* textEnd = text + textBytes;
+    try {
+        for (std::size_t i = 0; i < fieldCount; ++i) {
+            uint64_t length = 0;
+            if (!TakeLength(table, tableEnd, length)) return kSnapshotRecordDamaged;
+            if (length > static_cast<uint64_t>(textEnd - text) / 2) return kSnapshotRecordDamaged;
+            ustring& field = record.Field(i);
+            field.resize(length);
+            for (uint64_t u = 0; u < length; ++u, text += 2) field[u] = static_cast<char16_t>(Get16(text));
+        }
+    } catch (const std::bad_alloc&) {
+        return kMacOutOfMemory;
+    }
+    if (table != tableEnd || text != textEnd) return kSnapshotRecordDamaged;
+    std::memcpy(source.recordHeader, header, kRecordHeaderBytes);
+    return kMacNoError;
+}
+
+MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun) {
+    if (source.index == nullptr) return kMacBadParameter;
+    const ZuDelimitedRecord& record = source.record;
+    std::size_t count = record.Count();
+    while (count > 0 && record.Field(count - 1).empty()) --count;
+    if (count >= kSnapshotRecordFieldLimit) return kMacBadParameter;
+    uint64_t textBytes = 0;
+    uint64_t tableBytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        textBytes += 2 * static_cast<uint64_t>(record.Field(i).size());
+        tableBytes += LengthBytes(record.Field(i).size());
+    }
+    if (textBytes > kTextLimit || tableBytes > kTableLimit) return kMacBadParameter;
+    const uint64_t size = kRecordHeaderBytes + tableBytes + (tableBytes & 1) + textBytes;
+    if (size >= kZuMemoryBlockLengthLimit || size > static_cast<uint64_t>(INT32_MAX)) return kMacBadParameter;
+    if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(size), 0)) return kMacOutOfMemory;
+
+    uint8_t* bytes = source.recordBuffer->Bytes();
+    uint8_t* p = bytes + kRecordHeaderBytes;
+    for (std::size_t i = 0; i < count; ++i) p = PutLength(p, record.Field(i).size());
+    if ((tableBytes & 1) != 0) *p++ = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        for (char16_t unit : record.Field(i)) {
+            Put16(p, unit);
+            p += 2;
+        }
+
+    const IndexRecordRun old = CurrentIndexRun(source);
+    int64_t place = old.place;
+    uint64_t run = static_cast<uint64_t>(old.bytes);
+    const bool moves = old.place == -1 || run < size;
+    if (moves) {
+        run = RunSize(size);
+        if (MacStatus status = DataIndexAllocBlocks(source.index, &place, static_cast<int64_t>(run));
+            status != kMacNoError)
+            return status;
+    }
+    Put32(bytes, static_cast<uint32_t>(run));
+    Put32(bytes + 4, static_cast<uint32_t>(textBytes));
+    Put16(bytes + 8, kRecordMagic);
+    Put16(bytes + 10, static_cast<uint16_t>(count));
+    Put32(bytes + 12, static_cast<uint32_t>(tableBytes));
+
+    int32_t written = 0;
+    MacStatus status =
+        MacFileWrite(source.index->RefNum(), kMacFromStart, place, static_cast<int32_t>(size), bytes, &written);
+    if (status == kMacNoError && written != static_cast<int32_t>(size)) status = kMacEndOfFile;
+    if (status != kMacNoError) {
+        if (moves) (void)DataIndexFreeBlocks(source.index, place, static_cast<int64_t>(run));
+        return status;
+    }
+    source.recordPlace = place;
+    std::memcpy(source.recordHeader, bytes, kRecordHeaderBytes);
+    const IndexRecordRun released = moves ? old : IndexRecordRun{};
+    if (oldRun != nullptr) {
+        *oldRun = released;
+        return kMacNoError;
+    }
+    return ReleaseIndexRun(source, released);
+}
+
+MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run) {
+    if (run.place == -1) return kMacNoError;
+    if (source.index == nullptr) return kMacBadParameter;
+    return DataIndexFreeBlocks(source.index, run.place, run.bytes);
+}
+
+IndexRecordRun CurrentIndexRun(const DataSource& source) {
+    if (source.recordPlace == -1) return {};
+    return IndexRecordRun{source.recordPlace, static_cast<int64_t>(Get32(source.recordHeader))};
+}

@@ -1,0 +1,71 @@
+// The snapshot data source: delimited text (a file, or the same text in memory) with one record
+// per line, looked up by key through a data/index file beside it, its fields read and written
+// by key, and an updated snapshot written back.
+//
+// The data/index file is the snapshot's path with ".x" added (a temporary file for text in
+// memory): one tree of capacity 12 whose 128-byte keys are index keys (MakeIndexKey) and whose
+// data values are the places of the records, either their read positions in the snapshot text
+// or, when the snapshot is opened for update, the addresses of the records moved into the
+// data/index file (snapshot_records.h). The file is reused while the snapshot keeps its
+// creation time and was not written after it, and while it was built under the same settings;
+// anything else, including a file found damaged, is rebuilt from the snapshot.
+//
+// Members of DataSource that a snapshot uses: charset (the settings' character set), agent and
+// delimitedStream (over the file or the memory handle), record (the current record), flags
+// (kSnapshot... in data_source.h), file, indexFile, index, recordBuffer, cachedKeyValid and
+// cachedKey (the index key of the current record), recordPlace (its place; -1 for a record
+// not yet stored), recordHeader (its 16 header bytes in the data/index file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "datalink/engine/descriptor/data_descriptor.h"
+#include "datalink/engine/sources/data_source.h"
+#include "framework/files/mac_memory.h"
+#include "framework/files/zu_file.h"
+#include "framework/log/message_log.h"
+#include "framework/text/delimited_record.h"
+#include "framework/text/ustring.h"
+
+// Makes a snapshot source in the slot and builds or reuses its data/index file. The snapshot
+// is the file, or the UTF-16 text of the handle when one is given (the handle must outlive
+// the source). Problems are logged (messages 162 to 187); on failure the slot is empty.
+[[nodiscard]] bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bool forUpdate,
+                                      bool writeBack, bool keepIndex, const ZuDelimitedOptions& options,
+                                      const DataDescriptor* dd, ZuMessageLog* log);
+
+// Reuses the source's data/index file when it may be, else builds it from the snapshot text.
+// False (logged) when the index cannot be had; the caller then closes the source.
+[[nodiscard]] bool BuildDataIndexFile(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);
+
+// The index key of key text into kIndexKeyUnits units: the text normalised (unless kept as
+// written: NormalizeKeyText with collapsing), and when longer than 63 units its first 55
+// units followed by the FNV-1a hash of the rest in eight upper-case hexadecimal digits. False
+// for text over 255 units that is not kept as written.
+[[nodiscard]] bool MakeIndexKey(char16_t* key, const char16_t* text, std::size_t length, bool keepAsWritten);
+
+// The orders of index keys: UStrCompare and UStrCompareNoCase of the NUL-terminated keys.
+int CompareKeysExact(const void* a, const void* b, int32_t length);
+int CompareKeysNoCase(const void* a, const void* b, int32_t length);
+
+// The value of a field (by its index in the descriptor) of the record with the key: 0, 6
+// (not found, also when the record's key differs from the one asked), 8 (the data/index file
+// failed: its status) or 9 (the snapshot text could not be read).
+GFWKResult SnapshotGetField(ustring& value, MacStatus& status, std::u16string_view key, int16_t fieldIndex,
+                            DataSource& source, const DataDescriptor* dd);
+// Sets a field of the record with the key, creating the record when it is missing and create
+// is set: 0, 1 (not opened for update), 9 (not found) or 12 (the data/index file failed).
+SFWKResult SnapshotSetField(MacStatus& status, const ustring& value, std::u16string_view key, int16_t fieldIndex,
+                            DataSource& source, const DataDescriptor* dd, bool create);
+
+// Writes the snapshot back from the records in its data/index file: into a new file in the
+// snapshot's folder that replaces the snapshot only when everything was written (see
+// snapshot_source.cpp). On success the data/index file is closed with no unsaved updates and
+// the snapshot takes its times; on failure (logged) the snapshot and the data/index file are
+// as they were.
+[[nodiscard]] bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);
+
+// The snapshot part of CloseDataSource.
+void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);

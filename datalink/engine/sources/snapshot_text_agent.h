@@ -1,0 +1,83 @@
+// The reading agent of a snapshot file: the file agent with what it read kept in memory, so
+// that looking records up by their places reads and decodes each record once.
+//
+// A look-up seeks to a record and reads a line. The plain file agent empties its small buffer
+// at each seek and positions and reads the file again; this one reads chunks of kChunkBytes
+// and keeps them (up to a limit, the oldest dropped first), so that a look-up in a chunk read
+// before costs no call of the file layer. Beside the bytes it keeps the records that the
+// snapshot source decoded from them, by their places (Records()). Reading only: the snapshot
+// file does not change while its source is open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/text/delimited_record.h"
+#include "framework/text/file_stream_agent.h"
+
+// Records by their places, kept while they take no more memory than the limit. Look-ups by
+// key come in no order that would tell which records to drop for others, so none are dropped.
+// A record is kept as its field texts one after the other, and given back into a variable
+// record that holds as many fields (as the records of one snapshot mostly do), so that only
+// the texts are copied.
+class SnapshotRecordCache {
+public:
+    static constexpr std::size_t kDefaultLimit = std::size_t{128} << 20;
+
+    explicit SnapshotRecordCache(std::size_t limit = kDefaultLimit) : limit_(limit) {}
+
+    // Puts the fields kept for the place into the record; false (the record as it was, or
+    // with some fields set when memory ran out) when none are kept, or the record is fixed,
+    // failed, or holds another number of fields.
+    bool Find(int64_t place, ZuDelimitedRecord& record) const;
+    // Keeps the fields of a variable record while there is room; nothing when memory runs out.
+    void Keep(int64_t place, const ZuDelimitedRecord& record);
+
+private:
+    struct Kept {
+        ustring units;
+        std::vector<std::size_t> ends;
+    };
+
+    std::size_t limit_;
+    std::size_t bytes_ = 0;
+    std::unordered_map<int64_t, Kept> records_;
+};
+
+class SnapshotTextAgent : public ZuFileStreamAgent {
+public:
+    static constexpr int64_t kChunkBytes = 64 << 10;
+    static constexpr std::size_t kDefaultCacheLimit = std::size_t{128} << 20;
+
+    explicit SnapshotTextAgent(ZuTextEncoding e, std::size_t cacheLimit = kDefaultCacheLimit)
+        : ZuFileStreamAgent(e), cacheLimit_(cacheLimit) {}
+
+    // Nothing is written: -1, or 0 for a flush.
+    int Overflow(int byte) override { return byte == -1 ? 0 : -1; }
+    int Underflow() override;
+    // Within the chunk in use only the read position moves; elsewhere the chunk of the target
+    // is taken when reading goes on.
+    int64_t Seek(int64_t offset, int whence, int side) override;
+
+    SnapshotRecordCache& Records() { return records_; }
+
+private:
+    struct Chunk {
+        std::unique_ptr<uint8_t[]> bytes;
+        int64_t length = 0;
+    };
+
+    // The chunk that starts there, from memory or read; null (the failure as the last error)
+    // when it cannot be read or starts at or past the end of the file.
+    Chunk* Take(int64_t start);
+
+    std::size_t cacheLimit_;
+    std::size_t cacheBytes_ = 0;
+    std::unordered_map<int64_t, Chunk> chunks_;
+    std::deque<int64_t> loaded_;
+    SnapshotRecordCache records_;
+};

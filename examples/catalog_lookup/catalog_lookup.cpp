@@ -1,0 +1,254 @@
+// catalog_lookup: reads and writes fields of a delimited snapshot by key through the
+// data-linking engine, with the descriptor of a data-descriptor set, and prints the session log.
+//
+// It runs a headless host with the core plug-in linked in, as the engine's tests do: the
+// plug-in supplies the session preferences, the session's descriptor tuple and the string
+// lists of the log, so the engine runs exactly as it does inside the host application.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datalink/engine/descriptor/data_descriptor.h"
+#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/field_access.h"
+#include "datalink/engine/update/current_dd.h"
+#include "datalink/plugin/public/catalog_prefs.h"
+#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/resources/string_lists.h"
+#include "framework/files/resource_strings.h"
+#include "framework/log/message_log.h"
+#include "framework/text/string_bridges.h"
+#include "host/core/cmd_utils.h"
+#include "host/core/error_utils.h"
+#include "host/core/host.h"
+#include "host/win/win_paths.h"
+
+extern "C" IPlugIn* GetPlugIn();
+
+namespace {
+
+constexpr LogMessageID kLogSession = 1;  // "Log"
+
+struct Request {
+    bool set = false;
+    std::u16string key;
+    std::u16string field;
+    ustring value;
+};
+
+struct Arguments {
+    bool keepIndex = false;
+    std::vector<std::string> paths;  // set folder, descriptor name, snapshot
+    std::vector<Request> requests;
+};
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: catalog_lookup [--keep-index] SET-FOLDER DESCRIPTOR SNAPSHOT "
+                 "[get KEY FIELD | set KEY FIELD VALUE]...\n");
+    return 2;
+}
+
+std::u16string FromUtf8(std::string_view bytes) {
+    ustring text;
+    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
+    return text;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string bytes;
+    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) bytes.clear();
+    return bytes;
+}
+
+// The arguments, or nothing when they do not follow the usage line.
+std::optional<Arguments> Parse(int argc, char** argv) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--keep-index") {
+            args.keepIndex = true;
+        } else if (arg.starts_with("-")) {
+            return std::nullopt;
+        } else if (args.paths.size() < 3) {
+            args.paths.emplace_back(arg);
+        } else if ((arg == "get" && i + 2 < argc) || (arg == "set" && i + 3 < argc)) {
+            Request request;
+            request.set = arg == "set";
+            request.key = FromUtf8(argv[++i]);
+            request.field = FromUtf8(argv[++i]);
+            if (request.set) request.value = FromUtf8(argv[++i]);
+            args.requests.push_back(std::move(request));
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (args.paths.size() < 3) return std::nullopt;
+    return args;
+}
+
+// The engine names files by Windows paths; the stand-in's drives map them onto POSIX ones. A
+// missing file keeps its path: the engine reports it.
+bool SetWinPath(ZuFile& file, const std::string& posixPath) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(posixPath, ec).lexically_normal();
+    std::u16string winPath;
+    if (ec || !PosixPathToWin(full.string(), winPath) || file.SetPath(winPath) == kMacBadName) {
+        std::fprintf(stderr, "catalog_lookup: %s has no Windows path\n", posixPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The short text of a message ("Key not found").
+std::u16string ShortText(LogMessageID message) {
+    char16_t buffer[kLogBufferLength];
+    const std::u16string_view text(buffer, GetIndexedResourceString(buffer, kLogBufferLength, kMessagesStringList,
+                                                                     message));
+    return std::u16string(text.substr(0, text.find(u'|')));
+}
+
+// Failures of the source itself are fatal errors; a request the source cannot answer is an error.
+LogSeverity SeverityOf(GFWKResult result) {
+    switch (result) {
+        case GFWK_DIFAILURE:
+        case GFWK_DATAFILEFAILURE:
+        case GFWK_ODBCFAILURE:
+        case GFWK_OUTOFMEMORY: return kLogFatalError;
+        default: return kLogError;
+    }
+}
+LogSeverity SeverityOf(SFWKResult result) {
+    switch (result) {
+        case SFWK_NOTUPDATEABLE:
+        case SFWK_DIFAILURE:
+        case SFWK_DATAFILEFAILURE:
+        case SFWK_ODBCFAILURE:
+        case SFWK_OUTOFMEMORY: return kLogFatalError;
+        default: return kLogError;
+    }
+}
+
+// Answers one request on a line of its own and logs a failure with its message.
+void Answer(const Request& request, DataSource* source, const DataDescriptor* dd, ZuMessageLog* log) {
+    MacStatus status = 0;
+    char16_t errorText[kDataSourceErrorTextUnits] = {};
+    constexpr int32_t kWholeField = 0;
+    const std::string what =
+        std::string(request.set ? "set " : "get ") + ToUtf8(request.key) + " " + ToUtf8(request.field);
+    LogMessageID failure = 0;
+    LogSeverity severity = kLogError;
+    if (request.set) {
+        const SFWKResult result = SetFieldWithKey(status, errorText, request.value, request.key,
+                                                  request.field.c_str(), kWholeField, false, nullptr, source, dd,
+                                                  false);
+        if (result == SFWK_OK) {
+            std::printf("%s = %s (written)\n", what.c_str(), ToUtf8(request.value).c_str());
+            return;
+        }
+        // SFWK_SPREADSHEETERROR from SetFieldWithKey: the value is already one of the field's.
+        if (result == SFWK_SPREADSHEETERROR) {
+            std::printf("%s = %s (already there)\n", what.c_str(), ToUtf8(request.value).c_str());
+            return;
+        }
+        failure = SFWKMessage(result);
+        severity = SeverityOf(result);
+    } else {
+        ustring value;
+        const GFWKResult result = GetFieldWithKey(value, status, errorText, request.key, request.field.c_str(),
+                                                  kWholeField, false, source, dd);
+        if (result == GFWK_OK) {
+            std::printf("%s = %s\n", what.c_str(), ToUtf8(value).c_str());
+            return;
+        }
+        failure = GFWKMessage(result);
+        severity = SeverityOf(result);
+    }
+    std::printf("%s: %s\n", what.c_str(), ToUtf8(ShortText(failure)).c_str());
+    LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudds", dd->ddName, dd->mapName, request.key.c_str(),
+               request.field.c_str(), kWholeField, static_cast<int32_t>(status), errorText);
+}
+
+[[nodiscard]] bool SetKeepDataIndexFile() {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetPrefsCmdBoss));
+    InterfacePtr<ICatalogUpdatePreferences> prefs(cmd, ICatalogUpdatePreferences::kIID);
+    if (!prefs) return false;
+    prefs->SetKeepDataIndexFile(1);
+    const ErrorCode result = CmdUtils::ProcessCommand(cmd);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return result == kSuccess;
+}
+
+// Reads the descriptor, opens the snapshot, answers the requests and closes the snapshot,
+// writing it back, all inside one log session.
+void Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& snapshot, ZuMessageLog* log) {
+    DataDescriptor* dd = nullptr;
+    const std::u16string ddName = FromUtf8(args.paths[1]);
+    if (!ReadDataDescriptor(dd, folder, ddName.c_str(), nullptr, u"", false, log)) return;
+    SetCurrentDD(dd, log);
+
+    bool forUpdate = false;
+    for (const Request& request : args.requests) forUpdate = forUpdate || request.set;
+    if (!OpenCurrentSnapshot(snapshot, forUpdate, true, log)) return;
+    for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kSnapshotFileKind), dd, log);
+    CloseSnapshotSource(log);
+}
+
+void PrintLog(const ZuMessageLog* log) {
+    std::string text = ToUtf8(log->logText);
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    std::fputs(text.c_str(), stdout);
+}
+
+// Exit status 1 when the log holds an error or the lookup could not start.
+int LookupAndLog(const Arguments& args) {
+    ZuFile folder, snapshot;
+    if (!SetWinPath(folder, args.paths[0]) || !SetWinPath(snapshot, args.paths[2])) return 1;
+    if (args.keepIndex && !SetKeepDataIndexFile()) {
+        std::fprintf(stderr, "catalog_lookup: the keep-data/index-file preference could not be set\n");
+        return 1;
+    }
+    ZuMessageLog* log = NewMessageLog(nullptr);
+    if (log == nullptr) {
+        std::fprintf(stderr, "catalog_lookup: out of memory\n");
+        return 1;
+    }
+    BeginLogSession(log, kLogSession, 0);
+    Lookup(args, folder, snapshot, log);
+    EndLogSession(log, nullptr);
+    PrintLog(log);
+    const int status = log->highestLevel >= kLogError ? 1 : 0;
+    DisposeMessageLog(log);
+    return status;
+}
+
+int Run(const Arguments& args) {
+    Host host;
+    const PluginRecord& plugin = host.Plugins().LoadLinked(GetPlugIn());
+    int status = 1;
+    if (plugin.state == PluginState::kLoaded) {
+        host.Start();
+        status = LookupAndLog(args);
+    } else {
+        std::fprintf(stderr, "catalog_lookup: the core plug-in did not load: %s\n", plugin.error.c_str());
+    }
+    for (const std::string& problem : host.Quit()) {
+        std::fprintf(stderr, "catalog_lookup: %s\n", problem.c_str());
+        status = 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Arguments> args = Parse(argc, argv);
+    if (!args) return Usage();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return Run(*args);
+}
