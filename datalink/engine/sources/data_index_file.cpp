@@ -365,23 +365,37 @@ struct Bitmap {
     uint32_t FreeCount() const { return Get32(block.data()); }
     void SetFreeCount(uint32_t count) { Put32(block.data(), count); }
     bool IsFree(int64_t i) const { return (block[8 + i / 8] >> (i % 8)) & 1; }
+    void SetBit(int64_t i, bool free) {
+        uint8_t& byte = block[8 + i / 8];
+        const auto mask = static_cast<uint8_t>(1u << (i % 8));
+        byte = free ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+    }
+    // Bit by bit up to a byte boundary, then whole bytes, then the bits left.
     void SetBits(int64_t first, int64_t count, bool free) {
-        for (int64_t i = first; i < first + count; ++i) {
-            uint8_t& byte = block[8 + i / 8];
-            const auto mask = static_cast<uint8_t>(1u << (i % 8));
-            byte = free ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        int64_t i = first;
+        const int64_t end = first + count;
+        for (; i < end && i % 8 != 0; ++i) SetBit(i, free);
+        if (const int64_t bytes = (end - i) / 8; bytes > 0) {
+            std::memset(block.data() + 8 + i / 8, free ? 0xFF : 0, static_cast<std::size_t>(bytes));
+            i += bytes * 8;
         }
+        for (; i < end; ++i) SetBit(i, free);
         FixHints();
     }
+    // The first and the last byte that hold a free bit, found a word at a time.
     void FixHints() {
         const uint8_t* bits = block.data() + 8;
         const std::size_t size = BitBytes();
         std::size_t first = 0, last = 0;
+        uint64_t word = 0;
+        while (first + 8 <= size && (std::memcpy(&word, bits + first, 8), word == 0)) first += 8;
         while (first < size && bits[first] == 0) ++first;
         if (first == size) {
             first = 0;
         } else {
-            last = size - 1;
+            last = size;
+            while (last >= first + 8 && (std::memcpy(&word, bits + last - 8, 8), word == 0)) last -= 8;
+            --last;
             while (bits[last] == 0) --last;
         }
         Put16(block.data() + 4, static_cast<uint16_t>(first));
