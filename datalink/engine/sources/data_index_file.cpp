@@ -64,13 +64,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory_resource>
 #include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include "framework/files/mac_memory.h"
 
@@ -162,6 +167,99 @@ void CopyBytes(void* to, const void* from, std::size_t count) {
 
 int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
+// Memory for the nodes in memory. Inserting in random order into a tree of a million keys
+// steps through a hundred thousand small nodes at random, and most steps missed the
+// processor's address-translation cache; nodes taken from large regions that the kernel may
+// back with huge pages miss it far less. Blocks of up to kLargestBlock bytes are cut from the
+// regions in sizes of 16 bytes and kept for reuse when freed; the regions go when the file is
+// closed. Larger blocks come from the ordinary heap.
+class NodeArena final : public std::pmr::memory_resource {
+public:
+    NodeArena() = default;
+    NodeArena(const NodeArena&) = delete;
+    NodeArena& operator=(const NodeArena&) = delete;
+    ~NodeArena() override {
+        for (std::size_t i = 0; i < regions_.size(); ++i) {
+            ASAN_UNPOISON_MEMORY_REGION(regions_[i], RegionBytes(i));
+            std::free(regions_[i]);
+        }
+    }
+
+private:
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kLargestBlock = 4096;
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t kLargestRegion = std::size_t{32} << 20;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    static bool IsLarge(std::size_t bytes, std::size_t alignment) {
+        return bytes > kLargestBlock || alignment > kGrain;
+    }
+    static bool IsHuge(std::size_t bytes, std::size_t alignment) { return bytes >= kHugePage && alignment <= kHugePage; }
+    static std::size_t HugeSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+    static std::size_t ClassOf(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kGrain - 1) / kGrain; }
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (IsHuge(bytes, alignment)) return HugeBlock(HugeSize(bytes));
+        if (IsLarge(bytes, alignment)) return std::pmr::new_delete_resource()->allocate(bytes, alignment);
+        const std::size_t size = ClassOf(bytes);
+        const std::size_t want = size * kGrain;
+        if (FreeBlock* block = free_[size]; block != nullptr) {
+            ASAN_UNPOISON_MEMORY_REGION(block, want);
+            free_[size] = block->next;
+            return block;
+        }
+        if (left_ < want) NewRegion();
+        void* block = next_;
+        next_ += want;
+        left_ -= want;
+        ASAN_UNPOISON_MEMORY_REGION(block, want);
+        return block;
+    }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override {
+        if (IsHuge(bytes, alignment)) return std::free(block);
+        if (IsLarge(bytes, alignment)) return std::pmr::new_delete_resource()->deallocate(block, bytes, alignment);
+        const std::size_t size = ClassOf(bytes);
+        free_[size] = new (block) FreeBlock{free_[size]};
+        // A freed block stays out of bounds for the address sanitizer until it is given again.
+        ASAN_POISON_MEMORY_REGION(block, size * kGrain);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    // Bytes a multiple of kHugePage.
+    static void* HugeBlock(std::size_t bytes) {
+        void* block = std::aligned_alloc(kHugePage, bytes);
+        if (block == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        (void)madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+        return block;
+    }
+
+    // Regions start at one huge page and double up to kLargestRegion, so that a small file
+    // takes little.
+    static std::size_t RegionBytes(std::size_t index) {
+        return std::min(kHugePage << std::min<std::size_t>(index, 4), kLargestRegion);
+    }
+    void NewRegion() {
+        const std::size_t bytes = RegionBytes(regions_.size());
+        regions_.reserve(regions_.size() + 1);
+        void* region = HugeBlock(bytes);
+        ASAN_POISON_MEMORY_REGION(region, bytes);
+        regions_.push_back(region);
+        next_ = static_cast<uint8_t*>(region);
+        left_ = bytes;
+    }
+
+    std::vector<void*> regions_;
+    uint8_t* next_ = nullptr;
+    std::size_t left_ = 0;
+    FreeBlock* free_[kLargestBlock / kGrain + 1] = {};
+};
+
 struct Node;
 
 // Where a child node was found in memory: valid while the cache's generation is the same
@@ -186,11 +284,13 @@ Item MakeItem(int64_t child, int64_t data, uint32_t keyOffset, uint32_t keySize)
 }
 
 struct Node {
+    explicit Node(NodeArena* memory) : items(memory), keys(memory) {}
+
     int64_t address = kNone;
     int64_t leftmost = kNone;
     ChildLink leftmostLink{nullptr, 0};
-    std::vector<Item> items;
-    std::vector<uint8_t> keys;
+    std::pmr::vector<Item> items;
+    std::pmr::vector<uint8_t> keys;
     std::size_t compactAt = 512;
     std::size_t footprint = 0;
     bool dirty = false;
@@ -203,6 +303,21 @@ struct Node {
     // Child index r: 0 is the leftmost child, r the right child of item r - 1.
     int64_t Child(int32_t r) const { return r == 0 ? leftmost : items[r - 1].child; }
 };
+
+// Nodes live in their file's arena.
+struct NodeDelete {
+    void operator()(Node* node) const {
+        std::pmr::memory_resource* memory = node->items.get_allocator().resource();
+        node->~Node();
+        memory->deallocate(node, sizeof(Node), alignof(Node));
+    }
+};
+using NodePtr = std::unique_ptr<Node, NodeDelete>;
+
+NodePtr MakeNode(NodeArena& arena) {
+    void* memory = arena.allocate(sizeof(Node), alignof(Node));
+    return NodePtr(new (memory) Node(&arena));
+}
 
 // The key's length without its trailing zero bytes, looked at a word at a time.
 uint32_t TrimmedSize(const uint8_t* key, uint32_t size) {
@@ -225,7 +340,7 @@ uint32_t StoreKey(Node& node, const uint8_t* bytes, uint32_t size) {
     }
     const uint32_t padded = Padded(size);
     if (node.keys.size() + padded > node.compactAt) {
-        std::vector<uint8_t> keys;
+        std::pmr::vector<uint8_t> keys(node.keys.get_allocator());
         keys.reserve(node.keys.size());
         for (Item& item : node.items) {
             const uint32_t offset = static_cast<uint32_t>(keys.size());
@@ -250,23 +365,37 @@ struct Bitmap {
     uint32_t FreeCount() const { return Get32(block.data()); }
     void SetFreeCount(uint32_t count) { Put32(block.data(), count); }
     bool IsFree(int64_t i) const { return (block[8 + i / 8] >> (i % 8)) & 1; }
+    void SetBit(int64_t i, bool free) {
+        uint8_t& byte = block[8 + i / 8];
+        const auto mask = static_cast<uint8_t>(1u << (i % 8));
+        byte = free ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+    }
+    // Bit by bit up to a byte boundary, then whole bytes, then the bits left.
     void SetBits(int64_t first, int64_t count, bool free) {
-        for (int64_t i = first; i < first + count; ++i) {
-            uint8_t& byte = block[8 + i / 8];
-            const auto mask = static_cast<uint8_t>(1u << (i % 8));
-            byte = free ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        int64_t i = first;
+        const int64_t end = first + count;
+        for (; i < end && i % 8 != 0; ++i) SetBit(i, free);
+        if (const int64_t bytes = (end - i) / 8; bytes > 0) {
+            std::memset(block.data() + 8 + i / 8, free ? 0xFF : 0, static_cast<std::size_t>(bytes));
+            i += bytes * 8;
         }
+        for (; i < end; ++i) SetBit(i, free);
         FixHints();
     }
+    // The first and the last byte that hold a free bit, found a word at a time.
     void FixHints() {
         const uint8_t* bits = block.data() + 8;
         const std::size_t size = BitBytes();
         std::size_t first = 0, last = 0;
+        uint64_t word = 0;
+        while (first + 8 <= size && (std::memcpy(&word, bits + first, 8), word == 0)) first += 8;
         while (first < size && bits[first] == 0) ++first;
         if (first == size) {
             first = 0;
         } else {
-            last = size - 1;
+            last = size;
+            while (last >= first + 8 && (std::memcpy(&word, bits + last - 8, 8), word == 0)) last -= 8;
+            --last;
             while (bits[last] == 0) --last;
         }
         Put16(block.data() + 4, static_cast<uint16_t>(first));
@@ -292,11 +421,12 @@ struct Bitmap {
 // look-up touches one slot.
 class NodeTable {
 public:
-    NodeTable() = default;
+    explicit NodeTable(NodeArena* memory) : slots_(memory) {}
     NodeTable(const NodeTable&) = delete;
     NodeTable& operator=(const NodeTable&) = delete;
     ~NodeTable() {
-        for (Slot& slot : slots_) delete slot.node;
+        for (Slot& slot : slots_)
+            if (slot.node != nullptr) NodeDelete()(slot.node);
     }
 
     bool Empty() const { return count_ == 0; }
@@ -311,7 +441,7 @@ public:
         }
     }
     // Takes a node whose address is not in the table.
-    Node* Insert(std::unique_ptr<Node> node) {
+    Node* Insert(NodePtr node) {
         if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
         std::size_t i = Home(node->address);
         while (slots_[i].node != nullptr) i = (i + 1) & Mask();
@@ -320,12 +450,12 @@ public:
         return slots_[i].node;
     }
     // Takes the node at the address out of the table, if there is one.
-    std::unique_ptr<Node> Take(int64_t address) {
+    NodePtr Take(int64_t address) {
         if (slots_.empty()) return nullptr;
         std::size_t i = Home(address);
         while (slots_[i].node != nullptr && slots_[i].address != address) i = (i + 1) & Mask();
         if (slots_[i].node == nullptr) return nullptr;
-        std::unique_ptr<Node> taken(slots_[i].node);
+        NodePtr taken(slots_[i].node);
         slots_[i].node = nullptr;
         --count_;
         ++generation_;
@@ -361,7 +491,7 @@ private:
         return static_cast<std::size_t>(x) & Mask();
     }
     void Grow() {
-        std::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 64), Slot{0, nullptr});
+        std::pmr::vector<Slot> old(std::max<std::size_t>(slots_.size() * 2, 64), Slot{0, nullptr}, slots_.get_allocator());
         old.swap(slots_);
         for (const Slot& slot : old) {
             if (slot.node == nullptr) continue;
@@ -371,7 +501,7 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    std::pmr::vector<Slot> slots_;
     std::size_t count_ = 0;
     uint64_t generation_ = 1;
 };
@@ -393,6 +523,8 @@ struct TreeGeometry {
 }  // namespace
 
 struct DataIndexFile::State {
+    // Before the nodes, which it outlives.
+    NodeArena arena;
     DataIndexHeader header;
     MacFileRefNum refNum = 0;
     int64_t blockSize = 0;
@@ -403,7 +535,7 @@ struct DataIndexFile::State {
     int64_t largestRun = 0;
     bool treeDefsDirty = false;
     std::unordered_map<int64_t, Bitmap> bitmaps;
-    NodeTable nodes;
+    NodeTable nodes{&arena};
     // Addresses of the nodes changed since they were last written (some may have been
     // released since).
     std::vector<int64_t> changedNodes;
@@ -424,7 +556,7 @@ struct DataIndexFile::State {
     std::vector<Item> splitItems;
     std::vector<Step> path;
     // Nodes taken out of memory during the current call.
-    std::vector<std::unique_ptr<Node>> released;
+    std::vector<NodePtr> released;
 };
 
 namespace {
@@ -1108,7 +1240,7 @@ MacStatus TreeOperation::Load(int64_t address, bool isRoot, std::size_t depth, N
         return status == kMacEndOfFile ? kDataIndexDamaged : status;
     const int32_t count = Get16(raw);
     if (count < (isRoot ? 1 : g_.half) || count > g_.capacity) return kDataIndexDamaged;
-    auto node = std::make_unique<Node>();
+    NodePtr node = MakeNode(s_.arena);
     node->address = address;
     node->tree = tree_;
     node->leftmost = Get64(raw + 2);
@@ -1181,7 +1313,7 @@ MacStatus TreeOperation::NewNode(Node** out) {
     if (MacStatus status = AllocBlocks(s_, &address, g_.nodeBytes); status != kMacNoError) return status;
     // Blocks given out while a node holds them: the bitmap is damaged.
     if (NodeIn(s_, address, g_.runBytes) != kNone) return kDataIndexDamaged;
-    auto node = std::make_unique<Node>();
+    NodePtr node = MakeNode(s_.arena);
     node->address = address;
     node->tree = tree_;
     node->items.reserve(static_cast<std::size_t>(g_.capacity) + 1);

@@ -955,6 +955,11 @@ int CompareKeysNoCase(const void* a, const void* b, int32_t) {
     const auto* x = static_cast<const char16_t*>(a);
     const auto* y = static_cast<const char16_t*>(b);
     for (;; ++x, ++y) {
+        // Keys of one tree mostly share a long prefix: equal ASCII units go by first.
+        if (*x == *y && *x < 0x80) {
+            if (*x == 0) return 0;
+            continue;
+        }
         if (*x >= 0x80 || *y >= 0x80) return UStrCompareNoCase(x, y);
         const int p = *x >= u'A' && *x <= u'Z' ? *x + 32 : *x;
         const int q = *y >= u'A' && *y <= u'Z' ? *y + 32 : *y;
