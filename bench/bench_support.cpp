@@ -118,3 +118,22 @@ int main(int argc, char** argv) {
     delete &Sandbox();
     return 0;
 }
+
+SqliteReader::~SqliteReader() {
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+bool SqliteReader::Open(const std::string& name, const char* query, benchmark::State& state) {
+    if (sqlite3_open_v2(PosixPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return Fail(state, "sqlite3_open", 0);
+    return Exec(db, kCacheSize, state) && sqlite3_prepare_v2(db, query, -1, &select, nullptr) == SQLITE_OK;
+}
+
+bool SqliteReader::Find(int i, bool (*check)(sqlite3_stmt* row, int i), benchmark::State& state) {
+    const std::string key = KeyText(i);
+    sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(select) == SQLITE_ROW && check(select, i);
+    sqlite3_reset(select);
+    return found || Fail(state, "SELECT", i);
+}

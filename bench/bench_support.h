@@ -27,6 +27,25 @@ bool Fail(benchmark::State& state, const char* what, int code);
 bool Exec(sqlite3* db, const char* sql, benchmark::State& state);
 // The size of a file the row left on disk, as its counter "MiB".
 void CountFileSize(benchmark::State& state, const std::string& name);
+// SQLite's page cache for the look-up rows: the same 128 MiB our readers may keep.
+inline constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
+
+// A database opened for reading with one prepared look-up by key.
+struct SqliteReader {
+    SqliteReader() = default;
+    SqliteReader(const SqliteReader&) = delete;
+    SqliteReader& operator=(const SqliteReader&) = delete;
+    ~SqliteReader();
+
+    // The query takes the key as its one parameter.
+    bool Open(const std::string& name, const char* query, benchmark::State& state);
+    // Looks up KeyText(i); the row fails unless a row comes and check accepts it.
+    bool Find(int i, bool (*check)(sqlite3_stmt* row, int i), benchmark::State& state);
+
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+};
+
 // "SKU-" and eight digits.
 std::string KeyText(int i);
 // The numbers 0 to n - 1 in a shuffled order that is the same in every run.

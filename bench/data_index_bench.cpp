@@ -87,7 +87,6 @@ bool FindOurs(DataIndexFile* file, int i, benchmark::State& state) {
 // SQLite --------------------------------------------------------------------------------
 
 // SQLite's page cache gets as much memory as our page cache may hold (128 MiB).
-constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
 
 bool BuildSqlite(const std::string& name, int n, benchmark::State& state) {
     std::filesystem::remove(PosixPath(name));
@@ -113,28 +112,8 @@ bool BuildSqlite(const std::string& name, int n, benchmark::State& state) {
     return Exec(db, "COMMIT", state) && Exec(db, "CREATE INDEX records_key ON records(key)", state);
 }
 
-struct SqliteReader {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* select = nullptr;
-
-    bool Open(const std::string& name, benchmark::State& state) {
-        if (sqlite3_open_v2(PosixPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return Fail(state, "sqlite3_open", 0);
-        return Exec(db, kCacheSize, state) &&
-               sqlite3_prepare_v2(db, "SELECT place FROM records WHERE key = ?", -1, &select, nullptr) == SQLITE_OK;
-    }
-    bool Find(int i, benchmark::State& state) {
-        const std::string key = KeyText(i);
-        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(select) == SQLITE_ROW && sqlite3_column_int64(select, 0) == int64_t{i} * 120;
-        sqlite3_reset(select);
-        return found || Fail(state, "SELECT", i);
-    }
-    ~SqliteReader() {
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-    }
-};
+constexpr const char* kSelectPlace = "SELECT place FROM records WHERE key = ?";
+bool PlaceIsRight(sqlite3_stmt* row, int i) { return sqlite3_column_int64(row, 0) == int64_t{i} * 120; }
 
 // The files that the look-up rows read, built once per size.
 const std::string& Prepared(int n, bool ours, benchmark::State& state) {
@@ -191,9 +170,9 @@ SqliteReader* WarmSqlite(int n, benchmark::State& state) {
     if (auto it = gReaders->sqlite.find(n); it != gReaders->sqlite.end()) return it->second.get();
     const std::string& name = Prepared(n, false, state);
     auto reader = std::make_unique<SqliteReader>();
-    if (name.empty() || !reader->Open(name, state) || !Exec(reader->db, "BEGIN", state)) return nullptr;
+    if (name.empty() || !reader->Open(name, kSelectPlace, state) || !Exec(reader->db, "BEGIN", state)) return nullptr;
     for (int i : Order(n))
-        if (!reader->Find(i, state)) return nullptr;
+        if (!reader->Find(i, PlaceIsRight, state)) return nullptr;
     return (gReaders->sqlite[n] = std::move(reader)).get();
 }
 
@@ -215,7 +194,7 @@ void LookupSqlite(benchmark::State& state, int n) {
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;
     for (auto _ : state) {
-        if (!reader->Find(order[next], state)) break;
+        if (!reader->Find(order[next], PlaceIsRight, state)) break;
         next = (next + 7919) % order.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -250,9 +229,9 @@ void FirstLookupsSqlite(benchmark::State& state, int n) {
     std::size_t next = 0;
     for (auto _ : state) {
         SqliteReader reader;
-        bool found = reader.Open(name, state) && Exec(reader.db, "BEGIN", state);
+        bool found = reader.Open(name, kSelectPlace, state) && Exec(reader.db, "BEGIN", state);
         for (int i = 0; i < kFirstLookups && found; ++i, next = (next + 7919) % order.size())
-            found = reader.Find(order[next], state);
+            found = reader.Find(order[next], PlaceIsRight, state);
         if (!found) break;
     }
 }
@@ -278,7 +257,7 @@ void ReopenSqlite(benchmark::State& state, int n) {
     if (name.empty()) return;
     for (auto _ : state) {
         SqliteReader reader;
-        if (!reader.Open(name, state) || !reader.Find(n / 2, state)) break;
+        if (!reader.Open(name, kSelectPlace, state) || !reader.Find(n / 2, PlaceIsRight, state)) break;
     }
 }
 

@@ -101,6 +101,8 @@ std::string Snapshot(int n, const std::string& copy = "") {
     return name;
 }
 
+constexpr const char* kSelectName = "SELECT name FROM records WHERE key = ?";
+bool HasName(sqlite3_stmt* row, int) { return sqlite3_column_bytes16(row, 0) >= 16; }
 bool OpenOurs(const std::string& name, bool forUpdate, benchmark::State& state) {
     if (!OpenSnapshotSource(0, FileOf(name), nullptr, forUpdate, true, true, Options(), Catalogue(), nullptr))
         return Fail(state, "OpenSnapshotSource", 0);
@@ -135,7 +137,6 @@ void UpdateBuildOurs(benchmark::State& state, int n) { BuildOurs(state, n, true)
 
 // SQLite ---------------------------------------------------------------------------------
 
-constexpr const char* kCacheSize = "PRAGMA cache_size=-131072";
 
 bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmark::State& state) {
     std::filesystem::remove(PosixPath(name));
@@ -197,28 +198,6 @@ std::string Database(int n, benchmark::State& state, const std::string& copy = "
     return name;
 }
 
-struct SqliteReader {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* select = nullptr;
-
-    bool Open(const std::string& name, benchmark::State& state) {
-        if (sqlite3_open_v2(PosixPath(name).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            return Fail(state, "sqlite3_open", 0);
-        return Exec(db, kCacheSize, state) &&
-               sqlite3_prepare_v2(db, "SELECT name FROM records WHERE key = ?", -1, &select, nullptr) == SQLITE_OK;
-    }
-    bool Get(int i, benchmark::State& state) {
-        const std::string key = KeyText(i);
-        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-        const bool found = sqlite3_step(select) == SQLITE_ROW && sqlite3_column_bytes16(select, 0) >= 16;
-        sqlite3_reset(select);
-        return found || Fail(state, "SELECT", i);
-    }
-    ~SqliteReader() {
-        sqlite3_finalize(select);
-        sqlite3_close(db);
-    }
-};
 
 // Rows ----------------------------------------------------------------------------------
 
@@ -241,7 +220,7 @@ void SnapshotReopenSqlite(benchmark::State& state, int n) {
     if (name.empty()) return;
     for (auto _ : state) {
         SqliteReader reader;
-        if (!reader.Open(name, state) || !reader.Get(n / 2, state)) break;
+        if (!reader.Open(name, kSelectName, state) || !reader.Find(n / 2, HasName, state)) break;
     }
 }
 
@@ -278,14 +257,14 @@ void GetFieldSqlite(benchmark::State& state, int n) {
     if (reader == nullptr) {
         const std::string name = Database(n, state);
         reader = std::make_unique<SqliteReader>();
-        if (name.empty() || !reader->Open(name, state) || !Exec(reader->db, "BEGIN", state)) return;
+        if (name.empty() || !reader->Open(name, kSelectName, state) || !Exec(reader->db, "BEGIN", state)) return;
         for (int i : Order(n))
-            if (!reader->Get(i, state)) return;
+            if (!reader->Find(i, HasName, state)) return;
     }
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;
     for (auto _ : state) {
-        if (!reader->Get(order[next], state)) break;
+        if (!reader->Find(order[next], HasName, state)) break;
         next = (next + 7919) % order.size();
     }
     state.SetItemsProcessed(state.iterations());
