@@ -28,7 +28,7 @@ namespace {
 using State = DataIndexFile::State;
 
 // The trees are in s already.
-MacStatus InitialiseState(State& s, const char16_t* path) {
+[[nodiscard]] MacStatus InitialiseState(State& s, const char16_t* path) {
     if (MacStatus status = MacFileOpen(path, kMacPermissionWrite, &s.refNum); status != kMacNoError) return status;
     if (MacStatus status = CutFile(s, 0); status != kMacNoError) return status;
     DataIndexHeader& h = s.header;
@@ -48,7 +48,7 @@ MacStatus InitialiseState(State& s, const char16_t* path) {
 
 // Runs a call: a failure to get memory becomes kMacOutOfMemory.
 template <typename Function>
-MacStatus Guarded(Function&& function) {
+[[nodiscard]] MacStatus Guarded(Function&& function) {
     try {
         return function();
     } catch (const std::bad_alloc&) {
@@ -58,7 +58,7 @@ MacStatus Guarded(Function&& function) {
 
 // Runs a call on an open file; the nodes the call took out of memory are freed at its end.
 template <typename Function>
-MacStatus Guarded(State& s, Function&& function) {
+[[nodiscard]] MacStatus Guarded(State& s, Function&& function) {
     const MacStatus status = Guarded(function);
     s.released.clear();
     return status;

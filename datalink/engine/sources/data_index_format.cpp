@@ -254,7 +254,7 @@ void DropReadAhead(Store& s) {
 // end, by an eighth of its size and at most kGrowthStep, so that growing block by block does
 // not cost a call each time; the bytes ahead are zeros, as growth leaves them, and the next
 // flush cuts the file back to its end.
-MacStatus ExtendFile(Store& s, int64_t end) {
+[[nodiscard]] MacStatus ExtendFile(Store& s, int64_t end) {
     if (s.header.flushOnAllocate != 0) return CutFile(s, end);
     if (!s.zerosAhead) {
         if (MacStatus status = CutFile(s, s.header.endOfFile); status != kMacNoError) return status;
@@ -333,7 +333,7 @@ namespace {
 
 // The bitmap of a group, read and checked when it is not in memory yet: its free count must
 // be the number of its free bits, and no block past the end of the file may be free.
-MacStatus LoadBitmap(Store& s, int64_t group, Bitmap** out) {
+[[nodiscard]] MacStatus LoadBitmap(Store& s, int64_t group, Bitmap** out) {
     if (auto it = s.bitmaps.find(group); it != s.bitmaps.end()) {
         *out = &it->second;
         return kMacNoError;
@@ -360,14 +360,14 @@ MacStatus LoadBitmap(Store& s, int64_t group, Bitmap** out) {
 }
 
 // Adds blocks to the free count of the header; kMacDiskFull when it cannot count them.
-MacStatus AddFreeBlocks(Store& s, int64_t blocks) {
+[[nodiscard]] MacStatus AddFreeBlocks(Store& s, int64_t blocks) {
     if (blocks > int64_t{UINT32_MAX} - s.header.freeBlocks) return kMacDiskFull;
     s.header.freeBlocks += static_cast<uint32_t>(blocks);
     return kMacNoError;
 }
 
 // Grows the last group by up to count blocks, not past its last possible block.
-MacStatus GrowLastGroup(Store& s, int64_t count) {
+[[nodiscard]] MacStatus GrowLastGroup(Store& s, int64_t count) {
     if (count <= 0) return kMacNoError;
     int64_t groupEnd = 0, growth = 0, newEnd = 0;
     if (!CheckedAdd(s.header.lastBitmap, s.groupSpan, &groupEnd) || !CheckedMultiply(count, s.blockSize, &growth) ||
@@ -391,7 +391,7 @@ MacStatus GrowLastGroup(Store& s, int64_t count) {
 }
 
 // First fit of count blocks in one group: the block index, or -1.
-MacStatus FindInGroup(Store& s, int64_t group, int64_t count, int64_t* index, Bitmap** bitmap) {
+[[nodiscard]] MacStatus FindInGroup(Store& s, int64_t group, int64_t count, int64_t* index, Bitmap** bitmap) {
     *index = -1;
     if (MacStatus status = LoadBitmap(s, group, bitmap); status != kMacNoError) return status;
     if ((*bitmap)->FreeCount() >= count) *index = (*bitmap)->FindRun(count, PresentBlocks(s, group));
@@ -542,7 +542,7 @@ MacStatus Shrink(Store& s) {
 namespace {
 
 // The header's fields must describe a file of groups that its end lies in.
-MacStatus CheckHeader(Store& s, int64_t fileSize) {
+[[nodiscard]] MacStatus CheckHeader(Store& s, int64_t fileSize) {
     const DataIndexHeader& h = s.header;
     if (!SetGeometry(s, h.blockSize)) return Damaged(s, DataIndexCheck::kBlockSize, kBlockSizeAt);
     if (h.reserveBlocks > s.groupBlocks) return Damaged(s, DataIndexCheck::kReserveBlocks, kReserveBlocksAt);
@@ -563,7 +563,7 @@ MacStatus CheckHeader(Store& s, int64_t fileSize) {
     return kMacNoError;
 }
 
-MacStatus LoadTreeDefs(Store& s) {
+[[nodiscard]] MacStatus LoadTreeDefs(Store& s) {
     const int64_t count = s.header.treeCount;
     if (count == 0) return kMacNoError;
     const int64_t bytes = 4 + kTreeDefBytes * count;

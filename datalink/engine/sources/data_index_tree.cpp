@@ -41,10 +41,10 @@ public:
         scratch_.assign(bytes, 0);
     }
 
-    MacStatus Find(int64_t* data, int16_t* outcome);
-    MacStatus Insert(int16_t* outcome);
-    MacStatus Neighbour(bool next, int64_t* data, void** key, int16_t* outcome);
-    MacStatus Delete(int64_t* data, int16_t* outcome);
+    [[nodiscard]] MacStatus Find(int64_t* data, int16_t* outcome);
+    [[nodiscard]] MacStatus Insert(int16_t* outcome);
+    [[nodiscard]] MacStatus Neighbour(bool next, int64_t* data, void** key, int16_t* outcome);
+    [[nodiscard]] MacStatus Delete(int64_t* data, int16_t* outcome);
 
 private:
     struct Search {
@@ -58,13 +58,13 @@ private:
     };
 
     int64_t& Root() { return c_.trees[tree_].root; }
-    MacStatus Load(int64_t address, bool isRoot, std::size_t depth, Node** out);
-    MacStatus LoadChild(Node* parent, int32_t r, std::size_t depth, Node** out);
+    [[nodiscard]] MacStatus Load(int64_t address, bool isRoot, std::size_t depth, Node** out);
+    [[nodiscard]] MacStatus LoadChild(Node* parent, int32_t r, std::size_t depth, Node** out);
     Search SearchNode(const Node& node);
     int Compare(const Node& node, const Item& item);
-    MacStatus Release(Node* node);
+    [[nodiscard]] MacStatus Release(Node* node);
     void Append(Node& to, const Node& from, const Item& item, int64_t child);
-    MacStatus Underflow(Node* parent, int32_t r, Node* page, std::size_t depth, bool* merged);
+    [[nodiscard]] MacStatus Underflow(Node* parent, int32_t r, Node* page, std::size_t depth, bool* merged);
 
     Cache& c_;
     TreeBuffers& buffers_;
