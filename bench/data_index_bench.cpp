@@ -22,17 +22,6 @@
 
 namespace {
 
-// NUL-terminated UTF-16 keys, compared unit by unit as the snapshot source does.
-int CompareKeys(const void* searchKey, const void* itemKey, int32_t keyLength) {
-    const auto* a = static_cast<const char16_t*>(searchKey);
-    const auto* b = static_cast<const char16_t*>(itemKey);
-    for (int32_t i = 0; i < keyLength / 2; ++i) {
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-        if (a[i] == 0) return 0;
-    }
-    return 0;
-}
-
 // The key as NUL-terminated UTF-16, without touching the heap (the SQLite side's text fits in
 // a string's own buffer too).
 struct Key16 {
@@ -62,7 +51,7 @@ bool BuildOurs(const std::string& name, int n, benchmark::State& state) {
         void* pointer = key.units;
         int64_t data = int64_t{i} * 120;
         int16_t code = kDataIndexInsertKey;
-        status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), CompareKeys);
+        status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
         if (status != 0 || code != kDataIndexInserted) {
             (void)DataIndexClose(file);
             return Fail(state, "insert", status != 0 ? status : code);
@@ -78,7 +67,7 @@ bool FindOurs(DataIndexFile* file, int i, benchmark::State& state) {
     void* pointer = key.units;
     int64_t data = 0;
     int16_t code = kDataIndexFind;
-    const MacStatus status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), CompareKeys);
+    const MacStatus status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
     if (status != 0 || code != kDataIndexFound || data != int64_t{i} * 120)
         return Fail(state, "find", status != 0 ? status : code);
     return true;

@@ -1,10 +1,11 @@
 // Fuzz target: opening and using a damaged data/index file. Any bytes must give a status
-// (kDataIndexDamaged for a damaged file), never a crash or a read out of bounds. An opened file
-// is walked both ways, searched, changed and closed, with pages written as they change or kept
-// until the close as the input's last byte chooses. Seeds: fuzz/corpus/data_index_file (small
-// files of one tree).
+// (kDataIndexDamaged for a damaged file, with the check that found the damage), never a crash
+// or a read out of bounds. An opened file is walked both ways, searched, changed and closed,
+// with pages written as they change or kept until the close as the input's last byte chooses.
+// Seeds: fuzz/corpus/data_index_file (small files of one tree).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -15,21 +16,19 @@
 
 namespace {
 
-int CompareKeys(const void* searchKey, const void* itemKey, int32_t keyLength) {
-    const auto* a = static_cast<const char16_t*>(searchKey);
-    const auto* b = static_cast<const char16_t*>(itemKey);
-    for (int32_t i = 0; i < keyLength / 2; ++i) {
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-        if (a[i] == 0) return 0;
-    }
-    return 0;
+// Damage is never reported without saying which check found it.
+MacStatus Checked(MacStatus status, const DataIndexDamage& damage) {
+    if (status == kDataIndexDamaged && damage.check == DataIndexCheck::kNone) std::abort();
+    return status;
 }
 
 // One call; its outcome, kDataIndexFailed when it failed. The key the call found replaces the
 // given one.
 int16_t Access(DataIndexFile* file, int16_t code, std::u16string& key, int64_t data = 0) {
     void* pointer = key.data();
-    (void)DataIndexAccess(&code, file, 0, &data, &pointer, static_cast<int32_t>((key.size() + 1) * 2), CompareKeys);
+    (void)Checked(DataIndexAccess(&code, file, 0, &data, &pointer, static_cast<int32_t>((key.size() + 1) * 2),
+                                  DataIndexCompareUtf16),
+                  file->Damage());
     if (pointer != key.data()) {
         key = static_cast<const char16_t*>(pointer);
         DisposeMacPtr(pointer);
@@ -44,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::ofstream(sandbox->Posix("fuzz.x"), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     DataIndexFile* file = nullptr;
-    if (DataIndexOpen(sandbox->Win(u"fuzz.x").c_str(), kMacPermissionWrite, &file) != 0) return 0;
+    DataIndexDamage damage;
+    if (Checked(DataIndexOpen(sandbox->Win(u"fuzz.x").c_str(), kMacPermissionWrite, &file, &damage), damage) != 0)
+        return 0;
     if (size > 0) file->SetFlushOnAllocate((data[size - 1] & 1) != 0);
 
     std::u16string key;
@@ -64,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         (void)Access(file, kDataIndexFind, key);
     }
     int64_t address = 0;
-    if (file->Header().blockSize <= 4096 && DataIndexAllocBlocks(file, &address, 100) == 0)
-        (void)DataIndexFreeBlocks(file, address, 100);
+    if (file->Header().blockSize <= 4096 &&
+        Checked(DataIndexAllocBlocks(file, &address, 100), file->Damage()) == kMacNoError)
+        (void)Checked(DataIndexFreeBlocks(file, address, 100), file->Damage());
     (void)DataIndexClose(file);
     return 0;
 }

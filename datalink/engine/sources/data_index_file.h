@@ -4,15 +4,19 @@
 // The snapshot source keeps one beside each snapshot: a tree maps record keys to the places of
 // their records, and the records themselves may live in the same file as block runs, read and
 // written with MacFileRead and MacFileWrite at their addresses through RefNum(). The byte
-// layout of the header, the groups and their bitmaps, the tree definitions and the nodes is
-// documented in data_index_file.cpp, where it is read and written. All numbers in the file
-// are little-endian; addresses are byte offsets from the start of the file, -1 meaning none.
+// layout of the header, the groups and their bitmaps and the tree definitions is documented in
+// data_index_format.cpp, that of the nodes in data_index_cache.cpp, where they are read and
+// written. All numbers in the file are little-endian; addresses are byte offsets from the
+// start of the file, -1 meaning none.
 //
 // Every operation returns a MacStatus: 0, a status of the file layer, or kDataIndexDamaged
 // for a file that is not a data/index file or whose content fails its checks. Everything read
 // from the file is checked before it is used (header fields, tree definitions, bitmap counts,
 // node item counts and child addresses against the end of the file), so a damaged file
-// answers kDataIndexDamaged and never makes an operation read or write out of bounds.
+// answers kDataIndexDamaged and never makes an operation read or write out of bounds. Each
+// such answer records where the damage was found, as the check that failed and the address it
+// failed at (DataIndexDamage): an open file keeps it in Damage(), and a failed open hands it
+// to the caller of DataIndexOpen.
 //
 // Pages (nodes, bitmap blocks, the tree-definition record) are cached in memory. While the
 // header's flushOnAllocate is 1 (after create and open) every changed page reaches the disk
@@ -32,8 +36,11 @@
 #include "framework/files/mac_files.h"
 #include "framework/files/mac_status.h"
 
-// A file that is not a data/index file, or whose content is damaged.
-inline constexpr MacStatus kDataIndexDamaged = 5;
+// A file that is not a data/index file, or whose content is damaged. A value of its own, apart
+// from the statuses of the file layer.
+inline constexpr MacStatus kDataIndexDamaged = -1800;
+// An allocation that found no room and met no other failure.
+inline constexpr MacStatus kDataIndexNoRoom = -1;
 
 inline constexpr int16_t kDataIndexFormatVersion = 3;
 inline constexpr uint32_t kDataIndexHeaderSize = 96;
@@ -64,6 +71,54 @@ inline constexpr int16_t kDataIndexFailed = 13;  // the status says why
 // comparison of NUL-terminated UTF-16 keys stops inside them even when a key fills its length.
 using DataIndexCompareFunction = int (*)(const void* searchKey, const void* itemKey, int32_t keyLength);
 
+// The exact order of NUL-terminated UTF-16 keys: unit by unit, as unsigned 16-bit numbers, up
+// to the first NUL or keyLength / 2 units.
+int DataIndexCompareUtf16(const void* searchKey, const void* itemKey, int32_t keyLength);
+
+// The checks that find a file damaged. The address of a damage report (DataIndexDamage) is the
+// offset of the header field that failed, or the address of the page that failed (a bitmap
+// block, the tree-definition record or one of its definitions, a node), or for a page that
+// cannot be where it is looked for, the address it was looked for at.
+enum class DataIndexCheck : uint8_t {
+    kNone,
+    kHeaderLength,     // the file ends inside the header (0)
+    kFormatVersion,    // formatVersion is not 3 (0)
+    kHeaderSize,       // headerSize is not 96 (4)
+    kBlockSize,        // blockSize is outside 9 to 16388 (8)
+    kFreeBlocks,       // freeBlocks is more than the groups hold, or less than a bitmap shows (12)
+    kReserveBlocks,    // reserveBlocks is above G (16)
+    kEndOfFile,        // endOfFile does not end a block of the last group (20)
+    kFirstBitmap,      // firstBitmap is not 96 (28)
+    kSearchBitmap,     // searchBitmap is not a group's bitmap or the one after the last (36)
+    kLastBitmap,       // lastBitmap is not a group's bitmap (44)
+    kTreeCount,        // treeCount is above 1000 (52)
+    kFileLength,       // the file ends before endOfFile (the file's length)
+    kTreeDefsPlace,    // the tree-definition record is not a block run inside the file
+    kTreeDefsCount,    // the record counts other trees than the header
+    kTreeDef,          // a tree's capacity or key length is odd or out of range, or its node
+                       // does not fit in a group (the definition)
+    kRootPlace,        // a root is not a block run inside the file
+    kBitmapPlace,      // a bitmap block is not where a group's bitmap is, or the file ends in it
+    kBitmapCount,      // a bitmap's free count is not the number of its free bits
+    kBitmapPastEnd,    // a bitmap marks a block past the end of the file free
+    kBitmapFreesNode,  // a bitmap gave out blocks that a node holds
+    kNodePlace,        // a node is not a block run inside the file
+    kNodeCount,        // a node's item count is outside its bounds
+    kNodeChildren,     // a node's items have children and no children both
+    kNodeTree,         // a node is reached from two trees
+    kTreeDepth,        // a walk down a tree goes deeper than a sound tree can (a cycle); the
+                       // node it would have read next
+};
+
+// The check's name for tests and the log ("none" for kNone).
+const char* DataIndexCheckName(DataIndexCheck check);
+
+// Where a file was found damaged: the check that failed and its address (-1 with kNone).
+struct DataIndexDamage {
+    DataIndexCheck check = DataIndexCheck::kNone;
+    int64_t address = -1;
+};
+
 // One tree: items per node (even) and key length in bytes (even); root -1 while it is empty.
 struct DataIndexTreeDef {
     uint16_t reserved = 0;
@@ -72,7 +127,7 @@ struct DataIndexTreeDef {
     int64_t root = -1;
 };
 
-// The 96-byte header as it is held in memory (its byte layout: data_index_file.cpp).
+// The 96-byte header as it is held in memory (its byte layout: data_index_format.cpp).
 struct DataIndexHeader {
     uint16_t formatVersion = 0;
     uint8_t headerDirty = 0;
@@ -121,6 +176,9 @@ public:
     // The memory that nodes kept in memory may take (128 MiB unless set). Past it, at the end
     // of an operation, changed nodes are written and the least used ones dropped.
     void SetCacheLimit(std::size_t bytes);
+    // Where the file was found damaged by the last call that answered kDataIndexDamaged; check
+    // kNone while none has.
+    const DataIndexDamage& Damage() const;
 
     State& Internal() { return *state_; }
 
@@ -141,11 +199,13 @@ private:
 // Opens with a permission of the file layer (1 read, 2 read and write), reads and checks the
 // header and loads the tree definitions. kDataIndexDamaged for a header that is not a
 // data/index header, a damaged header or tree-definition record, or a file shorter than its
-// header says.
-[[nodiscard]] MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file);
+// header says; then *damage (when given) says where, else it is set to no damage.
+[[nodiscard]] MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file,
+                                      DataIndexDamage* damage = nullptr);
 
 // Writes what is pending (DataIndexFlushHeader), closes and frees the file, also when
-// something failed: the close status when the close failed, else the flush status.
+// something failed: the close status when the close failed, else the flush status (a damage
+// report of the flush goes with the file).
 [[nodiscard]] MacStatus DataIndexClose(DataIndexFile* file);
 
 // Writes the changed pages, then the header when it is dirty. kMacBadParameter without a
@@ -154,7 +214,7 @@ private:
 
 // A run of ceil(byteCount / blockSize) consecutive blocks inside one group; its address.
 // kMacBadParameter for 0 bytes or more than one group; kMacDiskFull when the file would grow
-// past the largest 64-bit offset; -1 when no room was found for another reason.
+// past the largest 64-bit offset; kDataIndexNoRoom when no room was found for another reason.
 [[nodiscard]] MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t byteCount);
 
 // Releases a run given by DataIndexAllocBlocks, then gives free blocks at the end of the file

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/base/byte_order.h"
 #include "framework/files/mac_memory.h"
 #include "tests/framework/files/file_layer_fixture.h"
 
@@ -28,40 +29,24 @@ constexpr int64_t kNone = -1;
 
 using ItemList = std::vector<std::pair<std::u16string, int64_t>>;
 
-// NUL-terminated UTF-16 keys, the snapshot source's order.
-int CompareUtf16(const void* searchKey, const void* itemKey, int32_t keyLength) {
-    const auto* a = static_cast<const char16_t*>(searchKey);
-    const auto* b = static_cast<const char16_t*>(itemKey);
-    for (int32_t i = 0; i < keyLength / 2; ++i) {
-        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-        if (a[i] == 0) return 0;
-    }
-    return 0;
-}
-
 // Raw bytes compared over the whole key length.
 int CompareBytes(const void* searchKey, const void* itemKey, int32_t keyLength) {
     return std::memcmp(searchKey, itemKey, static_cast<std::size_t>(keyLength));
 }
 
-uint16_t Read16(const std::string& b, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
-}
-uint32_t Read32(const std::string& b, std::size_t at) { return Read16(b, at) | (uint32_t{Read16(b, at + 2)} << 16); }
-int64_t Read64(const std::string& b, std::size_t at) {
-    return static_cast<int64_t>(uint64_t{Read32(b, at)} | (uint64_t{Read32(b, at + 4)} << 32));
-}
-void Write16(std::string& b, std::size_t at, uint16_t v) {
-    b[at] = static_cast<char>(v & 0xFF);
-    b[at + 1] = static_cast<char>(v >> 8);
-}
-void Write32(std::string& b, std::size_t at, uint32_t v) {
-    Write16(b, at, static_cast<uint16_t>(v));
-    Write16(b, at + 2, static_cast<uint16_t>(v >> 16));
-}
-void Write64(std::string& b, std::size_t at, int64_t v) {
-    Write32(b, at, static_cast<uint32_t>(v));
-    Write32(b, at + 4, static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32));
+// Little-endian numbers at a byte offset of a file's bytes.
+const uint8_t* At(const std::string& b, std::size_t at) { return reinterpret_cast<const uint8_t*>(b.data()) + at; }
+uint8_t* At(std::string& b, std::size_t at) { return reinterpret_cast<uint8_t*>(b.data()) + at; }
+uint16_t Read16(const std::string& b, std::size_t at) { return ReadLe16(At(b, at)); }
+uint32_t Read32(const std::string& b, std::size_t at) { return ReadLe32(At(b, at)); }
+int64_t Read64(const std::string& b, std::size_t at) { return static_cast<int64_t>(ReadLe64(At(b, at))); }
+void Write16(std::string& b, std::size_t at, uint16_t v) { WriteLe16(At(b, at), v); }
+void Write32(std::string& b, std::size_t at, uint32_t v) { WriteLe32(At(b, at), v); }
+void Write64(std::string& b, std::size_t at, int64_t v) { WriteLe64(At(b, at), static_cast<uint64_t>(v)); }
+
+// A damage report as its check's name and its address, so that a mismatch prints both.
+std::string Where(const DataIndexDamage& damage) {
+    return std::string(DataIndexCheckName(damage.check)) + " at " + std::to_string(damage.address);
 }
 
 std::string ReadFixture(const char* name) {
@@ -114,8 +99,8 @@ protected:
         if (file != nullptr) open_.push_back(file);
         return file;
     }
-    MacStatus TryOpen(std::u16string_view name, DataIndexFile** file) {
-        const MacStatus status = DataIndexOpen(PathOf(name).c_str(), kMacPermissionWrite, file);
+    MacStatus TryOpen(std::u16string_view name, DataIndexFile** file, DataIndexDamage* damage = nullptr) {
+        const MacStatus status = DataIndexOpen(PathOf(name).c_str(), kMacPermissionWrite, file, damage);
         if (*file != nullptr) open_.push_back(*file);
         return status;
     }
@@ -133,7 +118,7 @@ protected:
 
     // One call with a UTF-16 key (its terminator included).
     static Answer Access(DataIndexFile* file, int16_t code, std::u16string_view key, int64_t data = 0,
-                         DataIndexCompareFunction compare = CompareUtf16, int32_t tree = 0) {
+                         DataIndexCompareFunction compare = DataIndexCompareUtf16, int32_t tree = 0) {
         std::u16string text(key);
         void* pointer = text.data();
         Answer answer{0, code, data, {}};
@@ -684,15 +669,15 @@ TEST_F(DataIndexFileTest, AccessChecksItsArguments) {
         DataIndexCompareFunction compare;
     };
     const Case cases[] = {
-        {"code 9", 9, file, 0, &data, &pointer, 4, CompareUtf16},
-        {"code -1", -1, file, 0, &data, &pointer, 4, CompareUtf16},
-        {"no file", 2, nullptr, 0, &data, &pointer, 4, CompareUtf16},
-        {"tree 1", 2, file, 1, &data, &pointer, 4, CompareUtf16},
-        {"tree -1", 2, file, -1, &data, &pointer, 4, CompareUtf16},
-        {"no key pointer", 2, file, 0, &data, nullptr, 4, CompareUtf16},
-        {"null key", 2, file, 0, &data, &nullKey, 4, CompareUtf16},
-        {"no data", 2, file, 0, nullptr, &pointer, 4, CompareUtf16},
-        {"negative length", 2, file, 0, &data, &pointer, -1, CompareUtf16},
+        {"code 9", 9, file, 0, &data, &pointer, 4, DataIndexCompareUtf16},
+        {"code -1", -1, file, 0, &data, &pointer, 4, DataIndexCompareUtf16},
+        {"no file", 2, nullptr, 0, &data, &pointer, 4, DataIndexCompareUtf16},
+        {"tree 1", 2, file, 1, &data, &pointer, 4, DataIndexCompareUtf16},
+        {"tree -1", 2, file, -1, &data, &pointer, 4, DataIndexCompareUtf16},
+        {"no key pointer", 2, file, 0, &data, nullptr, 4, DataIndexCompareUtf16},
+        {"null key", 2, file, 0, &data, &nullKey, 4, DataIndexCompareUtf16},
+        {"no data", 2, file, 0, nullptr, &pointer, 4, DataIndexCompareUtf16},
+        {"negative length", 2, file, 0, &data, &pointer, -1, DataIndexCompareUtf16},
         {"no comparison", 2, file, 0, &data, &pointer, 4, nullptr},
     };
     for (const Case& c : cases) {
@@ -701,7 +686,7 @@ TEST_F(DataIndexFileTest, AccessChecksItsArguments) {
         EXPECT_EQ(DataIndexAccess(&code, c.file, c.tree, c.data, c.key, c.keyLength, c.compare), kMacBadParameter);
         EXPECT_EQ(code, kDataIndexFailed);
     }
-    EXPECT_EQ(DataIndexAccess(nullptr, file, 0, &data, &pointer, 4, CompareUtf16), kMacBadParameter);
+    EXPECT_EQ(DataIndexAccess(nullptr, file, 0, &data, &pointer, 4, DataIndexCompareUtf16), kMacBadParameter);
     EXPECT_EQ(DataIndexFlushHeader(nullptr), kMacBadParameter);
     EXPECT_EQ(DataIndexClose(nullptr), kMacBadParameter);
     EXPECT_EQ(Close(file), 0);
@@ -750,8 +735,9 @@ TEST_F(DataIndexFileTest, TreesAndRecordsShareTheFile) {
 }
 
 // Damaged files answer kDataIndexDamaged, at the open or at the first operation that reads
-// the damage, and never read or write out of bounds.
-TEST_F(DataIndexFileTest, DamagedFilesAnswerStatusFive) {
+// the damage, never read or write out of bounds, and say which check found the damage and at
+// which address.
+TEST_F(DataIndexFileTest, DamagedFilesAnswerDamagedAndSayWhere) {
     // A file of three levels (capacity 4): root, inner pages, leaves.
     DataIndexFile* file = Create(u"good.x", 512, 32, {Tree(4, 8)});
     ASSERT_NE(file, nullptr);
@@ -764,46 +750,56 @@ TEST_F(DataIndexFileTest, DamagedFilesAnswerStatusFive) {
     const auto leaf = static_cast<std::size_t>(Read64(good, inner + 2));
     const auto defs = static_cast<std::size_t>(image.TreeDefs());
     const int64_t end = image.EndOfFile();
+    ASSERT_EQ(static_cast<int64_t>(good.size()), end);
+    const auto at = [](std::size_t address) { return static_cast<int64_t>(address); };
 
+    using Check = DataIndexCheck;
     struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
         bool atOpen;
+        DataIndexCheck check;
+        int64_t address;
     };
     const Case cases[] = {
-        {"empty file", [](std::string& b) { b.clear(); }, true},
-        {"short header", [](std::string& b) { b.resize(50); }, true},
-        {"format version 2", [](std::string& b) { Write16(b, 0, 2); }, true},
-        {"header size 95", [](std::string& b) { Write32(b, 4, 95); }, true},
-        {"1001 trees", [](std::string& b) { Write32(b, 52, 1001); }, true},
-        {"block size 8", [](std::string& b) { Write32(b, 8, 8); }, true},
-        {"reserve above G", [](std::string& b) { Write32(b, 16, 5000); }, true},
-        {"truncated", [](std::string& b) { b.resize(b.size() - 512); }, true},
-        {"end past the group", [&](std::string& b) { Write64(b, 20, end + 4033 * 512); }, true},
-        {"end off a block", [&](std::string& b) { Write64(b, 20, end - 3); }, true},
-        {"first bitmap moved", [](std::string& b) { Write64(b, 28, 608); }, true},
-        {"last bitmap off a group", [](std::string& b) { Write64(b, 44, 608); }, true},
-        {"search bitmap before the first", [](std::string& b) { Write64(b, 36, 0); }, true},
-        {"more free blocks than blocks", [](std::string& b) { Write32(b, 12, 100000); }, true},
-        {"tree definitions past the end", [&](std::string& b) { Write64(b, 56, end); }, true},
-        {"tree definitions on the bitmap", [](std::string& b) { Write64(b, 56, 96); }, true},
-        {"tree count differs from the record", [&](std::string& b) { Write32(b, defs, 2); }, true},
-        {"odd capacity", [&](std::string& b) { Write16(b, defs + 6, 5); }, true},
-        {"node larger than a group", [&](std::string& b) { Write16(b, defs + 6, 16000), Write16(b, defs + 8, 128); }, true},
-        {"root past the end", [&](std::string& b) { Write64(b, defs + 10, end); }, true},
-        {"root count above capacity", [&](std::string& b) { Write16(b, root, 5); }, false},
-        {"root count 0xFFFF", [&](std::string& b) { Write16(b, root, 0xFFFF); }, false},
-        {"root count 0", [&](std::string& b) { Write16(b, root, 0); }, false},
-        {"inner count below half", [&](std::string& b) { Write16(b, inner, 1); }, false},
-        {"child past the end", [&](std::string& b) { Write64(b, root + 2, end + 512); }, false},
-        {"child far past the end", [&](std::string& b) { Write64(b, root + 2, std::numeric_limits<int64_t>::max() - 7); }, false},
-        {"child negative", [&](std::string& b) { Write64(b, root + 2, -512); }, false},
-        {"child on a bitmap", [&](std::string& b) { Write64(b, root + 2, 96); }, false},
-        {"child off a block", [&](std::string& b) { Write64(b, root + 2, static_cast<int64_t>(inner) + 1); }, false},
-        {"child is its parent", [&](std::string& b) { Write64(b, inner + 2, static_cast<int64_t>(inner)); }, false},
-        {"leaf with a child", [&](std::string& b) { Write64(b, leaf + 10, static_cast<int64_t>(inner)); }, false},
-        {"bitmap count wrong", [](std::string& b) { Write32(b, 96, Read32(b, 96) + 1); }, false},
-        {"bitmap frees a block past the end", [](std::string& b) { b[96 + 8 + 500] = 1; Write32(b, 96, Read32(b, 96) + 1); }, false},
+        {"empty file", [](std::string& b) { b.clear(); }, true, Check::kHeaderLength, 0},
+        {"short header", [](std::string& b) { b.resize(50); }, true, Check::kHeaderLength, 0},
+        {"format version 2", [](std::string& b) { Write16(b, 0, 2); }, true, Check::kFormatVersion, 0},
+        {"header size 95", [](std::string& b) { Write32(b, 4, 95); }, true, Check::kHeaderSize, 4},
+        {"1001 trees", [](std::string& b) { Write32(b, 52, 1001); }, true, Check::kTreeCount, 52},
+        {"block size 8", [](std::string& b) { Write32(b, 8, 8); }, true, Check::kBlockSize, 8},
+        {"reserve above G", [](std::string& b) { Write32(b, 16, 5000); }, true, Check::kReserveBlocks, 16},
+        {"truncated", [](std::string& b) { b.resize(b.size() - 512); }, true, Check::kFileLength, end - 512},
+        {"end past the group", [&](std::string& b) { Write64(b, 20, end + 4033 * 512); }, true, Check::kEndOfFile, 20},
+        {"end off a block", [&](std::string& b) { Write64(b, 20, end - 3); }, true, Check::kEndOfFile, 20},
+        {"first bitmap moved", [](std::string& b) { Write64(b, 28, 608); }, true, Check::kFirstBitmap, 28},
+        {"last bitmap off a group", [](std::string& b) { Write64(b, 44, 608); }, true, Check::kLastBitmap, 44},
+        {"search bitmap before the first", [](std::string& b) { Write64(b, 36, 0); }, true, Check::kSearchBitmap, 36},
+        {"more free blocks than blocks", [](std::string& b) { Write32(b, 12, 100000); }, true, Check::kFreeBlocks, 12},
+        {"tree definitions past the end", [&](std::string& b) { Write64(b, 56, end); }, true, Check::kTreeDefsPlace, end},
+        {"tree definitions on the bitmap", [](std::string& b) { Write64(b, 56, 96); }, true, Check::kTreeDefsPlace, 96},
+        {"tree count differs from the record", [&](std::string& b) { Write32(b, defs, 2); }, true, Check::kTreeDefsCount,
+         at(defs)},
+        {"odd capacity", [&](std::string& b) { Write16(b, defs + 6, 5); }, true, Check::kTreeDef, at(defs + 4)},
+        {"node larger than a group", [&](std::string& b) { Write16(b, defs + 6, 16000), Write16(b, defs + 8, 128); },
+         true, Check::kTreeDef, at(defs + 4)},
+        {"root past the end", [&](std::string& b) { Write64(b, defs + 10, end); }, true, Check::kRootPlace, end},
+        {"root count above capacity", [&](std::string& b) { Write16(b, root, 5); }, false, Check::kNodeCount, at(root)},
+        {"root count 0xFFFF", [&](std::string& b) { Write16(b, root, 0xFFFF); }, false, Check::kNodeCount, at(root)},
+        {"root count 0", [&](std::string& b) { Write16(b, root, 0); }, false, Check::kNodeCount, at(root)},
+        {"inner count below half", [&](std::string& b) { Write16(b, inner, 1); }, false, Check::kNodeCount, at(inner)},
+        {"child past the end", [&](std::string& b) { Write64(b, root + 2, end + 512); }, false, Check::kNodePlace, end + 512},
+        {"child far past the end", [&](std::string& b) { Write64(b, root + 2, std::numeric_limits<int64_t>::max() - 7); },
+         false, Check::kNodePlace, std::numeric_limits<int64_t>::max() - 7},
+        {"child negative", [&](std::string& b) { Write64(b, root + 2, -512); }, false, Check::kNodePlace, -512},
+        {"child on a bitmap", [&](std::string& b) { Write64(b, root + 2, 96); }, false, Check::kNodePlace, 96},
+        {"child off a block", [&](std::string& b) { Write64(b, root + 2, at(inner) + 1); }, false, Check::kNodePlace,
+         at(inner) + 1},
+        {"child is its parent", [&](std::string& b) { Write64(b, inner + 2, at(inner)); }, false, Check::kTreeDepth, at(inner)},
+        {"leaf with a child", [&](std::string& b) { Write64(b, leaf + 10, at(inner)); }, false, Check::kNodeChildren, at(leaf)},
+        {"bitmap count wrong", [](std::string& b) { Write32(b, 96, Read32(b, 96) + 1); }, false, Check::kBitmapCount, 96},
+        {"bitmap frees a block past the end",
+         [](std::string& b) { b[96 + 8 + 500] = 1; Write32(b, 96, Read32(b, 96) + 1); }, false, Check::kBitmapPastEnd, 96},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -811,13 +807,17 @@ TEST_F(DataIndexFileTest, DamagedFilesAnswerStatusFive) {
         c.damage(bytes);
         WriteBytes("bad.x", bytes);
         DataIndexFile* damaged = nullptr;
-        const MacStatus opened = TryOpen(u"bad.x", &damaged);
+        DataIndexDamage where;
+        const MacStatus opened = TryOpen(u"bad.x", &damaged, &where);
         if (c.atOpen) {
             EXPECT_EQ(opened, kDataIndexDamaged);
             EXPECT_EQ(damaged, nullptr);
+            EXPECT_EQ(Where(where), Where({c.check, c.address}));
             continue;
         }
         ASSERT_EQ(opened, 0);
+        EXPECT_EQ(where.check, Check::kNone);
+        EXPECT_EQ(damaged->Damage().check, Check::kNone);
         // Walk every item, then insert and delete until the damage is met.
         MacStatus status = 0;
         std::u16string key;
@@ -831,14 +831,92 @@ TEST_F(DataIndexFileTest, DamagedFilesAnswerStatusFive) {
         for (int i = 31; i <= 200 && status == 0; ++i) status = Access(damaged, kDataIndexInsertKey, Key(i), i).status;
         for (int i = 1; i <= 200 && status == 0; ++i) status = Access(damaged, kDataIndexDeleteKey, Key(i)).status;
         EXPECT_EQ(status, kDataIndexDamaged);
+        EXPECT_EQ(Where(damaged->Damage()), Where({c.check, c.address}));
         (void)Close(damaged);
+    }
+}
+
+// Damage that a file of another shape shows, or a file cut short after it was opened.
+TEST_F(DataIndexFileTest, DamageOfOtherShapesSaysWhere) {
+    struct Case {
+        const char* name;
+        int32_t blockSize;
+        int32_t reserve;
+        std::vector<DataIndexTreeDef> trees;
+        std::function<void(DataIndexFile*)> fill;
+        // Damages the closed file's bytes; the address where the damage will be found.
+        std::function<int64_t(std::string&)> damage;
+        // Uses the reopened file until a call meets the damage; that call's status.
+        std::function<MacStatus(DataIndexFile*)> use;
+        DataIndexCheck check;
+    };
+    const Case cases[] = {
+        {"a node reached from two trees", 512, 32, {Tree(4, 8), Tree(4, 8)},
+         [](DataIndexFile* file) {
+             for (int i = 1; i <= 10; ++i) Insert(file, Key(i), i);
+         },
+         [](std::string& b) {
+             // Tree 1's root is tree 0's.
+             const int64_t root = FileImage(b).Root();
+             Write64(b, static_cast<std::size_t>(FileImage(b).TreeDefs()) + 14 + 10, root);
+             return root;
+         },
+         [](DataIndexFile* file) {
+             EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).outcome, kDataIndexFound);
+             return Access(file, kDataIndexFind, Key(1), 0, DataIndexCompareUtf16, 1).status;
+         },
+         DataIndexCheck::kNodeTree},
+        {"a header that counts fewer free blocks than a full last group has", 9, 2, {Tree(2, 2)},
+         [](DataIndexFile* file) {
+             // Groups of eight blocks of 9 bytes: allocate until the last group has all its
+             // blocks, some of them free.
+             const DataIndexHeader& h = file->Header();
+             int64_t address = 0;
+             for (int i = 0; i < 100 && !(h.endOfFile == h.lastBitmap + 9 * 9 && h.freeBlocks > 0); ++i)
+                 ASSERT_EQ(DataIndexAllocBlocks(file, &address, 9), 0);
+             ASSERT_EQ(h.endOfFile, h.lastBitmap + 9 * 9);
+             ASSERT_GT(h.freeBlocks, 0u);
+         },
+         [](std::string& b) {
+             Write32(b, 12, 0);
+             return 12;
+         },
+         [](DataIndexFile* file) {
+             int64_t address = 0;
+             return DataIndexAllocBlocks(file, &address, 9);
+         },
+         DataIndexCheck::kFreeBlocks},
+        {"a file cut inside a bitmap after it was opened", 512, 32, {Tree(12, 128)}, [](DataIndexFile*) {},
+         [](std::string&) { return 96; },
+         [this](DataIndexFile* file) {
+             std::filesystem::resize_file(Posix("shape.x"), 100);
+             int64_t address = 0;
+             return DataIndexAllocBlocks(file, &address, 512);
+         },
+         DataIndexCheck::kBitmapPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataIndexFile* file = Create(u"shape.x", c.blockSize, c.reserve, c.trees);
+        ASSERT_NE(file, nullptr);
+        c.fill(file);
+        ASSERT_EQ(Close(file), 0);
+        std::string bytes = ReadBytes("shape.x");
+        const int64_t address = c.damage(bytes);
+        WriteBytes("shape.x", bytes);
+        file = Open(u"shape.x");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(c.use(file), kDataIndexDamaged);
+        EXPECT_EQ(Where(file->Damage()), Where({c.check, address}));
+        (void)Close(file);
+        ASSERT_TRUE(std::filesystem::remove(Posix("shape.x")));
     }
 }
 
 // Damage that a sound file cannot show until the file has changed: a bitmap that offers the
 // blocks of a live node to a new one, and a child that lies past the end of the file when it
 // is opened but inside it once the file has grown.
-TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersStatusFive) {
+TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersDamagedAndSaysWhere) {
     DataIndexFile* file = Create(u"good.x", 512, 32, {Tree(4, 8)});
     ASSERT_NE(file, nullptr);
     for (int i = 1; i <= 10; ++i) Insert(file, Key(i), i);
@@ -860,6 +938,7 @@ TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersStatusFive) {
     MacStatus status = 0;
     for (int i = 11; i <= 60 && status == 0; ++i) status = Access(file, kDataIndexInsertKey, Key(i), i).status;
     EXPECT_EQ(status, kDataIndexDamaged);
+    EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kBitmapFreesNode, 96}));
     (void)Close(file);
 
     // The leftmost child past the end, reached after the file grew while pages stay in memory.
@@ -872,9 +951,12 @@ TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersStatusFive) {
     file->SetFlushOnAllocate(false);
     EXPECT_EQ(Access(file, kDataIndexFind, Key(10)).outcome, kDataIndexFound);
     EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).status, kDataIndexDamaged);
+    EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kNodePlace, past}));
     int64_t address = 0;
     while (file->Header().endOfFile < past + 1024) ASSERT_EQ(DataIndexAllocBlocks(file, &address, 512), 0);
     EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).status, kDataIndexDamaged);
+    // Inside the file now, the child is a block of zeros: a node of no items.
+    EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kNodeCount, past}));
     (void)Close(file);
 }
 
@@ -938,6 +1020,10 @@ TEST_F(DataIndexFileTest, OpenPassesFileLayerFailuresOn) {
     DataIndexFile* file = nullptr;
     EXPECT_EQ(DataIndexOpen(PathOf(u"missing.x").c_str(), kMacPermissionRead, &file), kMacFileNotFound);
     EXPECT_EQ(file, nullptr);
+    // A failure of the file layer is no damage.
+    DataIndexDamage damage{DataIndexCheck::kTreeDepth, 7};
+    EXPECT_EQ(DataIndexOpen(PathOf(u"missing.x").c_str(), kMacPermissionRead, &file, &damage), kMacFileNotFound);
+    EXPECT_EQ(Where(damage), Where({}));
     EXPECT_EQ(DataIndexOpen(nullptr, kMacPermissionRead, &file), kMacBadParameter);
     file = Create(u"f.x");
     ASSERT_NE(file, nullptr);
