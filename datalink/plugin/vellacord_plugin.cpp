@@ -1,11 +1,11 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
+#include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/data_source.h"
-#include "datalink/engine/update/current_dd.h"
-#include "datalink/engine/update/session_prefs_cache.h"
-#include "datalink/plugin/public/tag_data.h"
-#include "datalink/plugin/public/vellacord_ids.h"
 #include "datalink/resources/string_lists.h"
+#include "datalink/shared/tag_data.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "framework/files/resource_strings.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"

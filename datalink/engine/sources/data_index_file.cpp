@@ -77,7 +77,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 
 namespace {
 

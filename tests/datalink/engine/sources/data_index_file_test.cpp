@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 #include "tests/framework/files/file_layer_fixture.h"
 
 namespace {
