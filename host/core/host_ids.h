@@ -35,6 +35,8 @@ inline constexpr PMIID kIID_ISELECTIONUTILS{11311};       // ISelectionUtils on 
 inline constexpr PMIID kIID_ICOLORUTILS{90374};           // IColorUtils on the utils boss
 inline constexpr PMIID kIID_IDOCFILERECORD{90913};        // IDocFileRecord on a document: its file
 inline constexpr PMIID kIID_IFILEURIUTILS{90628};         // IFileURIUtils on the utils boss (host/files)
+inline constexpr PMIID kDocumentBooleanSettingIID{580};   // IBoolData on a document's workspace: the document
+                                                          // setting that updates switch off (no stand-in yet)
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -65,6 +67,7 @@ inline constexpr ClassID kSaveAsCmdBoss{29451};           // saves a document un
 inline constexpr ClassID kCreateColorSwatchCmdBoss{7948}; // makes a colour swatch in a workspace's swatch list
 inline constexpr ClassID kAddPageItemAdornmentCmdBoss{11323};    // adds an adornment class to page items
 inline constexpr ClassID kRemovePageItemAdornmentCmdBoss{11324}; // removes an adornment class from page items
+inline constexpr ClassID kSetDocumentBooleanSettingCmdBoss{573};  // sets kDocumentBooleanSettingIID (no stand-in yet)
 inline constexpr ClassID kSwatchBoss{0xF0000009};         // a colour swatch of a workspace (host/text)
 inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page item (host/layout)
 inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
