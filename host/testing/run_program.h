@@ -1,8 +1,7 @@
 // RunProgram: runs a program of the build with arguments and collects its exit status, its
-// standard output and its standard error (each through a file of a scratch folder).
+// standard output and its standard error.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,6 @@ struct ProgramRun {
     std::string startError;
 };
 
-// Runs program (a path, not searched for) with the arguments; its output and errors go to
-// out.txt and err.txt of the scratch folder, which must exist.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::filesystem::path& scratch);
+// Runs program (a path, not searched for) with the arguments. Its output and errors go
+// through temporary files, which are removed afterwards.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);

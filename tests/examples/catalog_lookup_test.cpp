@@ -61,9 +61,9 @@ protected:
     fs::path Snapshot() const { return root_ / "catalog" / "Products.txt"; }
     fs::path IndexFile() const { return root_ / "catalog" / "Products.txt.x"; }
 
-    // Runs the program with these arguments, its output and errors into files of the folder.
+    // Runs the program with these arguments.
     ProgramRun Run(const std::vector<std::string>& arguments) const {
-        ProgramRun run = RunProgram(CATALOG_LOOKUP, arguments, root_);
+        ProgramRun run = RunProgram(CATALOG_LOOKUP, arguments);
         if (!run.startError.empty()) ADD_FAILURE() << run.startError;
         return run;
     }

@@ -2,8 +2,6 @@
 // command line without plug-ins is a usage error (standard error, exit status 2).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,21 +9,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class VhostTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vhost_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
-
-    fs::path scratch_;
-};
-
-TEST_F(VhostTest, HelpGoesToStandardOutputAndAMissingArgumentIsAUsageError) {
+TEST(VhostTest, HelpGoesToStandardOutputAndAMissingArgumentIsAUsageError) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -39,7 +23,7 @@ TEST_F(VhostTest, HelpGoesToStandardOutputAndAMissingArgumentIsAUsageError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        const ProgramRun run = RunProgram(VHOST, c.arguments, scratch_);
+        const ProgramRun run = RunProgram(VHOST, c.arguments);
         ASSERT_TRUE(run.startError.empty()) << run.startError;
         EXPECT_EQ(run.status, c.status);
         const std::string& usage = c.usageOnOutput ? run.out : run.err;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/descriptor_tuple.h"
 #include "datalink/shared/vellacord_ids.h"
@@ -15,28 +13,17 @@
 #include "host/core/error_utils.h"
 #include "host/core/pm_stream.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
-#include "tests/support/descriptor_set.h"
-#include "tests/support/linked_vellacord_fixture.h"
+#include "tests/datalink/engine/descriptor/linked_descriptor_fixture.h"
 
 namespace {
 
-class CurrentDDTest : public LinkedVellacordFixture<> {
+class CurrentDDTest : public LinkedDescriptorFixture {
 protected:
     void SetUp() override {
-        LinkedVellacordFixture::SetUp();
+        LinkedDescriptorFixture::SetUp();
         if (HasFatalFailure()) return;
-        set_ = std::make_unique<DescriptorSet>();
-        ASSERT_EQ(set_->FolderStatus(), kMacNoError);
         WriteDD("A.txt", u"\tK[*]\tV\nAlt\t1\t\nOther\t1\t2");
         WriteDD("B.txt", u"\tCode[*]\tName\tPrice");
-        LoggedEntries().clear();
-        log_ = set_->StartLog(&KeepEntry);
-    }
-    void TearDown() override {
-        if (set_) set_->DisposeLog();
-        ClearCurrentDD();
-        set_.reset();
-        LinkedVellacordFixture::TearDown();
     }
 
     void WriteDD(const std::string& name, std::u16string_view text) const { set_->WriteDD(name, text); }
@@ -57,9 +44,6 @@ protected:
     static std::u16string CurrentName() {
         return GetCurrentDD() ? std::u16string(GetCurrentDD()->ddName) : u"(none)";
     }
-
-    std::unique_ptr<DescriptorSet> set_;
-    ZuMessageLog* log_ = nullptr;
 };
 
 TEST_F(CurrentDDTest, TheFirstQueryLoadsWhatTheSessionsTupleNames) {

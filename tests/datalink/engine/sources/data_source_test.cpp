@@ -8,10 +8,9 @@
 #include <memory>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "tests/datalink/engine/descriptor/linked_descriptor_fixture.h"
 #include "tests/datalink/engine/sources/snapshot_fixture.h"
 #include "tests/datalink/engine/sources/table_source.h"
-#include "tests/support/descriptor_set.h"
-#include "tests/support/linked_vellacord_fixture.h"
 
 namespace {
 
@@ -106,28 +105,18 @@ TEST_F(DataSourceTest, WithoutADescriptorTheUpdatesWaitInTheIndex) {
 }
 
 // The real plug-in, linked into the test: its unload closes every open source.
-class PlugInUnloadTest : public LinkedVellacordFixture<> {
+class PlugInUnloadTest : public LinkedDescriptorFixture {
 protected:
     void SetUp() override {
-        LinkedVellacordFixture::SetUp();
+        LinkedDescriptorFixture::SetUp();
         if (HasFatalFailure()) return;
-        set_ = std::make_unique<DescriptorSet>();
-        ASSERT_EQ(set_->FolderStatus(), kMacNoError);
         set_->WriteDD("dd.txt", kDD);
         std::ofstream(set_->Sandbox().Posix("cat.txt"), std::ios::binary) << SnapshotBytes(kCatalog);
-        LoggedEntries().clear();
-        log_ = set_->StartLog(&KeepEntry);
     }
     void TearDown() override {
         CloseAllDataSources();
-        if (set_) set_->DisposeLog();
-        ClearCurrentDD();
-        set_.reset();
-        LinkedVellacordFixture::TearDown();
+        LinkedDescriptorFixture::TearDown();
     }
-
-    std::unique_ptr<DescriptorSet> set_;
-    ZuMessageLog* log_ = nullptr;
 };
 
 TEST_F(PlugInUnloadTest, UnloadWritesBackWhatWasUpdated) {
