@@ -37,8 +37,8 @@
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
-#include "framework/text/file_stream_agent.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // descriptor whose fields, maps and texts are all in bounds (CheckDescriptor).
 #include <cstring>
 
-#include "fuzz/dd_fuzz_support.h"
+#include "fuzz/descriptor_fuzz_support.h"
 
 namespace {
 

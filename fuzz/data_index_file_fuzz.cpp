@@ -10,8 +10,8 @@
 #include <string>
 
 #include "datalink/engine/sources/data_index_file.h"
+#include "framework/base/mac_memory.h"
 #include "framework/files/mac_files.h"
-#include "framework/files/mac_memory.h"
 #include "host/win/win_sandbox.h"
 
 namespace {

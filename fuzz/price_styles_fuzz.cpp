@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "fuzz/dd_fuzz_support.h"
+#include "fuzz/descriptor_fuzz_support.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UBSan, and runs every
-# test; then runs every fuzz target for a bounded time (scripts/fuzz.sh). Ends with CTest's
-# summary and the fuzz result; the exit status is CTest's, or the fuzz run's when CTest passed.
+# Checks the layering (scripts/check_layers.sh), installs what is missing, builds everything
+# with AddressSanitizer and UBSan, and runs every test; then runs every fuzz target for a
+# bounded time (scripts/fuzz.sh). Ends with CTest's summary and the fuzz result; the exit
+# status is the layering check's when it fails, else CTest's, or the fuzz run's when CTest
+# passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/check_layers.sh
 scripts/setup.sh
 
 build=${BUILD_DIR:-build-test}

@@ -1,6 +1,6 @@
 // The commands that change document data: SetDDSetCmd (the data-descriptor set recorded on a
 // document) and SetItemTagCmd (the link tags of page items, with their frame markers).
-#include "datalink/plugin/public/tag_data.h"
+#include "datalink/shared/tag_data.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"

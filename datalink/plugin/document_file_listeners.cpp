@@ -1,7 +1,7 @@
 // Two listeners that keep a document's file record (IDocFileRecord, from which the framework
 // reads a document's file) current after a save under a new file: an observer of the host's
 // document list and a responder to the saved-as signal.
-#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/command.h"
 #include "host/core/doc_file_record.h"
 #include "host/core/plugin_base.h"

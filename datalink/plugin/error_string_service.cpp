@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "framework/log/framework_errors.h"
 #include "host/core/plugin_base.h"
 #include "host/core/thread_local_storage.h"

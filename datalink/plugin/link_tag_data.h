@@ -14,7 +14,7 @@
 // whole reads as empty; any other version has no strings. Reading zeroes the record first.
 #pragma once
 
-#include "datalink/plugin/public/tag_data.h"
+#include "datalink/shared/tag_data.h"
 #include "host/core/object_model.h"
 
 class IPMStream;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "datalink/engine/update/session_prefs_cache.h"
+#include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/plugin/short_strings.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"

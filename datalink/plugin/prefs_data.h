@@ -29,7 +29,7 @@
 // scriptTransientSwitch, scriptLogLevel and facadeLogLevel are never stored.
 #pragma once
 
-#include "datalink/plugin/public/catalog_prefs.h"
+#include "datalink/shared/catalog_prefs.h"
 #include "host/core/object_model.h"
 #include "host/core/subject.h"
 

@@ -1,9 +1,9 @@
 // The commands that change session data: SetDDTupleCmd, SetLinkMarkerPrefsCmd and
 // SetPrefsCmd. Their target is the session workspace; the two preference commands start out
 // with a copy of the session's values, so callers change only what they mean to.
-#include "datalink/plugin/public/catalog_prefs.h"
-#include "datalink/plugin/public/dd_tuple_data.h"
-#include "datalink/plugin/public/link_marker_prefs.h"
+#include "datalink/shared/catalog_prefs.h"
+#include "datalink/shared/descriptor_tuple.h"
+#include "datalink/shared/link_marker_prefs.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/plugin_base.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "datalink/engine/batch/batch_control_task.h"
-#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/idle_task.h"
 #include "host/core/plugin_base.h"

@@ -1,6 +1,6 @@
 // PersistStringData: the name of the data-descriptor set a document was linked with, on the
 // document's workspace (kDDFileNameIID). Stream: the name as a PMString.
-#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/command_data.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"

@@ -1,12 +1,13 @@
 // The Vellacord plug-in: its one export, the plug-in object with load and unload, and the
 // resources that combine its implementations into classes.
+#include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/data_source.h"
-#include "datalink/engine/update/current_dd.h"
-#include "datalink/engine/update/session_prefs_cache.h"
-#include "datalink/plugin/public/tag_data.h"
-#include "datalink/plugin/public/vellacord_ids.h"
 #include "datalink/resources/string_lists.h"
+#include "datalink/shared/tag_data.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "framework/files/resource_strings.h"
+#include "framework/log/alert_handler.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"
@@ -114,6 +115,8 @@ VellacordPlugIn gPlugIn;
 bool VellacordPlugIn::Load() {
     if (WLocaleSetting::GetLocale().GetFeatureSetId() & kRefusedFeatureSetBit) return false;
     PlugIn::Load();
+    // Every thread asks the plug-in's alert handler until it sets its own.
+    AllocAlertHandlerKey();
     SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
     RegisterLogStringLists();
 
@@ -133,6 +136,7 @@ bool VellacordPlugIn::Unload() {
     // The observer that keeps the cached preferences honest goes with the session.
     InvalidateSessionPrefs();
     ClearCurrentDD();
+    FreeAlertHandlerKey();
     PlugIn::Unload();
     return true;
 }

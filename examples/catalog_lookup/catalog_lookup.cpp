@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/update/current_dd.h"
-#include "datalink/plugin/public/catalog_prefs.h"
-#include "datalink/plugin/public/vellacord_ids.h"
 #include "datalink/resources/string_lists.h"
+#include "datalink/shared/catalog_prefs.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/message_log.h"
 #include "framework/text/string_bridges.h"

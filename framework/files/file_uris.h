@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/text/ustring.h"
-#include "host/win/id_file.h"
-#include "host/win/uri.h"
+#include "host/files/id_file.h"
+#include "host/files/uri.h"
 
 class ZuFile;
 

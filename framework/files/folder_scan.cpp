@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "framework/files/mac_errors.h"
 #include "framework/files/path_resolution.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_files.h"

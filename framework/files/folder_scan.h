@@ -2,7 +2,7 @@
 // order of the file API (sorted by name).
 #pragma once
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/files/path_text.h"
 #include "host/win/win_types.h"
 

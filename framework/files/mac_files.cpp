@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
+#include "framework/files/mac_errors.h"
 #include "framework/files/path_resolution.h"
 #include "framework/text/buffer_strings.h"
-#include "host/win/file_type_registry.h"
-#include "host/win/id_file.h"
+#include "host/files/file_type_registry.h"
+#include "host/files/id_file.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_files.h"
 #include "host/win/win_shell.h"

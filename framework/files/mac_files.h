@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/files/path_text.h"
 #include "host/win/win_types.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 
 // Returns once ticks x 1000 / 60 milliseconds (integer division; nothing for ticks <= 0) have
 // passed on the 64-bit tick counter (GetTickCount64), with the counter's value at the end,

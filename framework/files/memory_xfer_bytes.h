@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "framework/files/memory_block.h"
+#include "framework/base/memory_block.h"
 #include "host/core/ids.h"
 #include "host/core/pm_stream.h"
 #include "host/core/uid.h"

@@ -1,6 +1,7 @@
 // Full paths, shortcuts and relative path text over the Windows file API.
 #include "framework/files/path_resolution.h"
 
+#include "framework/files/mac_errors.h"
 #include "framework/files/zu_file.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_files.h"

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/files/path_text.h"
 
 class ZuFile;

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/text/ustring.h"
-#include "host/win/uri.h"
+#include "host/files/uri.h"
 
 inline constexpr std::size_t kMacPathCapacity = 260;
 

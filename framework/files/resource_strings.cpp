@@ -64,3 +64,8 @@ std::size_t GetIndexedResourceString(char16_t* buffer, std::size_t capacity, int
     buffer[entry.size()] = 0;
     return entry.size();
 }
+
+void AppendResourceString(ustring& text, int32_t listID, int32_t index) {
+    char16_t entry[256];
+    text.append(entry, GetIndexedResourceString(entry, 256, listID, index));
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/text/ustring.h"
 #include "host/core/module_resources.h"
 
 // Sets the module and resource type that GetIndexedResourceString reads; the plug-in sets its
@@ -17,3 +18,7 @@ void SetMacResourceSource(ModuleHandle module, uint32_t resourceType);
 // the buffer and returns its length in units. 0 and an empty buffer for an index below 1 or
 // past the last entry, a missing resource, or an entry that does not fit.
 std::size_t GetIndexedResourceString(char16_t* buffer, std::size_t capacity, int32_t resourceID, int32_t index);
+
+// Appends entry index of string list listID to the text (the entry read into 256 units);
+// nothing when GetIndexedResourceString finds none.
+void AppendResourceString(ustring& text, int32_t listID, int32_t index);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "framework/files/folder_scan.h"
+#include "framework/files/mac_errors.h"
 #include "framework/files/path_resolution.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/string_bridges.h"

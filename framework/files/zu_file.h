@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
+#include "framework/base/zu_object.h"
 #include "framework/files/path_text.h"
-#include "framework/files/zu_object.h"
 #include "host/core/pm_string.h"
-#include "host/win/a_path.h"
-#include "host/win/id_file.h"
+#include "host/files/a_path.h"
+#include "host/files/id_file.h"
 
 class ZuFile : public ZuObject {
 public:

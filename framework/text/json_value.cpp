@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "framework/files/memory_block.h"
+#include "framework/base/memory_block.h"
 #include "framework/text/text_encoding.h"
 
 namespace {

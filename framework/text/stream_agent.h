@@ -5,7 +5,8 @@
 // as a stream buffer has. Readers take the byte at the read position while it is short of the
 // read-area end and call GetByte only when the area is used up; writers store at the write
 // position while there is room and call Overflow otherwise (ReadByte and PutByte do exactly
-// that). Failures are -1 results. An agent never owns the memory it works on.
+// that). Failures are -1 results. An agent never owns the memory it works on. The agents over
+// files, which know their file, are the file layer's (framework/files/file_stream_agent.h).
 #pragma once
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <exception>
 #include <string>
 
-#include "framework/files/zu_file.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
 
@@ -39,7 +39,6 @@ public:
     ZuStreamAgent& operator=(const ZuStreamAgent&) = delete;
 
     virtual std::u16string GetName() const { return {}; }
-    virtual ZuFile GetFileSpec() const { return {}; }
     virtual bool AcceptsEncoding(ZuTextEncoding) const { return true; }
     // Takes a byte 0-255 (-1: only write out what is pending); the byte, 0 for -1, or -1.
     virtual int Overflow(int byte) { (void)byte; return -1; }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "framework/files/resource_strings.h"
 #include "framework/text/char_classes.h"
 #include "framework/text/counted_text.h"
 #include "framework/text/text_encoding.h"
@@ -78,11 +77,6 @@ void ustring::ReplaceWithUtf8(std::size_t position, std::size_t count, const cha
 
 void ustring::AppendUnits(const char16_t* units, uint16_t count) {
     if (units != nullptr) append(units, count);
-}
-
-void ustring::AppendResourceString(int32_t listID, int32_t index) {
-    char16_t entry[256];
-    append(entry, GetIndexedResourceString(entry, 256, listID, index));
 }
 
 PMString ustring::ToPMString() const {

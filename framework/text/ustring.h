@@ -33,8 +33,6 @@ public:
     // taken alone as the code point of its value.
     void ReplaceWithUtf8(std::size_t position, std::size_t count, const char* bytes, std::size_t byteCount);
     void AppendUnits(const char16_t* units, uint16_t count);
-    // Appends entry index of the plug-in's string list resource listID (read into 256 units).
-    void AppendResourceString(int32_t listID, int32_t index);
     // A host string with the text, not translatable.
     PMString ToPMString() const;
     // Reads or writes the string as a host WideString, by the stream's direction.

@@ -42,20 +42,31 @@ void PrintRegistrations(const ObjectModel& model, const PluginRecord& rec) {
     }
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: vhost PLUGIN-FOLDER-OR-MODULE...\n");
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: vhost PLUGIN-FOLDER-OR-MODULE...\n"
+    "\n"
+    "Starts a headless host, loads every *.so of each folder (in name order) or each module\n"
+    "named, prints what each plug-in registered, ends start-up, quits and reports any object of\n"
+    "a plug-in that outlived its unload.\n"
+    "\n"
+    "Exit status: 0 when every plug-in loaded and was released, 1 when one failed or leaked,\n"
+    "2 for a usage error.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
-    std::vector<std::string> paths;
+    // Asked for, the usage is the answer; without arguments it reports a usage error.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage();
-        paths.emplace_back(argv[i]);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
     }
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::vector<std::string> paths(argv + 1, argv + argc);
 
     int status = 0;
     {

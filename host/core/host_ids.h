@@ -12,6 +12,9 @@
 // The host itself, as the object model sees it: one more plug-in, registered first.
 inline constexpr PluginID kHostPluginID{0xF0000000};
 
+// Reserved: every boss answers it with itself (as IPMUnknown).
+inline constexpr PMIID kIID_IUNKNOWN{0x00000001};
+
 // Interfaces plug-ins call by number.
 inline constexpr PMIID kIID_ISUBJECT{281};                // ISubject: attach observers, broadcast changes
 inline constexpr PMIID kIID_IK2SERVICEREGISTRY{0x120};    // IK2ServiceRegistry on the session
@@ -31,6 +34,9 @@ inline constexpr PMIID kIID_IPAGEITEMADORNMENTLIST{11301};// IPageItemAdornmentL
 inline constexpr PMIID kIID_ISELECTIONUTILS{11311};       // ISelectionUtils on the utils boss
 inline constexpr PMIID kIID_ICOLORUTILS{90374};           // IColorUtils on the utils boss
 inline constexpr PMIID kIID_IDOCFILERECORD{90913};        // IDocFileRecord on a document: its file
+inline constexpr PMIID kIID_IFILEURIUTILS{90628};         // IFileURIUtils on the utils boss (host/files)
+inline constexpr PMIID kDocumentBooleanSettingIID{580};   // IBoolData on a document's workspace: the document
+                                                          // setting that updates switch off (no stand-in yet)
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -61,6 +67,7 @@ inline constexpr ClassID kSaveAsCmdBoss{29451};           // saves a document un
 inline constexpr ClassID kCreateColorSwatchCmdBoss{7948}; // makes a colour swatch in a workspace's swatch list
 inline constexpr ClassID kAddPageItemAdornmentCmdBoss{11323};    // adds an adornment class to page items
 inline constexpr ClassID kRemovePageItemAdornmentCmdBoss{11324}; // removes an adornment class from page items
+inline constexpr ClassID kSetDocumentBooleanSettingCmdBoss{573};  // sets kDocumentBooleanSettingIID (no stand-in yet)
 inline constexpr ClassID kSwatchBoss{0xF0000009};         // a colour swatch of a workspace (host/text)
 inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page item (host/layout)
 inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
@@ -121,6 +128,20 @@ inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IC
 inline constexpr ImplementationID kPersistSwatchListImpl{0xF0000602};      // ISwatchList, persistent
 inline constexpr ImplementationID kCreateColorSwatchCmdImpl{0xF0000603};
 inline constexpr ImplementationID kColorUtilsImpl{0xF0000604};             // IColorUtils
+// Host implementations of host/files.
+inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
+
+// File types of the host's file type registry (host/files/file_type_registry.h).
+inline constexpr FileTypeInfoID kInvalidFileTypeInfoID{0};
+inline constexpr FileTypeInfoID kJPEGFileTypeInfoID{0xF0000410};
+inline constexpr FileTypeInfoID kPNGFileTypeInfoID{0xF0000411};
+inline constexpr FileTypeInfoID kTIFFFileTypeInfoID{0xF0000412};
+inline constexpr FileTypeInfoID kGIFFileTypeInfoID{0xF0000413};
+inline constexpr FileTypeInfoID kBMPFileTypeInfoID{0xF0000414};
+inline constexpr FileTypeInfoID kPSDFileTypeInfoID{0xF0000415};
+inline constexpr FileTypeInfoID kPDFFileTypeInfoID{0xF0000416};
+inline constexpr FileTypeInfoID kEPSFileTypeInfoID{0xF0000417};
+inline constexpr FileTypeInfoID kTextFileTypeInfoID{0xF0000418};
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).
@@ -128,8 +149,3 @@ inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could n
 inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
 inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
 inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
-
-// Numbers that host/win defines beside the types that use them (host/core cannot include
-// host/win): interface 90628 IFileURIUtils and its implementation 0xF0000400
-// (file_uri_utils.h); the file type IDs 0xF0000410 to 0xF0000418 of JPEG, PNG, TIFF, GIF, BMP,
-// PSD, PDF, EPS and text files (file_type_registry.h); path type 3, a Windows path (a_path.h).

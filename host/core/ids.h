@@ -1,5 +1,5 @@
 // Typed IDs of the host's name spaces: classes, interfaces, implementations, services,
-// protocols, error codes, UIDs, plug-ins and four-character script IDs.
+// protocols, error codes, UIDs, plug-ins, file types and four-character script IDs.
 //
 // One number may appear in several name spaces (0x43A00 is an implementation, an interface,
 // a protocol and an error code); the distinct types keep them apart at compile time.
@@ -44,6 +44,10 @@ struct ErrorCodeTag {};
 struct UIDTag {};
 using ErrorCode = TypedId<ErrorCodeTag>;
 using UID = TypedId<UIDTag>;
+
+// A type of the host's file type registry.
+struct FileTypeInfoIDTag {};
+using FileTypeInfoID = TypedId<FileTypeInfoIDTag>;
 
 inline constexpr ErrorCode kSuccess{0};
 inline constexpr ErrorCode kFailure{1};

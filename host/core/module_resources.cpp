@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "host/core/plugin.h"
+
 namespace {
 
 std::map<ModuleHandle, const PluginResources*>& Registry() {

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/core/host_ids.h"
 #include "host/core/ids.h"
 #include "host/core/pm_unknown.h"
 
@@ -58,9 +59,6 @@ struct AddInDefinition {
     ClassID target;
     std::vector<InterfaceEntry> interfaces;
 };
-
-// Reserved interface ID under which every boss answers with itself (as IPMUnknown).
-inline constexpr PMIID kIID_IUNKNOWN{0x00000001};
 
 class ObjectModel {
 public:

@@ -14,15 +14,8 @@
 #include <vector>
 
 #include "host/core/ids.h"
+#include "host/core/module_resources.h"
 #include "host/core/object_model.h"
-
-// A raw resource of a plug-in's module, found by type and ID (a string list is type 102: a
-// run of NUL-terminated Windows-1252 strings).
-struct ModuleResource {
-    uint32_t type;
-    int32_t id;
-    std::string bytes;
-};
 
 // One entry of a plug-in's string table: a string key and its text, both UTF-8.
 struct StringTableEntry {

@@ -1,8 +1,5 @@
 // catalog_lookup run as a program on a copy of the bundled catalogue in a temporary folder:
 // its answers, the snapshot it writes back, its log and its exit status.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,17 +11,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "host/testing/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -70,34 +61,14 @@ protected:
     fs::path Snapshot() const { return root_ / "catalog" / "Products.txt"; }
     fs::path IndexFile() const { return root_ / "catalog" / "Products.txt.x"; }
 
-    // Runs the program with these arguments, its output and errors into files of the folder.
-    RunResult Run(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> all{CATALOG_LOOKUP};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        RunResult result;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot start " << argv[0];
-            return result;
-        }
-        int wstatus = 0;
-        if (::waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-        result.out = ReadAll(out);
-        result.err = ReadAll(err);
-        return result;
+    // Runs the program with these arguments.
+    ProgramRun Run(const std::vector<std::string>& arguments) const {
+        ProgramRun run = RunProgram(CATALOG_LOOKUP, arguments);
+        if (!run.startError.empty()) ADD_FAILURE() << run.startError;
+        return run;
     }
     // The program on the copied set and its snapshot, with requests.
-    RunResult Lookup(const std::vector<std::string>& requests) const {
+    ProgramRun Lookup(const std::vector<std::string>& requests) const {
         std::vector<std::string> arguments{(root_ / "catalog").string(), "Catalog.txt", Snapshot().string()};
         arguments.insert(arguments.end(), requests.begin(), requests.end());
         return Run(arguments);
@@ -117,7 +88,7 @@ std::vector<std::string> ErrorLines(const std::string& out) {
 }
 
 TEST_F(CatalogLookupTest, GetsAnswerEachRequestOnALineAndLeaveTheSnapshotAlone) {
-    const RunResult r = Lookup({"get", "FN-2001", "Name", "get", "kt-1008", "Price", "get", "FN-2006", "Description",
+    const ProgramRun r = Lookup({"get", "FN-2001", "Name", "get", "kt-1008", "Price", "get", "FN-2006", "Description",
                                 "get", "LT-3006", "Picture"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> lines = Lines(r.out);
@@ -133,7 +104,7 @@ TEST_F(CatalogLookupTest, GetsAnswerEachRequestOnALineAndLeaveTheSnapshotAlone) 
 
 TEST_F(CatalogLookupTest, ASetRewritesExactlyThatLineOfTheSnapshot) {
     const std::vector<std::string> before = Records(original_);
-    const RunResult r = Lookup({"set", "LT-3001", "Price", "95", "get", "LT-3001", "Price"});
+    const ProgramRun r = Lookup({"set", "LT-3001", "Price", "95", "get", "LT-3001", "Price"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_GE(lines.size(), 2u) << r.out;
@@ -149,14 +120,14 @@ TEST_F(CatalogLookupTest, ASetRewritesExactlyThatLineOfTheSnapshot) {
     EXPECT_EQ(after[changed[0]],
               R"("LT-3001","Desk lamp","95","Adjustable arm, warm white LED.","Pictures\LT-3001.jpg")");
 
-    const RunResult again = Lookup({"get", "LT-3001", "Price"});
+    const ProgramRun again = Lookup({"get", "LT-3001", "Price"});
     EXPECT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_EQ(Lines(again.out).at(0), "get LT-3001 Price = 95");
 }
 
 TEST_F(CatalogLookupTest, KeepIndexLeavesTheDataIndexFileForTheNextRun) {
     for (int run = 0; run < 2; ++run) {
-        const RunResult r = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(),
+        const ProgramRun r = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(),
                                  "get", "TX-4004", "Name"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(Lines(r.out).at(0), "get TX-4004 Name = Jute rug") << "run " << run;
@@ -166,7 +137,7 @@ TEST_F(CatalogLookupTest, KeepIndexLeavesTheDataIndexFileForTheNextRun) {
 }
 
 TEST_F(CatalogLookupTest, AnUnknownKeyIsLoggedAsAnErrorAndTheExitStatusSaysSo) {
-    const RunResult r = Lookup({"get", "ZZ-0000", "Name", "set", "ZZ-0000", "Price", "1", "get", "KT-1002", "Name"});
+    const ProgramRun r = Lookup({"get", "ZZ-0000", "Name", "set", "ZZ-0000", "Price", "1", "get", "KT-1002", "Name"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     ASSERT_GE(lines.size(), 3u) << r.out;
@@ -181,7 +152,7 @@ TEST_F(CatalogLookupTest, AnUnknownKeyIsLoggedAsAnErrorAndTheExitStatusSaysSo) {
 
 TEST_F(CatalogLookupTest, AMissingSnapshotIsLoggedAndNothingIsAnswered) {
     fs::remove(Snapshot());
-    const RunResult r = Lookup({"get", "FN-2001", "Name"});
+    const ProgramRun r = Lookup({"get", "FN-2001", "Name"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(r.out.find("get FN-2001"), std::string::npos) << r.out;
     EXPECT_FALSE(ErrorLines(r.out).empty()) << r.out;
@@ -200,7 +171,7 @@ TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {"--help"},
     };
     for (const std::vector<std::string>& arguments : cases) {
-        const RunResult r = Run(arguments);
+        const ProgramRun r = Run(arguments);
         std::string shown;
         for (const std::string& a : arguments) shown += " " + a;
         EXPECT_EQ(r.status, 2) << shown;

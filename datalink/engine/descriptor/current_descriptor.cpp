@@ -1,8 +1,11 @@
-// The current data descriptor.
+// The current data descriptor: following the session's tuple, and replacing it.
 #include "datalink/engine/descriptor/current_descriptor.h"
 
-#include "datalink/plugin/public/dd_tuple_data.h"
+#include "datalink/shared/descriptor_tuple.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "framework/files/mac_files.h"
+#include "host/core/cmd_utils.h"
+#include "host/core/error_utils.h"
 #include "host/core/session.h"
 
 namespace {
@@ -24,6 +27,22 @@ void LoadCurrentDD(CurrentDDHolder& holder, const IDDTupleData* tuple) {
     DataDescriptor* dd = nullptr;
     if (ReadDataDescriptor(dd, tuple->GetFolder(), tuple->GetDDName(), nullptr, tuple->GetMapName(), false, nullptr))
         holder.dd = dd;
+}
+
+constexpr LogMessageID kMsgCantStoreTuple = 130;
+constexpr int32_t kStoreFailedError = -108;
+
+bool ProcessTupleCommand(const DataDescriptor& dd) {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetDDTupleCmdBoss));
+    InterfacePtr<IDDTupleData> data(cmd, IDDTupleData::kIID);
+    if (!cmd || !data) return false;
+    data->Set(dd.ddSetFolder, dd.ddName, dd.mapName);
+    // An error that was pending before is not this command's to clear.
+    const bool errorPending = ErrorUtils::PMGetGlobalErrorCode() != kSuccess;
+    if (CmdUtils::ProcessCommand(cmd) == kSuccess) return true;
+    // The failure is reported here; no alert of the host's is to follow.
+    if (!errorPending) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return false;
 }
 
 }  // namespace
@@ -58,4 +77,28 @@ void RememberSessionDDTuple() {
         holder.tupleDDName.clear();
         holder.tupleMapName.clear();
     }
+}
+
+void SetCurrentDD(DataDescriptor* dd, ZuMessageLog* log) {
+    CurrentDDHolder& holder = GetCurrentDDHolder();
+    holder.tried = true;
+    if (dd == holder.dd) return;
+    FreeDataDescriptor(holder.dd);
+    holder.dd = dd;
+    StoreCurrentDDTuple(log);
+}
+
+void StoreCurrentDDTuple(ZuMessageLog* log) {
+    const DataDescriptor* dd = GetCurrentDDHolder().dd;
+    if (dd == nullptr) return;
+    if (!ProcessTupleCommand(*dd))
+        LogMessage(log, kLogError, nullptr, -1, 0, kMsgCantStoreTuple, "ud", dd->ddName, kStoreFailedError);
+    // Whatever the session now holds is what the current descriptor follows from here on.
+    RememberSessionDDTuple();
+}
+
+void ClearCurrentDD() {
+    CurrentDDHolder& holder = GetCurrentDDHolder();
+    FreeDataDescriptor(holder.dd);
+    holder = CurrentDDHolder();
 }

@@ -1,5 +1,6 @@
 // The process-wide current data descriptor, which follows the session's data-descriptor tuple
-// (IDDTupleData on the session workspace).
+// (IDDTupleData on the session workspace): its getters, and the setters that replace it and
+// record it in the session.
 //
 // The first query loads the descriptor the tuple names. The holder remembers the tuple as it
 // last loaded or stored it; when the session's tuple has changed since (another component
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "datalink/engine/descriptor/data_descriptor.h"
+#include "framework/log/message_log.h"
 
 struct CurrentDDHolder {
     DataDescriptor* dd = nullptr;
@@ -27,3 +29,12 @@ bool HaveCurrentDD();
 DataDescriptor* GetCurrentDD();
 // Takes the session's tuple as the one the holder follows.
 void RememberSessionDDTuple();
+
+// Makes dd (which the holder then owns) the current descriptor: when it is another block than
+// the held one, the held one is freed and the session's tuple is stored.
+void SetCurrentDD(DataDescriptor* dd, ZuMessageLog* log);
+// Stores the held descriptor's set folder, name and map name in the session's tuple with a
+// SetDDTupleCmd; message 130 when that fails (the descriptor stays held).
+void StoreCurrentDDTuple(ZuMessageLog* log);
+// Frees the held descriptor and forgets what was tried; run when the plug-in unloads.
+void ClearCurrentDD();

@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "datalink/engine/descriptor/dd_reader_support.h"
+#include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/engine/descriptor/field_specs.h"
 #include "datalink/engine/descriptor/price_styles.h"
 #include "datalink/engine/descriptor/tags_init.h"

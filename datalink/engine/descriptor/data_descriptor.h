@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datalink/plugin/public/dd_tuple_data.h"
-#include "framework/files/mac_memory.h"
+#include "datalink/shared/descriptor_tuple.h"
+#include "framework/base/mac_memory.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/text_encoding.h"

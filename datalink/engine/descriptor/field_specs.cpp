@@ -41,7 +41,7 @@
 #include <algorithm>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/descriptor/dd_reader_support.h"
+#include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/engine/descriptor/key_text.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/char_classes.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "datalink/engine/descriptor/dd_reader_support.h"
+#include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
 #include "framework/files/resource_strings.h"
 #include "framework/text/buffer_strings.h"

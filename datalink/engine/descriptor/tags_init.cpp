@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "datalink/engine/descriptor/dd_reader_support.h"
+#include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/resource_strings.h"

@@ -15,7 +15,7 @@
 #include "datalink/engine/sources/data_index_cache.h"
 #include "datalink/engine/sources/data_index_format.h"
 #include "datalink/engine/sources/data_index_tree.h"
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 
 using namespace data_index;
 

@@ -33,8 +33,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/base/mac_status.h"
 #include "framework/files/mac_files.h"
-#include "framework/files/mac_status.h"
 
 // A file that is not a data/index file, or whose content is damaged. A value of its own, apart
 // from the statuses of the file layer.

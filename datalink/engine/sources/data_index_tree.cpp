@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "framework/base/platform.h"
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 
 namespace data_index {
 

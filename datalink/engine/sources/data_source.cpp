@@ -7,8 +7,8 @@
 #include <new>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/snapshot_source.h"
-#include "datalink/engine/update/session_prefs_cache.h"
 #include "datalink/resources/string_lists.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_index_file.h"
-#include "framework/files/mac_status.h"
-#include "framework/files/memory_block.h"
+#include "framework/base/mac_status.h"
+#include "framework/base/memory_block.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/delimited_record.h"

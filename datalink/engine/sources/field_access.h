@@ -9,7 +9,7 @@
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 #include "framework/text/ustring.h"
 
 // Reads a field: subfield n >= 1 picks repetition n (empty when there is none), 0 asks for a

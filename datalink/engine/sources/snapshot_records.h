@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "datalink/engine/sources/data_source.h"
-#include "framework/files/mac_status.h"
+#include "framework/base/mac_status.h"
 
 // A record whose bytes fail their checks.
 inline constexpr MacStatus kSnapshotRecordDamaged = 4;

@@ -31,11 +31,11 @@
 #include "datalink/engine/descriptor/key_text.h"
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
 #include "framework/files/path_text.h"
 #include "framework/text/buffer_strings.h"
-#include "framework/text/file_stream_agent.h"
 #include "framework/text/text_stream.h"
 
 namespace {

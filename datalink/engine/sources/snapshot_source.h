@@ -23,7 +23,7 @@
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/delimited_record.h"

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "framework/files/file_stream_agent.h"
 #include "framework/text/delimited_record.h"
-#include "framework/text/file_stream_agent.h"
 
 // Records by their places, kept while they take no more memory than the limit. Look-ups by
 // key come in no order that would tell which records to drop for others, so none are dropped.

@@ -4,14 +4,7 @@
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"
-
-namespace {
-
-// The host's numbers of the setting that updates switch off and of the command that sets it.
-constexpr PMIID kDocumentBooleanSettingIID{580};
-constexpr ClassID kSetDocumentBooleanSettingCmdBoss{573};
-
-}  // namespace
+#include "host/core/host_ids.h"
 
 uint8_t SetDocumentBooleanSetting(IDocument* document, uint8_t value) {
     if (document == nullptr) return 0;

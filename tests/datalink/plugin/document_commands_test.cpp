@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "datalink/plugin/public/tag_data.h"
+#include "datalink/shared/tag_data.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/layout/page_item.h"

@@ -8,19 +8,15 @@
 #include <string>
 #include <thread>
 
-#include "datalink/plugin/public/vellacord_ids.h"
-#include "host/testing/host_fixture.h"
-
-extern "C" IPlugIn* GetPlugIn();
+#include "datalink/shared/vellacord_ids.h"
+#include "tests/support/linked_vellacord_fixture.h"
 
 namespace {
 
-class ErrorStringServiceTest : public HostFixture {
+class ErrorStringServiceTest : public LinkedVellacordFixture<> {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());
-        ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
+        LinkedVellacordFixture::SetUp();
         (void)SetLogErrorText(nullptr, 0);
     }
     static std::string Text(uint32_t code) { return ErrorUtils::PMGetErrorString(ErrorCode(code)).GetUTF8String(); }

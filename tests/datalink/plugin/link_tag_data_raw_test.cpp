@@ -7,20 +7,11 @@
 #include "datalink/plugin/link_tag_data.h"
 #include "host/core/pm_stream.h"
 #include "host/layout/page_item.h"
-#include "host/testing/host_fixture.h"
-
-extern "C" IPlugIn* GetPlugIn();
+#include "tests/support/linked_vellacord_fixture.h"
 
 namespace {
 
-class LinkTagDataRawTest : public HostFixture {
-protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());
-        ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
-    }
-};
+class LinkTagDataRawTest : public LinkedVellacordFixture<> {};
 
 TEST_F(LinkTagDataRawTest, TheRawRecordIsTheRecordsBytes) {
     IDataBase* doc = NewDocument();

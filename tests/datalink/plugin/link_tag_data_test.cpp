@@ -1,12 +1,12 @@
 // Link-tag data on page items, attributes and commands: set, get, equality, the inactive
 // mark, dirtying, and the link-tag stream in both versions.
-#include "datalink/plugin/public/tag_data.h"
+#include "datalink/shared/tag_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "datalink/plugin/public/tag_data.h"
+#include "datalink/shared/tag_data.h"
 #include "host/core/cmd_utils.h"
 #include "host/layout/page_item.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"

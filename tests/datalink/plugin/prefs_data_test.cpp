@@ -1,13 +1,13 @@
 // The session preferences: defaults, setters and dirtying, the stream in every version, and
 // the values that are never stored.
-#include "datalink/plugin/public/catalog_prefs.h"
+#include "datalink/shared/catalog_prefs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "datalink/plugin/public/catalog_prefs.h"
-#include "host/win/file_type_registry.h"
+#include "datalink/shared/catalog_prefs.h"
+#include "host/files/file_type_registry.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // targets, undo modes and notifications.
 #include <gtest/gtest.h>
 
-#include "datalink/plugin/public/catalog_prefs.h"
-#include "datalink/plugin/public/dd_tuple_data.h"
-#include "datalink/plugin/public/link_marker_prefs.h"
+#include "datalink/shared/catalog_prefs.h"
+#include "datalink/shared/descriptor_tuple.h"
+#include "datalink/shared/link_marker_prefs.h"
 #include "host/core/cmd_utils.h"
 #include "host/text/swatch_list.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datalink/plugin/public/vellacord_ids.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/pm_stream.h"
 #include "host/core/session.h"
 #include "host/testing/host_fixture.h"

@@ -2,7 +2,7 @@
 // scheduled start-up command and the batch idle task, shut-down and unload.
 #include <gtest/gtest.h>
 
-#include "datalink/plugin/public/link_marker_prefs.h"
+#include "datalink/shared/link_marker_prefs.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/locale_setting.h"
 #include "host/text/swatch_list.h"

@@ -1,5 +1,6 @@
 // Indexed strings of string-list resources, registered for this test program's own module.
 #include "framework/files/resource_strings.h"
+#include "host/core/plugin.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,33 @@ TEST_F(ResourceStringsTest, SourceSelectsModuleAndType) {
 
     EXPECT_EQ(GetIndexedResourceString(buffer, 0, 29560, 1), 0u);
     EXPECT_EQ(GetIndexedResourceString(nullptr, 32, 29560, 1), 0u);
+}
+
+// A string list of this test program's own module.
+constexpr char kMessages[] = "Session\0Bad file|The file ^1 is damaged.\0\x80 5";
+const PluginResources kMessageResources = [] {
+    PluginResources r;
+    r.id = PluginID(0x7E100);
+    r.name = "append resource string test";
+    r.moduleResources = {{102, 29590, std::string(kMessages, sizeof kMessages)}};
+    return r;
+}();
+
+TEST(AppendResourceStringTest, AppendsEntriesOfTheSourcesList) {
+    const ModuleHandle module = ModuleOf(reinterpret_cast<const void*>(&GetIndexedResourceString));
+    RegisterModuleResources(module, &kMessageResources);
+    SetMacResourceSource(module, 102);
+    ustring s(u"> ");
+    AppendResourceString(s, 29590, 2);
+    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.");
+    AppendResourceString(s, 29590, 3);
+    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.\u20AC 5");
+    AppendResourceString(s, 29590, 4);
+    AppendResourceString(s, 29591, 1);
+    AppendResourceString(s, 29590, 0);
+    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.\u20AC 5");
+    SetMacResourceSource(nullptr, 0);
+    UnregisterModuleResources(module);
 }
 
 }  // namespace

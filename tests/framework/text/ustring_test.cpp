@@ -1,11 +1,8 @@
-// ustring: code point editing, lenient UTF-8, comparisons, searches, host strings and
-// resource strings.
+// ustring: code point editing, lenient UTF-8, comparisons, searches and host strings.
 #include "framework/text/ustring.h"
 
 #include <gtest/gtest.h>
 
-#include "framework/files/resource_strings.h"
-#include "host/core/module_resources.h"
 #include "host/core/pm_stream.h"
 
 namespace {
@@ -144,16 +141,6 @@ TEST(UstringTest, Searches) {
     EXPECT_EQ(ustring(u"\u00C9T\u00C9").FindNoCase(u"t\u00E9", 2, 0), 1);
 }
 
-// A string list of this test program's own module.
-constexpr char kMessages[] = "Session\0Bad file|The file ^1 is damaged.\0\x80 5";
-const PluginResources kResources = [] {
-    PluginResources r;
-    r.id = PluginID(0x7E100);
-    r.name = "ustring test";
-    r.moduleResources = {{102, 29590, std::string(kMessages, sizeof kMessages)}};
-    return r;
-}();
-
 // Through the host's memory streams: a 32-bit unit count and the units, little-endian.
 TEST(UstringTest, ReadWriteThroughHostStreams) {
     const ustring text(u"h\u00E9\U0001F600");
@@ -177,23 +164,6 @@ TEST(UstringTest, ReadWriteThroughHostStreams) {
     ustring untouched(u"x");
     untouched.ReadWrite(nullptr);
     EXPECT_EQ(untouched, u"x");
-}
-
-TEST(UstringTest, AppendResourceString) {
-    const ModuleHandle module = ModuleOf(reinterpret_cast<const void*>(&CodePointAt));
-    RegisterModuleResources(module, &kResources);
-    SetMacResourceSource(module, 102);
-    ustring s(u"> ");
-    s.AppendResourceString(29590, 2);
-    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.");
-    s.AppendResourceString(29590, 3);
-    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.\u20AC 5");
-    s.AppendResourceString(29590, 4);
-    s.AppendResourceString(29591, 1);
-    s.AppendResourceString(29590, 0);
-    EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.\u20AC 5");
-    SetMacResourceSource(nullptr, 0);
-    UnregisterModuleResources(module);
 }
 
 }  // namespace

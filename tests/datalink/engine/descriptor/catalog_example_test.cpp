@@ -6,7 +6,7 @@
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/descriptor/price_styles.h"
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "datalink/engine/descriptor/price_styles.h"
 #include "framework/files/mac_files.h"
 #include "host/text/locale_separators.h"
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/files/mac_files.h"
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "framework/base/byte_order.h"
-#include "framework/files/mac_memory.h"
+#include "framework/base/mac_memory.h"
 #include "tests/framework/files/file_layer_fixture.h"
 
 namespace {

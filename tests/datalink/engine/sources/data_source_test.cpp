@@ -8,12 +8,9 @@
 #include <memory>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
-#include "datalink/engine/update/current_dd.h"
-#include "host/testing/host_fixture.h"
+#include "tests/datalink/engine/descriptor/linked_descriptor_fixture.h"
 #include "tests/datalink/engine/sources/snapshot_fixture.h"
 #include "tests/datalink/engine/sources/table_source.h"
-
-extern "C" IPlugIn* GetPlugIn();
 
 namespace {
 
@@ -108,41 +105,26 @@ TEST_F(DataSourceTest, WithoutADescriptorTheUpdatesWaitInTheIndex) {
 }
 
 // The real plug-in, linked into the test: its unload closes every open source.
-class PlugInUnloadTest : public HostFixture {
+class PlugInUnloadTest : public LinkedDescriptorFixture {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());
-        ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
-        sandbox_ = std::make_unique<WinSandbox>();
-        std::filesystem::create_directories(sandbox_->Posix("set"));
-        ASSERT_EQ(folder_.SetPath(sandbox_->Win(u"set")), kMacNoError);
-        std::ofstream(sandbox_->Posix("set/dd.txt"), std::ios::binary)
-            << EncodeDDText(kDD, DDFileEncoding::kWindows1252, DDLineEnd::kCR);
-        std::ofstream(sandbox_->Posix("cat.txt"), std::ios::binary) << SnapshotBytes(kCatalog);
-        LoggedEntries().clear();
-        log_ = NewMessageLog(&KeepEntry);
-        BeginLogSession(log_, 1, 0);
+        LinkedDescriptorFixture::SetUp();
+        if (HasFatalFailure()) return;
+        set_->WriteDD("dd.txt", kDD);
+        std::ofstream(set_->Sandbox().Posix("cat.txt"), std::ios::binary) << SnapshotBytes(kCatalog);
     }
     void TearDown() override {
         CloseAllDataSources();
-        DisposeMessageLog(log_);
-        ClearCurrentDD();
-        sandbox_.reset();
-        HostFixture::TearDown();
+        LinkedDescriptorFixture::TearDown();
     }
-
-    std::unique_ptr<WinSandbox> sandbox_;
-    ZuFile folder_;
-    ZuMessageLog* log_ = nullptr;
 };
 
 TEST_F(PlugInUnloadTest, UnloadWritesBackWhatWasUpdated) {
     DataDescriptor* dd = nullptr;
-    ASSERT_TRUE(ReadDataDescriptor(dd, folder_, u"dd.txt", nullptr, u"", false, log_));
+    ASSERT_TRUE(set_->Read(dd, u"dd.txt"));
     SetCurrentDD(dd, log_);
     ZuFile snapshot;
-    ASSERT_EQ(snapshot.SetPath(sandbox_->Win(u"cat.txt")), kMacNoError);
+    ASSERT_EQ(snapshot.SetPath(set_->Sandbox().Win(u"cat.txt")), kMacNoError);
     ASSERT_TRUE(OpenCurrentSnapshot(snapshot, true, true, log_));
     MacStatus status = 0;
     ASSERT_EQ(SetFieldWithKey(status, nullptr, ustring(u"13.00"), u"A1", u"Price", 0, false, nullptr,
@@ -155,7 +137,7 @@ TEST_F(PlugInUnloadTest, UnloadWritesBackWhatWasUpdated) {
     EXPECT_EQ(GetOpenDataSource(kSnapshotFileKind), nullptr);
     EXPECT_EQ(GetOpenDataSource(kODBCKind), nullptr);
     EXPECT_EQ(odbc.closedWith, u"dd.txt");
-    std::ifstream in(sandbox_->Posix("cat.txt"), std::ios::binary);
+    std::ifstream in(set_->Sandbox().Posix("cat.txt"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kUpdated);
     EXPECT_EQ(MacOpenFileCount(), 0u);
     EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);

@@ -18,10 +18,10 @@
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "framework/base/mac_memory.h"
 #include "framework/files/mac_files.h"
-#include "framework/files/mac_memory.h"
 #include "host/win/win_files.h"
-#include "tests/datalink/engine/descriptor/dd_test_support.h"
+#include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 // "#" and a result code, which no value of the tests' snapshots is.
 inline std::u16string ResultText(int32_t result) {

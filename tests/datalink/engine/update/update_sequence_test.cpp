@@ -10,17 +10,15 @@
 #include "host/core/host.h"
 #include "tests/datalink/engine/update/setting_plugin/setting_plugin_ids.h"
 #include "tests/host/core/model_fixture.h"
-
-extern "C" IPlugIn* GetPlugIn();
+#include "tests/support/linked_vellacord_fixture.h"
 
 namespace {
 
-class UpdateSequenceTest : public ModelFixture {
+// The linked plug-in gives the sequences' names.
+class UpdateSequenceTest : public LinkedVellacordFixture<ModelFixture> {
 protected:
     void SetUp() override {
-        ModelFixture::SetUp();
-        const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());  // the sequences' names
-        ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
+        LinkedVellacordFixture::SetUp();
         LoadModel();
     }
 

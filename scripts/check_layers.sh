@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Checks that the layers point one way, host <- framework <- engine <- plug-ins <- user
+# interface, over the #include lines of the sources and the link lines of the CMake files.
+# Prints each offending line with the rule it breaks; the exit status is 1 when there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+failures=0
+
+# includes FOLDER FORBIDDEN-REGEX RULE: every quoted #include under FOLDER whose path matches.
+includes() {
+  local folder=$1 forbidden=$2 rule=$3 hits
+  [ -d "$folder" ] || return 0
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($forbidden)" \
+    "$folder" || true)
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed "s|\$|    <- $rule|"
+    failures=$((failures + $(printf '%s\n' "$hits" | wc -l)))
+  fi
+}
+
+includes host 'framework/|datalink/|textflow/|taggedtext/' "host/ includes no framework, engine or plug-in"
+includes host/core 'host/(files|layout|text|win)/' "host/core is below the other host folders"
+includes framework 'datalink/|textflow/|taggedtext/' "framework/ includes no engine or plug-in"
+includes framework/base 'host/|framework/(text|files|log|document)/' "framework/base includes nothing above it"
+includes framework/text 'framework/(files|log|document)/' "framework/text sits below the file layer"
+includes datalink/shared 'datalink/(engine|plugin|ui)/' "datalink/shared sits below the engine and plug-ins"
+includes datalink/engine 'datalink/(plugin|ui)/|textflow/' "the engine includes no plug-in folder"
+includes datalink/engine/sources 'datalink/engine/update/' "engine/sources includes no engine/update"
+
+# host/win is the Windows API stand-in: from outside host/win it takes only these headers, and
+# they take nothing else, so no header of the object model reaches it.
+allowed='host/core/module_resources.h host/core/pm_string.h host/text/locale_separators.h'
+check_win_include() {
+  local where=$1 line=$2 header
+  header=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' <<<"$line")
+  case "$header" in "" | host/win/*) return 0 ;; esac
+  case " $allowed " in *" $header "*) return 0 ;; esac
+  echo "$where:$line    <- host/win includes no object-model header (only: $allowed)"
+  failures=$((failures + 1))
+}
+while IFS= read -r hit; do
+  check_win_include "${hit%%:#*}" "#${hit#*:#}"
+done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' host/win || true)
+for header in $allowed; do
+  while IFS= read -r hit; do
+    check_win_include "$header:${hit%%:#*}" "#${hit#*:#}"
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$header" || true)
+done
+
+# The link lines: each CMake command on one line, then every (target, library) pair of
+# vc_library, vc_host_library, vc_plugin (their LIBS) and target_link_libraries.
+links=$(find . -name CMakeLists.txt -not -path './build*' -not -path './.git/*' | sort | while read -r file; do
+  awk -v file="${file#./}" '
+    { sub(/#.*/, "") }
+    command == "" && $0 ~ /^[[:space:]]*(vc_library|vc_host_library|vc_plugin|target_link_libraries)[[:space:]]*\(/ {
+      command = $0; start = NR
+    }
+    command != "" && NR > start { command = command " " $0 }
+    command != "" {
+      depth = gsub(/\(/, "(", command) - gsub(/\)/, ")", command)
+      if (depth > 0) next
+      gsub(/[()]/, " ", command)
+      n = split(command, word, /[[:space:]]+/)
+      kind = ""; target = ""; inlibs = 0
+      for (i = 1; i <= n; i++) {
+        if (word[i] == "") continue
+        if (kind == "") { kind = word[i]; continue }
+        if (target == "") { target = word[i]; inlibs = (kind == "target_link_libraries"); continue }
+        if (word[i] ~ /^(SOURCES|DEFINITIONS|OUTPUT_DIR)$/) { inlibs = 0; continue }
+        if (word[i] == "LIBS") { inlibs = 1; continue }
+        if (word[i] ~ /^(PUBLIC|PRIVATE|INTERFACE)$/) continue
+        if (inlibs) print file ":" start ": " target " links " word[i]
+      }
+      command = ""
+    }' "$file"
+done)
+
+# linked TARGET-REGEX LIBRARY-REGEX RULE
+linked() {
+  local hits
+  hits=$(grep -E ": ($1) links ($2)\$" <<<"$links" || true)
+  if [ -n "$hits" ]; then
+    printf '%s\n' "$hits" | sed "s|\$|    <- $3|"
+    failures=$((failures + $(printf '%s\n' "$hits" | wc -l)))
+  fi
+}
+
+linked 'host_(core|win|files|text|layout)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
+linked 'host_core' 'host_(files|layout|text|win)' "host_core is below the other host libraries"
+linked 'host_win' 'host_(files|layout)' "host_win is below host_files"
+linked 'framework_.*' 'datalink_.*|Vellacord.*' "framework libraries link no engine or plug-in"
+linked 'framework_base' 'host_.*|framework_.*' "framework_base links nothing above it"
+linked 'framework_text' 'framework_(files|log|document)' "framework_text sits below the file layer"
+linked 'datalink_shared' 'datalink_engine_.*|Vellacord.*' "datalink_shared sits below the engine and plug-ins"
+linked 'datalink_engine_.*' 'Vellacord.*|datalink_plugin.*|datalink_ui.*' "the engine links no plug-in"
+linked 'datalink_engine_sources' 'datalink_engine_update' "engine/sources links no engine/update"
+
+if [ "$failures" -ne 0 ]; then
+  echo "check_layers: $failures line(s) point the wrong way (host <- framework <- engine <- plug-ins <- user interface)"
+  exit 1
+fi
+echo "check_layers: every include and link points down the layers"
