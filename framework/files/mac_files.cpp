@@ -46,6 +46,7 @@ FileFaultOperation HostOperation(ZuFileOperation operation) {
         case ZuFileOperation::kRename: return FileFaultOperation::kRename;
         case ZuFileOperation::kDelete: return FileFaultOperation::kDelete;
         case ZuFileOperation::kFlush: return FileFaultOperation::kFlush;
+        case ZuFileOperation::kClose: return FileFaultOperation::kClose;
     }
     return FileFaultOperation::kOpen;
 }
@@ -223,11 +224,14 @@ MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* r
 }
 
 MacStatus MacFileClose(MacFileRefNum reference) {
+    const FileFaultCall call(FileFaultOperation::kClose);
     FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     HANDLE handle = slot->handle;
     *slot = FileSlot{};
-    return CloseHandle(handle) ? kMacNoError : MacErrorFromLastError();
+    const bool closed = CloseHandle(handle);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    return closed ? kMacNoError : MacErrorFromLastError();
 }
 
 MacStatus MacFileSetPos(MacFileRefNum reference, MacPositionMode mode, int64_t offset) {

@@ -134,14 +134,14 @@ std::size_t MacOpenFileCount();
 void CloseAllMacFiles();
 
 // Operations that a fault injector can make fail.
-enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete, kFlush };
+enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete, kFlush, kClose };
 
 // Makes chosen calls of the file layer fail, for tests that show what a failure leaves
 // behind. While an injector lives, every call of MacFileOpen and MacFileCreateAndOpen (kOpen),
-// MacFileRead, MacFileWrite, MacFileSetEOF, MacFileMove (kRename), MacFileDelete and
-// MacFileFlush is counted by its kind, from 1; a call chosen to fail returns the chosen status
-// at once and touches nothing (counts of 0). An injector made while another lives takes over
-// until it goes.
+// MacFileRead, MacFileWrite, MacFileSetEOF, MacFileMove (kRename), MacFileDelete, MacFileFlush
+// and MacFileClose is counted by its kind, from 1; a call chosen to fail returns the chosen
+// status at once and touches nothing (counts of 0), except a close, which frees its slot all
+// the same. An injector made while another lives takes over until it goes.
 //
 // The injector is a fault plan of the host (host/core/file_faults.h) that remembers the status
 // of each fault: the file layer counts and decides each of its calls there, and the host's

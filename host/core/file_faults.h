@@ -3,12 +3,13 @@
 // Every file operation of the host asks NextFileFault before it acts: the Windows stand-in's
 // file API (CreateFileW, _wsopen_s and GetTempFileNameW open; ReadFile and _read read;
 // WriteFile and _write write; FlushFileBuffers flushes; SetEndOfFile sets the end;
-// MoveFileExW renames; DeleteFileW deletes) and the document save. While a plan lives, these
-// calls are counted by kind from 1. A call the plan chose to fail fails at once with the
-// plan's error (an errno value; the stand-in reports its Win32 code) and touches nothing; a
-// write chosen to stop short hands on only its first bytes and then fails as a device that
-// has run full (ENOSPC). A plan made while another lives takes over until it goes. With no
-// plan a call costs one test of a pointer.
+// MoveFileExW renames; DeleteFileW deletes; CloseHandle and _close close) and the document
+// save. While a plan lives, these calls are counted by kind from 1. A call the plan chose to
+// fail fails at once with the plan's error (an errno value; the stand-in reports its Win32
+// code) and touches nothing, except a close, which lets its handle go all the same (as a
+// POSIX close does) before it reports the error; a write chosen to stop short hands on only
+// its first bytes and then fails as a device that has run full (ENOSPC). A plan made while
+// another lives takes over until it goes. With no plan a call costs one test of a pointer.
 //
 // A layer above the stand-in that counts its own calls (the framework's file layer) makes a
 // FileFaultCall for each of them: the call is counted and decided once, there, and the
@@ -22,8 +23,8 @@
 #include <optional>
 #include <vector>
 
-enum class FileFaultOperation : uint8_t { kOpen, kRead, kWrite, kFlush, kSetEOF, kRename, kDelete };
-inline constexpr int kFileFaultOperationCount = 7;
+enum class FileFaultOperation : uint8_t { kOpen, kRead, kWrite, kFlush, kSetEOF, kRename, kDelete, kClose };
+inline constexpr int kFileFaultOperationCount = 8;
 
 // What the plan in force decided for one call.
 struct FileFault {

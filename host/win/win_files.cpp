@@ -485,6 +485,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kClose);
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, handle, WinHandle::Kind::kFile);
@@ -493,6 +494,7 @@ BOOL CloseHandle(HANDLE handle) {
     int result = close(h->fd);
     int err = errno;
     delete h;
+    if (fault.Fails()) return Fail(FaultError(fault));
     return result == 0 ? TRUE : Fail(Win32ErrorFromErrno(err));
 }
 
@@ -952,13 +954,19 @@ int _write(int descriptor, const void* buffer, unsigned int count) {
 }
 
 int _close(int descriptor) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kClose);
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     if (s.descriptors.erase(descriptor) == 0) {
         errno = EBADF;
         return -1;
     }
-    return close(descriptor);
+    const int result = close(descriptor);
+    if (fault.Fails()) {
+        errno = fault.error;
+        return -1;
+    }
+    return result;
 }
 
 std::size_t OpenWinHandleCount() {
