@@ -500,7 +500,8 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped) {
     if (bytesRead != nullptr) *bytesRead = 0;
-    if (const FileFault fault = NextFileFault(FileFaultOperation::kRead); fault.Fails()) return Fail(FaultError(fault));
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRead); fault.Fails())
+        return Fail(FaultError(fault));
     int fd;
     {
         FileState& s = State();
@@ -542,7 +543,8 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
     if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
     std::size_t written = 0;
     int err = 0;
-    const DWORD handedOn = fault.CutShort() ? std::min(bytesToWrite, static_cast<DWORD>(fault.shortBytes)) : bytesToWrite;
+    const DWORD handedOn =
+        fault.CutShort() ? std::min(bytesToWrite, static_cast<DWORD>(fault.shortBytes)) : bytesToWrite;
     bool ok = WriteAll(fd, static_cast<const char*>(buffer), handedOn, written, err);
     if (ok && handedOn < bytesToWrite) {
         ok = false;
@@ -586,7 +588,8 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
 }
 
 BOOL SetEndOfFile(HANDLE file) {
-    if (const FileFault fault = NextFileFault(FileFaultOperation::kSetEOF); fault.Fails()) return Fail(FaultError(fault));
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kSetEOF); fault.Fails())
+        return Fail(FaultError(fault));
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
@@ -598,7 +601,8 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
-    if (const FileFault fault = NextFileFault(FileFaultOperation::kFlush); fault.Fails()) return Fail(FaultError(fault));
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kFlush); fault.Fails())
+        return Fail(FaultError(fault));
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
@@ -668,7 +672,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
 }
 
 BOOL DeleteFileW(LPCWSTR fileName) {
-    if (const FileFault fault = NextFileFault(FileFaultOperation::kDelete); fault.Fails()) return Fail(FaultError(fault));
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kDelete); fault.Fails())
+        return Fail(FaultError(fault));
     std::string posix;
     if (DWORD error = ResolveForFileOp(fileName, posix); error != ERROR_SUCCESS) return Fail(error);
     FileState& s = State();
@@ -682,7 +687,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
 }
 
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
-    if (const FileFault fault = NextFileFault(FileFaultOperation::kRename); fault.Fails()) return Fail(FaultError(fault));
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRename); fault.Fails())
+        return Fail(FaultError(fault));
     if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) != 0)
         return Fail(ERROR_INVALID_PARAMETER);
     std::string from, to;
@@ -940,7 +946,8 @@ int _write(int descriptor, const void* buffer, unsigned int count) {
     }
     std::size_t written = 0;
     int err = 0;
-    const unsigned int handedOn = fault.CutShort() ? std::min(count, static_cast<unsigned int>(fault.shortBytes)) : count;
+    const unsigned int handedOn =
+        fault.CutShort() ? std::min(count, static_cast<unsigned int>(fault.shortBytes)) : count;
     bool ok = WriteAll(descriptor, static_cast<const char*>(buffer), handedOn, written, err);
     if (ok && handedOn < count) {
         ok = false;

@@ -26,6 +26,31 @@
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_stream.h"
 
+SnapshotAppArea ReadAppArea(const DataIndexFile& index) {
+    const uint8_t* a = index.Header().appArea;
+    SnapshotAppArea area;
+    area.building = ReadLe32(a);
+    area.unsavedUpdates = ReadLe32(a + 4);
+    area.recordsInFile = ReadLe32(a + 8);
+    area.indexVersion = a[12];
+    area.zero = a[13];
+    area.textEncoding = a[14];
+    area.optionsChecksum = a[15];
+    return area;
+}
+
+void WriteAppArea(DataIndexFile& index, const SnapshotAppArea& area) {
+    uint8_t a[16];
+    WriteLe32(a, area.building);
+    WriteLe32(a + 4, area.unsavedUpdates);
+    WriteLe32(a + 8, area.recordsInFile);
+    a[12] = area.indexVersion;
+    a[13] = area.zero;
+    a[14] = area.textEncoding;
+    a[15] = area.optionsChecksum;
+    index.SetAppArea(a);
+}
+
 namespace {
 
 constexpr uint32_t kIndexCreator = MacFourCharCode("ZUPL");
@@ -332,31 +357,6 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
 }
 
 }  // namespace
-
-SnapshotAppArea ReadAppArea(const DataIndexFile& index) {
-    const uint8_t* a = index.Header().appArea;
-    SnapshotAppArea area;
-    area.building = ReadLe32(a);
-    area.unsavedUpdates = ReadLe32(a + 4);
-    area.recordsInFile = ReadLe32(a + 8);
-    area.indexVersion = a[12];
-    area.zero = a[13];
-    area.textEncoding = a[14];
-    area.optionsChecksum = a[15];
-    return area;
-}
-
-void WriteAppArea(DataIndexFile& index, const SnapshotAppArea& area) {
-    uint8_t a[16];
-    WriteLe32(a, area.building);
-    WriteLe32(a + 4, area.unsavedUpdates);
-    WriteLe32(a + 8, area.recordsInFile);
-    a[12] = area.indexVersion;
-    a[13] = area.zero;
-    a[14] = area.textEncoding;
-    a[15] = area.optionsChecksum;
-    index.SetAppArea(a);
-}
 
 void CloseIndex(DataSource& source) {
     if (source.index != nullptr) (void)DataIndexClose(source.index);

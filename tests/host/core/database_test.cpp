@@ -259,7 +259,8 @@ TEST_F(DataBaseTest, AFailedSaveInPlaceLeavesTheOldDocumentByteIdentical) {
         {"the close failing", FileFaultOperation::kClose, EIO},
         {"the rename failing", FileFaultOperation::kRename, EXDEV},
     };
-    for (const auto& f : failures) saveFails(f.what, [&](FileFaultPlan& plan) { plan.FailNth(f.operation, 1, f.error); });
+    for (const auto& f : failures)
+        saveFails(f.what, [&](FileFaultPlan& plan) { plan.FailNth(f.operation, 1, f.error); });
     for (int32_t bytes : {0, 10}) {
         saveFails("the first write cut short after " + std::to_string(bytes) + " bytes",
                   [&](FileFaultPlan& plan) { plan.StopNthWriteShort(1, bytes); });
