@@ -146,8 +146,8 @@ enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete, kF
 // The injector is a fault plan of the host (host/core/file_faults.h) that remembers the status
 // of each fault: the file layer counts and decides each of its calls there, and the host's
 // own file operations (the Windows stand-in called directly, the document save) count and fail
-// in the same plan, seeing a chosen status as the nearest errno value. Off (no injector), a
-// call of the file layer pays one call into the host and one pointer test.
+// in the same plan, seeing a chosen status as the nearest errno value. Off (no plan), a call
+// of the file layer pays one call into the host, which tests a pointer.
 class ZuFileFaultInjector {
 public:
     ZuFileFaultInjector() = default;

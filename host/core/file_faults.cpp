@@ -59,6 +59,4 @@ FileFaultCall::FileFaultCall() {
     ++tCallDepth;
 }
 
-FileFaultCall::~FileFaultCall() {
-    if (entered_) --tCallDepth;
-}
+void FileFaultCall::Leave() { --tCallDepth; }

@@ -85,13 +85,18 @@ public:
     explicit FileFaultCall(FileFaultOperation operation);
     // A call the layer does not count: what it asks of the stand-in is not counted either.
     FileFaultCall();
-    ~FileFaultCall();
+    ~FileFaultCall() {
+        if (entered_) Leave();
+    }
     FileFaultCall(const FileFaultCall&) = delete;
     FileFaultCall& operator=(const FileFaultCall&) = delete;
 
     const FileFault& Fault() const { return fault_; }
 
 private:
+    void Leave();
+
     FileFault fault_;
+    // Only while a plan lives: without one nothing is counted below either.
     bool entered_ = false;
 };
