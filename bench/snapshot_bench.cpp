@@ -38,6 +38,7 @@
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/files/file_stream_agent.h"
+#include "framework/files/file_replacement.h"
 #include "framework/files/mac_files.h"
 
 namespace {
@@ -295,12 +296,13 @@ void SetAndWriteBackOurs(benchmark::State& state, int n) {
     }
 }
 
-// The table in key order, written as a snapshot beside the old one, flushed and moved over it.
+// The table in key order, written as a snapshot that replaces the old one as the write-back's
+// does (framework/files/file_replacement.h).
 bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& state) {
-    const std::string temporary = snapshot + ".new";
-    if (MacFileCreate(WinPath(temporary).c_str()) != 0) return Fail(state, "create", 0);
+    ZuFileReplacement replacement;
+    if (replacement.Begin(FileOf(snapshot)) != 0) return Fail(state, "create", 0);
     ZuFileStreamAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
-    if (agent.Open(FileOf(temporary), kZuOpenWrite, 0) != 0) return Fail(state, "open", 0);
+    if (agent.Borrow(replacement.RefNum(), replacement.Candidate()) != 0) return Fail(state, "open", 0);
     ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record(5);
     sqlite3_stmt* select = nullptr;
@@ -314,9 +316,9 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
         record.Write(stream);
     }
     sqlite3_finalize(select);
-    if (agent.Sync() != 0 || MacFileFlush(agent.RefNum()) != 0) return Fail(state, "write", 0);
+    if (agent.Sync() != 0) return Fail(state, "write", 0);
     agent.Close();
-    return MacFileMove(WinPath(temporary).c_str(), WinPath(snapshot).c_str()) == 0 || Fail(state, "move", 0);
+    return replacement.Commit() == 0 || Fail(state, "replace", 0);
 }
 
 void SetAndWriteBackSqlite(benchmark::State& state, int n) {

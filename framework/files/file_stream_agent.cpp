@@ -28,6 +28,7 @@ MacStatus ZuFileAgentBase::Open(const ZuFile& spec, int mode, int retries) {
     if (status == kMacNoError) {
         refNum_ = reference;
         open_ = true;
+        owned_ = true;
         // A failure to empty the file or to reach its end is the open's failure: writing
         // would otherwise leave old bytes behind or overwrite them.
         if ((mode & (kZuOpenRead | kZuOpenWrite | kZuOpenAppend | kZuOpenAppendWrite)) == kZuOpenWrite)
@@ -41,10 +42,11 @@ MacStatus ZuFileAgentBase::Open(const ZuFile& spec, int mode, int retries) {
 
 MacStatus ZuFileAgentBase::Close() {
     if (refNum_ != 0) {
-        lastError_ = MacFileClose(refNum_);
+        if (owned_) lastError_ = MacFileClose(refNum_);
         refNum_ = 0;
     }
     open_ = false;
+    owned_ = true;
     return lastError_;
 }
 
@@ -87,6 +89,20 @@ MacStatus ZuFileStreamAgent::Open(const ZuFile& spec, int mode, int retries) {
         lastError_ = status;
         return status;
     }
+    bufferPosition_ = position;
+    EmptyAreas();
+    spec_.Assign(spec);
+    return kMacNoError;
+}
+
+MacStatus ZuFileStreamAgent::Borrow(MacFileRefNum reference, const ZuFile& spec) {
+    if (refNum_ != 0) Close();
+    int64_t position = 0;
+    lastError_ = MacFileGetPos(reference, &position);
+    if (lastError_ != kMacNoError) return lastError_;
+    refNum_ = reference;
+    open_ = true;
+    owned_ = false;
     bufferPosition_ = position;
     EmptyAreas();
     spec_.Assign(spec);

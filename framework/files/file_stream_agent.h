@@ -32,7 +32,8 @@ public:
     // again once a second, up to retries more times. Plain writing empties the file; the
     // append modes start at its end. The result is also the last error.
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);
-    // Closes the file when one is open; the result is also the last error.
+    // Closes the file when one is open (a borrowed one is let go, not closed); the result is
+    // also the last error.
     MacStatus Close();
     // Whence 0 from the start, 2 from the end, else from the current position. The new
     // position, or -1 with the failure as the last error.
@@ -48,6 +49,8 @@ protected:
     MacFileRefNum refNum_ = 0;
     MacStatus lastError_ = kMacNoError;
     bool open_ = false;
+    // False for a file another owner keeps open and closes.
+    bool owned_ = true;
     // The file position of the first buffered byte.
     int64_t bufferPosition_ = 0;
 };
@@ -66,6 +69,10 @@ public:
     // buffered byte and keeps the spec. A nonzero result (also the last error) means the agent
     // holds no usable file.
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);
+    // Reads and writes a file that another owner keeps open (a replacement's candidate), from
+    // its current position; Close and the destructor let it go without closing it. 0, or the
+    // status of reading the position (also the last error).
+    [[nodiscard]] MacStatus Borrow(MacFileRefNum reference, const ZuFile& spec);
 
     std::u16string GetName() const override { return spec_.Path(); }
     // The file the agent was opened on.

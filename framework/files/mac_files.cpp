@@ -2,6 +2,7 @@
 #include "framework/files/mac_files.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "framework/files/mac_errors.h"
 #include "framework/files/path_resolution.h"
@@ -24,43 +25,50 @@ struct FileSlot {
 
 FileSlot gSlots[kSlotCount];
 
-ZuFileFaultInjector* gFaultInjector = nullptr;
-
 FileSlot* SlotOf(MacFileRefNum reference) {
     int index = reference - kFirstReference;
     if (index < 0 || index >= kSlotCount || !gSlots[index].open) return nullptr;
     return &gSlots[index];
 }
 
-// What the fault injector decided for one call.
-struct InjectedFault {
-    bool fails = false;
-    MacStatus status = kMacNoError;
-    int32_t shortBytes = -1;
-};
+// The status a call reports for a fault that a plan chose for it: the one the injector was
+// given, else that of the plan's error.
+MacStatus InjectedStatus(const FileFault& fault) {
+    return fault.layerStatus ? static_cast<MacStatus>(*fault.layerStatus)
+                             : MacErrorFromWin32(Win32ErrorFromErrno(fault.error));
+}
 
-}  // namespace
-
-struct ZuFileFaultHook {
-    static InjectedFault Next(ZuFileOperation operation) {
-        ZuFileFaultInjector* injector = gFaultInjector;
-        if (injector == nullptr) return {};
-        int n = ++injector->counts_[static_cast<int>(operation)];
-        for (const ZuFileFaultInjector::Fault& fault : injector->faults_) {
-            if (fault.operation != operation || fault.n != n) continue;
-            if (fault.shortBytes >= 0) return InjectedFault{false, kMacNoError, fault.shortBytes};
-            return InjectedFault{true, fault.status, -1};
-        }
-        return {};
+FileFaultOperation HostOperation(ZuFileOperation operation) {
+    switch (operation) {
+        case ZuFileOperation::kOpen: return FileFaultOperation::kOpen;
+        case ZuFileOperation::kRead: return FileFaultOperation::kRead;
+        case ZuFileOperation::kWrite: return FileFaultOperation::kWrite;
+        case ZuFileOperation::kSetEOF: return FileFaultOperation::kSetEOF;
+        case ZuFileOperation::kRename: return FileFaultOperation::kRename;
+        case ZuFileOperation::kDelete: return FileFaultOperation::kDelete;
+        case ZuFileOperation::kFlush: return FileFaultOperation::kFlush;
+        case ZuFileOperation::kClose: return FileFaultOperation::kClose;
     }
-};
+    return FileFaultOperation::kOpen;
+}
 
-namespace {
-
-InjectedFault NextFault(ZuFileOperation operation) {
-    if (gFaultInjector == nullptr) [[likely]]
-        return {};
-    return ZuFileFaultHook::Next(operation);
+// The errno value that the host's own operations see for a status an injector was given.
+int ErrnoOfStatus(MacStatus status) {
+    switch (status) {
+        case kMacDiskFull: return ENOSPC;
+        case kMacFileNotFound:
+        case kMacNoSuchVolume:
+        case kMacFolderNotFound: return ENOENT;
+        case kMacWriteProtected: return EROFS;
+        case kMacFileLocked:
+        case kMacFileBusy:
+        case kMacPermissionRefused:
+        case kMacWritePermissionRefused: return EACCES;
+        case kMacDuplicateName: return EEXIST;
+        case kMacTooManyFilesOpen: return EMFILE;
+        case kMacOutOfMemory: return ENOMEM;
+        default: return EIO;
+    }
 }
 
 // The step behind MacFileOpen, on a resolved path.
@@ -199,22 +207,17 @@ MacStatus FindSpecialFolderInto(uint16_t domain, uint32_t folderType, bool creat
 
 }  // namespace
 
-ZuFileFaultInjector::ZuFileFaultInjector() : previous_(gFaultInjector) { gFaultInjector = this; }
-
-ZuFileFaultInjector::~ZuFileFaultInjector() { gFaultInjector = previous_; }
-
 void ZuFileFaultInjector::FailNth(ZuFileOperation operation, int n, MacStatus status) {
-    faults_.push_back(Fault{operation, n, status, -1});
+    plan_.FailNth(HostOperation(operation), n, ErrnoOfStatus(status), status);
 }
 
-void ZuFileFaultInjector::StopNthWriteShort(int n, int32_t bytes) {
-    faults_.push_back(Fault{ZuFileOperation::kWrite, n, kMacNoError, std::max(bytes, 0)});
-}
+void ZuFileFaultInjector::StopNthWriteShort(int n, int32_t bytes) { plan_.StopNthWriteShort(n, bytes); }
 
-int ZuFileFaultInjector::Count(ZuFileOperation operation) const { return counts_[static_cast<int>(operation)]; }
+int ZuFileFaultInjector::Count(ZuFileOperation operation) const { return plan_.Count(HostOperation(operation)); }
 
 MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* reference) {
-    if (InjectedFault fault = NextFault(ZuFileOperation::kOpen); fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kOpen);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     if (path == nullptr || reference == nullptr) return kMacBadParameter;
     char16_t resolved[kMacPathCapacity];
     if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
@@ -222,11 +225,14 @@ MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* r
 }
 
 MacStatus MacFileClose(MacFileRefNum reference) {
+    const FileFaultCall call(FileFaultOperation::kClose);
     FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     HANDLE handle = slot->handle;
     *slot = FileSlot{};
-    return CloseHandle(handle) ? kMacNoError : MacErrorFromLastError();
+    const bool closed = CloseHandle(handle);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    return closed ? kMacNoError : MacErrorFromLastError();
 }
 
 MacStatus MacFileSetPos(MacFileRefNum reference, MacPositionMode mode, int64_t offset) {
@@ -248,7 +254,8 @@ MacStatus MacFileGetPos(MacFileRefNum reference, int64_t* position) {
 MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t offset, int32_t count, void* buffer,
                       int32_t* countRead) {
     if (countRead != nullptr) *countRead = 0;
-    if (InjectedFault fault = NextFault(ZuFileOperation::kRead); fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kRead);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     const FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     if (count < 0 || (buffer == nullptr && count > 0)) return kMacBadParameter;
@@ -264,14 +271,15 @@ MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t off
 MacStatus MacFileWrite(MacFileRefNum reference, MacPositionMode mode, int64_t offset, int32_t count, const void* bytes,
                        int32_t* countWritten) {
     if (countWritten != nullptr) *countWritten = 0;
-    InjectedFault fault = NextFault(ZuFileOperation::kWrite);
-    if (fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kWrite);
+    const FileFault& fault = call.Fault();
+    if (fault.Fails()) return InjectedStatus(fault);
     const FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     if (count < 0 || (bytes == nullptr && count > 0)) return kMacBadParameter;
     if (MacStatus status = SetPosition(*slot, mode, offset); status != kMacNoError) return status;
     if (count == 0) return kMacNoError;
-    DWORD handedOver = fault.shortBytes >= 0 ? std::min<DWORD>(count, fault.shortBytes) : static_cast<DWORD>(count);
+    DWORD handedOver = fault.CutShort() ? std::min<DWORD>(count, fault.shortBytes) : static_cast<DWORD>(count);
     DWORD written = 0;
     BOOL ok = WriteFile(slot->handle, bytes, handedOver, &written, nullptr);
     if (countWritten != nullptr) *countWritten = static_cast<int32_t>(written);
@@ -281,7 +289,8 @@ MacStatus MacFileWrite(MacFileRefNum reference, MacPositionMode mode, int64_t of
 }
 
 MacStatus MacFileSetEOF(MacFileRefNum reference, MacPositionMode mode, int64_t offset) {
-    if (InjectedFault fault = NextFault(ZuFileOperation::kSetEOF); fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kSetEOF);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     const FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     if (mode < kMacAtCurrent || mode > kMacFromCurrent) return kMacBadParameter;
@@ -302,24 +311,44 @@ MacStatus MacFileSetEOF(MacFileRefNum reference, MacPositionMode mode, int64_t o
 }
 
 MacStatus MacFileFlush(MacFileRefNum reference) {
+    const FileFaultCall call(FileFaultOperation::kFlush);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     const FileSlot* slot = SlotOf(reference);
     if (slot == nullptr) return kMacBadReference;
     return FlushFileBuffers(slot->handle) ? kMacNoError : MacErrorFromLastError();
 }
 
 errno_t OpenFileDescriptor(const char16_t* path, int openFlags, int* descriptor) {
+    const FileFaultCall uncounted;
     return _wsopen_s(descriptor, path, openFlags, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 }
 
 MacStatus MacFileCreate(const char16_t* path) {
+    const FileFaultCall uncounted;
     if (path == nullptr) return kMacBadParameter;
     HANDLE handle = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return MacErrorFromLastError();
     return CloseHandle(handle) ? kMacNoError : MacErrorFromLastError();
 }
 
+MacStatus MacFileCreateAndOpen(const char16_t* path, MacFileRefNum* reference) {
+    const FileFaultCall call(FileFaultOperation::kOpen);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    if (path == nullptr || reference == nullptr) return kMacBadParameter;
+    int slot = kSlotCount - 1;
+    while (slot >= 0 && gSlots[slot].open) --slot;
+    if (slot < 0) return kMacTooManyFilesOpen;
+    HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return MacErrorFromLastError();
+    gSlots[slot] = FileSlot{handle, true};
+    *reference = static_cast<MacFileRefNum>(kFirstReference + slot);
+    return kMacNoError;
+}
+
 MacStatus MacFileDelete(const char16_t* path) {
-    if (InjectedFault fault = NextFault(ZuFileOperation::kDelete); fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kDelete);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     if (path == nullptr) return kMacBadParameter;
     // No shortcut is resolved here: the item deleted is the one the path names.
     if (DeleteFileW(path)) return kMacNoError;
@@ -328,7 +357,8 @@ MacStatus MacFileDelete(const char16_t* path) {
 }
 
 MacStatus MacFileMove(const char16_t* existingPath, const char16_t* newPath) {
-    if (InjectedFault fault = NextFault(ZuFileOperation::kRename); fault.fails) return fault.status;
+    const FileFaultCall call(FileFaultOperation::kRename);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
     if (existingPath == nullptr || newPath == nullptr) return kMacBadParameter;
     if (MoveFileExW(existingPath, newPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
         return kMacNoError;
@@ -347,6 +377,7 @@ MacStatus MacFileGetDates(const char16_t* path, uint64_t* creationTime, uint64_t
 }
 
 MacStatus MacFileSetDates(const char16_t* path, const uint64_t* creationTime, const uint64_t* modificationTime) {
+    const FileFaultCall uncounted;
     char16_t resolved[kMacPathCapacity];
     if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
     if (creationTime == nullptr && modificationTime == nullptr) return kMacNoError;
@@ -363,6 +394,7 @@ MacStatus MacFileSetDates(const char16_t* path, const uint64_t* creationTime, co
 }
 
 MacStatus MacCreateTempFileName(char16_t* path, const char* prefix) {
+    const FileFaultCall uncounted;
     if (path == nullptr) return kMacBadParameter;
     char16_t folder[kMacPathCapacity];
     DWORD length = GetTempPathW(kMacPathCapacity, folder);

@@ -15,6 +15,7 @@
 
 #include "framework/base/mac_status.h"
 #include "framework/files/path_text.h"
+#include "host/core/file_faults.h"
 #include "host/win/win_types.h"
 
 using MacFileRefNum = int16_t;
@@ -71,6 +72,11 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // Creates a new empty file: 0, kMacDuplicateName when an item of that name exists, else the
 // mapped error.
 [[nodiscard]] MacStatus MacFileCreate(const char16_t* path);
+// Creates a new file and opens it for reading and writing, other writers denied, in one step:
+// nobody else's file is ever opened under the name. The path names the new file as it is (no
+// shortcut is resolved). 0, kMacTooManyFilesOpen, kMacDuplicateName when an item of that name
+// exists, else the mapped error; the fault injector counts it as an open.
+[[nodiscard]] MacStatus MacFileCreateAndOpen(const char16_t* path, MacFileRefNum* reference);
 // Deletes exactly the item named (a shortcut, not its target): kMacFileBusy when access is
 // denied (a read-only file, a folder) or the file is open without shared deletion, else the
 // mapped error (kMacFileNotFound for a missing item, even when a shortcut x.lnk stands beside
@@ -128,18 +134,23 @@ std::size_t MacOpenFileCount();
 void CloseAllMacFiles();
 
 // Operations that a fault injector can make fail.
-enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete };
+enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete, kFlush, kClose };
 
 // Makes chosen calls of the file layer fail, for tests that show what a failure leaves
-// behind. While an injector lives, every call of MacFileOpen (kOpen), MacFileRead, MacFileWrite,
-// MacFileSetEOF, MacFileMove (kRename) and MacFileDelete is counted by its kind, from 1; a
-// call chosen to fail returns the chosen status at once and touches nothing (counts of 0).
-// An injector made while another lives takes over until it goes. Off (no injector), the file
-// layer pays one pointer test per call.
+// behind. While an injector lives, every call of MacFileOpen and MacFileCreateAndOpen (kOpen),
+// MacFileRead, MacFileWrite, MacFileSetEOF, MacFileMove (kRename), MacFileDelete, MacFileFlush
+// and MacFileClose is counted by its kind, from 1; a call chosen to fail returns the chosen
+// status at once and touches nothing (counts of 0), except a close, which frees its slot all
+// the same. An injector made while another lives takes over until it goes.
+//
+// The injector is a fault plan of the host (host/core/file_faults.h) that remembers the status
+// of each fault: the file layer counts and decides each of its calls there, and the host's
+// own file operations (the Windows stand-in called directly, the document save) count and fail
+// in the same plan, seeing a chosen status as the nearest errno value. Off (no plan), a call
+// of the file layer pays one call into the host, which tests a pointer.
 class ZuFileFaultInjector {
 public:
-    ZuFileFaultInjector();
-    ~ZuFileFaultInjector();
+    ZuFileFaultInjector() = default;
     ZuFileFaultInjector(const ZuFileFaultInjector&) = delete;
     ZuFileFaultInjector& operator=(const ZuFileFaultInjector&) = delete;
 
@@ -152,15 +163,5 @@ public:
     int Count(ZuFileOperation operation) const;
 
 private:
-    struct Fault {
-        ZuFileOperation operation;
-        int n;
-        MacStatus status;
-        int32_t shortBytes;  // -1: the call fails
-    };
-    friend struct ZuFileFaultHook;
-
-    ZuFileFaultInjector* previous_;
-    std::vector<Fault> faults_;
-    int counts_[6] = {};
+    FileFaultPlan plan_;
 };

@@ -25,11 +25,20 @@
 // ascending, when a UID is 0 or not below the next UID, when the root is not among the
 // objects, or when bytes are left over. Images of implementations that are not registered,
 // and objects of classes that are not, are kept and written back byte for byte.
-#include <sys/stat.h>
+//
+// A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
+// name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
+// to any new document); the file is flushed to the disk, renamed over the target, and the
+// folder is flushed too. A failure leaves the old file as it was and removes the new one.
+// Each step asks the host's fault plan first (host/core/file_faults.h).
+#include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -37,6 +46,7 @@
 
 #include "host/core/boss.h"
 #include "host/core/database.h"
+#include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
 
 namespace {
@@ -88,14 +98,66 @@ private:
     std::size_t pos_ = 0;
 };
 
+constexpr int kNameAttempts = 100;
+
+// Creates the new file beside the target; its descriptor, or -1.
+int CreateBeside(const std::filesystem::path& target, std::string& created) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        uint64_t number = 0;
+        if (getrandom(&number, sizeof number, 0) != static_cast<ssize_t>(sizeof number)) return -1;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016" PRIx64 ".tmp", number);
+        created = target.string() + suffix;
+        if (NextFileFault(FileFaultOperation::kOpen).Fails()) return -1;
+        const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        const FileFault fault = NextFileFault(FileFaultOperation::kWrite);
+        if (fault.Fails()) return false;
+        if (fault.CutShort()) {
+            // A device that has run full takes the first bytes and no more.
+            const std::size_t part = std::min(bytes.size() - done, static_cast<std::size_t>(fault.shortBytes));
+            [[maybe_unused]] const ssize_t taken = write(fd, bytes.data() + done, part);
+            return false;
+        }
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool Flush(int fd) { return !NextFileFault(FileFaultOperation::kFlush).Fails() && fsync(fd) == 0; }
+
+// The descriptor goes either way.
+bool Close(int fd) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kClose);
+    return close(fd) == 0 && !fault.Fails();
+}
+
+bool Rename(const std::string& from, const std::filesystem::path& to) {
+    return !NextFileFault(FileFaultOperation::kRename).Fails() && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void Delete(const std::string& path) {
+    if (!NextFileFault(FileFaultOperation::kDelete).Fails()) unlink(path.c_str());
+}
+
+// Writes the folder's entries through to the disk, so that the rename lasts; the new file is
+// in place whether or not this succeeds.
+void FlushFolder(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
 }
 
 }  // namespace
@@ -168,19 +230,16 @@ ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, co
 
 ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
     const std::string bytes = Serialize();
-    // Written beside the target, then renamed over it, so a failure leaves the old file.
-    std::string temp = path.string() + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string created;
+    const int fd = CreateBeside(path, created);
     if (fd < 0) return kCannotWriteFileError;
-    // mkstemp makes the file private; a document gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    const bool written = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
+    const bool written = WriteAll(fd, bytes) && Flush(fd);
+    const bool closed = Close(fd);
+    if (!written || !closed || !Rename(created, path)) {
+        Delete(created);
         return kCannotWriteFileError;
     }
+    FlushFolder(path);
     file_ = path;
     modified_ = false;
     return kSuccess;

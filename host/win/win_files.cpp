@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/file_faults.h"
 #include "host/core/pm_string.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
@@ -421,6 +422,9 @@ int ErrnoFromWin32(DWORD error) {
     }
 }
 
+// The Win32 code of a fault a test planned for this call (host/core/file_faults.h).
+DWORD FaultError(const FileFault& fault) { return Win32ErrorFromErrno(fault.error); }
+
 }  // namespace
 
 uint64_t CurrentFileTimeTicks() {
@@ -431,6 +435,10 @@ uint64_t CurrentFileTimeTicks() {
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kOpen); fault.Fails()) {
+        SetLastError(FaultError(fault));
+        return INVALID_HANDLE_VALUE;
+    }
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -477,6 +485,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kClose);
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, handle, WinHandle::Kind::kFile);
@@ -485,11 +494,14 @@ BOOL CloseHandle(HANDLE handle) {
     int result = close(h->fd);
     int err = errno;
     delete h;
+    if (fault.Fails()) return Fail(FaultError(fault));
     return result == 0 ? TRUE : Fail(Win32ErrorFromErrno(err));
 }
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped) {
     if (bytesRead != nullptr) *bytesRead = 0;
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRead); fault.Fails())
+        return Fail(FaultError(fault));
     int fd;
     {
         FileState& s = State();
@@ -517,6 +529,8 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytesWritten, void* overlapped) {
     if (bytesWritten != nullptr) *bytesWritten = 0;
+    const FileFault fault = NextFileFault(FileFaultOperation::kWrite);
+    if (fault.Fails()) return Fail(FaultError(fault));
     int fd;
     {
         FileState& s = State();
@@ -529,7 +543,13 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
     if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
     std::size_t written = 0;
     int err = 0;
-    bool ok = WriteAll(fd, static_cast<const char*>(buffer), bytesToWrite, written, err);
+    const DWORD handedOn =
+        fault.CutShort() ? std::min(bytesToWrite, static_cast<DWORD>(fault.shortBytes)) : bytesToWrite;
+    bool ok = WriteAll(fd, static_cast<const char*>(buffer), handedOn, written, err);
+    if (ok && handedOn < bytesToWrite) {
+        ok = false;
+        err = fault.error;
+    }
     if (bytesWritten != nullptr) *bytesWritten = static_cast<DWORD>(written);
     return ok ? TRUE : Fail(Win32ErrorFromErrno(err));
 }
@@ -568,6 +588,8 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
 }
 
 BOOL SetEndOfFile(HANDLE file) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kSetEOF); fault.Fails())
+        return Fail(FaultError(fault));
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
@@ -579,6 +601,8 @@ BOOL SetEndOfFile(HANDLE file) {
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kFlush); fault.Fails())
+        return Fail(FaultError(fault));
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
@@ -648,6 +672,8 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
 }
 
 BOOL DeleteFileW(LPCWSTR fileName) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kDelete); fault.Fails())
+        return Fail(FaultError(fault));
     std::string posix;
     if (DWORD error = ResolveForFileOp(fileName, posix); error != ERROR_SUCCESS) return Fail(error);
     FileState& s = State();
@@ -661,6 +687,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
 }
 
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRename); fault.Fails())
+        return Fail(FaultError(fault));
     if ((flags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) != 0)
         return Fail(ERROR_INVALID_PARAMETER);
     std::string from, to;
@@ -814,6 +842,10 @@ UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWST
         CopyToWinBuffer(name, tempFileName, MAX_PATH);
         return unique;
     }
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kOpen); fault.Fails()) {
+        SetLastError(FaultError(fault));
+        return 0;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint32_t number = 0;
         if (getrandom(&number, sizeof number, 0) != sizeof number || number == 0) continue;
@@ -846,6 +878,7 @@ UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWST
 errno_t _wsopen_s(int* descriptor, const char16_t* fileName, int openFlag, int shareFlag, int permissionMode) {
     if (descriptor == nullptr) return EINVAL;
     *descriptor = -1;
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kOpen); fault.Fails()) return fault.error;
     int accessMode = openFlag & 3;
     if (fileName == nullptr || accessMode == 3 || shareFlag < _SH_DENYRW || shareFlag > _SH_DENYNO ||
         (shareFlag & 0xF) != 0)
@@ -879,6 +912,10 @@ errno_t _wsopen_s(int* descriptor, const char16_t* fileName, int openFlag, int s
 }
 
 int _read(int descriptor, void* buffer, unsigned int count) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRead); fault.Fails()) {
+        errno = fault.error;
+        return -1;
+    }
     {
         FileState& s = State();
         std::lock_guard lock(s.mutex);
@@ -894,6 +931,11 @@ int _read(int descriptor, void* buffer, unsigned int count) {
 }
 
 int _write(int descriptor, const void* buffer, unsigned int count) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kWrite);
+    if (fault.Fails()) {
+        errno = fault.error;
+        return -1;
+    }
     {
         FileState& s = State();
         std::lock_guard lock(s.mutex);
@@ -904,7 +946,14 @@ int _write(int descriptor, const void* buffer, unsigned int count) {
     }
     std::size_t written = 0;
     int err = 0;
-    if (!WriteAll(descriptor, static_cast<const char*>(buffer), count, written, err) && written == 0) {
+    const unsigned int handedOn =
+        fault.CutShort() ? std::min(count, static_cast<unsigned int>(fault.shortBytes)) : count;
+    bool ok = WriteAll(descriptor, static_cast<const char*>(buffer), handedOn, written, err);
+    if (ok && handedOn < count) {
+        ok = false;
+        err = fault.error;
+    }
+    if (!ok && written == 0) {
         errno = err;
         return -1;
     }
@@ -912,13 +961,19 @@ int _write(int descriptor, const void* buffer, unsigned int count) {
 }
 
 int _close(int descriptor) {
+    const FileFault fault = NextFileFault(FileFaultOperation::kClose);
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     if (s.descriptors.erase(descriptor) == 0) {
         errno = EBADF;
         return -1;
     }
-    return close(descriptor);
+    const int result = close(descriptor);
+    if (fault.Fails()) {
+        errno = fault.error;
+        return -1;
+    }
+    return result;
 }
 
 std::size_t OpenWinHandleCount() {

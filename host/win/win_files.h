@@ -13,6 +13,8 @@
 //   time. Replacing a file by a move keeps the replaced file's creation time.
 // Symbolic links are followed as the kernel follows them; a link is also a shortcut
 // (host/win/win_shell.h). A link whose target is missing reads as an existing plain file.
+// Opens, reads, writes, flushes, ends set, moves, deletes and closes ask the host's fault plan
+// first (host/core/file_faults.h), so that a test can make any of them fail.
 #pragma once
 
 #include <cstddef>

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/base/byte_order.h"
 #include "framework/files/mac_files.h"
 
 namespace {
@@ -35,17 +36,6 @@ constexpr int64_t kFirstReadBytes = 512;
 constexpr uint64_t kSmallestRun = 32;
 constexpr uint64_t kTableLimit = 0xFFFF;
 constexpr uint64_t kTextLimit = 0xFFFFFFFE;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, static_cast<uint16_t>(v));
-    Put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 uint64_t LengthBytes(uint64_t length) {
     uint64_t bytes = 1;
@@ -99,11 +89,11 @@ MacStatus ReadIndexRecord(DataSource& source) {
     if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
     const uint8_t* header = first;
-    const uint64_t run = Get32(header);
-    const uint64_t textBytes = Get32(header + 4);
-    const uint16_t fieldCount = Get16(header + 10);
-    const uint64_t tableBytes = Get32(header + 12);
-    if (Get16(header + 8) != kRecordMagic || fieldCount >= kSnapshotRecordFieldLimit || tableBytes > kTableLimit ||
+    const uint64_t run = ReadLe32(header);
+    const uint64_t textBytes = ReadLe32(header + 4);
+    const uint16_t fieldCount = ReadLe16(header + 10);
+    const uint64_t tableBytes = ReadLe32(header + 12);
+    if (ReadLe16(header + 8) != kRecordMagic || fieldCount >= kSnapshotRecordFieldLimit || tableBytes > kTableLimit ||
         (textBytes & 1) != 0)
         return kSnapshotRecordDamaged;
     const uint64_t rest = tableBytes + (tableBytes & 1) + textBytes;
@@ -134,7 +124,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
             if (length > static_cast<uint64_t>(textEnd - text) / 2) return kSnapshotRecordDamaged;
             ustring& field = record.Field(i);
             field.resize(length);
-            for (uint64_t u = 0; u < length; ++u, text += 2) field[u] = static_cast<char16_t>(Get16(text));
+            for (uint64_t u = 0; u < length; ++u, text += 2) field[u] = static_cast<char16_t>(ReadLe16(text));
         }
     } catch (const std::bad_alloc&) {
         return kMacOutOfMemory;
@@ -167,7 +157,7 @@ MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun) {
     if ((tableBytes & 1) != 0) *p++ = 0;
     for (std::size_t i = 0; i < count; ++i)
         for (char16_t unit : record.Field(i)) {
-            Put16(p, unit);
+            WriteLe16(p, unit);
             p += 2;
         }
 
@@ -181,11 +171,11 @@ MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun) {
             status != kMacNoError)
             return status;
     }
-    Put32(bytes, static_cast<uint32_t>(run));
-    Put32(bytes + 4, static_cast<uint32_t>(textBytes));
-    Put16(bytes + 8, kRecordMagic);
-    Put16(bytes + 10, static_cast<uint16_t>(count));
-    Put32(bytes + 12, static_cast<uint32_t>(tableBytes));
+    WriteLe32(bytes, static_cast<uint32_t>(run));
+    WriteLe32(bytes + 4, static_cast<uint32_t>(textBytes));
+    WriteLe16(bytes + 8, kRecordMagic);
+    WriteLe16(bytes + 10, static_cast<uint16_t>(count));
+    WriteLe32(bytes + 12, static_cast<uint32_t>(tableBytes));
 
     int32_t written = 0;
     MacStatus status =
@@ -213,5 +203,5 @@ MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run) {
 
 IndexRecordRun CurrentIndexRun(const DataSource& source) {
     if (source.recordPlace == -1) return {};
-    return IndexRecordRun{source.recordPlace, static_cast<int64_t>(Get32(source.recordHeader))};
+    return IndexRecordRun{source.recordPlace, static_cast<int64_t>(ReadLe32(source.recordHeader))};
 }

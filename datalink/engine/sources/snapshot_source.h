@@ -62,7 +62,7 @@ SFWKResult SnapshotSetField(MacStatus& status, const ustring& value, std::u16str
 
 // Writes the snapshot back from the records in its data/index file: into a new file in the
 // snapshot's folder that replaces the snapshot only when everything was written (see
-// snapshot_source.cpp). On success the data/index file is closed with no unsaved updates and
+// snapshot_write_back.cpp). On success the data/index file is closed with no unsaved updates and
 // the snapshot takes its times; on failure (logged) the snapshot and the data/index file are
 // as they were.
 [[nodiscard]] bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);

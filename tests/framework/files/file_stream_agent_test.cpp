@@ -267,6 +267,31 @@ TEST_F(FileStreamAgentTest, WriteFailuresAreReported) {
     EXPECT_EQ(ReadBytes("full.txt"), Pattern(511));
 }
 
+// An agent that borrows a file another owner keeps open writes into it from its position and
+// lets it go without closing it.
+TEST_F(FileStreamAgentTest, ABorrowedFileIsWrittenAndLeftOpen) {
+    MacFileRefNum file = 0;
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"borrowed.txt").c_str(), &file), 0);
+    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "head", nullptr), 0);
+    {
+        ZuFileStreamAgent agent;
+        ASSERT_EQ(agent.Borrow(file, Spec(u"borrowed.txt")), 0);
+        EXPECT_EQ(agent.RefNum(), file);
+        EXPECT_EQ(agent.GetName(), Win(u"borrowed.txt"));
+        ZuTextStream stream(&agent, 0);
+        for (char c : Pattern(600)) stream.PutChar(c);
+    }
+    EXPECT_EQ(MacOpenFileCount(), 1u);
+    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "tail", nullptr), 0);
+    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(ReadBytes("borrowed.txt"), "head" + Pattern(600) + "tail");
+
+    // Borrowing nothing open fails and holds nothing.
+    ZuFileStreamAgent agent;
+    EXPECT_EQ(agent.Borrow(file, Spec(u"borrowed.txt")), kMacBadReference);
+    EXPECT_FALSE(agent.IsOpen());
+}
+
 // Text read from files crosses block ends inside characters, inside a UTF-8 look-ahead and
 // while stepping back.
 TEST_F(FileStreamAgentTest, TextAcrossBlockEnds) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "file_layer_fixture.h"
+#include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
 
 namespace {
@@ -541,6 +542,69 @@ TEST_F(MacFilesTest, AWriteStoppedByTheFileSizeLimitReportsWhatItWrote) {
     EXPECT_EQ(count, 4096 - 100);
     EXPECT_EQ(MacFileClose(file), 0);
     EXPECT_EQ(fs::file_size(Posix("limited.bin")), 4096u);
+}
+
+// A new file made and opened in one step: never an item that is there already, not even a
+// link whose target is missing, and nothing made through such a link.
+TEST_F(MacFilesTest, CreateAndOpenMakesOnlyNewFiles) {
+    MacFileRefNum file = 0;
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"new.bin").c_str(), &file), 0);
+    EXPECT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 3, "new", nullptr), 0);
+    char buffer[3] = {};
+    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 3, buffer, nullptr), 0);
+    EXPECT_EQ(std::string(buffer, 3), "new");
+    MacFileRefNum second = 0;
+    EXPECT_EQ(MacFileCreateAndOpen(Win(u"new.bin").c_str(), &second), kMacDuplicateName);
+    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(ReadBytes("new.bin"), "new");
+
+    MakeShortcut(Posix("gone.bin"), "dangling.bin");
+    EXPECT_EQ(MacFileCreateAndOpen(Win(u"dangling.bin").c_str(), &file), kMacDuplicateName);
+    EXPECT_FALSE(Exists("gone.bin"));
+    EXPECT_EQ(MacFileCreateAndOpen(Win(u"none\\new.bin").c_str(), &file), kMacFileNotFound);
+    EXPECT_EQ(MacFileCreateAndOpen(nullptr, &file), kMacBadParameter);
+    EXPECT_EQ(MacOpenFileCount(), 0u);
+}
+
+// Flushes and creations that open are calls the injector counts and fails; creating files
+// without opening them and setting their dates are not.
+TEST_F(MacFilesTest, FaultInjectorFailsFlushesAndCreations) {
+    ZuFileFaultInjector faults;
+    faults.FailNth(ZuFileOperation::kOpen, 1, kMacDiskFull);
+    faults.FailNth(ZuFileOperation::kFlush, 1, kMacIOError);
+    MacFileRefNum file = 0;
+    EXPECT_EQ(MacFileCreateAndOpen(Win(u"a.bin").c_str(), &file), kMacDiskFull);
+    EXPECT_FALSE(Exists("a.bin"));
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"a.bin").c_str(), &file), 0);
+    EXPECT_EQ(MacFileFlush(file), kMacIOError);
+    EXPECT_EQ(MacFileFlush(file), 0);
+    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileCreate(Win(u"b.bin").c_str()), 0);
+    const uint64_t time = 130000000000000000;
+    EXPECT_EQ(MacFileSetDates(Win(u"b.bin").c_str(), &time, &time), 0);
+    EXPECT_EQ(faults.Count(ZuFileOperation::kOpen), 2);
+    EXPECT_EQ(faults.Count(ZuFileOperation::kFlush), 2);
+}
+
+// The injector's plan is the host's: calls of the Windows stand-in made outside the file layer
+// count in it and fail with the errno value nearest the chosen status.
+TEST_F(MacFilesTest, InjectedFaultsReachTheHostsOwnFileCalls) {
+    WriteBytes("a.bin", "a");
+    ZuFileFaultInjector faults;
+    faults.FailNth(ZuFileOperation::kDelete, 1, kMacFileBusy);
+    faults.FailNth(ZuFileOperation::kOpen, 2, kMacDiskFull);
+    EXPECT_FALSE(DeleteFileW(Win(u"a.bin").c_str()));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EACCES));
+    MacFileRefNum file = 0;
+    ASSERT_EQ(MacFileOpen(Win(u"a.bin").c_str(), kMacPermissionRead, &file), 0);
+    EXPECT_EQ(CreateFileW(Win(u"b.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(faults.Count(ZuFileOperation::kDelete), 1);
+    EXPECT_EQ(faults.Count(ZuFileOperation::kOpen), 2);
+    EXPECT_TRUE(Exists("a.bin"));
+    EXPECT_FALSE(Exists("b.bin"));
 }
 
 }  // namespace

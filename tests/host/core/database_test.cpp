@@ -3,12 +3,17 @@
 #include "host/core/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 
 #include "host/core/error_utils.h"
+#include "host/core/file_faults.h"
 #include "tests/host/core/model_fixture.h"
 
 namespace {
@@ -20,6 +25,13 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// The names in a folder.
+std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
 }
 
 void PutU32(std::string& bytes, std::size_t at, uint32_t v) {
@@ -212,6 +224,83 @@ TEST_F(DataBaseTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile) {
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(Sandbox())) entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1u);
+}
+
+// A save in place that fails at any step (the new file not made, a write the disk takes only
+// in part, the flush, the close, the rename, each write in turn) leaves the old document byte for byte
+// and nothing else beside it; the document stays modified, and once no step fails the save
+// replaces the file whole.
+TEST_F(DataBaseTest, AFailedSaveInPlaceLeavesTheOldDocumentByteIdentical) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string before = ReadFile(file);
+    const std::set<std::string> names = Names(Sandbox());
+    IDataBase* doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ProcessCommand(SetDataCmd(UIDRef(doc, item_.GetUID()), 1)), kSuccess);
+
+    auto saveFails = [&](const std::string& what, const std::function<void(FileFaultPlan&)>& faults) {
+        SCOPED_TRACE(what);
+        FileFaultPlan plan;
+        faults(plan);
+        EXPECT_EQ(host().GetSession().SaveDocument(doc), kCannotWriteFileError);
+        EXPECT_EQ(ReadFile(file), before);
+        EXPECT_EQ(Names(Sandbox()), names);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetFile(), file);
+    };
+    const struct {
+        const char* what;
+        FileFaultOperation operation;
+        int error;
+    } failures[] = {
+        {"the new file not made", FileFaultOperation::kOpen, EACCES},
+        {"the flush failing", FileFaultOperation::kFlush, EIO},
+        {"the close failing", FileFaultOperation::kClose, EIO},
+        {"the rename failing", FileFaultOperation::kRename, EXDEV},
+    };
+    for (const auto& f : failures)
+        saveFails(f.what, [&](FileFaultPlan& plan) { plan.FailNth(f.operation, 1, f.error); });
+    for (int32_t bytes : {0, 10}) {
+        saveFails("the first write cut short after " + std::to_string(bytes) + " bytes",
+                  [&](FileFaultPlan& plan) { plan.StopNthWriteShort(1, bytes); });
+    }
+
+    int failedWrites = 0;
+    for (int n = 1;; ++n) {
+        FileFaultPlan plan;
+        plan.FailNth(FileFaultOperation::kWrite, n, ENOSPC);
+        const ErrorCode result = host().GetSession().SaveDocument(doc);
+        if (plan.Count(FileFaultOperation::kWrite) < n) {
+            EXPECT_EQ(result, kSuccess);
+            break;
+        }
+        SCOPED_TRACE("write " + std::to_string(n) + " failing");
+        ++failedWrites;
+        EXPECT_EQ(result, kCannotWriteFileError);
+        EXPECT_EQ(ReadFile(file), before);
+        EXPECT_EQ(Names(Sandbox()), names);
+    }
+    EXPECT_GE(failedWrites, 1);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(ReadFile(file), before);
+    EXPECT_EQ(Names(Sandbox()), names);
+    RestartHost();
+    LoadModel();
+    doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ValueOf(UIDRef(doc, item_.GetUID())), 1);
+}
+
+// A saved document has the permissions of any new file: 0666 less the process's umask.
+TEST_F(DataBaseTest, ASavedDocumentHasThePermissionsOfANewFile) {
+    LoadModel();
+    const mode_t previous = umask(027);
+    const std::filesystem::path file = SaveSampleDocument();
+    umask(previous);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace

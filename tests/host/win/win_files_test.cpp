@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/file_faults.h"
 #include "host/core/pm_string.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
@@ -392,6 +393,126 @@ TEST_F(WinFilesTest, MovesAcrossFileSystemsOnlyWhenCopyingIsAllowed) {
         EXPECT_EQ(FileTimeTicks(data.ftCreationTime), 126201456000000000ull);
     }
     EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("across.txt")));
+}
+
+// Each call of the file API asks the host's fault plan first: a chosen call fails with the
+// Win32 code of the plan's error and touches nothing, and a write cut short writes its first
+// bytes and fails as on a full disk.
+TEST_F(WinFilesTest, PlannedFaultsFailTheChosenCalls) {
+    WriteText("data.bin", "0123456789");
+    WriteText("other.bin", "other");
+    FileFaultPlan plan;
+    plan.FailNth(FileFaultOperation::kOpen, 1, EACCES);
+    plan.FailNth(FileFaultOperation::kRead, 1, EIO);
+    plan.FailNth(FileFaultOperation::kWrite, 1, ENOSPC);
+    plan.StopNthWriteShort(2, 3);
+    plan.FailNth(FileFaultOperation::kFlush, 1, EIO);
+    plan.FailNth(FileFaultOperation::kSetEOF, 1, EROFS);
+    plan.FailNth(FileFaultOperation::kRename, 1, EXDEV);
+    plan.FailNth(FileFaultOperation::kDelete, 1, EBUSY);
+
+    EXPECT_EQ(Open(u"data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    HANDLE h = Open(u"data.bin", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+
+    char buffer[4] = {};
+    DWORD count = 99;
+    EXPECT_FALSE(ReadFile(h, buffer, 4, &count, nullptr));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EIO));
+    EXPECT_EQ(count, 0u);
+    ASSERT_TRUE(ReadFile(h, buffer, 4, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "0123") << "the failed read did not move the position";
+
+    EXPECT_FALSE(WriteFile(h, "ab", 2, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(WriteFile(h, "abcdef", 6, &count, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(ReadText("data.bin"), "0123abc789");
+
+    EXPECT_FALSE(FlushFileBuffers(h));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EIO));
+    EXPECT_FALSE(SetEndOfFile(h));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EROFS));
+    EXPECT_EQ(ReadText("data.bin"), "0123abc789");
+    EXPECT_TRUE(FlushFileBuffers(h));
+    EXPECT_TRUE(SetEndOfFile(h));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(ReadText("data.bin"), "0123abc");
+
+    EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"other.bin").c_str(), sandbox_.Win(u"data.bin").c_str(),
+                             MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EXDEV));
+    EXPECT_FALSE(DeleteFileW(sandbox_.Win(u"other.bin").c_str()));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EBUSY));
+    EXPECT_EQ(ReadText("data.bin"), "0123abc");
+    EXPECT_EQ(ReadText("other.bin"), "other");
+
+    EXPECT_EQ(plan.Count(FileFaultOperation::kOpen), 2);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kRead), 2);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kWrite), 2);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kFlush), 2);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kSetEOF), 2);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kRename), 1);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kDelete), 1);
+}
+
+// The run-time's descriptors and the temporary files ask the plan as well; a layer's call
+// that holds them does not count them again.
+TEST_F(WinFilesTest, DescriptorsAndTemporaryFilesAskThePlanToo) {
+    WriteText("data.bin", "0123456789");
+    FileFaultPlan plan;
+    plan.FailNth(FileFaultOperation::kOpen, 1, EMFILE);
+    plan.FailNth(FileFaultOperation::kOpen, 3, ENOSPC);
+    plan.FailNth(FileFaultOperation::kRead, 1, EIO);
+    plan.StopNthWriteShort(1, 2);
+
+    const std::u16string path = sandbox_.Win(u"data.bin");
+    int fd = -1;
+    EXPECT_EQ(_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE), EMFILE);
+    EXPECT_EQ(fd, -1);
+    ASSERT_EQ(_wsopen_s(&fd, path.c_str(), _O_RDWR | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE), 0);
+    char buffer[4] = {};
+    errno = 0;
+    EXPECT_EQ(_read(fd, buffer, 4), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(_read(fd, buffer, 4), 4);
+    EXPECT_EQ(_write(fd, "abcd", 4), 2) << "a write cut short says how much it took";
+    EXPECT_EQ(_close(fd), 0);
+    EXPECT_EQ(ReadText("data.bin"), "0123ab6789");
+
+    char16_t name[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameW(sandbox_.Win(u"tmp").c_str(), u"x", 0, name), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    {
+        const FileFaultCall call(FileFaultOperation::kOpen);
+        EXPECT_NE(GetTempFileNameW(sandbox_.Win(u"tmp").c_str(), u"x", 0, name), 0u);
+        EXPECT_TRUE(DeleteFileW(name));
+    }
+    EXPECT_EQ(plan.Count(FileFaultOperation::kOpen), 4);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kDelete), 0);
+}
+
+// A close chosen to fail reports the error and lets its handle or descriptor go all the same.
+TEST_F(WinFilesTest, AFailedCloseStillLetsGo) {
+    WriteText("data.bin", "data");
+    FileFaultPlan plan;
+    plan.FailNth(FileFaultOperation::kClose, 1, EIO);
+    plan.FailNth(FileFaultOperation::kClose, 2, ENOSPC);
+    HANDLE h = Open(u"data.bin", GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EIO));
+    EXPECT_EQ(OpenWinHandleCount(), 0u);
+    int fd = -1;
+    ASSERT_EQ(_wsopen_s(&fd, sandbox_.Win(u"data.bin").c_str(), _O_RDONLY, _SH_DENYNO, 0), 0);
+    errno = 0;
+    EXPECT_EQ(_close(fd), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(OpenWinHandleCount(), 0u);
+    EXPECT_EQ(plan.Count(FileFaultOperation::kClose), 2);
 }
 
 }  // namespace

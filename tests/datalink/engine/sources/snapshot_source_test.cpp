@@ -647,6 +647,38 @@ TEST_F(SnapshotSourceTest, ShortWriteFailsTheWriteBack) {
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
 }
 
+// A close that fails while the snapshot is written back, of the snapshot just read or of the
+// new text, stops the write-back before the snapshot is replaced: the snapshot stays as it was,
+// nothing is left beside it, and the log says why. The other closes of the source do not
+// stand in the write-back's way.
+TEST_F(SnapshotSourceTest, FailedCloseStopsTheWriteBack) {
+    UseDD(u"\tK[*]\tName");
+    const std::string original = SnapshotBytes({u"a,Ay", u"b,Bee"});
+    int stopped = 0;
+    bool reached = true;
+    for (int n = 1; reached; ++n) {
+        SCOPED_TRACE("failing close " + std::to_string(n));
+        const std::string name = "close" + std::to_string(n) + ".txt";
+        WriteFile(name, original);
+        ASSERT_TRUE(Open(name, true)) << Messages();
+        ASSERT_EQ(Set(u"a", u"Name", u"Aye"), SFWK_OK);
+        const std::vector<std::string> files = Files();
+        ClearMessages();
+        {
+            ZuFileFaultInjector injector;
+            injector.FailNth(ZuFileOperation::kClose, n, kMacIOError);
+            Close();
+            reached = injector.Count(ZuFileOperation::kClose) >= n;
+        }
+        if (ReadFile(name) == original) {
+            ++stopped;
+            EXPECT_EQ(Files(), files);
+            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
+        }
+    }
+    EXPECT_EQ(stopped, 2);
+}
+
 // Each message of the snapshot source that a file can bring about, from such a file.
 TEST_F(SnapshotSourceTest, MessagesFromFiles) {
     UseDD(u"\tK[* E]\tName");

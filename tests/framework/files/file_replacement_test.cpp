@@ -1,0 +1,164 @@
+// Replacing a user's file through a candidate beside it, in a sandbox drive: the candidate, the
+// committed file, and what each failing step leaves behind.
+#include "framework/files/file_replacement.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "file_layer_fixture.h"
+#include "host/core/pm_string.h"
+
+namespace {
+
+class FileReplacementTest : public FileLayerTest {
+protected:
+    ZuFile Spec(std::u16string_view relative) const {
+        ZuFile spec;
+        (void)spec.SetPath(Win(relative));
+        return spec;
+    }
+    std::set<std::string> Names(std::string_view folder = "") const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Posix(folder))) names.insert(e.path().filename());
+        return names;
+    }
+    uint64_t CreationTime(std::u16string_view relative) const {
+        uint64_t created = 0;
+        EXPECT_EQ(MacFileGetDates(Win(relative).c_str(), &created, nullptr), 0);
+        return created;
+    }
+    std::string LeafOfCandidate(const ZuFileReplacement& replacement) const {
+        const std::u16string path = replacement.Candidate().Path();
+        return host_text::Utf16ToUtf8(path.substr(path.find_last_of(u'\\') + 1));
+    }
+};
+
+TEST_F(FileReplacementTest, ReplacesTheTargetWholeAndKeepsItsCreationTime) {
+    WriteBytes("docs/target.txt", "the old content, longer than the new");
+    const std::set<std::string> names = Names("docs");
+    const uint64_t created = CreationTime(u"docs\\target.txt");
+
+    std::string leaf;
+    {
+        ZuFileReplacement replacement;
+        ASSERT_EQ(replacement.Begin(Spec(u"docs\\target.txt")), 0);
+        leaf = LeafOfCandidate(replacement);
+        // ~vc, eight hexadecimal digits, .tmp.
+        ASSERT_EQ(leaf.size(), 15u) << leaf;
+        EXPECT_EQ(leaf.substr(0, 3), "~vc");
+        EXPECT_EQ(leaf.find_first_not_of("0123456789ABCDEF", 3), 11u) << leaf;
+        EXPECT_EQ(leaf.substr(11), ".tmp");
+        EXPECT_TRUE(Exists("docs/" + leaf)) << "the candidate is in the target's folder";
+        EXPECT_EQ(MacOpenFileCount(), 1u);
+        ASSERT_EQ(replacement.Write("new ", 4), 0);
+        ASSERT_EQ(MacFileWrite(replacement.RefNum(), kMacAtCurrent, 0, 7, "content", nullptr), 0);
+        EXPECT_EQ(ReadBytes("docs/target.txt"), "the old content, longer than the new");
+        ASSERT_EQ(replacement.Commit(), 0);
+        EXPECT_EQ(replacement.RefNum(), 0);
+        EXPECT_EQ(MacOpenFileCount(), 0u);
+    }
+    EXPECT_EQ(ReadBytes("docs/target.txt"), "new content");
+    EXPECT_EQ(Names("docs"), names);
+    EXPECT_EQ(CreationTime(u"docs\\target.txt"), created);
+}
+
+TEST_F(FileReplacementTest, MakesATargetThatDidNotExist) {
+    MakeFolder("docs");
+    ZuFileReplacement replacement;
+    ASSERT_EQ(replacement.Begin(Spec(u"docs\\new.txt")), 0);
+    ASSERT_EQ(replacement.Write("made", 4), 0);
+    ASSERT_EQ(replacement.Commit(), 0);
+    EXPECT_EQ(ReadBytes("docs/new.txt"), "made");
+    EXPECT_EQ(Names("docs"), std::set<std::string>{"new.txt"});
+}
+
+// Each step failing in turn (the candidate's creation, a write, a write the disk takes in part,
+// the flush, the move) leaves the target byte for byte and no candidate; the step's status is
+// what the caller gets.
+TEST_F(FileReplacementTest, AFailedStepLeavesTheTargetAndNoCandidate) {
+    WriteBytes("target.txt", "old");
+    const std::set<std::string> names = Names();
+    const struct {
+        const char* what;
+        std::function<void(ZuFileFaultInjector&)> plan;
+        MacStatus expected;
+    } cases[] = {
+        {"creation", [](ZuFileFaultInjector& f) { f.FailNth(ZuFileOperation::kOpen, 1, kMacVolumeOffLine); },
+         kMacVolumeOffLine},
+        {"first write", [](ZuFileFaultInjector& f) { f.FailNth(ZuFileOperation::kWrite, 1, kMacDiskFull); },
+         kMacDiskFull},
+        {"second write", [](ZuFileFaultInjector& f) { f.FailNth(ZuFileOperation::kWrite, 2, kMacIOError); },
+         kMacIOError},
+        {"write cut short", [](ZuFileFaultInjector& f) { f.StopNthWriteShort(2, 1); }, kMacDiskFull},
+        {"flush", [](ZuFileFaultInjector& f) { f.FailNth(ZuFileOperation::kFlush, 1, kMacIOError); }, kMacIOError},
+        {"move", [](ZuFileFaultInjector& f) { f.FailNth(ZuFileOperation::kRename, 1, 28); }, 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZuFileFaultInjector faults;
+        c.plan(faults);
+        ZuFileReplacement replacement;
+        MacStatus status = replacement.Begin(Spec(u"target.txt"));
+        if (status == 0) status = replacement.Write("new ", 4);
+        if (status == 0) status = replacement.Write("content", 7);
+        if (status == 0) status = replacement.Commit();
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(replacement.RefNum(), 0);
+        EXPECT_EQ(MacOpenFileCount(), 0u);
+        EXPECT_EQ(ReadBytes("target.txt"), "old");
+        EXPECT_EQ(Names(), names);
+    }
+}
+
+TEST_F(FileReplacementTest, ACandidateNotCommittedGoesUnlessKept) {
+    WriteBytes("target.txt", "old");
+    const std::set<std::string> names = Names();
+    {
+        ZuFileReplacement replacement;
+        ASSERT_EQ(replacement.Begin(Spec(u"target.txt")), 0);
+        ASSERT_EQ(replacement.Write("never", 5), 0);
+    }
+    EXPECT_EQ(Names(), names) << "the destructor abandons it";
+    {
+        ZuFileReplacement replacement;
+        ASSERT_EQ(replacement.Begin(Spec(u"target.txt")), 0);
+        replacement.Abandon();
+        EXPECT_EQ(replacement.Commit(), kMacBadReference);
+    }
+    EXPECT_EQ(Names(), names);
+
+    // Kept: a failed move leaves the whole new content beside the target.
+    ZuFileReplacement replacement;
+    replacement.KeepCandidate(true);
+    ASSERT_EQ(replacement.Begin(Spec(u"target.txt")), 0);
+    ASSERT_EQ(replacement.Write("new", 3), 0);
+    {
+        ZuFileFaultInjector faults;
+        faults.FailNth(ZuFileOperation::kRename, 1, kMacFileBusy);
+        EXPECT_EQ(replacement.Commit(), kMacFileBusy);
+    }
+    const std::string leaf = LeafOfCandidate(replacement);
+    EXPECT_EQ(ReadBytes("target.txt"), "old");
+    EXPECT_EQ(ReadBytes(leaf), "new");
+    EXPECT_EQ(Names().size(), names.size() + 1);
+}
+
+TEST_F(FileReplacementTest, BeginFailsWhereNoCandidateCanBeMade) {
+    ZuFileReplacement replacement;
+    EXPECT_NE(replacement.Begin(Spec(u"missing\\target.txt")), 0);
+    EXPECT_EQ(replacement.RefNum(), 0);
+    EXPECT_FALSE(Exists("missing"));
+
+    // S:\ + a folder + \ + a short leaf fits 259 units; the candidate's name of 15 does not.
+    const std::string folder(250, 'd');
+    MakeFolder(folder);
+    const std::u16string target = host_text::Utf8ToUtf16(folder) + u"\\t.txt";
+    EXPECT_EQ(replacement.Begin(Spec(target)), kMacBadName);
+    EXPECT_TRUE(Names(folder).empty());
+}
+
+}  // namespace
