@@ -42,21 +42,28 @@ sqlite=$(library SQLite3)
 ansi=$(library "PostgreSQL ANSI")
 unicode=$(library "PostgreSQL Unicode")
 
+# DontDLClose keeps a driver's library loaded after its last connection closes: reloading it
+# for every connection costs time, and the leak checker names the code of a library still
+# loaded.
 cat > "$dir/odbcinst.ini" <<EOF
 [ODBC]
 Trace=No
 
 [SQLite3]
 Driver=$sqlite
+DontDLClose=1
 
 [PostgreSQL ANSI]
 Driver=$ansi
+DontDLClose=1
 
 [PostgreSQL Unicode]
 Driver=$unicode
+DontDLClose=1
 
 [Microsoft Access Driver (SQLite3)]
 Driver=$sqlite
+DontDLClose=1
 EOF
 
 cat > "$dir/odbc.ini" <<EOF

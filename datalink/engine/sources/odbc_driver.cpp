@@ -1,6 +1,7 @@
 // The ODBC driver manager's calls behind odbc_driver.h.
 #include "datalink/engine/sources/odbc_driver.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -25,6 +26,15 @@ OdbcReturn Result(SQLRETURN r) {
     }
 }
 
+// The manager loads its installer library to read the configuration files and unloads it when
+// the process ends, while the library's cache of those files still holds memory: a leak
+// checker then reports the cache as lost, with no name for the code. Kept loaded for good, the
+// cache stays reachable.
+void KeepInstallerLoaded() {
+    static const bool kept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr;
+    (void)kept;
+}
+
 SQLWCHAR* Wide(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }
 SQLWCHAR* Wide(const char16_t* text) { return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text)); }
 
@@ -46,6 +56,7 @@ SQLSMALLINT SqlTypeOf(OdbcSqlType type) {
 
 OdbcReturn OdbcAllocEnvironment(OdbcHandle& environment) {
     environment = nullptr;
+    KeepInstallerLoaded();
     SQLHENV handle = SQL_NULL_HENV;
     const OdbcReturn r = Result(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle));
     if (!OdbcSucceeded(r)) return r;
