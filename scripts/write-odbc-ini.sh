@@ -66,6 +66,7 @@ Driver=$sqlite
 DontDLClose=1
 EOF
 
+rm -f "$dir/dsn.db"
 cat > "$dir/odbc.ini" <<EOF
 [CatalogLite]
 Driver=SQLite3

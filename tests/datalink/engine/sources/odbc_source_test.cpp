@@ -280,6 +280,18 @@ TEST_P(OdbcSourceTest, DriverDiagnosticsBecomeErrorTexts) {
     EXPECT_EQ(Get(u"A1", u"sku"), u"A1") << "the connection goes on";
 }
 
+// Bytes a database holds that are no UTF-8 come back as U+FFFD, and the row stays readable.
+TEST_P(OdbcSourceTest, UndecodableBytesReadAsReplacementCharacters) {
+    if (IsPostgres(Backend())) GTEST_SKIP() << "a UTF-8 database of PostgreSQL holds no such bytes";
+    SKIP_UNLESS_AVAILABLE(Backend());
+    MakeCatalog({{"A1", "Anchor", "1"}});
+    Sql("UPDATE " + table_ + " SET title = CAST(X'41C32842FF' AS TEXT) WHERE sku = 'A1'");
+    UseDD(kCatalogDD);
+    ASSERT_TRUE(Open(Backend())) << Messages();
+    EXPECT_EQ(Get(u"A1", u"title"), u"A\uFFFD(B\uFFFD");
+    EXPECT_EQ(Get(u"A1", u"price"), u"1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSourceTest,
                          ::testing::Values(OdbcBackend::kSqlite, OdbcBackend::kPostgresUnicode), BackendName);
 
