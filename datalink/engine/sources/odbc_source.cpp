@@ -893,11 +893,12 @@ void SqlErrorText(char16_t* errorText, const OdbcSource& odbc) {
 
 std::size_t CleanSqlDiagnostic(char16_t* errorText, const char16_t* message, std::size_t length) {
     constexpr std::size_t kLimit = kDataSourceErrorTextUnits - 1;
+    std::size_t end = 0;
+    while (end < length && message[end] != 0 && message[end] != u'\r' && message[end] != u'\n') ++end;
     std::size_t n = 0;
     std::size_t depth = 0;
-    for (std::size_t i = 0; i < length && n < kLimit; ++i) {
-        const char16_t c = message[i];
-        if (c == 0 || c == u'\r' || c == u'\n') break;
+    for (std::size_t i = 0; i < end && n < kLimit; ++i) {
+        char16_t c = message[i];
         if (c == u'[') {
             ++depth;
             continue;
@@ -906,12 +907,18 @@ std::size_t CleanSqlDiagnostic(char16_t* errorText, const char16_t* message, std
             --depth;
             continue;
         }
-        if (depth > 0) continue;
-        if (n == 0 && IsBlank(c)) continue;
+        if (depth > 0 || (n == 0 && IsBlank(c))) continue;
+        if (IsHighSurrogate(c) && i + 1 < end && IsLowSurrogate(message[i + 1])) {
+            // A pair that the limit would part goes whole.
+            if (n + 2 > kLimit) break;
+            errorText[n++] = c;
+            errorText[n++] = message[++i];
+            continue;
+        }
+        // A unit of a pair alone is no character: the log could not show the text.
+        if (IsHighSurrogate(c) || IsLowSurrogate(c)) c = u'\uFFFD';
         errorText[n++] = c;
     }
-    // A pair cut at the limit loses its first half too.
-    if (n > 0 && IsHighSurrogate(errorText[n - 1])) --n;
     while (n > 0 && (IsBlank(errorText[n - 1]) || errorText[n - 1] == u'.')) --n;
     errorText[n] = 0;
     return n;

@@ -131,7 +131,8 @@ SFWKResult SetOdbcField(char16_t* errorText, const ustring& value, std::u16strin
 void SqlErrorText(char16_t* errorText, const OdbcSource& odbc);
 // A driver's diagnostic as an error text of at most 255 units: up to its first NUL, CR or LF;
 // without the text in square brackets (brackets nest); without the blanks that start it or the
-// blanks and full stops that end it. Returns its length.
+// blanks and full stops that end it; a surrogate without its other half as U+FFFD, and a pair
+// that would not fit left out whole. Returns its length.
 std::size_t CleanSqlDiagnostic(char16_t* errorText, const char16_t* message, std::size_t length);
 
 // "ODBC driver exception (" + what the exception says, or "unknown" + ")".

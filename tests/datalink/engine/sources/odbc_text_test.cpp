@@ -40,8 +40,10 @@ TEST(OdbcTextTest, DiagnosticsLoseNamesLinesAndTrailingStops) {
         {u"[only names]", u""},
         {u"\u00e9t\u00e9 \U0001F600.", u"\u00e9t\u00e9 \U0001F600"},
         {long300, long300.substr(0, 255)},
-        // A pair that the limit would part goes whole.
+        // A pair that the limit would part goes whole; a half of one alone is no character.
         {std::u16string(254, u'y') + u"\U0001F600z", std::u16string(254, u'y')},
+        {std::u16string(253, u'y') + u"\U0001F600z", std::u16string(253, u'y') + u"\U0001F600"},
+        {u"a\xD800" u"b\xDC00" u"c\xD800", u"a\uFFFDb\uFFFDc\uFFFD"},
     };
     for (const Case& c : cases) EXPECT_EQ(Clean(c.message), c.text) << Utf8(c.message.substr(0, 40));
 }
