@@ -166,6 +166,8 @@ std::u16string WithoutPasswords(std::u16string_view text) {
 // values of password attributes in the connection text.
 std::vector<std::u16string> SecretsOf(std::u16string_view name, std::u16string_view password) {
     std::vector<std::u16string> secrets;
+    // Room for all at once: a vector that grows would leave copies of short secrets behind.
+    secrets.reserve(2 + 2 * Attributes(name).size());
     if (!password.empty()) {
         secrets.emplace_back(password);
         char16_t escaped[kOdbcNameUnits];
@@ -555,7 +557,9 @@ int32_t CharsetOf(ZuTextEncoding encoding) {
 
 // ---- Opening
 
-// The open's logging: every argument has the secrets of this open starred out.
+// The open's logging: every argument has the secrets of this open starred out (a password of
+// one or two characters stars out more of a diagnostic than the password, which is the safe
+// side).
 class OpenLog {
 public:
     OpenLog(ZuMessageLog* log, std::vector<std::u16string> secrets) : log_(log), secrets_(std::move(secrets)) {}

@@ -228,27 +228,7 @@ protected:
     // The numbers of the messages logged so far (of 160 to 215, by their wording); 0 for others.
     static std::vector<int32_t> LoggedMessagesOf() {
         std::vector<int32_t> numbers;
-        for (const LoggedEntry& entry : LoggedEntries()) {
-            const std::size_t colon = entry.text.find(u": ");
-            const std::u16string body = colon == std::u16string::npos ? entry.text : entry.text.substr(colon + 2);
-            int32_t found = 0;
-            for (int32_t id = 160; id <= 215 && found == 0; ++id) {
-                const std::u16string text = MessageText(kMessagesStringList, id);
-                const std::size_t bar = text.find(u'|');
-                if (bar == std::u16string::npos) continue;
-                std::vector<std::u16string> pieces(1);
-                for (std::size_t i = bar + 1; i < text.size(); ++i) {
-                    if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
-                        pieces.emplace_back();
-                        ++i;
-                    } else {
-                        pieces.back().push_back(text[i]);
-                    }
-                }
-                if (MatchesPieces(body, pieces)) found = id;
-            }
-            numbers.push_back(found);
-        }
+        for (const LoggedEntry& entry : LoggedEntries()) numbers.push_back(MessageOfIn(entry, 160, 215));
         return numbers;
     }
     static std::vector<std::u16string> MessageTexts() {
