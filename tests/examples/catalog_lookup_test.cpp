@@ -247,8 +247,11 @@ TEST_F(CatalogLookupTest, TheProductsTableAnswersAsTheSnapshotDoes) {
     const RunResult snapshot = Run(fromSnapshot), odbc = Run(fromOdbc);
     ASSERT_EQ(snapshot.status, 0) << snapshot.out << snapshot.err;
     ASSERT_EQ(odbc.status, 0) << odbc.out << odbc.err;
-    EXPECT_EQ(odbc.out, snapshot.out);
+    // The answers, without the log after them (its lines carry the time).
+    auto answers = [](const std::string& out) { return out.substr(0, out.find("Starting session")); };
+    EXPECT_EQ(answers(odbc.out), answers(snapshot.out));
     EXPECT_EQ(Lines(odbc.out).at(1), "get FN-2001 Price = 149");
+    EXPECT_TRUE(ErrorLines(odbc.out).empty()) << odbc.out;
 }
 
 TEST_F(CatalogLookupTest, OdbcSetsWriteTheRowOfTheKey) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "framework/text/file_stream_agent.h"
 #include "framework/text/text_encoding.h"

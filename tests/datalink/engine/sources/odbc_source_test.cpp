@@ -280,20 +280,22 @@ TEST_P(OdbcSourceTest, DriverDiagnosticsBecomeErrorTexts) {
     EXPECT_EQ(Get(u"A1", u"sku"), u"A1") << "the connection goes on";
 }
 
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSourceTest,
+                         ::testing::Values(OdbcBackend::kSqlite, OdbcBackend::kPostgresUnicode), BackendName);
+
 // Bytes a database holds that are no UTF-8 come back as U+FFFD, and the row stays readable.
-TEST_P(OdbcSourceTest, UndecodableBytesReadAsReplacementCharacters) {
-    if (IsPostgres(Backend())) GTEST_SKIP() << "a UTF-8 database of PostgreSQL holds no such bytes";
-    SKIP_UNLESS_AVAILABLE(Backend());
-    MakeCatalog({{"A1", "Anchor", "1"}});
-    Sql("UPDATE " + table_ + " SET title = CAST(X'41C32842FF' AS TEXT) WHERE sku = 'A1'");
+// (A UTF-8 database of PostgreSQL holds no such bytes.)
+using OdbcSqliteTest = OdbcFixture;
+
+TEST_F(OdbcSqliteTest, UndecodableBytesReadAsReplacementCharacters) {
+    SKIP_UNLESS_AVAILABLE(OdbcBackend::kSqlite);
+    CreateTable(OdbcBackend::kSqlite, table_, kCatalogColumns);
+    Sql(OdbcBackend::kSqlite, "INSERT INTO " + table_ + " VALUES ('A1', CAST(X'41C32842FF' AS TEXT), '1')");
     UseDD(kCatalogDD);
-    ASSERT_TRUE(Open(Backend())) << Messages();
+    ASSERT_TRUE(Open(OdbcBackend::kSqlite)) << Messages();
     EXPECT_EQ(Get(u"A1", u"title"), u"A\uFFFD(B\uFFFD");
     EXPECT_EQ(Get(u"A1", u"price"), u"1");
 }
-
-INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSourceTest,
-                         ::testing::Values(OdbcBackend::kSqlite, OdbcBackend::kPostgresUnicode), BackendName);
 
 // ---- Descriptor encodings
 
