@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     // the file layer has room for four open files only.
     RegisterSnapshotRows();
     RegisterDataIndexRows();
+    RegisterOdbcRows();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

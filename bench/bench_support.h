@@ -74,3 +74,4 @@ void RegisterDataIndexRows();
 void CloseDataIndexReaders();
 void RegisterSnapshotRows();
 void CloseSnapshotReaders();
+void RegisterOdbcRows();

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the host program on the product plug-ins: it
 # loads them, lists what each registered, ends start-up and quits. Then runs catalog_lookup on
 # a copy of the bundled catalogue in a temporary folder and shows the line of the snapshot that
-# its one update changed.
+# its one update changed; and again over the same catalogue loaded into a SQLite database
+# (examples/catalog/products.sql), reached through the SQLite3 ODBC driver, showing the row its
+# update changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +28,14 @@ echo "catalog_lookup catalog Catalog.txt catalog/Products.txt ${requests[*]}"
 echo
 echo "The line of catalog/Products.txt that changed:"
 diff "$work/Products.before" "$work/catalog/Products.txt" | tr -d '\r' || true
+
+db=$work/catalog.db
+sqlite3 -batch -bail "$db" ".read examples/catalog/products.sql"
+connection="DRIVER=SQLite3;Database=$db"
+odbc_requests=(get KT-1003 Name get KT-1003 Price set KT-1003 Price 44.9 get KT-1003 Price)
+echo
+echo "catalog_lookup --map Shop catalog Catalog.txt --odbc \"$connection\" ${odbc_requests[*]}"
+(cd "$work" && "$lookup" --map Shop catalog Catalog.txt --odbc "$connection" "${odbc_requests[@]}")
+echo
+echo "The row of products that changed, as sqlite3 reads it:"
+sqlite3 -batch "$db" "SELECT * FROM products WHERE sku = 'KT-1003'"

@@ -4,6 +4,10 @@
 # bounded time (scripts/fuzz.sh). Ends with CTest's summary and the fuzz result; the exit
 # status is the layering check's when it fails, else CTest's, or the fuzz run's when CTest
 # passed.
+#
+# The tests get an ODBC configuration of their own (scripts/write-odbc-ini.sh, in the build
+# folder; ODBCSYSINI and ODBCINI point at it, so the machine's files are never read) and a
+# throw-away PostgreSQL cluster for the length of CTest's run (scripts/with-postgres.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +20,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVC_SANITIZE=
   -DVC_BUILD_TESTS=ON -DVC_BUILD_BENCH=ON
 cmake --build "$build" -j "$jobs"
 
+scripts/write-odbc-ini.sh "$build/odbc"
+ODBCSYSINI=$(cd "$build/odbc" && pwd)
+export ODBCSYSINI
+export ODBCINI=$ODBCSYSINI/odbc.ini
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/odbc_drivers.supp}
+with_postgres=$PWD/scripts/with-postgres.sh
 set +e
-(cd "$build" && ctest --output-on-failure -j "$jobs") 2>&1 | tee "$build/ctest.log"
+(cd "$build" && "$with_postgres" ctest --output-on-failure -j "$jobs") 2>&1 | tee "$build/ctest.log"
 ctest_status=${PIPESTATUS[0]}
 scripts/fuzz.sh
 fuzz_status=$?

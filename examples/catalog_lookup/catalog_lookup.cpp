@@ -1,5 +1,6 @@
-// catalog_lookup: reads and writes fields of a delimited snapshot by key through the
-// data-linking engine, with the descriptor of a data-descriptor set, and prints the session log.
+// catalog_lookup: reads and writes fields of a delimited snapshot, or of a database reached
+// through ODBC, by key through the data-linking engine, with the descriptor of a data-descriptor
+// set, and prints the session log.
 //
 // It runs a headless host with the core plug-in linked in, as the engine's tests do: the
 // plug-in supplies the session preferences, the session's descriptor tuple and the string
@@ -16,6 +17,7 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
+#include "datalink/engine/sources/odbc_source.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"
@@ -42,14 +44,17 @@ struct Request {
 
 struct Arguments {
     bool keepIndex = false;
-    std::vector<std::string> paths;  // set folder, descriptor name, snapshot
+    std::optional<std::string> odbc;  // the connection string or data source name
+    std::string map;                  // the descriptor's map; empty: the unnamed one
+    std::vector<std::string> paths;   // set folder, descriptor name, snapshot (not with odbc)
     std::vector<Request> requests;
+    std::size_t PathCount() const { return odbc ? 2 : 3; }
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: catalog_lookup [--keep-index] SET-FOLDER DESCRIPTOR SNAPSHOT "
-                 "[get KEY FIELD | set KEY FIELD VALUE]...\n");
+                 "usage: catalog_lookup [--keep-index] [--map NAME] SET-FOLDER DESCRIPTOR (SNAPSHOT | --odbc "
+                 "CONNECTION) [get KEY FIELD | set KEY FIELD VALUE]...\n");
     return 2;
 }
 
@@ -72,9 +77,11 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--keep-index") {
             args.keepIndex = true;
+        } else if ((arg == "--odbc" || arg == "--map") && i + 1 < argc && args.requests.empty()) {
+            (arg == "--odbc" ? args.odbc.emplace() : args.map) = argv[++i];
         } else if (arg.starts_with("-")) {
             return std::nullopt;
-        } else if (args.paths.size() < 3) {
+        } else if (args.paths.size() < args.PathCount()) {
             args.paths.emplace_back(arg);
         } else if ((arg == "get" && i + 2 < argc) || (arg == "set" && i + 3 < argc)) {
             Request request;
@@ -87,7 +94,7 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (args.paths.size() < 3) return std::nullopt;
+    if (args.paths.size() != args.PathCount()) return std::nullopt;
     return args;
 }
 
@@ -183,14 +190,21 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
     return result == kSuccess;
 }
 
-// Reads the descriptor, opens the snapshot, answers the requests and closes the snapshot,
-// writing it back, all inside one log session.
+// Reads the descriptor, opens the snapshot or the ODBC source, answers the requests and closes
+// the source (which writes a snapshot back), all inside one log session.
 void Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& snapshot, ZuMessageLog* log) {
     DataDescriptor* dd = nullptr;
     const std::u16string ddName = FromUtf8(args.paths[1]);
-    if (!ReadDataDescriptor(dd, folder, ddName.c_str(), nullptr, u"", false, log)) return;
+    const std::u16string mapName = FromUtf8(args.map);
+    if (!ReadDataDescriptor(dd, folder, ddName.c_str(), nullptr, mapName.c_str(), false, log)) return;
     SetCurrentDD(dd, log);
 
+    if (args.odbc) {
+        if (!OpenOdbcSource(kODBCKind, dd, log, FromUtf8(*args.odbc), dd->odbcUser, dd->odbcPassword)) return;
+        for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kODBCKind), dd, log);
+        CloseOdbcSource(log);
+        return;
+    }
     bool forUpdate = false;
     for (const Request& request : args.requests) forUpdate = forUpdate || request.set;
     if (!OpenCurrentSnapshot(snapshot, forUpdate, true, log)) return;
@@ -208,7 +222,7 @@ void PrintLog(const ZuMessageLog* log) {
 // Exit status 1 when the log holds an error or the lookup could not start.
 int LookupAndLog(const Arguments& args) {
     ZuFile folder, snapshot;
-    if (!SetWinPath(folder, args.paths[0]) || !SetWinPath(snapshot, args.paths[2])) return 1;
+    if (!SetWinPath(folder, args.paths[0]) || (!args.odbc && !SetWinPath(snapshot, args.paths[2]))) return 1;
     if (args.keepIndex && !SetKeepDataIndexFile()) {
         std::fprintf(stderr, "catalog_lookup: the keep-data/index-file preference could not be set\n");
         return 1;

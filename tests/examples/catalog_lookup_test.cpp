@@ -1,5 +1,9 @@
 // catalog_lookup run as a program on a copy of the bundled catalogue in a temporary folder:
-// its answers, the snapshot it writes back, its log and its exit status.
+// its answers, the snapshot it writes back, its log and its exit status; and over the same
+// catalogue loaded from products.sql into a SQLite database, reached through ODBC.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -74,9 +78,47 @@ protected:
         return Run(arguments);
     }
 
+    // The catalogue's products.sql loaded into a new SQLite database of the folder; the
+    // connection string of the SQLite3 driver over it.
+    std::string LoadProducts() const {
+        const std::string db = (root_ / "catalog.db").string();
+        EXPECT_EQ(Sqlite(db, ".read " + (root_ / "catalog" / "products.sql").string()), "");
+        return "DRIVER=SQLite3;Database=" + db;
+    }
+    // What sqlite3 prints for the SQL (or dot command), run on the database.
+    std::string Sqlite(const std::string& db, const std::string& sql) const {
+        std::vector<std::string> all{"sqlite3", "-batch", "-bail", db, sql};
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const fs::path out = root_ / "sqlite.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        int wstatus = -1;
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &wstatus, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << sql;
+        std::string text = ReadAll(out);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
     fs::path root_;
     std::string original_;
 };
+
+// The tests' private ODBC configuration (scripts/test.sh writes it); the machine's is not read.
+bool HaveOdbcConfiguration() {
+    const char* folder = std::getenv("ODBCSYSINI");
+    return folder != nullptr && fs::exists(fs::path(folder) / "odbcinst.ini");
+}
+#define SKIP_WITHOUT_ODBC()                                                                                  \
+    do {                                                                                                       \
+        if (!HaveOdbcConfiguration())                                                                          \
+            GTEST_SKIP() << "no private ODBC configuration: run through scripts/test.sh (ODBCSYSINI, ODBCINI)"; \
+    } while (0)
 
 // The log lines that report errors.
 std::vector<std::string> ErrorLines(const std::string& out) {
@@ -159,6 +201,66 @@ TEST_F(CatalogLookupTest, AMissingSnapshotIsLoggedAndNothingIsAnswered) {
     EXPECT_FALSE(fs::exists(Snapshot()));
 }
 
+// The table of products.sql holds what the snapshot holds: every field of every record answers
+// the same through ODBC (map Shop) as from the snapshot.
+TEST_F(CatalogLookupTest, TheProductsTableAnswersAsTheSnapshotDoes) {
+    SKIP_WITHOUT_ODBC();
+    const std::string connection = LoadProducts();
+    std::vector<std::string> requests;
+    for (const std::string& record : Records(original_)) {
+        const std::string key = record.substr(1, record.find('"', 1) - 1);
+        for (const char* field : {"Name", "Price", "Description", "Picture"})
+            requests.insert(requests.end(), {"get", key, field});
+    }
+    ASSERT_EQ(requests.size(), 36u * 4 * 3);
+    const std::string set = (root_ / "catalog").string();
+    std::vector<std::string> fromSnapshot{"--map", "Shop", set, "Catalog.txt", Snapshot().string()};
+    std::vector<std::string> fromOdbc{"--map", "Shop", set, "Catalog.txt", "--odbc", connection};
+    fromSnapshot.insert(fromSnapshot.end(), requests.begin(), requests.end());
+    fromOdbc.insert(fromOdbc.end(), requests.begin(), requests.end());
+    const ProgramRun snapshot = Run(fromSnapshot), odbc = Run(fromOdbc);
+    ASSERT_EQ(snapshot.status, 0) << snapshot.out << snapshot.err;
+    ASSERT_EQ(odbc.status, 0) << odbc.out << odbc.err;
+    // The answers, without the log after them (its lines carry the time).
+    auto answers = [](const std::string& out) { return out.substr(0, out.find("Starting session")); };
+    EXPECT_EQ(answers(odbc.out), answers(snapshot.out));
+    EXPECT_EQ(Lines(odbc.out).at(1), "get FN-2001 Price = 149");
+    EXPECT_TRUE(ErrorLines(odbc.out).empty()) << odbc.out;
+}
+
+TEST_F(CatalogLookupTest, OdbcSetsWriteTheRowOfTheKey) {
+    SKIP_WITHOUT_ODBC();
+    const std::string connection = LoadProducts();
+    const std::string db = (root_ / "catalog.db").string();
+    const std::string before = Sqlite(db, "SELECT * FROM products WHERE sku <> 'KT-1003' ORDER BY sku");
+    const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", "--odbc", connection,
+                             "get", "KT-1003", "Price", "set", "KT-1003", "Price", "44.9", "get", "KT-1003", "Price",
+                             "set", "ZZ-0000", "Price", "1", "get", "ZZ-0000", "Name"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "get KT-1003 Price = 49.9");
+    EXPECT_EQ(lines[1], "set KT-1003 Price = 44.9 (written)");
+    EXPECT_EQ(lines[2], "get KT-1003 Price = 44.9");
+    EXPECT_EQ(lines[3], "set ZZ-0000 Price: Key not found");
+    EXPECT_EQ(lines[4], "get ZZ-0000 Name: Key not found");
+    EXPECT_EQ(ErrorLines(r.out).size(), 2u) << r.out;
+    EXPECT_EQ(Sqlite(db, "SELECT price FROM products WHERE sku = 'KT-1003'"), "44.9");
+    EXPECT_EQ(Sqlite(db, "SELECT * FROM products WHERE sku <> 'KT-1003' ORDER BY sku"), before);
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
+}
+
+TEST_F(CatalogLookupTest, AnOdbcSourceThatCannotOpenIsLogged) {
+    SKIP_WITHOUT_ODBC();
+    const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", "--odbc",
+                             "DRIVER=No Such Driver;Database=x", "get", "FN-2001", "Name"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("get FN-2001"), std::string::npos) << r.out;
+    const std::vector<std::string> errors = ErrorLines(r.out);
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find("ODBC connection failed: "), std::string::npos) << errors[0];
+}
+
 TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
     const std::string set = (root_ / "catalog").string(), snapshot = Snapshot().string();
     const std::vector<std::vector<std::string>> cases = {
@@ -169,6 +271,11 @@ TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {set, "Catalog.txt", snapshot, "put", "FN-2001", "Price", "1"},
         {"--keep", set, "Catalog.txt", snapshot},
         {"--help"},
+        {set, "Catalog.txt", "--odbc"},
+        {"--map"},
+        {set, "Catalog.txt", snapshot, "--odbc", "DSN=x"},
+        {set, "Catalog.txt", "--odbc", "DSN=x", snapshot},
+        {set, "Catalog.txt", snapshot, "get", "FN-2001", "Name", "--map", "Shop"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProgramRun r = Run(arguments);

@@ -8,6 +8,7 @@
 
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
+#include "datalink/engine/sources/odbc_source.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/resources/string_lists.h"
 
@@ -31,6 +32,7 @@ void InitDataSource(DataSource& source) {
     source.charset = 0;
     source.delimitedStream.reset();
     source.agent.reset();
+    source.odbc.reset();
     source.record = ZuDelimitedRecord();
     source.flags = 0;
     source.file.Clear();
@@ -85,6 +87,21 @@ bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuM
     const CatalogPrefsRecord& prefs = SessionPrefs();
     return OpenSnapshotSource(kSnapshotFileKind, file, nullptr, forUpdate, writeBack, prefs.keepDataIndexFile != 0,
                               prefs.delimitedOptions, GetCurrentDD(), log);
+}
+
+bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log) {
+    enum : LogMessageID { kMsgNoDD = 211, kMsgNoDsn = 212 };
+    CloseOdbcSource(log);
+    if (!HaveCurrentDD()) {
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDD, "");
+        return false;
+    }
+    const DataDescriptor* dd = GetCurrentDD();
+    if (dd->odbcDsn[0] == 0) {
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDsn, "");
+        return false;
+    }
+    return OpenOdbcSource(kODBCKind, dd, log, dd->odbcDsn, user, password);
 }
 
 bool IsOnlineDataKind(int32_t kind) { return kind >= kODBCKind && kind <= kFileMakerProRuntimeKind; }

@@ -96,6 +96,7 @@ inline constexpr uint16_t kSnapshotRecordsInIndex = 0x20;
 inline constexpr uint16_t kSnapshotWriteBack = 0x40;
 
 struct DataSource;
+struct OdbcSource;
 
 // What field access hands to a source of another kind than a snapshot.
 struct DataSourceFieldRequest {
@@ -105,6 +106,9 @@ struct DataSourceFieldRequest {
     std::u16string_view column;
     int16_t fieldIndex;
     bool picture;
+    // The read of the current value by a set: the transaction stays open for the write, which
+    // ends it.
+    bool keepTransaction;
 };
 
 // The reads, writes and closing of a source kind other than a snapshot, set by its opener.
@@ -131,6 +135,9 @@ struct DataSource {
 
     ZuDataKind kind = kSnapshotFileKind;
     int32_t charset = 0;
+    // An ODBC source's connection and buffers (odbc_source.h); before the agent and streams,
+    // which work on its buffer, so that it outlives them.
+    std::unique_ptr<OdbcSource> odbc;
     std::unique_ptr<ZuStreamAgent> agent;
     // Its sub-value separator is the kind's default repeat separator.
     std::unique_ptr<ZuDelimitedTextStream> delimitedStream;
@@ -176,6 +183,11 @@ void CloseAllDataSources();
 // snapshot file into slot 0 with the held data descriptor, the session's delimited settings
 // and its keep-data/index-file preference.
 [[nodiscard]] bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuMessageLog* log);
+
+// Closes slot 1 and, with the current data descriptor and its data source name (or connection
+// string), opens an ODBC source into slot 1 with the user and password (odbc_source.h). Without
+// a current descriptor message 211, without a data source name 212; both fail.
+[[nodiscard]] bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);

@@ -82,7 +82,7 @@ void ClearErrorText(char16_t* errorText) {
 
 // The value of a field from the source, by its kind.
 GFWKResult ReadValue(ustring& value, MacStatus& status, char16_t* errorText, const FieldNames& names, int16_t field,
-                     bool picture, DataSource& source, const DataDescriptor& dd) {
+                     bool picture, DataSource& source, const DataDescriptor& dd, bool keepTransaction = false) {
     value.clear();
     switch (source.kind) {
         case kSnapshotFileKind:
@@ -90,7 +90,8 @@ GFWKResult ReadValue(ustring& value, MacStatus& status, char16_t* errorText, con
         case kODBCKind:
         case kExcelWorkbookKind: {
             if (source.ops == nullptr || source.ops->read == nullptr) return GFWK_KEYNOTFOUND;
-            const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, field, picture};
+            const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, field, picture,
+                                                 keepTransaction};
             return source.ops->read(source, dd, request, value, status, errorText);
         }
         default:
@@ -223,7 +224,8 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
         }
 
         ustring current;
-        const GFWKResult read = ReadValue(current, status, errorText, names, k, picture, *destination, *dd);
+        // The write commits or rolls back what this read began.
+        const GFWKResult read = ReadValue(current, status, errorText, names, k, picture, *destination, *dd, true);
         if (read != GFWK_OK && (read != GFWK_KEYNOTFOUND || !create)) return stop(SetStopOfRead(read));
 
         const ustring* toWrite = &value;
@@ -235,14 +237,16 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
             if (merged.empty()) return stop({SFWK_SPREADSHEETERROR, true});
             toWrite = &merged;
         }
-        if (read == GFWK_OK && *toWrite == current) return SFWK_OK;
+        // Nothing to write ends the read's transaction too.
+        if (read == GFWK_OK && *toWrite == current) return stop({SFWK_OK, true});
 
         switch (destination->kind) {
             case kSnapshotFileKind:
                 return SnapshotSetField(status, *toWrite, names.key, k, *destination, dd, create);
             case kODBCKind:
             case kExcelWorkbookKind: {
-                const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture};
+                const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture,
+                                                     false};
                 return destination->ops->write(*destination, *dd, request, *toWrite, create, read != GFWK_OK, status,
                                                errorText);
             }

@@ -55,6 +55,7 @@ TEST_F(CatalogExampleTest, TheCatalogueReadsWithItsMapsAndStyles) {
     EXPECT_EQ(std::u16string(map), u"Print");
     ASSERT_TRUE(SelectDDMap(dd_, u"Shop"));
     EXPECT_EQ(std::u16string(dd_->fields[4].column), u"image");
+    for (const DDFieldSpec& field : dd_->fields) EXPECT_EQ(std::u16string(field.table), u"products");
     ASSERT_TRUE(SelectDDMap(dd_, u"Print"));
     EXPECT_EQ(dd_->fields[3].position, -1);
     EXPECT_EQ(dd_->fields[4].position, 4);

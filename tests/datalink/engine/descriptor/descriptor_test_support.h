@@ -77,25 +77,45 @@ inline bool MatchesPieces(std::u16string_view text, const std::vector<std::u16st
     return text.size() >= at + last.size() && text.substr(text.size() - last.size()) == last;
 }
 
+// The long text of a message cut at its parameter marks (^1 to ^9); empty when the entry has
+// no long text.
+inline std::vector<std::u16string> MessagePieces(int32_t id) {
+    const std::u16string text = MessageText(kMessagesStringList, id);
+    const std::size_t bar = text.find(u'|');
+    if (bar == std::u16string::npos) return {};
+    std::vector<std::u16string> pieces(1);
+    for (std::size_t i = bar + 1; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
+            pieces.emplace_back();
+            ++i;
+        } else {
+            pieces.back().push_back(text[i]);
+        }
+    }
+    return pieces;
+}
+
+// The number of the message (first to last) whose wording the entry has, whatever its
+// parameters; 0 when none.
+inline int32_t MessageOfIn(const LoggedEntry& entry, int32_t first, int32_t last) {
+    const std::size_t colon = entry.text.find(u": ");
+    if (colon == std::u16string::npos) return 0;
+    const std::u16string_view body = std::u16string_view(entry.text).substr(colon + 2);
+    for (int32_t id = first; id <= last; ++id) {
+        const std::vector<std::u16string> pieces = MessagePieces(id);
+        if (!pieces.empty() && MatchesPieces(body, pieces)) return id;
+    }
+    return 0;
+}
+
 // The number of the message (130 to 200) whose wording the entry has, whatever its parameters;
 // 0 when none.
 inline int32_t MessageOf(const LoggedEntry& entry) {
     static const std::vector<std::pair<int32_t, std::vector<std::u16string>>> wordings = [] {
         std::vector<std::pair<int32_t, std::vector<std::u16string>>> out;
         for (int32_t id = 130; id <= 200; ++id) {
-            const std::u16string text = MessageText(kMessagesStringList, id);
-            const std::size_t bar = text.find(u'|');
-            if (bar == std::u16string::npos) continue;
-            std::vector<std::u16string> pieces(1);
-            for (std::size_t i = bar + 1; i < text.size(); ++i) {
-                if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'9') {
-                    pieces.emplace_back();
-                    ++i;
-                } else {
-                    pieces.back().push_back(text[i]);
-                }
-            }
-            out.emplace_back(id, std::move(pieces));
+            std::vector<std::u16string> pieces = MessagePieces(id);
+            if (!pieces.empty()) out.emplace_back(id, std::move(pieces));
         }
         return out;
     }();

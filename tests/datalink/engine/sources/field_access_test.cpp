@@ -261,6 +261,34 @@ TEST_F(FieldAccessTest, FailedReadsBecomeTheSetResultOfTheSameMeaning) {
     }
 }
 
+// A set reads the current value of an ODBC destination in the transaction its write ends;
+// when there is nothing to write, the set ends it by rolling back.
+TEST_F(FieldAccessTest, AnOdbcSetKeepsTheTransactionOfItsRead) {
+    UseDD(u"\tSKU[*]\tName");
+    TableRows rows;
+    rows.rows = {{u"", {{u"SKU", u"A1"}, {u"Name", u"Anchor"}}}};
+    const DataSourceOps ops = {
+        [](DataSource& source, const DataDescriptor& dd, const DataSourceFieldRequest& r, ustring& value,
+           MacStatus& status, char16_t* errorText) {
+            RowsOf(source)->requests.push_back(r.keepTransaction ? u"kept" : u"ended");
+            return kTableOps.read(source, dd, r, value, status, errorText);
+        },
+        kTableOps.write, kTableOps.rollBack, kTableOps.close};
+    DataSource* odbc = OpenTableSource(kODBCKind, rows);
+    ASSERT_NE(odbc, nullptr);
+    odbc->ops = &ops;
+    EXPECT_EQ(GetFrom(odbc, u"A1", u"Name"), u"Anchor");
+    EXPECT_EQ(SetThrough(odbc, nullptr, u"A1", u"Name", u"Anchors"), SFWK_OK);
+    EXPECT_EQ(SetThrough(odbc, nullptr, u"A1", u"Name", u"Anchors"), SFWK_OK);
+    std::vector<std::u16string> reads;
+    for (const std::u16string& request : rows.requests)
+        if (request == u"kept" || request == u"ended") reads.push_back(request);
+    EXPECT_EQ(reads, (std::vector<std::u16string>{u"ended", u"kept", u"kept"}));
+    EXPECT_EQ(rows.writes, 1);
+    EXPECT_EQ(rows.rollBacks, 1) << "the second set had nothing to write";
+    odbc->ops = &kTableOps;
+}
+
 TEST_F(FieldAccessTest, AWorkbookDestinationRollsNothingBack) {
     UseDD(u"\tSKU[*]\tTags[M\",\"]");
     TableRows rows;
