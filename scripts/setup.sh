@@ -11,6 +11,8 @@ packages=(
   libsqlite3-dev
   clang libclang-rt-dev
   libicu-dev
+  libzip-dev libpugixml-dev
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()
