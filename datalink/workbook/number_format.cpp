@@ -211,7 +211,7 @@ void Add(std::vector<Token>& tokens, Tok kind, int count = 0, std::string text =
 }
 
 constexpr std::string_view kSystemLongDate = "dddd, mmmm d, yyyy";
-constexpr std::string_view kSystemTime = "h:mm:ss AM/PM";
+constexpr std::string_view kSystemTime = "hh:mm:ss AM/PM";
 
 void Tokenize(std::string_view s, Section& section, int depth = 0);
 

@@ -17,7 +17,8 @@
 //   "text" \c  literal text; _c is a space, *c fills (nothing is shown for it)
 //   @          the cell's text
 //   [Red] [Color10] [$-409] [DBNum1]  ignored; [$€-407] and [$USD] show the currency text;
-//              [$-F800] and [$-F400] are the system's long date and time formats
+//              [$-F800] and [$-F400] are the system's long date (dddd, mmmm d, yyyy) and time
+//              (hh:mm:ss AM/PM) formats
 //   y m d      year (yy, yyyy), month (m, mm, mmm, mmmm, mmmmm), day (d, dd, ddd, dddd); m is
 //              the minute right after an hour or before a second
 //   h m s      hour, minute, second; s.0 to s.000 add fractions of a second
@@ -52,8 +53,9 @@
 //
 // Where this departs from what LibreOffice 7.4 shows, it follows Excel: serials before
 // 1900-03-01 (LibreOffice counts from 1899-12-30), negative and too large serials (LibreOffice
-// shows a date), y and yyy (two and four digits), A/P keeps its case, and a percent sign
-// multiplies by 100 each time it appears.
+// shows a date), y and yyy (two and four digits), A/P keeps its case, a percent sign
+// multiplies by 100 each time it appears, and numbers of 2^53 and more shown by General within
+// a format of several sections, by a text format or as a fraction follow the General rule.
 #pragma once
 
 #include <cstdint>

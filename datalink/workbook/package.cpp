@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "datalink/workbook/workbook_error.h"
@@ -22,7 +23,6 @@ std::string LibzipMessage(zip_error_t* error) { return zip_error_strerror(error)
             "The file is not an .xlsx package but a compound document: an encrypted (password-protected) "
             "workbook or an Excel 97-2003 (.xls) workbook");
     }
-    if (bytes.empty()) throw Error("The file is empty: it is not an .xlsx workbook");
     zip_error_t error;
     zip_error_init_with_code(&error, code);
     std::string message = "The file is not an .xlsx workbook (not a zip package: " + LibzipMessage(&error) + ")";
@@ -53,6 +53,7 @@ Package::Package(Package&&) noexcept = default;
 Package& Package::operator=(Package&&) noexcept = default;
 
 Package Package::FromBytes(std::string bytes) {
+    if (bytes.empty()) throw Error("The file is empty: it is not an .xlsx workbook");
     if (bytes.size() > kMaxPackageBytes) throw Error("The workbook is larger than 1 GiB");
     Package package;
     package.bytes_ = std::make_unique<std::string>(std::move(bytes));
@@ -186,8 +187,17 @@ std::string Package::Write(const std::map<std::string, std::string>& puts, const
     zip_error_t error;
     zip_error_init(&error);
     const bool fresh = bytes_ == nullptr;
-    zip_source_t* source = zip_source_buffer_create(fresh ? nullptr : bytes_->data(), fresh ? 0 : bytes_->size(), 0, &error);
+    // libzip rewrites the package in its buffer source and frees the buffer it was given, so it
+    // gets a copy of its own.
+    void* copy = nullptr;
+    if (!fresh) {
+        copy = std::malloc(bytes_->size());
+        if (copy == nullptr) throw Error("Can't write the workbook: out of memory");
+        std::memcpy(copy, bytes_->data(), bytes_->size());
+    }
+    zip_source_t* source = zip_source_buffer_create(copy, fresh ? 0 : bytes_->size(), 1, &error);
     if (source == nullptr) {
+        std::free(copy);
         std::string message = "Can't write the workbook: " + LibzipMessage(&error);
         zip_error_fini(&error);
         throw Error(message);

@@ -171,7 +171,7 @@ std::string CoreTitle(const Package& package, const Relationships& packageRelati
     try {
         const Relationship* core = packageRelationships.FindType(kCorePropertiesType);
         if (core == nullptr) return {};
-        const std::string name = package.Find(core->target);
+        const std::string name = core->target.empty() ? std::string() : package.Find(core->target);
         if (name.empty()) return {};
         const std::unique_ptr<XmlPart> part = ReadXml(package, name);
         return TextContent(Child(part->doc.document_element(), "title"));
@@ -352,8 +352,8 @@ std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
         }
         throw Error("The file is not an .xlsx workbook: _rels/.rels names no workbook part");
     }
-    const std::string workbookName = pkg.Find(office->target);
-    if (workbookName.empty()) throw Error("The workbook part " + office->target + " is missing");
+    const std::string workbookName = office->target.empty() ? std::string() : pkg.Find(office->target);
+    if (workbookName.empty()) throw Error("The workbook part " + office->rawTarget + " is missing");
     state->workbookPart = ReadXml(pkg, workbookName);
     const pugi::xml_node root = state->workbookPart->doc.document_element();
     const std::string space = NamespaceOf(root);
@@ -385,20 +385,20 @@ std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
     };
 
     if (const Relationship* styles = relationships.FindType(TypeOf("styles"))) {
-        const std::string name = pkg.Find(styles->target);
-        if (name.empty()) throw Error("The styles part " + styles->target + " is missing");
+        const std::string name = styles->target.empty() ? std::string() : pkg.Find(styles->target);
+        if (name.empty()) throw Error("The styles part " + styles->rawTarget + " is missing");
         claim(name, "the styles relationship");
         ReadStyles(*state, *ReadXml(pkg, name));
     }
     if (const Relationship* strings = relationships.FindType(TypeOf("sharedStrings"))) {
-        const std::string name = pkg.Find(strings->target);
-        if (name.empty()) throw Error("The shared strings part " + strings->target + " is missing");
+        const std::string name = strings->target.empty() ? std::string() : pkg.Find(strings->target);
+        if (name.empty()) throw Error("The shared strings part " + strings->rawTarget + " is missing");
         claim(name, "the shared strings relationship");
         state->sharedStringsPart = ReadXml(pkg, name);
         ReadSharedStrings(*state, *state->sharedStringsPart);
     }
     if (const Relationship* chain = relationships.FindType(TypeOf("calcChain"))) {
-        state->calcChainPart = pkg.Find(chain->target);
+        state->calcChainPart = chain->target.empty() ? std::string() : pkg.Find(chain->target);
         state->calcChainRelationshipId = chain->id;
     }
 
@@ -418,9 +418,9 @@ std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
             throw Error("The sheet '" + sheet->title + "' refers to relationship '" + sheet->relationshipId + "', which " +
                         state->workbookRelationshipsName + " does not have");
         }
-        sheet->partName = pkg.Find(relationship->target);
+        sheet->partName = relationship->target.empty() ? std::string() : pkg.Find(relationship->target);
         if (sheet->partName.empty()) {
-            throw Error("The part " + relationship->target + " of sheet '" + sheet->title + "' is missing");
+            throw Error("The part " + relationship->rawTarget + " of sheet '" + sheet->title + "' is missing");
         }
         claim(sheet->partName, "sheet '" + sheet->title + "'");
         if (relationship->type == TypeOf("worksheet")) {

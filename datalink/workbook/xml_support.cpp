@@ -363,6 +363,7 @@ Relationships ReadRelationships(std::unique_ptr<XmlPart> part, std::string_view 
         relationship.external = std::string_view(node.attribute("TargetMode").value()) == "External";
         relationship.begin = ElementBegin(*relationships.part, node);
         const std::string_view target = node.attribute("Target").value();
+        relationship.rawTarget = std::string(target);
         if (relationship.external) {
             relationship.target = std::string(target);
         } else {

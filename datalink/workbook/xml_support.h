@@ -89,7 +89,8 @@ std::string ApplyEdits(std::string_view xml, std::vector<Edit> edits, std::strin
 struct Relationship {
     std::string id;
     std::string type;
-    std::string target;  // the part name it resolves to; the raw target for an external one
+    std::string target;  // the part name it resolves to; empty when it points outside the package
+    std::string rawTarget;  // the Target as written
     bool external = false;
     std::size_t begin = 0;  // offset of the element in the relationships part
 };
