@@ -21,6 +21,8 @@ runs, shared formulas and a calculation chain, are put into its packages with zi
                     the last column a text in it
   formats1904.xlsx  date formats on the 1904 calendar, laid out the same way
   formulas.xlsx     formulas without cached values (number, text, error, boolean results)
+  streamed.xlsx     types.xlsx as a streaming zip writer stores it (sizes and checksums in
+                    data descriptors after each part)
   edits.xlsx        a worksheet written by hand as other producers write them: an x: prefix,
                     a byte-order mark, CRLF line ends and indentation, a comment, rows with
                     spans, a row written <row/>, cells without r, a shared string
@@ -406,6 +408,32 @@ def write_formulas(path):
     workbook.save(path)
 
 
+def write_streamed(source, path):
+    import io
+
+    class Unseekable(io.RawIOBase):
+        def __init__(self):
+            self.data = bytearray()
+
+        def writable(self):
+            return True
+
+        def write(self, data):
+            self.data += data
+            return len(data)
+
+        def seekable(self):
+            return False
+
+    target = Unseekable()
+    with zipfile.ZipFile(source) as original, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as streamed:
+        for info in original.infolist():
+            with streamed.open(info.filename, "w") as part:
+                part.write(original.read(info.filename))
+    with open(path, "wb") as out:
+        out.write(bytes(target.data))
+
+
 def write_edits(path):
     workbook = openpyxl.Workbook()
     workbook.active.title = "Edits"
@@ -711,6 +739,7 @@ def main():
     write_extras(os.path.join(folder, "extras.xlsx"))
     write_formulas(os.path.join(folder, "formulas.xlsx"))
     write_edits(os.path.join(folder, "edits.xlsx"))
+    write_streamed(os.path.join(folder, "types.xlsx"), os.path.join(folder, "streamed.xlsx"))
     write_damaged(os.path.join(folder, "damaged"))
     write_table(os.path.join(folder, "formats.xlsx"), FORMATS)
     write_table(os.path.join(folder, "formats1904.xlsx"), FORMATS_1904, CALENDAR_MAC_1904)

@@ -424,7 +424,7 @@ TEST(WorkbookTest, RowsAndCellsGoInOrderAmongThoseOfOtherProducers) {
 }
 
 TEST(WorkbookTest, AnUnchangedWorkbookSavesItsOwnBytes) {
-    for (const char* name : {"types.xlsx", "extras.xlsx", "sheets.xlsx", "strings.xlsx", "edits.xlsx"}) {
+    for (const char* name : {"types.xlsx", "extras.xlsx", "sheets.xlsx", "strings.xlsx", "edits.xlsx", "streamed.xlsx"}) {
         const std::string bytes = workbook_test::ReadFile(Fixture(name));
         xlsx::Workbook workbook;
         workbook.LoadFromMemory(bytes);
@@ -433,6 +433,20 @@ TEST(WorkbookTest, AnUnchangedWorkbookSavesItsOwnBytes) {
         workbook.Sheet(0).SetTitle(workbook.Sheet(0).Title());
         EXPECT_EQ(workbook.SaveToMemory(), bytes) << name;
     }
+}
+
+TEST(WorkbookTest, AZipWithDataDescriptorsReadsAndWrites) {
+    Sandbox sandbox;
+    xlsx::Workbook workbook = Load(Fixture("streamed.xlsx"));
+    const xlsx::Workbook types = Load(Fixture("types.xlsx"));
+    for (uint32_t row = 1; row <= 12; ++row) {
+        EXPECT_EQ(CellToText(workbook.Sheet(0).CellAt(1, row)), CellToText(types.Sheet(0).CellAt(1, row))) << row;
+    }
+    workbook.Sheet(0).CellAt(2, 1).SetText("written");
+    workbook.Save(sandbox / "streamed.xlsx");
+    const auto view = workbook_test::ReadWithOpenpyxl(sandbox / "streamed.xlsx", sandbox / "out.txt");
+    EXPECT_EQ(view.cells.at("Types!B1").second, "written");
+    EXPECT_EQ(view.cells.at("Types!A2").second, "-7.25");
 }
 
 TEST(WorkbookTest, PartsThatWereNotChangedKeepTheirBytes) {
