@@ -26,14 +26,16 @@
 // Saving writes a package in which only what changed differs: values change only inside the
 // sheetData of the sheets written to; a written cell keeps its style and loses its formula
 // (the calculation chain is then dropped: part, relationship and content type); new texts
-// become shared strings (counts updated); <dimension> and a row's spans follow the cells;
-// renamed and new sheets change the workbook part, its relationships and the content types.
+// become shared strings (counts updated); a sheet's <dimension> (where it has one) and a row's
+// spans grow to cover the cells; renamed and new sheets change the workbook part, its
+// relationships and the content types. A cell that shared a formula it no longer gives keeps
+// its cached value without the formula.
 // Every other part, and every byte of a changed part outside what changed in meaning, is
 // carried through as it was (charts, images, comments, defined names, validation, styles).
 // Renaming a sheet does not rewrite formulas or defined names that refer to it.
 //
 // Errors are thrown as xlsx::Error with a message. Handles (Worksheet, Cell) are small values
-// that stay valid as long as their workbook; one thread at a time.
+// that stay valid as long as their workbook (a Load makes them invalid); one thread at a time.
 #pragma once
 
 #include <cstdint>
