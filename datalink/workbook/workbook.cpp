@@ -480,7 +480,7 @@ Worksheet Workbook::CreateSheet() {
     sheet->relationshipId = "rId" + std::to_string(id);
     sheet->sheetId = sheetId + 1;
     sheet->isNew = true;
-    detail::ReadWorksheet(state, *sheet, detail::ParseXmlPart(sheet->partName, detail::NewWorksheetXml()));
+    detail::ReadWorksheet(state, *sheet, detail::NewWorksheetXml());
     state.sheets.push_back(std::move(sheet));
     return Worksheet(state_.get(), state.sheets.back().get());
 }

@@ -154,16 +154,23 @@ void ReadStyles(WorkbookState& state, const XmlPart& part) {
     }
 }
 
-void ReadSharedStrings(WorkbookState& state, const XmlPart& part) {
-    const pugi::xml_node root = part.doc.document_element();
-    if (LocalName(root.name()) != "sst") throw Error("The part " + part.name + " holds no shared strings");
-    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || LocalName(node.name()) != "si") continue;
-        bool plain = false;
-        state.sharedStrings.push_back(RichText(node, plain));
-        state.plainStrings.push_back(plain);
-    }
+void ReadSharedStrings(WorkbookState& state, std::string name, std::string xml) {
+    const SplitPart split = ParseSplitPart(name, xml, "sst");
+    const pugi::xml_node root = split.outline->doc.document_element();
+    if (!split.found || LocalName(root.name()) != "sst") throw Error("The part " + name + " holds no shared strings");
+    ForEachChildChunk(xml, split.large, name, [&](const pugi::xml_document& chunk, std::size_t) {
+        for (pugi::xml_node node = chunk.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element || LocalName(node.name()) != "si") continue;
+            bool plain = false;
+            state.sharedStrings.push_back(RichText(node, plain));
+            state.plainStrings.push_back(plain);
+        }
+    });
     state.sharedStringsRead = state.sharedStrings.size();
+    state.sharedStringsBegin = split.large.begin;
+    state.sharedStringsPrefix = std::string(PrefixOf(root.name()));
+    state.sharedStringsName = std::move(name);
+    state.sharedStringsXml = std::move(xml);
 }
 
 std::string CoreTitle(const Package& package, const Relationships& packageRelationships) {
@@ -204,23 +211,26 @@ bool ParseCellReference(std::string_view reference, uint32_t& column, uint32_t& 
     return true;
 }
 
-void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::unique_ptr<XmlPart> part) {
-    const std::string& name = part->name;
-    const pugi::xml_node root = part->doc.document_element();
+void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::string xml) {
+    const std::string& name = sheet.partName;
+    const SplitPart split = ParseSplitPart(name, xml, "sheetData");
+    const pugi::xml_node root = split.outline->doc.document_element();
     if (LocalName(root.name()) != "worksheet") throw Error("The part " + name + " is not a worksheet");
     const pugi::xml_node sheetData = Child(root, "sheetData");
-    if (!sheetData) throw Error("The worksheet " + name + " has no sheetData");
+    if (!sheetData || !split.found) throw Error("The worksheet " + name + " has no sheetData");
     sheet.prefix = std::string(PrefixOf(sheetData.name()));
-    sheet.sheetDataBegin = static_cast<uint32_t>(ElementBegin(*part, sheetData));
+    sheet.sheetDataBegin = static_cast<uint32_t>(split.large.begin);
     if (const pugi::xml_node dimension = Child(root, "dimension")) {
-        sheet.dimensionBegin = static_cast<uint32_t>(ElementBegin(*part, dimension));
+        const std::size_t begin = ElementBegin(*split.outline, dimension);
+        if (begin < split.large.begin) sheet.dimensionBegin = static_cast<uint32_t>(begin);
     }
     const auto fail = [&](uint32_t column, uint32_t row, const std::string& what) -> void {
         throw Error("The worksheet " + name + " is damaged: cell " + CellReference(column, row) + " " + what);
     };
 
     uint32_t previousRow = 0;
-    for (pugi::xml_node rowNode = sheetData.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
+    ForEachChildChunk(xml, split.large, name, [&](const pugi::xml_document& chunk, std::size_t base) {
+    for (pugi::xml_node rowNode = chunk.first_child(); rowNode; rowNode = rowNode.next_sibling()) {
         if (rowNode.type() != pugi::node_element || LocalName(rowNode.name()) != "row") continue;
         RowRecord row;
         uint64_t index = previousRow + 1ull;
@@ -236,7 +246,7 @@ void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::unique_ptr<X
                         std::to_string(previousRow));
         }
         row.index = static_cast<uint32_t>(index);
-        row.begin = static_cast<uint32_t>(ElementBegin(*part, rowNode));
+        row.begin = static_cast<uint32_t>(ElementBegin(xml, base, rowNode, name));
         previousRow = row.index;
 
         uint32_t previousColumn = 0;
@@ -256,7 +266,7 @@ void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::unique_ptr<X
             if (column <= previousColumn) fail(column, row.index, "comes after column " + ColumnName(previousColumn));
             previousColumn = column;
             cell.column = column;
-            cell.begin = static_cast<uint32_t>(ElementBegin(*part, cellNode));
+            cell.begin = static_cast<uint32_t>(ElementBegin(xml, base, cellNode, name));
             if (const pugi::xml_attribute s = cellNode.attribute("s")) {
                 uint64_t style = 0;
                 // A style that is no number reads as no style.
@@ -331,7 +341,8 @@ void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::unique_ptr<X
         }
         sheet.rows.push_back(std::move(row));
     }
-    sheet.xml = std::move(part->xml);
+    });
+    sheet.xml = std::move(xml);
 }
 
 std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
@@ -394,8 +405,7 @@ std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
         const std::string name = strings->target.empty() ? std::string() : pkg.Find(strings->target);
         if (name.empty()) throw Error("The shared strings part " + strings->rawTarget + " is missing");
         claim(name, "the shared strings relationship");
-        state->sharedStringsPart = ReadXml(pkg, name);
-        ReadSharedStrings(*state, *state->sharedStringsPart);
+        ReadSharedStrings(*state, name, pkg.Read(name));
     }
     if (const Relationship* chain = relationships.FindType(TypeOf("calcChain"))) {
         state->calcChainPart = chain->target.empty() ? std::string() : pkg.Find(chain->target);
@@ -424,7 +434,7 @@ std::unique_ptr<WorkbookState> LoadWorkbook(Package package) {
         }
         claim(sheet->partName, "sheet '" + sheet->title + "'");
         if (relationship->type == TypeOf("worksheet")) {
-            ReadWorksheet(*state, *sheet, ReadXml(pkg, sheet->partName));
+            ReadWorksheet(*state, *sheet, pkg.Read(sheet->partName));
         } else {
             sheet->isWorksheet = false;  // a chart sheet, dialog sheet or macro sheet: carried through
         }

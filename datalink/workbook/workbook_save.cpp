@@ -294,22 +294,23 @@ std::string WorkbookState::Serialize() const {
     }
 
     const bool newStrings = sharedStrings.size() > sharedStringsRead;
-    if (sharedStringsPart != nullptr) {
+    if (!sharedStringsName.empty()) {
         if (newStrings || sharedDelta != 0) {
-            const XmlPart& part = *sharedStringsPart;
-            const pugi::xml_node root = part.doc.document_element();
-            const std::size_t rootBegin = ElementBegin(part, root);
+            const std::string& xml = sharedStringsXml;
             std::vector<Edit> edits;
-            AppendChildren(edits, part.xml, ScanElement(part.xml, rootBegin, part.name),
-                           NewStringItems(*this, std::string(PrefixOf(root.name()))));
+            AppendChildren(edits, xml, ScanElement(xml, sharedStringsBegin, sharedStringsName),
+                           NewStringItems(*this, sharedStringsPrefix));
+            std::size_t valueBegin = 0, valueEnd = 0;
             uint64_t count = 0;
-            const std::string_view countText = root.attribute("count").value();
-            if (std::from_chars(countText.data(), countText.data() + countText.size(), count).ec == std::errc()) {
+            if (FindAttributeValue(xml, sharedStringsBegin, "count", valueBegin, valueEnd) &&
+                std::from_chars(xml.data() + valueBegin, xml.data() + valueEnd, count).ec == std::errc()) {
                 const long updated = std::max(0L, static_cast<long>(count) + sharedDelta);
-                ReplaceAttribute(edits, part.xml, rootBegin, "count", std::to_string(updated));
+                ReplaceAttribute(edits, xml, sharedStringsBegin, "count", std::to_string(updated));
             }
-            if (newStrings) ReplaceAttribute(edits, part.xml, rootBegin, "uniqueCount", std::to_string(sharedStrings.size()));
-            puts[part.name] = ApplyEdits(part.xml, std::move(edits), part.name);
+            if (newStrings) {
+                ReplaceAttribute(edits, xml, sharedStringsBegin, "uniqueCount", std::to_string(sharedStrings.size()));
+            }
+            puts[sharedStringsName] = ApplyEdits(xml, std::move(edits), sharedStringsName);
         }
     } else if (newStrings) {
         const std::size_t slash = workbookXml.name.rfind('/');

@@ -77,7 +77,10 @@ struct WorkbookState {
     std::unique_ptr<XmlPart> workbookPart;
     Relationships workbookRelationships;
     std::string workbookRelationshipsName;
-    std::unique_ptr<XmlPart> sharedStringsPart;  // null when the workbook has none
+    std::string sharedStringsName;  // empty when the workbook has no shared strings
+    std::string sharedStringsXml;   // the part as read
+    std::size_t sharedStringsBegin = 0;  // offset of its sst element
+    std::string sharedStringsPrefix;
     std::string calcChainPart;                   // empty when there is none
     std::string calcChainRelationshipId;
 
@@ -127,8 +130,8 @@ bool ParseCellReference(std::string_view reference, uint32_t& column, uint32_t& 
 
 // Reads a whole workbook from a package.
 std::unique_ptr<WorkbookState> LoadWorkbook(Package package);
-// Reads the cells of a worksheet part into the sheet (partName, title set).
-void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::unique_ptr<XmlPart> part);
+// Reads the cells of a worksheet part (its bytes) into the sheet, whose partName is set.
+void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::string xml);
 // The package of a new workbook with one empty sheet.
 Package NewWorkbookPackage();
 // The bytes of a new, empty worksheet part.

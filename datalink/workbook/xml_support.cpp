@@ -61,7 +61,7 @@ std::size_t SkipPast(std::string_view xml, std::size_t at, std::string_view term
 }
 
 [[noreturn]] void ThrowDamaged(std::string_view partName, std::size_t at) {
-    throw Error("The part " + std::string(partName) + " is damaged near byte " + std::to_string(at));
+    throw Error("The part " + std::string(partName) + " is not well-formed XML (near byte " + std::to_string(at) + ")");
 }
 
 int HexValue(char c) {
@@ -151,13 +151,17 @@ bool PrefixFor(pugi::xml_node element, std::string_view uri, std::string& prefix
     return false;
 }
 
-std::size_t ElementBegin(const XmlPart& part, pugi::xml_node element) {
+std::size_t ElementBegin(std::string_view xml, std::size_t base, pugi::xml_node element, std::string_view partName) {
     const ptrdiff_t nameOffset = element.offset_debug();
-    if (nameOffset <= 0 || static_cast<std::size_t>(nameOffset) > part.xml.size() ||
-        part.xml[static_cast<std::size_t>(nameOffset) - 1] != '<') {
-        throw Error("The part " + part.name + " can't be edited: an element's position is unknown");
+    if (nameOffset <= 0 || base + static_cast<std::size_t>(nameOffset) > xml.size() ||
+        xml[base + static_cast<std::size_t>(nameOffset) - 1] != '<') {
+        throw Error("The part " + std::string(partName) + " can't be edited: an element's position is unknown");
     }
-    return static_cast<std::size_t>(nameOffset) - 1;
+    return base + static_cast<std::size_t>(nameOffset) - 1;
+}
+
+std::size_t ElementBegin(const XmlPart& part, pugi::xml_node element) {
+    return ElementBegin(part.xml, 0, element, part.name);
 }
 
 ElementSpan ScanElement(std::string_view xml, std::size_t begin, std::string_view partName) {
@@ -273,6 +277,107 @@ std::string ApplyEdits(std::string_view xml, std::vector<Edit> edits, std::strin
     }
     out.append(xml.substr(at));
     return out;
+}
+
+// ---- Parts with one large element ----
+
+namespace {
+
+// The position of the next element start at or after at, before end, skipping comments,
+// processing instructions and CDATA; npos when there is none. Throws at an end tag.
+std::size_t NextElement(std::string_view xml, std::size_t at, std::size_t end, std::string_view partName) {
+    for (;;) {
+        at = xml.find('<', at);
+        if (at == std::string_view::npos || at >= end) return std::string_view::npos;
+        std::size_t next;
+        if (StartsWith(xml, at, "<!--")) {
+            next = SkipPast(xml, at + 4, "-->");
+        } else if (StartsWith(xml, at, "<![CDATA[")) {
+            next = SkipPast(xml, at + 9, "]]>");
+        } else if (StartsWith(xml, at, "<?")) {
+            next = SkipPast(xml, at + 2, "?>");
+        } else if (StartsWith(xml, at, "</") || StartsWith(xml, at, "<!")) {
+            ThrowDamaged(partName, at);
+        } else {
+            return at;
+        }
+        if (next == std::string_view::npos) ThrowDamaged(partName, at);
+        at = next;
+    }
+}
+
+std::string_view NameAt(std::string_view xml, std::size_t tagBegin) {
+    std::size_t end = tagBegin + 1;
+    while (end < xml.size() && !IsXmlSpace(xml[end]) && xml[end] != '/' && xml[end] != '>') ++end;
+    const std::string_view name = xml.substr(tagBegin + 1, end - tagBegin - 1);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace
+
+SplitPart ParseSplitPart(std::string name, const std::string& xml, std::string_view localName) {
+    if (StartsWith(xml, 0, "\xFF\xFE") || StartsWith(xml, 0, "\xFE\xFF")) {
+        throw Error("The part " + name + " is not UTF-8 text");
+    }
+    CheckProlog(xml, name);
+    SplitPart split;
+    const std::size_t rootBegin = NextElement(xml, 0, xml.size(), name);
+    if (rootBegin != std::string_view::npos) {
+        const ElementSpan root = ScanElement(xml, rootBegin, name);
+        if (NameAt(xml, rootBegin) == localName) {
+            split.large = root;
+            split.found = true;
+        } else if (!root.selfClosing) {
+            for (std::size_t at = NextElement(xml, root.startTagEnd, root.contentEnd, name); at != std::string_view::npos;) {
+                const ElementSpan child = ScanElement(xml, at, name);
+                if (NameAt(xml, at) == localName) {
+                    split.large = child;
+                    split.found = true;
+                    break;
+                }
+                at = NextElement(xml, child.end, root.contentEnd, name);
+            }
+        }
+    }
+    if (!split.found || split.large.selfClosing) {
+        split.outline = ParseXmlPart(std::move(name), xml);
+    } else {
+        split.outline = ParseXmlPart(std::move(name), xml.substr(0, split.large.startTagEnd) + xml.substr(split.large.contentEnd));
+    }
+    return split;
+}
+
+void ForEachChildChunk(const std::string& xml, const ElementSpan& parent, std::string_view partName,
+                       const std::function<void(const pugi::xml_document& chunk, std::size_t base)>& visit) {
+    if (parent.selfClosing) return;
+    constexpr std::size_t kChunkBytes = std::size_t{4} << 20;
+    const auto parse = [&](std::size_t begin, std::size_t end) {
+        pugi::xml_document chunk;
+        const pugi::xml_parse_result result =
+            chunk.load_buffer(xml.data() + begin, end - begin,
+                              pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_fragment, pugi::encoding_utf8);
+        if (!result) {
+            throw Error("The part " + std::string(partName) + " is not well-formed XML (" + result.description() +
+                        " at byte " + std::to_string(begin + static_cast<std::size_t>(result.offset)) + ")");
+        }
+        visit(chunk, begin);
+    };
+    std::size_t chunkBegin = parent.startTagEnd;
+    for (std::size_t at = NextElement(xml, chunkBegin, parent.contentEnd, partName); at != std::string_view::npos;) {
+        const ElementSpan child = ScanElement(xml, at, partName);
+        if (child.end > parent.contentEnd) ThrowDamaged(partName, at);
+        if (child.end - child.begin > kMaxChildBytes) {
+            throw Error("The part " + std::string(partName) + " has an element larger than 64 MiB (at byte " +
+                        std::to_string(at) + ")");
+        }
+        if (child.end - chunkBegin >= kChunkBytes) {
+            parse(chunkBegin, child.end);
+            chunkBegin = child.end;
+        }
+        at = NextElement(xml, child.end, parent.contentEnd, partName);
+    }
+    if (chunkBegin < parent.contentEnd) parse(chunkBegin, parent.contentEnd);
 }
 
 // ---- Relationships ----

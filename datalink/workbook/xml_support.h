@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,8 @@ bool PrefixFor(pugi::xml_node element, std::string_view uri, std::string& prefix
 
 // Offset of the '<' that starts an element parsed from part.xml.
 std::size_t ElementBegin(const XmlPart& part, pugi::xml_node element);
+// The same for an element parsed from the bytes of xml that begin at base.
+std::size_t ElementBegin(std::string_view xml, std::size_t base, pugi::xml_node element, std::string_view partName);
 
 // Where an element lies in a part's text: its start tag [begin, startTagEnd), its content
 // [startTagEnd, contentEnd) and its end tag [contentEnd, end). For an empty element written
@@ -83,6 +86,34 @@ struct Edit {
 // The text with the edits made. Edits at one position keep their order; overlapping edits
 // throw Error (a fault of the layer, never of the input).
 std::string ApplyEdits(std::string_view xml, std::vector<Edit> edits, std::string_view partName);
+
+// ---- Parts with one large element ----
+//
+// A worksheet's sheetData and the shared strings' sst hold nearly all of a large part. They are
+// read a chunk of children at a time, so that the tree in memory stays small whatever the
+// size of the part; the rest of the part is read as one tree.
+
+// A child element larger than this is refused (no row or string item comes near it).
+inline constexpr std::size_t kMaxChildBytes = std::size_t{64} << 20;
+
+struct SplitPart {
+    // The part without the content of the large element: the same bytes, and so the same
+    // offsets, up to the end of that element's start tag.
+    std::unique_ptr<XmlPart> outline;
+    // Where the large element lies in the whole part; found is false when the part lacks it.
+    ElementSpan large;
+    bool found = false;
+};
+
+// Splits a part at the element with the local name: the root itself or a child of the root.
+// Throws Error naming the part, as ParseXmlPart does.
+SplitPart ParseSplitPart(std::string name, const std::string& xml, std::string_view localName);
+
+// Parses the children of an element of the part a chunk (about 4 MiB) at a time, and calls
+// visit with each chunk's tree and the offset in xml where the chunk begins. Throws Error
+// naming the part for malformed XML and for a child beyond kMaxChildBytes.
+void ForEachChildChunk(const std::string& xml, const ElementSpan& parent, std::string_view partName,
+                       const std::function<void(const pugi::xml_document& chunk, std::size_t base)>& visit);
 
 // ---- Package relationships ----
 

@@ -646,6 +646,9 @@ def write_damaged(folder):
         "<t>text</t>", "<t>text</t>" + "<r>" * depth + "</r>" * depth)}), "loads", "text")
     case("deep_xml_unclosed", named({sheet: sheet_of("<row r=\"1\">" + "<x>" * depth)}), "error",
          "xl/worksheets/sheet1.xml is not well-formed XML")
+    case("row_too_large", named({sheet: sheet_of("<row r=\"1\"><c r=\"A1\"><v>1</v></c>" + "<x/>" * (17 << 20) +
+                                                  "</row>")}), "error",
+         "xl/worksheets/sheet1.xml has an element larger than 64 MiB")
     case("style_out_of_range",
          named({sheet: sheet_of("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1234.5</v></c></row>")}), "loads", "1234.5")
     case("malformed_number_format",

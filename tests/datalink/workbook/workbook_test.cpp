@@ -423,6 +423,38 @@ TEST(WorkbookTest, RowsAndCellsGoInOrderAmongThoseOfOtherProducers) {
     EXPECT_EQ(view.cells.at("Edits!B7").second, "7.0");
 }
 
+TEST(WorkbookTest, LargeSheetsAndStringListsAreReadInChunks) {
+    // About 7 MiB of sheet and 5 MiB of texts: both are read in several chunks.
+    constexpr uint32_t kRows = 60000;
+    const auto text = [](uint32_t row) { return "text of row " + std::to_string(row) + std::string(60, '.'); };
+    xlsx::Workbook workbook;
+    xlsx::Worksheet sheet = workbook.Sheet(0);
+    for (uint32_t row = 1; row <= kRows; ++row) {
+        sheet.CellAt(1, row).SetText(text(row));
+        sheet.CellAt(2, row).SetNumber(row);
+        sheet.CellAt(3, row).SetText("same");
+    }
+    xlsx::Workbook loaded;
+    loaded.LoadFromMemory(workbook.SaveToMemory());
+    xlsx::Worksheet read = loaded.Sheet(0);
+    EXPECT_EQ(read.HighestRow(), kRows);
+    for (uint32_t row = 1; row <= kRows; ++row) {
+        ASSERT_EQ(read.CellAt(1, row).Text(), text(row)) << row;
+        ASSERT_EQ(read.CellAt(2, row).Number(), row) << row;
+        ASSERT_EQ(read.CellAt(3, row).Text(), "same") << row;
+    }
+    // Changes in every chunk land where they belong.
+    for (uint32_t row = 1; row <= kRows; row += 7919) read.CellAt(2, row).SetText("changed " + std::to_string(row));
+    read.CellAt(4, kRows + 1).SetNumber(1);
+    xlsx::Workbook again;
+    again.LoadFromMemory(loaded.SaveToMemory());
+    for (uint32_t row = 1; row <= kRows; ++row) {
+        const std::string expected = (row - 1) % 7919 == 0 ? "changed " + std::to_string(row) : std::to_string(row);
+        ASSERT_EQ(CellToText(again.Sheet(0).CellAt(2, row)), expected) << row;
+    }
+    EXPECT_EQ(again.Sheet(0).NextRow(), kRows + 2);
+}
+
 TEST(WorkbookTest, AnUnchangedWorkbookSavesItsOwnBytes) {
     for (const char* name : {"types.xlsx", "extras.xlsx", "sheets.xlsx", "strings.xlsx", "edits.xlsx", "streamed.xlsx"}) {
         const std::string bytes = workbook_test::ReadFile(Fixture(name));
