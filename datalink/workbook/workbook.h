@@ -13,7 +13,9 @@
 // out of order, malformed XML (the message names the part, and the cell where it helps). A
 // style index out of range, or a number format that cannot be read, reads as General. Parts
 // are read as UTF-8 and never with a document type declaration; no part may inflate beyond
-// 256 MiB, nor the package beyond 1 GiB.
+// 256 MiB, nor the package beyond 1 GiB. Rows and string items are read a few MiB at a time
+// (one may not exceed 16 MiB), and every other part as one tree of at most 2 million elements,
+// so memory stays a small multiple of the largest part.
 //
 // Cell text. Texts are UTF-8 as stored: an escape _xHHHH_ is not decoded (DecodeOoxmlEscapes
 // in cell_text.h does that), and SetText stores control characters as such escapes (and a

@@ -78,6 +78,9 @@ std::unique_ptr<XmlPart> ParseXmlPart(std::string name, std::string xml) {
         throw Error("The part " + name + " is not UTF-8 text");
     }
     CheckProlog(xml, name);
+    if (static_cast<std::size_t>(std::count(xml.begin(), xml.end(), '<')) > kMaxTreeTags) {
+        throw Error("The part " + name + " holds more than 2 million elements");
+    }
     auto part = std::make_unique<XmlPart>();
     part->name = std::move(name);
     part->xml = std::move(xml);
@@ -368,7 +371,7 @@ void ForEachChildChunk(const std::string& xml, const ElementSpan& parent, std::s
         const ElementSpan child = ScanElement(xml, at, partName);
         if (child.end > parent.contentEnd) ThrowDamaged(partName, at);
         if (child.end - child.begin > kMaxChildBytes) {
-            throw Error("The part " + std::string(partName) + " has an element larger than 64 MiB (at byte " +
+            throw Error("The part " + std::string(partName) + " has an element larger than 16 MiB (at byte " +
                         std::to_string(at) + ")");
         }
         if (child.end - chunkBegin >= kChunkBytes) {

@@ -25,8 +25,13 @@ struct XmlPart {
     pugi::xml_document doc;
 };
 
+// A part read as one tree may hold at most this many tags, which bounds the tree's memory
+// (the large parts are read in chunks, below).
+inline constexpr std::size_t kMaxTreeTags = std::size_t{2} << 20;
+
 // Parses the bytes of a part. Throws Error naming the part for text that is not UTF-8, for a
-// document type declaration (no DTD or entity is ever read) and for malformed XML.
+// document type declaration (no DTD or entity is ever read), for more than kMaxTreeTags tags
+// and for malformed XML.
 std::unique_ptr<XmlPart> ParseXmlPart(std::string name, std::string xml);
 
 // The name without its namespace prefix, and the prefix with its colon ("x:" or "").
@@ -94,7 +99,7 @@ std::string ApplyEdits(std::string_view xml, std::vector<Edit> edits, std::strin
 // size of the part; the rest of the part is read as one tree.
 
 // A child element larger than this is refused (no row or string item comes near it).
-inline constexpr std::size_t kMaxChildBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxChildBytes = std::size_t{16} << 20;
 
 struct SplitPart {
     // The part without the content of the large element: the same bytes, and so the same

@@ -646,9 +646,12 @@ def write_damaged(folder):
         "<t>text</t>", "<t>text</t>" + "<r>" * depth + "</r>" * depth)}), "loads", "text")
     case("deep_xml_unclosed", named({sheet: sheet_of("<row r=\"1\">" + "<x>" * depth)}), "error",
          "xl/worksheets/sheet1.xml is not well-formed XML")
-    case("row_too_large", named({sheet: sheet_of("<row r=\"1\"><c r=\"A1\"><v>1</v></c>" + "<x/>" * (17 << 20) +
+    case("row_too_large", named({sheet: sheet_of("<row r=\"1\"><c r=\"A1\"><v>1</v></c>" + "<x/>" * (5 << 20) +
                                                   "</row>")}), "error",
-         "xl/worksheets/sheet1.xml has an element larger than 64 MiB")
+         "xl/worksheets/sheet1.xml has an element larger than 16 MiB")
+    case("too_many_elements", named({"xl/styles.xml": STYLES.replace("</styleSheet>", "<x/>" * (2100 << 10) +
+                                                                     "</styleSheet>")}), "error",
+         "xl/styles.xml holds more than 2 million elements")
     case("style_out_of_range",
          named({sheet: sheet_of("<row r=\"1\"><c r=\"A1\" s=\"99\"><v>1234.5</v></c></row>")}), "loads", "1234.5")
     case("malformed_number_format",
