@@ -12,6 +12,8 @@ packages=(
   clang libclang-rt-dev
   libicu-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
+  libzip-dev libpugixml-dev
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()
