@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build make pkg-config python3
+  g++ cmake ninja-build make pkg-config python3 ccache
   zlib1g-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
