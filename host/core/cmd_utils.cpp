@@ -60,6 +60,14 @@ void NotifyRestored(const std::vector<Restored>& restored, ClassID message) {
     }
 }
 
+// The subject of the document a command is processed on: the root of its target's
+// database when that is a document; null for commands on the session or on nothing.
+InterfacePtr<ISubject> DocumentSubjectOf(ICommand* cmd) {
+    auto* db = dynamic_cast<DataBase*>(cmd->GetTargetRef().GetDataBase());
+    if (db == nullptr || db->GetKind() != DataBase::Kind::kDocument) return InterfacePtr<ISubject>();
+    return InterfacePtr<ISubject>(db, db->GetRootUID());
+}
+
 }  // namespace
 
 struct CommandProcessor::Sequence final : ICommandSequence {
@@ -82,30 +90,56 @@ CommandProcessor::~CommandProcessor() { DropScheduled(); }
 ErrorCode CommandProcessor::Process(ICommand* cmd) {
     if (cmd == nullptr) return kFailure;
     if (GlobalError() != kSuccess) return GlobalError();
+    // The command and the document's subject stay alive until the after-notification.
+    const InterfacePtr<ICommand> hold(cmd, ICommand::kIID);
     const bool undoable = cmd->GetUndoability() == ICommand::kRegularUndo;
     const std::size_t depth = frames_.size();
     frames_.push_back(std::make_unique<Frame>());
     cmd->SetCommandState(ICommand::kNotDone);
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode) { l->CommandStarting(c); }, cmd, kSuccess);
+    const InterfacePtr<ISubject> document = DocumentSubjectOf(cmd);
+    if (document) document->Change(kBeforeDoMessage, kDocCommandProtocol, cmd);
     cmd->ExecuteDo();
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode) { l->CommandDone(c); }, cmd, kSuccess);
     if (GlobalError() == kSuccess) cmd->ExecuteDoNotify();
     // Sequences the command left open end with it; one that ended a sequence around itself
     // has no frame of its own left to finish.
     while (frames_.size() > depth + 1) CommitTop();
-    if (frames_.size() != depth + 1) return GlobalError();
-    if (GlobalError() != kSuccess) {
-        RollBackTop();
-        cmd->SetCommandState(ICommand::kFailed);
-    } else {
-        Frame& frame = *frames_.back();
-        if (undoable) {
-            frame.hasUndoable = true;
-            frame.firstUndoableName = cmd->GetName();
+    const bool ownFrame = frames_.size() == depth + 1;
+    if (ownFrame) {
+        if (GlobalError() != kSuccess) {
+            RollBackTop();
+            cmd->SetCommandState(ICommand::kFailed);
+        } else {
+            Frame& frame = *frames_.back();
+            if (undoable) {
+                frame.hasUndoable = true;
+                frame.firstUndoableName = cmd->GetName();
+            }
+            cmd->SetCommandState(ICommand::kDone);
+            CommitTop();
         }
-        cmd->SetCommandState(ICommand::kDone);
-        CommitTop();
     }
-    if (frames_.empty()) AfterOutermost();
+    if (document) document->Change(kAfterDoMessage, kDocCommandProtocol, cmd);
+    const ErrorCode result = GlobalError();
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode r) { l->CommandEnded(c, r); }, cmd, result);
+    if (ownFrame && frames_.empty()) AfterOutermost();
     return GlobalError();
+}
+
+void CommandProcessor::AddListener(CommandListener* listener) {
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void CommandProcessor::RemoveListener(CommandListener* listener) { std::erase(listeners_, listener); }
+
+void CommandProcessor::TellListeners(void (*tell)(CommandListener*, ICommand*, ErrorCode), ICommand* cmd,
+                                     ErrorCode result) {
+    // Over a copy, skipping listeners removed meanwhile.
+    const std::vector<CommandListener*> listeners = listeners_;
+    for (CommandListener* l : listeners)
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) tell(l, cmd, result);
 }
 
 bool CommandProcessor::Schedule(ICommand* cmd, ICommand::CommandPriority priority) {

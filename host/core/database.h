@@ -55,6 +55,12 @@ IDataBase* GetDataBase(const IPMUnknown* obj);
 UID GetUID(const IPMUnknown* obj);
 UIDRef GetUIDRef(const IPMUnknown* obj);
 
+// A check of a document just read from a file, beyond what the file format itself checks
+// (host libraries add them for the records they own, while they load). A result other than
+// kSuccess refuses the file with that code.
+using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db);
+void AddDocumentCheck(DocumentCheck check);
+
 // Images of an object's persistent implementations, by implementation.
 using ImageMap = std::map<ImplementationID, std::string>;
 
@@ -150,7 +156,8 @@ public:
     // cannot be read kCannotOpenFileError, and no database.
     [[nodiscard]] static ErrorCode OpenFile(ObjectModel& model, ChangeRecorder* recorder,
                                             const std::filesystem::path& path, std::unique_ptr<DataBase>* out);
-    // The document format of the database's current state, and the database a format holds.
+    // The document format of the database's current state, and the database a format holds
+    // (which must also pass every document check).
     std::string Serialize() const;
     [[nodiscard]] static ErrorCode Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
                                                std::unique_ptr<DataBase>* out);

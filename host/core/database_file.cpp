@@ -23,8 +23,9 @@
 // A reader refuses the file as damaged when the magic, version, marker or checksum is wrong,
 // when a count or length reaches past the end, when UIDs or ImplementationIDs are not
 // ascending, when a UID is 0 or not below the next UID, when the root is not among the
-// objects, or when bytes are left over. Images of implementations that are not registered,
-// and objects of classes that are not, are kept and written back byte for byte.
+// objects, or when bytes are left over; then the document checks that host libraries add
+// (AddDocumentCheck) look at the records they own. Images of implementations that are not
+// registered, and objects of classes that are not, are kept and written back byte for byte.
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -34,10 +35,14 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "host/core/boss.h"
 #include "host/core/database.h"
 #include "host/core/host_ids.h"
+
+// Runs the checks added by AddDocumentCheck (database.cpp).
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db);
 
 namespace {
 
@@ -162,6 +167,8 @@ ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, co
     if (in.Remaining() != 0 || db->objects_.count(UID(root)) == 0) return kDamagedFileError;
     db->root_ = UID(root);
     db->nextUID_ = nextUID;
+    const ErrorCode checked = RunDocumentChecks(model, *db);
+    if (checked != kSuccess) return checked;
     *out = std::move(db);
     return kSuccess;
 }
@@ -191,7 +198,11 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
     out->reset();
     std::ifstream file(path, std::ios::binary);
     if (!file) return kCannotOpenFileError;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // In large blocks: a character at a time is slow for documents of many megabytes.
+    std::string bytes;
+    std::vector<char> block(1 << 16);
+    while (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0)
+        bytes.append(block.data(), static_cast<std::size_t>(file.gcount()));
     if (file.bad()) return kCannotOpenFileError;
     const ErrorCode result = Deserialize(model, recorder, bytes, out);
     if (result == kSuccess) (*out)->file_ = path;
