@@ -62,6 +62,8 @@ public:
     UID AddOval(UID parent, const PMRect& bounds);
     UID AddPolygon(UID parent, const std::vector<PMPoint>& points);
     UID AddLine(UID parent, const PMPoint& from, const PMPoint& to);
+    // Any paths (in the parent's coordinates); graphic marks a graphic frame.
+    UID AddSpline(UID parent, const PMPathList& paths, bool graphic = false);
     // A group in parent holding the items given (each leaves its former parent and keeps its
     // matrix, so it keeps its place when the group's parent has the same coordinates).
     UID AddGroup(UID parent, const std::vector<UID>& members);
@@ -80,7 +82,6 @@ public:
 
 private:
     UID NewItem(ClassID cls, UID parent);
-    UID AddSpline(UID parent, const PMPathList& paths, bool graphic);
     UID MakeSpread(ClassID cls, int32_t pageCount, double width, double height);
 
     IDataBase* db_;
