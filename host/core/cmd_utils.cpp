@@ -2,6 +2,7 @@
 #include "host/core/cmd_utils.h"
 
 #include <algorithm>
+#include <map>
 
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -41,21 +42,31 @@ struct Restored {
     friend bool operator==(const Restored&, const Restored&) = default;
 };
 
-void NoteRestored(std::vector<Restored>& out, DataBase* db, const ObjectChange& c) {
+// The restored implementations, each once, in the order first restored. A set beside the list
+// keeps a step of many changes from costing the square of their number.
+struct RestoredList {
+    std::vector<Restored> list;
+    std::set<std::tuple<DataBase*, uint32_t, uint32_t>> seen;
+};
+
+void NoteRestored(RestoredList& out, DataBase* db, const ObjectChange& c) {
     if (c.kind != ObjectChange::Kind::kModified) return;
-    const Restored r{db, c.uid, c.impl};
-    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    if (out.seen.emplace(db, c.uid.Get(), c.impl.Get()).second) out.list.push_back(Restored{db, c.uid, c.impl});
 }
 
 // Tells the subject of each restored object, once for every IID its implementation answers.
 // Objects that are not made yet can have no observers.
 void NotifyRestored(const std::vector<Restored>& restored, ClassID message) {
     ObjectModel* model = GetObjectModelInstance();
+    std::map<ClassID, std::vector<InterfaceEntry>> interfaces;  // by class, asked once
     for (const Restored& r : restored) {
         if (!r.db->IsValidUID(r.uid) || !r.db->IsMade(r.uid)) continue;
         InterfacePtr<ISubject> subject(r.db, r.uid);
         if (!subject) continue;
-        for (const InterfaceEntry& e : model->InterfacesOf(r.db->GetClass(r.uid)))
+        const ClassID cls = r.db->GetClass(r.uid);
+        auto it = interfaces.find(cls);
+        if (it == interfaces.end()) it = interfaces.emplace(cls, model->InterfacesOf(cls)).first;
+        for (const InterfaceEntry& e : it->second)
             if (e.impl == r.impl) subject->Change(message, e.iid, nullptr);
     }
 }
@@ -262,12 +273,12 @@ void CommandProcessor::CommitOutermost(Frame& frame) {
 void CommandProcessor::RollBackTop() {
     std::unique_ptr<Frame> frame = std::move(frames_.back());
     frames_.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (auto it = frame->changes.rbegin(); it != frame->changes.rend(); ++it) {
         Revert(*it->db, it->change);
         NoteRestored(restored, it->db, it->change);
     }
-    NotifyRestored(restored, kUndoMessage);
+    NotifyRestored(restored.list, kUndoMessage);
 }
 
 void CommandProcessor::AfterOutermost() {
@@ -280,13 +291,13 @@ ErrorCode CommandProcessor::Undo(DataBase* db) {
     UndoHistory& history = db->History();
     UndoStep step = std::move(history.undo.back());
     history.undo.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) {
         Revert(*db, *it);
         NoteRestored(restored, db, *it);
     }
     history.redo.push_back(std::move(step));
-    NotifyRestored(restored, kUndoMessage);
+    NotifyRestored(restored.list, kUndoMessage);
     return kSuccess;
 }
 
@@ -295,13 +306,13 @@ ErrorCode CommandProcessor::Redo(DataBase* db) {
     UndoHistory& history = db->History();
     UndoStep step = std::move(history.redo.back());
     history.redo.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (const ObjectChange& c : step.changes) {
         Reapply(*db, c);
         NoteRestored(restored, db, c);
     }
     history.undo.push_back(std::move(step));
-    NotifyRestored(restored, kRedoMessage);
+    NotifyRestored(restored.list, kRedoMessage);
     return kSuccess;
 }
 

@@ -172,6 +172,10 @@ ImageMap DataBase::CaptureAllImages(UID uid) const {
     return images;
 }
 
+void DataBase::VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const {
+    for (const auto& [uid, obj] : objects_) visit(uid, obj.cls, obj.stored);
+}
+
 void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& image) {
     auto it = objects_.find(uid);
     if (it == objects_.end()) return;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,6 +140,9 @@ public:
     std::optional<std::string> CaptureImage(UID uid, ImplementationID impl) const;
     // Every image of an object: its made persistent implementations and its stored images.
     ImageMap CaptureAllImages(UID uid) const;
+    // Calls visit for every object in UID order with its class and the images stored for it
+    // (of implementations not made yet): all of them in a database just read from a file.
+    void VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const;
     // Puts an image back: the implementation's object is made afresh in its own place (so
     // pointers to it stay valid) and reads the image.
     void RestoreImage(UID uid, ImplementationID impl, const std::string& image);
@@ -170,6 +174,9 @@ private:
     };
 
     Boss* BossOf(UID uid) const;
+    // Appends an object's images in the document format (count, then implementation, length
+    // and bytes each, by implementation), made ones written through the scratch stream.
+    void AppendImages(const Object& obj, std::string& out, IPMStream* scratch) const;
 
     ObjectModel& model_;
     Kind kind_;
@@ -180,4 +187,5 @@ private:
     bool modified_ = false;
     std::filesystem::path file_;
     UndoHistory history_;
+    mutable std::size_t serializedSizeHint_ = 0;
 };

@@ -8,6 +8,7 @@
 // its entries. The headers of the interfaces give each record's fields in order.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,7 @@ namespace layout_records {
 // Transfers values through a host stream, in its direction.
 class StreamXfer {
 public:
+    static constexpr bool kKeeps = true;  // lists read are kept
     explicit StreamXfer(IPMStream* stream) : stream_(stream) {}
     bool Reading() const { return stream_->IsReading(); }
     bool Good() const { return stream_->GetStreamState() == kStreamStateGood; }
@@ -39,14 +41,41 @@ public:
         v.ReadWrite(stream_);
         if (Reading()) v.SetTranslatable(false);
     }
+    // Several reals in one transfer (the same bytes as one Real after another).
+    template <std::size_t N>
+    void Reals(double* (&v)[N]) {
+        uint8_t buf[8 * N];
+        if (!Reading())
+            for (std::size_t i = 0; i < N; ++i) PutReal(*v[i], buf + 8 * i);
+        if (stream_->XferByte(buf, sizeof buf) != sizeof buf && Reading()) {
+            for (double* d : v) *d = 0;
+            return;
+        }
+        if (Reading())
+            for (std::size_t i = 0; i < N; ++i) *v[i] = GetReal(buf + 8 * i);
+    }
 
 private:
+    static void PutReal(double d, uint8_t* out) {
+        uint64_t u = 0;
+        std::memcpy(&u, &d, sizeof d);
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
+    }
+    static double GetReal(const uint8_t* in) {
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(in[i]) << (8 * i);
+        double d = 0;
+        std::memcpy(&d, &u, sizeof d);
+        return d;
+    }
+
     IPMStream* stream_;
 };
 
 // Reads an image held in memory, never past its end; a read past it fails the reader.
 class ImageReader {
 public:
+    static constexpr bool kKeeps = true;
     explicit ImageReader(std::string_view bytes) : bytes_(bytes) {}
     bool Reading() const { return true; }
     bool Good() const { return good_; }
@@ -83,6 +112,19 @@ public:
         v = PMString(std::u16string_view(units));
         v.SetTranslatable(false);
     }
+    template <std::size_t N>
+    void Reals(double* (&v)[N]) {
+        if (!Take(8 * N)) {
+            for (double* d : v) *d = 0;
+            return;
+        }
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes_.data() + start_);
+        for (std::size_t i = 0; i < N; ++i) {
+            uint64_t u = 0;
+            for (int b = 0; b < 8; ++b) u |= static_cast<uint64_t>(in[8 * i + b]) << (8 * b);
+            std::memcpy(v[i], &u, sizeof u);
+        }
+    }
 
 private:
     bool Take(std::size_t n) {
@@ -106,6 +148,24 @@ private:
     bool good_ = true;
 };
 
+// Reads an image through to its end without keeping the entries of its lists, failing at a
+// real that is not finite: enough to check a record whose every real must be finite.
+class ImageScanner : public ImageReader {
+public:
+    static constexpr bool kKeeps = false;
+    using ImageReader::ImageReader;
+    void Real(double& v) {
+        ImageReader::Real(v);
+        if (!std::isfinite(v)) Fail();
+    }
+    template <std::size_t N>
+    void Reals(double* (&v)[N]) {
+        ImageReader::Reals(v);
+        for (double* d : v)
+            if (!std::isfinite(*d)) Fail();
+    }
+};
+
 template <class X>
 void XferPoint(X& x, PMPoint& p) {
     x.Real(p.x);
@@ -123,7 +183,8 @@ void XferRect(X& x, PMRect& r) {
 template <class X>
 void XferMatrix(X& x, PMMatrix& m) {
     double v[6] = {m.A(), m.B(), m.C(), m.D(), m.TX(), m.TY()};
-    for (double& d : v) x.Real(d);
+    double* p[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+    x.Reals(p);
     if (x.Reading()) m = PMMatrix(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
@@ -139,6 +200,14 @@ void XferList(X& x, std::vector<T>& list, Each each) {
     }
     list.clear();
     if (count < 0) x.Fail();
+    if constexpr (!X::kKeeps) {
+        T t{};
+        for (int32_t i = 0; i < count && x.Good(); ++i) each(x, t);
+        return;
+    }
+    // A damaged count ends reading at the first entry that does not fit, so only a little is
+    // reserved in advance.
+    if (x.Good() && count > 0) list.reserve(static_cast<std::size_t>(std::min<int32_t>(count, 64)));
     for (int32_t i = 0; i < count && x.Good(); ++i) {
         T t{};
         each(x, t);
@@ -260,9 +329,8 @@ struct PathRecord {
         XferList(x, paths, [](X& xx, PMPath& path) {
             xx.Bool(path.closed);
             XferList(xx, path.points, [](X& xxx, PMPathPoint& p) {
-                XferPoint(xxx, p.anchor);
-                XferPoint(xxx, p.left);
-                XferPoint(xxx, p.right);
+                double* v[6] = {&p.anchor.x, &p.anchor.y, &p.left.x, &p.left.y, &p.right.x, &p.right.y};
+                xxx.Reals(v);
             });
         });
     }
