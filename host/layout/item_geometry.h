@@ -56,6 +56,8 @@ PMPathList PolygonPath(const std::vector<PMPoint>& points);
 // The box of every anchor and direction point; the empty rectangle for no points.
 PMRect PathBounds(const PMPathList& paths);
 
+// Stream of the stored geometries: a page's width and height (reals); an other graphic's
+// left, top, right and bottom (reals). Every other geometry is computed and not stored.
 class IGeometry : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IGEOMETRY;
@@ -70,6 +72,7 @@ public:
     virtual bool SetStoredBounds(const PMRect& bounds) = 0;
 };
 
+// Stream of the persistent transform (pages and page items): a, b, c, d, tx, ty (six reals).
 class ITransform : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ITRANSFORM;
