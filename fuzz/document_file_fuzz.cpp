@@ -1,16 +1,79 @@
 // Fuzz target: the document-file reader. Any bytes must give a database or
 // kDamagedFileError, never a crash; a database read must make its objects (which reads
-// their images) and write itself back. The target puts the end marker and a correct
-// checksum on inputs long enough to hold them, so the fuzzer reaches the structure behind.
+// their images), write itself back, print its outline and stand a walk of every spread and
+// master spread with the master items shown on its pages. The target puts the end marker and
+// a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
+// behind. Seeds: fuzz/corpus/document_file (a document of two objects, and the
+// pages-and-masters test document as saved, see tests/host/layout/document_dump_test.cpp).
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/layout/document_dump.h"
+#include "host/layout/document_layout.h"
+#include "host/layout/hierarchy.h"
+#include "host/layout/item_geometry.h"
+#include "host/layout/layout_utils.h"
+#include "host/layout/page_item_data.h"
+#include "host/layout/transform_utils.h"
+
+namespace {
+
+// Everything a walk asks of an item.
+void Visit(IDataBase* db, UID uid) {
+    InterfacePtr<IHierarchy> h(db, uid);
+    InterfacePtr<IGeometry> g(db, uid);
+    if (!h || !g) return;
+    (void)g->GetPasteboardBounds();
+    PMPoint p = g->GetInnerBounds().GetCenter();
+    TransformInnerPointToSpread(h, &p);
+    TransformPasteboardPointToInner(h, &p);
+    InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
+    InterfacePtr<IPageItemUtils> items(static_cast<IPageItemUtils*>(UtilsBoss::QueryUtils(IPageItemUtils::kIID)));
+    if (layout) (void)layout->GetOwnerPageUID(h, 0);
+    if (items) (void)(items->IsGroupWithChild(h) || items->IsFirstChildOtherGraphic(h) || items->GetFrameFlag(h));
+    InterfacePtr<IFrameData> frame(db, uid);
+    if (frame) (void)(frame->IsGraphicFrame() || frame->HasContent() || frame->GetTextContentUID());
+    (void)h->GetLayerUID();
+}
+
+// The items of a spread, then for each page the master items it shows, through the masters
+// they are based on, each master spread once.
+void WalkSpread(IDataBase* db, UID spread) {
+    InterfacePtr<IHierarchy> h(db, spread);
+    InterfacePtr<ISpreadPageList> pages(db, spread);
+    if (!h || !pages) return;
+    UIDList list(db);
+    h->GetDescendents(&list, IFrameData::kIID, 0);
+    for (int32_t i = 0; i < pages->GetNumPages(); ++i) {
+        const UID page = pages->GetNthPageUID(i);
+        InterfacePtr<IMasterOverrideList> overrides(db, page);
+        InterfacePtr<IAppliedMaster> applied(db, page);
+        std::set<UID> met;
+        while (applied && applied->HasMaster() && met.insert(applied->GetMasterSpreadUID()).second) {
+            InterfacePtr<ISpreadPageList> masterPages(db, applied->GetMasterSpreadUID());
+            const int32_t index = applied->GetMasterPageIndex(0);
+            if (!masterPages) break;
+            UIDList shown(db);
+            masterPages->GetItemsOnPage(index, &shown, 0, 0, 0);
+            for (std::size_t j = shown.size(); j-- > 0;) {
+                if (overrides && overrides->FindOverride(shown[j], 0) >= 0) continue;
+                InterfacePtr<IHierarchy> item(db, shown[j]);
+                if (item) item->GetDescendents(&list, IFrameData::kIID, 0);
+            }
+            applied = InterfacePtr<IAppliedMaster>(db, masterPages->GetNthPageUID(index));
+        }
+    }
+    for (UID uid : list) Visit(db, uid);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Host* host = new Host();
@@ -32,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         object->Release();
     }
+    (void)DumpDocument(db.get());
+    InterfacePtr<ISpreadList> spreads(db.get(), db->GetRootUID());
+    InterfacePtr<IMasterSpreadList> masters(db.get(), db->GetRootUID());
+    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) WalkSpread(db.get(), spreads->GetNthSpreadUID(i));
+    for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
+        WalkSpread(db.get(), masters->GetNthMasterSpreadUID(i));
     (void)db->Serialize();
     return 0;
 }

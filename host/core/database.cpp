@@ -17,7 +17,24 @@ void ReadImage(IPMUnknown* object, ImplementationID impl, ReadWriteImplFn readWr
     readWrite(object, stream, impl);
 }
 
+std::vector<DocumentCheck>& DocumentChecks() {
+    static std::vector<DocumentCheck> checks;
+    return checks;
+}
+
 }  // namespace
+
+void AddDocumentCheck(DocumentCheck check) {
+    if (check != nullptr) DocumentChecks().push_back(check);
+}
+
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db) {
+    for (DocumentCheck check : DocumentChecks()) {
+        const ErrorCode result = check(model, db);
+        if (result != kSuccess) return result;
+    }
+    return kSuccess;
+}
 
 IPMUnknown* InstantiateInterface(IDataBase* db, UID uid, PMIID iid) {
     if (db == nullptr || uid == kInvalidUID) return nullptr;
@@ -153,6 +170,10 @@ ImageMap DataBase::CaptureAllImages(UID uid) const {
         }
     }
     return images;
+}
+
+void DataBase::VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const {
+    for (const auto& [uid, obj] : objects_) visit(uid, obj.cls, obj.stored);
 }
 
 void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& image) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +55,12 @@ IPMUnknown* CreateObject(IDataBase* db, ClassID cls, PMIID iid);
 IDataBase* GetDataBase(const IPMUnknown* obj);
 UID GetUID(const IPMUnknown* obj);
 UIDRef GetUIDRef(const IPMUnknown* obj);
+
+// A check of a document just read from a file, beyond what the file format itself checks
+// (host libraries add them for the records they own, while they load). A result other than
+// kSuccess refuses the file with that code.
+using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db);
+void AddDocumentCheck(DocumentCheck check);
 
 // Images of an object's persistent implementations, by implementation.
 using ImageMap = std::map<ImplementationID, std::string>;
@@ -133,6 +140,9 @@ public:
     std::optional<std::string> CaptureImage(UID uid, ImplementationID impl) const;
     // Every image of an object: its made persistent implementations and its stored images.
     ImageMap CaptureAllImages(UID uid) const;
+    // Calls visit for every object in UID order with its class and the images stored for it
+    // (of implementations not made yet): all of them in a database just read from a file.
+    void VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const;
     // Puts an image back: the implementation's object is made afresh in its own place (so
     // pointers to it stay valid) and reads the image.
     void RestoreImage(UID uid, ImplementationID impl, const std::string& image);
@@ -150,7 +160,8 @@ public:
     // cannot be read kCannotOpenFileError, and no database.
     [[nodiscard]] static ErrorCode OpenFile(ObjectModel& model, ChangeRecorder* recorder,
                                             const std::filesystem::path& path, std::unique_ptr<DataBase>* out);
-    // The document format of the database's current state, and the database a format holds.
+    // The document format of the database's current state, and the database a format holds
+    // (which must also pass every document check).
     std::string Serialize() const;
     [[nodiscard]] static ErrorCode Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
                                                std::unique_ptr<DataBase>* out);
@@ -163,6 +174,9 @@ private:
     };
 
     Boss* BossOf(UID uid) const;
+    // Appends an object's images in the document format (count, then implementation, length
+    // and bytes each, by implementation), made ones written through the scratch stream.
+    void AppendImages(const Object& obj, std::string& out, IPMStream* scratch) const;
 
     ObjectModel& model_;
     Kind kind_;
@@ -173,4 +187,5 @@ private:
     bool modified_ = false;
     std::filesystem::path file_;
     UndoHistory history_;
+    mutable std::size_t serializedSizeHint_ = 0;
 };

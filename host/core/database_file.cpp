@@ -23,8 +23,9 @@
 // A reader refuses the file as damaged when the magic, version, marker or checksum is wrong,
 // when a count or length reaches past the end, when UIDs or ImplementationIDs are not
 // ascending, when a UID is 0 or not below the next UID, when the root is not among the
-// objects, or when bytes are left over. Images of implementations that are not registered,
-// and objects of classes that are not, are kept and written back byte for byte.
+// objects, or when bytes are left over; then the document checks that host libraries add
+// (AddDocumentCheck) look at the records they own. Images of implementations that are not
+// registered, and objects of classes that are not, are kept and written back byte for byte.
 //
 // A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
 // name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
@@ -33,6 +34,7 @@
 // Each step asks the host's fault plan first (host/core/file_faults.h).
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -43,11 +45,16 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "host/core/boss.h"
 #include "host/core/database.h"
 #include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
+#include "host/core/pm_stream.h"
+
+// Runs the checks added by AddDocumentCheck (database.cpp).
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db);
 
 namespace {
 
@@ -162,25 +169,64 @@ void FlushFolder(const std::filesystem::path& target) {
 
 }  // namespace
 
+void DataBase::AppendImages(const Object& obj, std::string& out, IPMStream* scratch) const {
+    // What CaptureAllImages gives, without copying: the stored images, and the made persistent
+    // implementations, which win over a stored image of the same implementation.
+    struct Entry {
+        ImplementationID impl;
+        const std::string* stored;
+        const Boss::Instance* made;
+        ReadWriteImplFn readWrite;
+    };
+    static thread_local std::vector<Entry> entries;  // kept, so objects reuse its room
+    entries.clear();
+    for (const auto& [impl, bytes] : obj.stored) entries.push_back(Entry{impl, &bytes, nullptr, nullptr});
+    if (obj.boss != nullptr) {
+        for (const Boss::Instance& inst : obj.boss->Instances()) {
+            const ImplementationRecord* rec = model_.FindImplementation(inst.impl);
+            if (rec == nullptr || rec->readWrite == nullptr) continue;
+            auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.impl == inst.impl; });
+            if (same != entries.end()) *same = Entry{inst.impl, nullptr, &inst, rec->readWrite};
+            else entries.push_back(Entry{inst.impl, nullptr, &inst, rec->readWrite});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.impl < b.impl; });
+    PutU32(out, static_cast<uint32_t>(entries.size()));
+    auto* memory = static_cast<MemoryXferBytes*>(static_cast<PMStream*>(scratch)->GetXferBytes());
+    for (const Entry& e : entries) {
+        PutU32(out, e.impl.Get());
+        if (e.stored != nullptr) {
+            PutU32(out, static_cast<uint32_t>(e.stored->size()));
+            out += *e.stored;
+            continue;
+        }
+        scratch->Seek(0, kSeekFromStart);
+        memory->SetEndOfStream();
+        e.readWrite(e.made->object, scratch, e.impl);
+        PutU32(out, static_cast<uint32_t>(memory->Bytes().size()));
+        out += memory->Bytes();
+    }
+}
+
 std::string DataBase::Serialize() const {
-    std::string out(kMagic, sizeof kMagic);
+    std::string out;
+    // About what the last save wrote, so the text is not moved while it grows.
+    out.reserve(serializedSizeHint_ + serializedSizeHint_ / 8);
+    out.append(kMagic, sizeof kMagic);
     PutU32(out, kFormatVersion);
     PutU32(out, root_.Get());
     PutU32(out, nextUID_);
     PutU32(out, static_cast<uint32_t>(objects_.size()));
+    // One scratch stream for every image written from an object.
+    InterfacePtr<IPMStream> scratch(StreamUtil::CreateMemoryStreamWrite());
     for (const auto& [uid, obj] : objects_) {
-        const ImageMap images = CaptureAllImages(uid);
         PutU32(out, uid.Get());
         PutU32(out, obj.cls.Get());
-        PutU32(out, static_cast<uint32_t>(images.size()));
-        for (const auto& [impl, bytes] : images) {
-            PutU32(out, impl.Get());
-            PutU32(out, static_cast<uint32_t>(bytes.size()));
-            out += bytes;
-        }
+        AppendImages(obj, out, scratch);
     }
     out.append(kEndMarker, sizeof kEndMarker);
     PutU32(out, Crc(out.data(), out.size()));
+    serializedSizeHint_ = out.size();
     return out;
 }
 
@@ -217,13 +263,16 @@ ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, co
             if (!in.U32(impl) || !in.U32(length) || !in.Bytes(length, image)) return kDamagedFileError;
             if (j != 0 && impl <= lastImpl) return kDamagedFileError;
             lastImpl = impl;
-            obj.stored.emplace(ImplementationID(impl), std::move(image));
+            // Both ascending, so each goes at the end.
+            obj.stored.emplace_hint(obj.stored.end(), ImplementationID(impl), std::move(image));
         }
-        db->objects_.emplace(UID(uid), std::move(obj));
+        db->objects_.emplace_hint(db->objects_.end(), UID(uid), std::move(obj));
     }
     if (in.Remaining() != 0 || db->objects_.count(UID(root)) == 0) return kDamagedFileError;
     db->root_ = UID(root);
     db->nextUID_ = nextUID;
+    const ErrorCode checked = RunDocumentChecks(model, *db);
+    if (checked != kSuccess) return checked;
     *out = std::move(db);
     return kSuccess;
 }
@@ -250,7 +299,19 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
     out->reset();
     std::ifstream file(path, std::ios::binary);
     if (!file) return kCannotOpenFileError;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The size it has now in one read, then whatever more there is in blocks: a character at
+    // a time, or a text that grows as it is read, is slow for documents of many megabytes.
+    std::string bytes;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0 && size < (std::size_t{1} << 40)) {
+        bytes.resize(static_cast<std::size_t>(size));
+        file.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    std::vector<char> block(1 << 16);
+    while (file && (file.read(block.data(), static_cast<std::streamsize>(block.size())) || file.gcount() > 0))
+        bytes.append(block.data(), static_cast<std::size_t>(file.gcount()));
     if (file.bad()) return kCannotOpenFileError;
     const ErrorCode result = Deserialize(model, recorder, bytes, out);
     if (result == kSuccess) (*out)->file_ = path;

@@ -37,6 +37,43 @@ inline constexpr PMIID kIID_IDOCFILERECORD{90913};        // IDocFileRecord on a
 inline constexpr PMIID kIID_IFILEURIUTILS{90628};         // IFileURIUtils on the utils boss (host/files)
 inline constexpr PMIID kDocumentBooleanSettingIID{580};   // IBoolData on a document's workspace: the document
                                                           // setting that updates switch off (no stand-in yet)
+// Interfaces of documents and page items (host/layout; "op N" in the headers is the Nth slot).
+inline constexpr PMIID kIID_ILAYERLIST{769};              // ILayerList on a document: its document layers
+inline constexpr PMIID kIID_IDOCUMENTLAYER{770};          // IDocumentLayer: name, visible, locked
+inline constexpr PMIID kIID_ISPREADLAYER{771};            // ISpreadLayer: a spread's part of a document layer
+inline constexpr PMIID kIID_ISPREADLIST{1281};            // ISpreadList on a document: its spreads
+inline constexpr PMIID kIID_ISPREADPAGELIST{1282};        // ISpreadPageList on a spread: its pages
+inline constexpr PMIID kIID_IPAGELIST{1324};              // IPageList on a document: the document pages
+inline constexpr PMIID kIID_IMASTERSPREADLIST{5121};      // IMasterSpreadList on a document: its master spreads
+inline constexpr PMIID kIID_IMASTERSPREAD{5122};          // IMasterSpread: a master spread's names
+inline constexpr PMIID kIID_IAPPLIEDMASTER{5127};         // IAppliedMaster on a page: the master it shows
+inline constexpr PMIID kIID_IMASTEROVERRIDELIST{5129};    // IMasterOverrideList on a page: overridden master items
+inline constexpr PMIID kIID_IGEOMETRY{5832};              // IGeometry: bounds of spreads, pages and page items
+inline constexpr PMIID kIID_IFRAMEDATA{5837};             // IFrameData on frames: graphic, content, text frame
+inline constexpr PMIID kIID_IPATHGEOMETRY{5839};          // IPathGeometry on frames and shapes: their paths
+inline constexpr PMIID kIID_IIMAGEGEOMETRY{5844};         // IImageGeometry on image items: unscaled bounds
+inline constexpr PMIID kIID_IIMAGEATTRIBUTES{9475};       // IImageAttributes on image items: format, colour
+inline constexpr PMIID kIID_IPAGEITEMNAME{11267};         // IPageItemName: a page item's name
+inline constexpr PMIID kIID_IHIERARCHY{11268};            // IHierarchy: parent, children, layer and spread
+inline constexpr PMIID kIID_ITRANSFORM{11271};            // ITransform: the inner-to-parent matrix
+inline constexpr PMIID kIID_IPAGEITEMDELETION{11274};     // IPageItemDeletion: makes the delete command
+inline constexpr PMIID kIID_IITEMLOCKDATA{11289};         // IItemLockData: a page item's lock
+inline constexpr PMIID kIID_ITEXTCOLUMNS{598};            // ITextColumns on a text frame's column item
+inline constexpr PMIID kIID_IPAGELISTINDEX{19458};        // IPageListIndex on a document: index of a document page
+inline constexpr PMIID kIID_ILABELDATA{30467};            // ILabelData on page items: label, keyed labels
+inline constexpr PMIID kIID_IREFERENCEDITEM{45825};       // IReferencedItem on page items: the item it refers to
+inline constexpr PMIID kIID_ILABELOWNER{45835};           // ILabelOwner: the object whose labels an item shows
+inline constexpr PMIID kIID_ILAYOUTUTILS{2098};           // ILayoutUtils on the utils boss
+inline constexpr PMIID kIID_IPAGEITEMUTILS{11320};        // IPageItemUtils on the utils boss
+inline constexpr PMIID kIID_IPATHUTILS{11321};            // IPathUtils on the utils boss: makes items, path kinds
+inline constexpr PMIID kIID_IFRONTDOCUMENTUTILS{118846};  // IFrontDocumentUtils on the utils boss
+// Data interfaces of the layout commands.
+inline constexpr PMIID kIID_IPOINTLISTDATA{4109};         // IPointListData: points (move-to)
+inline constexpr PMIID kIID_ICOMPOUNDCMDDATA{4111};       // ICompoundCmdData: the commands of a compound command
+inline constexpr PMIID kIID_ISETMATRIXCMDDATA{11286};     // ISetMatrixCmdData: matrices (set matrix)
+inline constexpr PMIID kIID_IRESIZECMDDATA{11287};        // IResizeCmdData: size and reference point (resize)
+inline constexpr PMIID kIID_ISETBOUNDSCMDDATA{11293};     // ISetBoundsCmdData: bounds (set bounds)
+inline constexpr PMIID kIID_ITRANSFORMCMDDATA{11304};     // ITransformCmdData: matrix and reference point (transform)
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -53,6 +90,8 @@ inline constexpr PMIID kIID_IDOCUMENTLIST{0xF000010B};          // IDocumentList
 inline constexpr PMIID kIID_IWORKSPACE{0xF000010C};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_ICOMMANDSEQUENCE{0xF000010D};       // ICommandSequence (no boss)
 inline constexpr PMIID kIID_ISWATCHLIST{0xF000010E};            // ISwatchList on session and document workspaces
+inline constexpr PMIID kIID_IPAGENAMEDATA{0xF000010F};          // IPageNameData on pages: name, number text
+inline constexpr PMIID kIID_INEWPAGEITEMCMDDATA{0xF0000110};    // INewPageItemCmdData on kNewPageItemCmdBoss
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -73,16 +112,42 @@ inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page 
 inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
 inline constexpr ClassID kTextAttrBaseBoss{0xF000000C};   // base of character attribute classes (host/text)
 inline constexpr ClassID kCellAttrBaseBoss{0xF000000D};   // base of table-cell attribute classes (host/text)
+inline constexpr ClassID kSpreadBoss{0xF000000E};         // a spread of a document (host/layout)
+inline constexpr ClassID kMasterSpreadBoss{0xF000000F};   // a master spread; derives from kSpreadBoss
+inline constexpr ClassID kSpreadLayerBoss{0xF0000010};    // a spread's layer: its pages' layer or a document layer's part
+inline constexpr ClassID kDocumentLayerBoss{0xF0000011};  // a document layer
+inline constexpr ClassID kPageBoss{0xF0000012};           // a page of a spread or master spread
+inline constexpr ClassID kGroupItemBoss{0xF0000013};      // a group of page items
+inline constexpr ClassID kImageItemBoss{0xF0000014};      // a placed image (the content of a graphic frame)
+inline constexpr ClassID kOtherGraphicItemBoss{0xF0000015};  // a placed graphic that is no image
+inline constexpr ClassID kMultiColumnItemBoss{0xF0000016};   // the column item a text frame holds
+inline constexpr ClassID kDeletePageItemCmdBoss{0xF0000017}; // deletes page items and what is below them
+inline constexpr ClassID kNewPageItemCmdBoss{0xF0000018};    // makes a frame, shape or line (path utility)
+// Layout commands plug-ins name by number.
+inline constexpr ClassID kCompoundCmdBoss{4119};          // processes its commands in order, as one
+inline constexpr ClassID kMoveToCmdBoss{11268};           // moves items' top-left corners to points
+inline constexpr ClassID kSetLockCmdBoss{11297};          // locks or unlocks items (not undoable)
+inline constexpr ClassID kSetBoundsCmdBoss{11302};        // gives items new bounds (their paths change)
+inline constexpr ClassID kSetMatrixCmdBoss{11303};        // gives items a new inner-to-parent matrix
+inline constexpr ClassID kResizeItemsCmdBoss{11304};      // gives items a new width and height
+inline constexpr ClassID kCenterContentCmdBoss{11308};    // centres contents in their frames
+inline constexpr ClassID kTransformItemsCmdBoss{11332};   // applies a matrix to items
+inline constexpr ClassID kSetPageItemNameCmdBoss{11390};  // names items
 
 // Protocols.
 inline constexpr PMIID kDocListProtocol{3585};            // the application's document list changed
 inline constexpr PMIID kDocDrawingProtocol{580};          // a document's drawing changed: its views redraw
+inline constexpr PMIID kDocCommandProtocol{4114};         // before- and after-notifications of commands on a document
+inline constexpr PMIID kDocPageItemProtocol{11306};       // a layout command changed page items of the document
+// (Page items announce layout commands on kIID_IPAGEITEMADORNMENTLIST, protocol 11301.)
 
 // Changes (ClassIDs broadcast by subjects).
 inline constexpr ClassID kDocAddedMessage{0xF0000401};    // a document joined the document list
 inline constexpr ClassID kDocRemovedMessage{0xF0000402};  // a document left the document list
 inline constexpr ClassID kUndoMessage{0xF0000403};        // an object was restored by undo or roll-back
 inline constexpr ClassID kRedoMessage{0xF0000404};        // an object was restored by redo
+inline constexpr ClassID kBeforeDoMessage{4101};          // a command on the document is about to be done
+inline constexpr ClassID kAfterDoMessage{4102};           // a command on the document was done, or failed and rolled back
 
 // Services and signals.
 inline constexpr ServiceID kDocSignalResponderService{3599};       // the responder service of document signals
@@ -122,6 +187,58 @@ inline constexpr ImplementationID kSaveAsDocResponderProviderImpl{0xF000021D}; /
 inline constexpr ImplementationID kPersistAdornmentListImpl{0xF0000500};   // IPageItemAdornmentList, persistent
 inline constexpr ImplementationID kAddPageItemAdornmentCmdImpl{0xF0000501};
 inline constexpr ImplementationID kRemovePageItemAdornmentCmdImpl{0xF0000502};
+inline constexpr ImplementationID kPersistSpreadListImpl{0xF0000503};      // ISpreadList, persistent
+inline constexpr ImplementationID kPersistMasterSpreadListImpl{0xF0000504};// IMasterSpreadList, persistent
+inline constexpr ImplementationID kPersistLayerListImpl{0xF0000505};       // ILayerList, persistent
+inline constexpr ImplementationID kPageListImpl{0xF0000506};               // IPageList (from the spreads)
+inline constexpr ImplementationID kPageListIndexImpl{0xF0000507};          // IPageListIndex
+inline constexpr ImplementationID kPersistDocumentLayerImpl{0xF0000508};   // IDocumentLayer, persistent
+inline constexpr ImplementationID kPersistSpreadLayerImpl{0xF0000509};     // ISpreadLayer, persistent
+inline constexpr ImplementationID kPersistMasterSpreadImpl{0xF000050A};    // IMasterSpread, persistent
+inline constexpr ImplementationID kSpreadPageListImpl{0xF000050B};         // ISpreadPageList (from the hierarchy)
+inline constexpr ImplementationID kPersistHierarchyImpl{0xF000050C};       // IHierarchy, persistent
+inline constexpr ImplementationID kPersistTransformImpl{0xF000050D};       // ITransform, persistent
+inline constexpr ImplementationID kIdentityTransformImpl{0xF000050E};      // ITransform of spreads and layers
+inline constexpr ImplementationID kSpreadGeometryImpl{0xF000050F};         // IGeometry of spreads
+inline constexpr ImplementationID kPersistPageGeometryImpl{0xF0000510};    // IGeometry of pages, persistent
+inline constexpr ImplementationID kPageItemGeometryImpl{0xF0000511};       // IGeometry of page items (from their data)
+inline constexpr ImplementationID kPersistGraphicBoundsImpl{0xF0000512};   // IGeometry of other graphics, persistent
+inline constexpr ImplementationID kPersistAppliedMasterImpl{0xF0000513};   // IAppliedMaster, persistent
+inline constexpr ImplementationID kPersistOverrideListImpl{0xF0000514};    // IMasterOverrideList, persistent
+inline constexpr ImplementationID kPersistPageNameImpl{0xF0000515};        // IPageNameData, persistent
+inline constexpr ImplementationID kPersistFrameDataImpl{0xF0000516};       // IFrameData, persistent
+inline constexpr ImplementationID kPersistPathGeometryImpl{0xF0000517};    // IPathGeometry, persistent
+inline constexpr ImplementationID kPersistImageGeometryImpl{0xF0000518};   // IImageGeometry, persistent
+inline constexpr ImplementationID kPersistImageAttributesImpl{0xF0000519}; // IImageAttributes, persistent
+inline constexpr ImplementationID kPersistItemNameImpl{0xF000051A};        // IPageItemName, persistent
+inline constexpr ImplementationID kPersistLabelDataImpl{0xF000051B};       // ILabelData, persistent
+inline constexpr ImplementationID kPersistItemLockImpl{0xF000051C};        // IItemLockData, persistent
+inline constexpr ImplementationID kPersistReferencedItemImpl{0xF000051D};  // IReferencedItem, persistent
+inline constexpr ImplementationID kPersistTextColumnsImpl{0xF000051E};     // ITextColumns, persistent
+inline constexpr ImplementationID kLabelOwnerImpl{0xF000051F};             // ILabelOwner of column items: their frame
+inline constexpr ImplementationID kPageItemDeletionImpl{0xF0000520};       // IPageItemDeletion
+inline constexpr ImplementationID kLayoutUtilsImpl{0xF0000521};            // ILayoutUtils
+inline constexpr ImplementationID kPageItemUtilsImpl{0xF0000522};          // IPageItemUtils
+inline constexpr ImplementationID kPathUtilsImpl{0xF0000523};              // IPathUtils
+inline constexpr ImplementationID kFrontDocumentUtilsImpl{0xF0000524};     // IFrontDocumentUtils
+inline constexpr ImplementationID kPointListDataImpl{0xF0000525};          // IPointListData
+inline constexpr ImplementationID kCompoundCmdDataImpl{0xF0000526};        // ICompoundCmdData
+inline constexpr ImplementationID kSetMatrixCmdDataImpl{0xF0000527};       // ISetMatrixCmdData
+inline constexpr ImplementationID kResizeCmdDataImpl{0xF0000528};          // IResizeCmdData
+inline constexpr ImplementationID kSetBoundsCmdDataImpl{0xF0000529};       // ISetBoundsCmdData
+inline constexpr ImplementationID kTransformCmdDataImpl{0xF000052A};       // ITransformCmdData
+inline constexpr ImplementationID kNewPageItemCmdDataImpl{0xF000052B};     // the data of kNewPageItemCmdBoss
+inline constexpr ImplementationID kTransformItemsCmdImpl{0xF0000530};
+inline constexpr ImplementationID kSetBoundsCmdImpl{0xF0000531};
+inline constexpr ImplementationID kResizeItemsCmdImpl{0xF0000532};
+inline constexpr ImplementationID kMoveToCmdImpl{0xF0000533};
+inline constexpr ImplementationID kSetMatrixCmdImpl{0xF0000534};
+inline constexpr ImplementationID kCenterContentCmdImpl{0xF0000535};
+inline constexpr ImplementationID kCompoundCmdImpl{0xF0000536};
+inline constexpr ImplementationID kSetLockCmdImpl{0xF0000537};
+inline constexpr ImplementationID kDeletePageItemCmdImpl{0xF0000538};
+inline constexpr ImplementationID kSetPageItemNameCmdImpl{0xF0000539};
+inline constexpr ImplementationID kNewPageItemCmdImpl{0xF000053A};
 // Host implementations of host/text.
 inline constexpr ImplementationID kColorDataImpl{0xF0000600};              // IColorData
 inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IColorData, persistent
