@@ -741,8 +741,8 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
         ZuDelimitedOptions options;
         InitDelimitedOptions(&options);
         options.subValueSeparator = ',';
-        source.delimitedStream =
-            std::make_unique<ZuDelimitedTextStream>(options, new ZuTextStream(source.agent.get(), kZuFoldLineEnds));
+        source.delimitedStream = std::make_unique<ZuDelimitedTextStream>(
+            options, std::make_unique<ZuTextStream>(source.agent.get(), kZuFoldLineEnds));
         ZuTextStream& text = ValueStream(source);
         text.SetEncoding(encoding, false);
         return text.GetEncoding() == encoding;

@@ -28,7 +28,7 @@ class FileStreamAgentTest : public FileLayerTest {
 protected:
     ZuFile Spec(std::u16string_view relative) const {
         ZuFile spec;
-        // A file still to be made normalises with -43; its path is set all the same.
+        // A file still to be made normalises with kMacFileNotFound; its path is set all the same.
         (void)spec.SetPath(Win(relative));
         return spec;
     }
@@ -380,7 +380,7 @@ TEST_F(FileStreamAgentTest, DelimitedRecordsThroughFiles) {
     {
         ZuFileStreamAgent agent(kZuEncodingWindows1252);
         ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenWrite, 0), 0);
-        ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+        ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
         ZuDelimitedRecord record(3);
         for (int i = 0; i < 200; ++i) {
             record.Field(0) = Key(i);
@@ -393,7 +393,7 @@ TEST_F(FileStreamAgentTest, DelimitedRecordsThroughFiles) {
     }
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenRead, 0), 0);
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     int64_t end = 0;
     for (int i = 0; i < 200; ++i) {
