@@ -92,7 +92,7 @@ private:
     static bool IsDigit(uint32_t unit) { return unit >= '0' && unit <= '9'; }
 
     void SkipSpace(std::size_t& pos) const {
-        while (pos < end_ && At(pos) <= 32) ++pos;
+        while (pos < end_ && At(pos) <= ' ') ++pos;
     }
 
     bool Value(std::size_t& pos, ZuJsonValue& value, int depth) {
@@ -144,7 +144,7 @@ private:
             const uint32_t c = At(i);
             if (c == kEnd) return Fail(i);
             if (c == '"') break;
-            if (c < 32) return Fail(i);
+            if (c < ' ') return Fail(i);
             if (c == '\\') {
                 if (escape == std::string_view::npos) escape = i;
                 i += At(i + 1) == 'u' ? 6 : 2;
