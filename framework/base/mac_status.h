@@ -10,6 +10,9 @@
 using MacStatus = int16_t;
 
 inline constexpr MacStatus kMacNoError = 0;
+// No room for another item in a folder; no call of the layer gives it, the framework's error
+// texts name it.
+inline constexpr MacStatus kMacDirectoryFull = -33;
 inline constexpr MacStatus kMacDiskFull = -34;
 // Drive, share or root missing; also access denied to the folder of a missing item.
 inline constexpr MacStatus kMacNoSuchVolume = -35;

@@ -23,7 +23,7 @@ void InitDelimitedOptions(ZuDelimitedOptions* options) {
     if (options == nullptr) return;
     options->flags = 0;
     options->fieldDelimiter = ',';
-    options->subValueSeparator = 29;
+    options->subValueSeparator = 0x1D;  // the group separator
     options->recordDelimiter = kCR;
     options->quote = '"';
     options->crReplacement = kCR;
@@ -61,19 +61,20 @@ ZuTextEncoding DelimitedCharacterSetEncoding(int32_t characterSet) {
 
 ZuDelimitedTextStream::ZuDelimitedTextStream() = default;
 
-ZuDelimitedTextStream::ZuDelimitedTextStream(const ZuDelimitedOptions& options, ZuTextStream* stream)
-    : stream_(stream), options_(options) {}
+ZuDelimitedTextStream::ZuDelimitedTextStream(const ZuDelimitedOptions& options, std::unique_ptr<ZuTextStream> stream)
+    : stream_(std::move(stream)), options_(options) {}
 
-ZuDelimitedTextStream::~ZuDelimitedTextStream() { delete stream_; }
+ZuDelimitedTextStream::~ZuDelimitedTextStream() = default;
 
-ZuTextStream* ZuDelimitedTextStream::AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode) {
-    return SetTextStream(new ZuTextStream(agent, lineEndMode));
+std::unique_ptr<ZuTextStream> ZuDelimitedTextStream::AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode) {
+    return SetTextStream(std::make_unique<ZuTextStream>(agent, lineEndMode));
 }
 
-ZuTextStream* ZuDelimitedTextStream::SetTextStream(ZuTextStream* stream) {
-    ZuTextStream* previous = stream_;
-    stream_ = stream;
+std::unique_ptr<ZuTextStream> ZuDelimitedTextStream::SetTextStream(std::unique_ptr<ZuTextStream> stream) {
+    std::unique_ptr<ZuTextStream> previous = std::move(stream_);
+    stream_ = std::move(stream);
     recordEnded_ = false;
+    recordsRead_ = 0;
     return previous;
 }
 
@@ -89,7 +90,7 @@ void ZuDelimitedTextStream::AppendFiltered(ustring& field, int32_t c) const {
         if (replacement > 0) AppendCodePoint(field, replacement);
         return;
     }
-    if ((c < 32 && c != 7 && c != 9) || c == 127) return;
+    if ((c < ' ' && c != '\a' && c != '\t') || c == 0x7F) return;
     AppendCodePoint(field, c);
 }
 
@@ -219,13 +220,20 @@ void ZuDelimitedRecord::Read(ZuDelimitedTextStream& stream) {
     ReadRecord(stream);
 }
 
+void ZuDelimitedRecord::Fail(int32_t status, ZuTextStream* text) {
+    status_ = status;
+    failureOffset_ = text != nullptr ? text->AgentReadPosition() : -1;
+}
+
 void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
     ZuTextStream* text = stream.GetTextStream();
     if (variable_) count_ = 0;
     status_ = kZuRecordOK;
+    failureOffset_ = -1;
+    number_ = ++stream.recordsRead_;
     std::size_t i = 0;
     if (text == nullptr) {
-        status_ = kZuRecordStreamBad;
+        Fail(kZuRecordStreamBad, nullptr);
     } else {
         ustring skipped;
         stream.ClearRecordEnded();
@@ -236,11 +244,11 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
                 continue;
             }
             if (!variable_ && i == count_) {
-                status_ = kZuRecordTooManyFields;
+                Fail(kZuRecordTooManyFields, text);
                 continue;
             }
             if (variable_ && !Grow(i + 1)) {
-                status_ = kZuRecordOutOfMemory;
+                Fail(kZuRecordOutOfMemory, text);
                 continue;
             }
             stream.ReadField(fields_[i]);
@@ -250,7 +258,7 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
                     if (i == 0 && fields_[0].empty()) status_ = kZuRecordEndOfInput;
                     else ++i;
                 } else {
-                    status_ = (textStatus & kZuStreamBad) != 0 ? kZuRecordStreamBad : kZuRecordStreamFailed;
+                    Fail((textStatus & kZuStreamBad) != 0 ? kZuRecordStreamBad : kZuRecordStreamFailed, text);
                 }
                 break;
             }
@@ -267,6 +275,8 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
 
 void ZuDelimitedRecord::Write(ZuDelimitedTextStream& stream) {
     status_ = kZuRecordOK;
+    number_ = 0;
+    failureOffset_ = -1;
     ZuTextStream* text = stream.GetTextStream();
     if (text == nullptr) {
         status_ = kZuRecordStreamBad;

@@ -12,16 +12,6 @@
 
 namespace {
 
-enum : LogMessageID {
-    kMsgCantOpen = 155,
-    kMsgNameTooLong = 156,
-    kMsgBadFlag = 157,
-    kMsgReadError = 158,
-    kMsgTooManyCells = 159,
-    kMsgReaderOutOfMemory = 160,
-    kMsgOutOfMemory = 161,
-};
-
 constexpr int32_t kPriceStylesNameEntry = 3;  // of the names list: "(Price Styles)"
 constexpr std::size_t kCellCount = 8;
 constexpr int32_t kNameLimit = kDDFieldUnits - 1;
@@ -74,18 +64,18 @@ LogMessageID PriceStylesReader::Read(const ZuFile& file) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     const MacStatus status = agent.Open(file, kZuOpenRead, kDDSetOpenRetries);
     if (status != kMacNoError) {
-        Log(kLogError, kMsgCantOpen, "uud", file.Path(), static_cast<int32_t>(status));
+        Log(kLogError, kPriceMsgCantOpen, "uud", file.Path(), static_cast<int32_t>(status));
         return 0;
     }
-    ZuDelimitedTextStream stream(DDSetFileOptions(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(DDSetFileOptions(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     for (;;) {
         record_.Read(stream);
         ++line_;
         const int32_t recordStatus = record_.Status();
         if (ReadFailed(agent) || recordStatus == kZuRecordStreamBad || recordStatus == kZuRecordStreamFailed)
-            return kMsgReadError;
-        if (recordStatus == kZuRecordTooManyFields) return kMsgTooManyCells;
-        if (recordStatus == kZuRecordOutOfMemory) return kMsgReaderOutOfMemory;
+            return kPriceMsgReadError;
+        if (recordStatus == kZuRecordTooManyFields) return kPriceMsgTooManyCells;
+        if (recordStatus == kZuRecordOutOfMemory) return kPriceMsgReaderOutOfMemory;
         if (recordStatus == kZuRecordEndOfInput) return 0;
         ReadStyle();
     }
@@ -97,7 +87,7 @@ void PriceStylesReader::ReadStyle() {
     if (name.size() > static_cast<std::size_t>(kNameLimit)) {
         char16_t shown[kShownUnits];
         ShortenMiddle(shown, kShownUnits, name.data(), name.size());
-        Log(kLogError, kMsgNameTooLong, "uudd", shown, line_, kNameLimit);
+        Log(kLogError, kPriceMsgNameTooLong, "uudd", shown, line_, kNameLimit);
         return;
     }
     PriceStyle style{};
@@ -119,7 +109,7 @@ void PriceStylesReader::ReadStyle() {
                     style.digits = c - '0';
                 } else {
                     const ustring flag(flags.substr(start, i - start));
-                    Log(kLogError, kMsgBadFlag, "uuu", style.name, flag.c_str());
+                    Log(kLogError, kPriceMsgBadFlag, "uuu", style.name, flag.c_str());
                 }
                 break;
         }
@@ -199,13 +189,13 @@ bool ReadPriceStyles(DataDescriptor* dd, ZuMessageLog* log) {
             return true;
         }
     } catch (const std::bad_alloc&) {
-        failure = kMsgOutOfMemory;
+        failure = kPriceMsgOutOfMemory;
     }
     try {
-        if (failure == kMsgTooManyCells)
+        if (failure == kPriceMsgTooManyCells)
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "udd", dd->ddName, line,
                        static_cast<int32_t>(kCellCount));
-        else if (failure == kMsgOutOfMemory)
+        else if (failure == kPriceMsgOutOfMemory)
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "u", dd->ddName);
         else
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "ud", dd->ddName, line);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr LogMessageID kMsgCantReadTagsInit = 198;
 constexpr int32_t kTagsInitNameEntry = 4;  // of the names list: "(Tags Initialization)"
 constexpr std::size_t kNameUnits = 256;
 
@@ -28,7 +27,7 @@ bool FindTagsInitFile(const DataDescriptor& dd, ZuFile& file) {
     return false;
 }
 
-// The file's bytes into text; 0, or the error of message 198 (0 for a short read).
+// The file's bytes into text; 0, or the error of kTagsInitMsgCantRead (0 for a short read).
 int32_t ReadTagsInitFile(const ZuFile& file, std::unique_ptr<std::string>& text) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     const MacStatus status = agent.Open(file, kZuOpenRead, kDDSetOpenRetries);
@@ -59,7 +58,7 @@ void ReadTagsInitialization(DataDescriptor* dd, ZuMessageLog* log) {
         error = kMacOutOfMemory;
     }
     try {
-        LogMessage(log, kLogError, nullptr, -1, 0, kMsgCantReadTagsInit, "d", error);
+        LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "d", error);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -90,15 +90,14 @@ bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuM
 }
 
 bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log) {
-    enum : LogMessageID { kMsgNoDD = 211, kMsgNoDsn = 212 };
     CloseOdbcSource(log);
     if (!HaveCurrentDD()) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDD, "");
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDD, "");
         return false;
     }
     const DataDescriptor* dd = GetCurrentDD();
     if (dd->odbcDsn[0] == 0) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDsn, "");
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDsn, "");
         return false;
     }
     return OpenOdbcSource(kODBCKind, dd, log, dd->odbcDsn, user, password);

@@ -32,7 +32,8 @@ enum ZuDataKind : int32_t {
 };
 inline constexpr int32_t kDataSourceSlots = 5;
 
-// Results of GetFieldWithKey; the message of code c is entry 32 + c of the messages list.
+// Results of GetFieldWithKey; the message of code c is entry kGFWKMessageBase + c of the
+// messages list.
 enum GFWKResult : int32_t {
     GFWK_OK = 0,
     GFWK_NOSUCHFIELD = 1,
@@ -51,8 +52,9 @@ enum GFWKResult : int32_t {
     GFWK_OUTOFMEMORY = 14,
 };
 
-// Results of SetFieldWithKey; the message of code c is entry 70 + c of the messages list
-// (47 + c in the per-item update's list), except 19, reported with the message of 17.
+// Results of SetFieldWithKey; the message of code c is entry kSFWKMessageBase + c of the
+// messages list (kSFWKItemMessageBase + c in the per-item update's list), except
+// SFWK_SPREADSHEETFAILURE, reported with the message of SFWK_SPREADSHEETERROR.
 enum SFWKResult : int32_t {
     SFWK_OK = 0,  // written, or nothing to change
     SFWK_NOTUPDATEABLE = 1,
@@ -76,10 +78,21 @@ enum SFWKResult : int32_t {
     SFWK_SPREADSHEETFAILURE = 19,  // a failed spreadsheet update, with its error text
 };
 
-inline LogMessageID GFWKMessage(GFWKResult result) { return static_cast<LogMessageID>(32 + result); }
+// Where the messages of the field-access results start in the messages list: the entry of
+// code 0 (GFWK_OK, SFWK_OK) is unused.
+inline constexpr LogMessageID kGFWKMessageBase = 32;
+inline constexpr LogMessageID kSFWKMessageBase = 70;
+inline constexpr LogMessageID kSFWKItemMessageBase = 47;
+
+inline LogMessageID GFWKMessage(GFWKResult result) { return static_cast<LogMessageID>(kGFWKMessageBase + result); }
 inline LogMessageID SFWKMessage(SFWKResult result) {
-    return static_cast<LogMessageID>(70 + (result == SFWK_SPREADSHEETFAILURE ? SFWK_SPREADSHEETERROR : result));
+    return static_cast<LogMessageID>(kSFWKMessageBase +
+                                     (result == SFWK_SPREADSHEETFAILURE ? SFWK_SPREADSHEETERROR : result));
 }
+
+// The messages of OpenCurrentOdbc (entries of the core plug-in's messages list).
+inline constexpr LogMessageID kDataSourceMsgNoDD = 211;
+inline constexpr LogMessageID kDataSourceMsgNoDsn = 212;
 
 // Units of the error-text buffers of field access, terminator included.
 inline constexpr std::size_t kDataSourceErrorTextUnits = 256;
@@ -186,12 +199,13 @@ void CloseAllDataSources();
 
 // Closes slot 1 and, with the current data descriptor and its data source name (or connection
 // string), opens an ODBC source into slot 1 with the user and password (odbc_source.h). Without
-// a current descriptor message 211, without a data source name 212; both fail.
+// a current descriptor kDataSourceMsgNoDD, without a data source name kDataSourceMsgNoDsn; both
+// fail.
 [[nodiscard]] bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);
 
-// Tells every message log that string list 29600 holds the log's texts and 29590 the
-// messages; called when the plug-in loads.
+// Tells every message log that string list kLogTextsStringList holds the log's texts and
+// kMessagesStringList the messages; called when the plug-in loads.
 bool RegisterLogStringLists();

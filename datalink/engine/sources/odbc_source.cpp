@@ -14,14 +14,6 @@
 
 namespace {
 
-enum : LogMessageID {
-    kMsgNoMemory = 163,
-    kMsgEnvironmentFailed = 201,
-    kMsgNoSuchDsn = 202,
-    kMsgConnectionAllocFailed = 203,
-    kMsgConnectionFailed = 204,
-};
-
 // Diagnostics are read into this many units.
 constexpr int16_t kDiagnosticUnits = 512;
 // The completed connection string a driver hands back, which is not used.
@@ -31,7 +23,8 @@ constexpr int64_t kSqlBufferBytes = 1024;
 // Values of more characters than this are bound as long text for drivers that want it.
 constexpr int64_t kShortTextLimit = 255;
 
-constexpr MacStatus kNoTableStatus = -50;
+// The status of a read of a field without a table.
+constexpr MacStatus kNoTableStatus = kMacBadParameter;
 
 // Overwrites memory that held a secret, in a way the compiler keeps.
 void Wipe(void* bytes, std::size_t count) {
@@ -619,9 +612,9 @@ enum class OpenStep { kEnvironment, kConnection, kConnect };
 
 LogMessageID MessageOf(OpenStep step) {
     switch (step) {
-        case OpenStep::kEnvironment: return kMsgEnvironmentFailed;
-        case OpenStep::kConnection: return kMsgConnectionAllocFailed;
-        default: return kMsgConnectionFailed;
+        case OpenStep::kEnvironment: return kOdbcMsgEnvironmentFailed;
+        case OpenStep::kConnection: return kOdbcMsgConnectionAllocFailed;
+        default: return kOdbcMsgConnectionFailed;
     }
 }
 
@@ -646,7 +639,7 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
     OdbcSource& odbc = *source.odbc;
     step = OpenStep::kEnvironment;
     if (!OdbcSucceeded(OdbcAllocEnvironment(odbc.environment))) {
-        log.Diagnostic(kMsgEnvironmentFailed, odbc);
+        log.Diagnostic(kOdbcMsgEnvironmentFailed, odbc);
         return false;
     }
 
@@ -662,23 +655,23 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
         odbc.driverFlag = driverFlag;
         step = OpenStep::kConnection;
         if (!OdbcSucceeded(OdbcAllocConnection(odbc.environment, odbc.connection))) {
-            log.Diagnostic(kMsgConnectionAllocFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionAllocFailed, odbc);
             return false;
         }
         step = OpenStep::kConnect;
         if (!OdbcSucceeded(OdbcConnect(odbc.connection, nameText, userText, secrets->password))) {
-            log.Diagnostic(kMsgConnectionFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
             return false;
         }
         CopyName(odbc.name, name);
     } else if (name.find(u'=') != std::u16string_view::npos) {
         if (name.size() + EscapedLength(user) + EscapedLength(password) + 12 > kOdbcNameUnits) {
-            log.Plain(kMsgConnectionFailed, u"connection string longer than 256 units");
+            log.Plain(kOdbcMsgConnectionFailed, u"connection string longer than 256 units");
             return false;
         }
         step = OpenStep::kConnection;
         if (!OdbcSucceeded(OdbcAllocConnection(odbc.environment, odbc.connection))) {
-            log.Diagnostic(kMsgConnectionAllocFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionAllocFailed, odbc);
             return false;
         }
         std::size_t at = name.copy(secrets->connection, kOdbcNameUnits - 1);
@@ -690,12 +683,12 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
                                                kCompletedConnectionUnits);
         secrets.reset();
         if (!OdbcSucceeded(r)) {
-            log.Diagnostic(kMsgConnectionFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
             return false;
         }
         CopyName(odbc.name, WithoutPasswords(name));
     } else {
-        log.Bare(kMsgNoSuchDsn);
+        log.Bare(kOdbcMsgNoSuchDsn);
         return false;
     }
     secrets.reset();
@@ -703,7 +696,7 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
 
     // Without it every statement would commit on its own, and a roll-back would undo nothing.
     if (!OdbcSucceeded(OdbcSetAutocommit(odbc.connection, false))) {
-        log.Diagnostic(kMsgConnectionFailed, odbc);
+        log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
         return false;
     }
     odbc.keepPrepared = OdbcCursorBehaviourAfter(odbc.connection, true) != OdbcCursorBehaviour::kDelete &&
@@ -748,8 +741,8 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
         ZuDelimitedOptions options;
         InitDelimitedOptions(&options);
         options.subValueSeparator = ',';
-        source.delimitedStream =
-            std::make_unique<ZuDelimitedTextStream>(options, new ZuTextStream(source.agent.get(), kZuFoldLineEnds));
+        source.delimitedStream = std::make_unique<ZuDelimitedTextStream>(
+            options, std::make_unique<ZuTextStream>(source.agent.get(), kZuFoldLineEnds));
         ZuTextStream& text = ValueStream(source);
         text.SetEncoding(encoding, false);
         return text.GetEncoding() == encoding;
@@ -763,13 +756,13 @@ bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, s
     DataSource* source = CreateDataSource(slot, kODBCKind);
     const char16_t* ddName = dd != nullptr ? dd->ddName : u"";
     if (source == nullptr) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoMemory, "u", ddName);
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         return false;
     }
     source->ops = &kOdbcOps;
     DataDescriptor fallback;
     if (!PrepareOdbcBuffers(*source, dd != nullptr ? *dd : fallback)) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoMemory, "u", ddName);
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         CloseDataSource(slot, dd, nullptr);
         return false;
     }

@@ -256,7 +256,7 @@ bool IndexBuilder::Create() {
 bool IndexBuilder::ReadRecords() {
     // A fresh text stream from the start, reading as the settings say.
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
-    delete s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
+    s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
     s_.delimitedStream->Options().flags = s_.openedOptions.flags;
     const int32_t byteOrderMark = ProbeByteOrderMark(*s_.agent);
     ZuDelimitedTextStream& stream = *s_.delimitedStream;

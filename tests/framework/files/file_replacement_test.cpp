@@ -28,7 +28,7 @@ protected:
     }
     uint64_t CreationTime(std::u16string_view relative) const {
         uint64_t created = 0;
-        EXPECT_EQ(MacFileGetDates(Win(relative).c_str(), &created, nullptr), 0);
+        EXPECT_EQ(MacFileGetDates(Win(relative).c_str(), &created, nullptr), kMacNoError);
         return created;
     }
     std::string LeafOfCandidate(const ZuFileReplacement& replacement) const {
@@ -55,7 +55,7 @@ TEST_F(FileReplacementTest, ReplacesTheTargetWholeAndKeepsItsCreationTime) {
         EXPECT_TRUE(Exists("docs/" + leaf)) << "the candidate is in the target's folder";
         EXPECT_EQ(MacOpenFileCount(), 1u);
         ASSERT_EQ(replacement.Write("new ", 4), 0);
-        ASSERT_EQ(MacFileWrite(replacement.RefNum(), kMacAtCurrent, 0, 7, "content", nullptr), 0);
+        ASSERT_EQ(MacFileWrite(replacement.RefNum(), kMacAtCurrent, 0, 7, "content", nullptr), kMacNoError);
         EXPECT_EQ(ReadBytes("docs/target.txt"), "the old content, longer than the new");
         ASSERT_EQ(replacement.Commit(), 0);
         EXPECT_EQ(replacement.RefNum(), 0);
