@@ -317,7 +317,8 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
     }
     sqlite3_finalize(select);
     if (agent.Sync() != 0) return Fail(state, "write", 0);
-    agent.Close();
+    // Lets the borrowed candidate go; the result is the agent's last error.
+    if (const MacStatus status = agent.Close(); status != kMacNoError) return Fail(state, "write", status);
     return replacement.Commit() == 0 || Fail(state, "replace", 0);
 }
 

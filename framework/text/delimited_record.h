@@ -92,7 +92,7 @@ private:
 };
 
 // Record status codes.
-enum ZuDelimitedStatus : int32_t {
+enum [[nodiscard]] ZuDelimitedStatus : int32_t {
     kZuRecordOK = 0,
     kZuRecordEndOfInput = 1,  // the end of input before any field
     kZuRecordStreamBad = 2,
@@ -115,7 +115,7 @@ public:
     // when memory runs out.
     [[nodiscard]] bool SetFieldCount(std::size_t n, const ustring& fill);
 
-    int32_t Status() const { return status_; }
+    ZuDelimitedStatus Status() const { return status_; }
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return fields_.size(); }
     bool IsVariable() const { return variable_; }
@@ -131,6 +131,6 @@ private:
     std::size_t count_ = 0;
     std::vector<ustring> fields_;
     int64_t position_ = 0;
-    int32_t status_ = kZuRecordOK;
+    ZuDelimitedStatus status_ = kZuRecordOK;
     bool variable_;
 };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/base/memory_block.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 
 namespace {
@@ -686,20 +687,12 @@ ZuJsonIterator ZuJsonValue::End() const {
 
 bool ZuJsonValue::ParseUtf8(const char* text, std::size_t count) {
     if (text == nullptr && count != 0) return false;
-    try {
-        return Reader<char>(text, count).Document(*this);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return CatchOutOfMemory(false, [&] { return Reader<char>(text, count).Document(*this); });
 }
 
 bool ZuJsonValue::ParseUtf16(const char16_t* text, std::size_t count) {
     if (text == nullptr && count != 0) return false;
-    try {
-        return Reader<char16_t>(text, count).Document(*this);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return CatchOutOfMemory(false, [&] { return Reader<char16_t>(text, count).Document(*this); });
 }
 
 void ZuJsonValue::Serialize(std::string& out) const {

@@ -33,7 +33,7 @@ enum ZuDataKind : int32_t {
 inline constexpr int32_t kDataSourceSlots = 5;
 
 // Results of GetFieldWithKey; the message of code c is entry 32 + c of the messages list.
-enum GFWKResult : int32_t {
+enum [[nodiscard]] GFWKResult : int32_t {
     GFWK_OK = 0,
     GFWK_NOSUCHFIELD = 1,
     GFWK_NOTREPEATING = 2,
@@ -53,7 +53,7 @@ enum GFWKResult : int32_t {
 
 // Results of SetFieldWithKey; the message of code c is entry 70 + c of the messages list
 // (47 + c in the per-item update's list), except 19, reported with the message of 17.
-enum SFWKResult : int32_t {
+enum [[nodiscard]] SFWKResult : int32_t {
     SFWK_OK = 0,  // written, or nothing to change
     SFWK_NOTUPDATEABLE = 1,
     SFWK_MULTIPLEVALUES = 2,

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/text/text_encoding.h"
 
@@ -732,7 +732,7 @@ void ReleaseOdbcSource(OdbcSource& odbc) {
 }
 
 bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
-    try {
+    return CatchOutOfMemory(false, [&] {
         source.odbc = std::make_unique<OdbcSource>();
         OdbcSource& odbc = *source.odbc;
         const ZuTextEncoding encoding = StreamEncodingOf(dd.textEncoding);
@@ -753,9 +753,7 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
         ZuTextStream& text = ValueStream(source);
         text.SetEncoding(encoding, false);
         return text.GetEncoding() == encoding;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
@@ -1021,12 +1019,11 @@ OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value) {
     ZuTextStream& text = ValueStream(source);
     text.ClearStatus();
     text.SeekRead(0);
-    try {
+    const bool decoded = CatchOutOfMemory([&] {
         char16_t units[2];
         for (int32_t c = text.GetChar(); c != -1; c = text.GetChar())
             value.append(units, Utf16EncodeCodePoint(units, 2, c));
-    } catch (const std::bad_alloc&) {
-        return kOdbcDecodeNoMemory;
-    }
+    });
+    if (!decoded) return kOdbcDecodeNoMemory;
     return (text.GetStatus() & kZuStreamBad) != 0 ? kOdbcDecodeFailed : kOdbcDecoded;
 }
