@@ -194,6 +194,8 @@ int64_t ZuFileStreamAgent::GetSize() {
     if (MacFileGetPos(refNum_, &here) != kMacNoError || MacFileSetPos(refNum_, kMacFromEnd, 0) != kMacNoError ||
         MacFileGetPos(refNum_, &size) != kMacNoError)
         return 0;
+    // Back to a position just read: only a descriptor gone bad refuses it, and then the next
+    // read or write reports it.
     (void)MacFileSetPos(refNum_, kMacFromStart, here);
     return size;
 }

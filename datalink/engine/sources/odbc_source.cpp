@@ -268,13 +268,15 @@ OdbcReturn RunStatement(OdbcSource& odbc, bool direct) {
     return OdbcExecDirect(odbc.statement, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// Ends the statement that ran: its cursor closed and its parameters unbound.
+// Ends the statement that ran: its cursor closed and its parameters unbound. A statement that
+// will not end makes the next one on it fail, which reports it.
 void EndStatement(OdbcSource& odbc) {
     if (odbc.statement == nullptr) return;
     (void)OdbcCloseCursor(odbc.statement);
     (void)OdbcResetParameters(odbc.statement);
 }
 
+// Follows a failure (or a close), which is the one the caller reports.
 void RollBack(OdbcSource& odbc) { (void)OdbcEndTransaction(odbc.connection, false); }
 
 // " WHERE " and the search condition of a field: the custom conditions of the key field (for
@@ -988,7 +990,8 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc) {
 bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
     if (source.odbc == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
     OdbcSource& odbc = *source.odbc;
-    // Room for the whole value at once, so that the agent does not grow the buffer by steps.
+    // Room for the whole value at once, so that the agent does not grow the buffer by steps;
+    // without it the agent grows the buffer as it writes.
     const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
     if (GetMacHandleSize(odbc.valueBuffer) < estimate) (void)SetMacHandleSize(odbc.valueBuffer, estimate);
     ZuTextStream& text = ValueStream(source);
