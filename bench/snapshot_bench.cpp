@@ -314,10 +314,13 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
             record.Field(f).assign(text, static_cast<std::size_t>(sqlite3_column_bytes16(select, f)) / 2);
         }
         record.Write(stream);
+        if (record.Status() != kZuRecordOK) break;
     }
     sqlite3_finalize(select);
+    if (record.Status() != kZuRecordOK) return Fail(state, "write", record.Status());
     if (agent.Sync() != 0) return Fail(state, "write", 0);
-    agent.Close();
+    // Lets the borrowed candidate go; the result is the agent's last error.
+    if (const MacStatus status = agent.Close(); status != kMacNoError) return Fail(state, "write", status);
     return replacement.Commit() == 0 || Fail(state, "replace", 0);
 }
 

@@ -35,7 +35,7 @@ public:
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);
     // Closes the file when one is open (a borrowed one is let go, not closed); the result is
     // also the last error.
-    MacStatus Close();
+    [[nodiscard]] MacStatus Close();
     // Whence 0 from the start, 2 from the end, else from the current position. The new
     // position, or -1 with the failure as the last error.
     int64_t SetPosition(int64_t offset, int whence);

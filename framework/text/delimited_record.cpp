@@ -1,7 +1,7 @@
 // Reading and writing delimited fields and records, and the settings' checksum.
 #include "framework/text/delimited_record.h"
 
-#include <new>
+#include "framework/base/out_of_memory.h"
 
 namespace {
 
@@ -182,12 +182,7 @@ ZuDelimitedRecord::ZuDelimitedRecord(std::size_t fieldCount) : variable_(fieldCo
 
 bool ZuDelimitedRecord::Grow(std::size_t n) {
     if (n <= fields_.size()) return true;
-    try {
-        fields_.resize((n + kFieldGrowth - 1) / kFieldGrowth * kFieldGrowth);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return CatchOutOfMemory([&] { fields_.resize((n + kFieldGrowth - 1) / kFieldGrowth * kFieldGrowth); });
 }
 
 void ZuDelimitedRecord::Clear() {
@@ -199,12 +194,11 @@ void ZuDelimitedRecord::Clear() {
 }
 
 bool ZuDelimitedRecord::SetFieldCount(std::size_t n, const ustring& fill) {
-    try {
+    const bool filled = CatchOutOfMemory([&] {
         if (fields_.size() < n) fields_.resize(n);
         for (std::size_t i = count_; i < n; ++i) fields_[i] = fill;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
+    if (!filled) return false;
     variable_ = false;
     count_ = n;
     return true;
@@ -220,7 +214,7 @@ void ZuDelimitedRecord::Read(ZuDelimitedTextStream& stream) {
     ReadRecord(stream);
 }
 
-void ZuDelimitedRecord::Fail(int32_t status, ZuTextStream* text) {
+void ZuDelimitedRecord::Fail(ZuDelimitedStatus status, ZuTextStream* text) {
     status_ = status;
     failureOffset_ = text != nullptr ? text->AgentReadPosition() : -1;
 }

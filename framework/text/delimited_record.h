@@ -99,7 +99,7 @@ private:
 };
 
 // Record status codes.
-enum ZuDelimitedStatus : int32_t {
+enum [[nodiscard]] ZuDelimitedStatus : int32_t {
     kZuRecordOK = 0,
     kZuRecordEndOfInput = 1,  // the end of input before any field
     kZuRecordStreamBad = 2,
@@ -134,7 +134,7 @@ public:
     // when memory runs out.
     [[nodiscard]] bool SetFieldCount(std::size_t n, const ustring& fill);
 
-    int32_t Status() const { return status_; }
+    ZuDelimitedStatus Status() const { return status_; }
     // The last read's status and where it stopped; after a Write its status alone (record 0,
     // offset -1).
     ZuDelimitedFailure Failure() const { return ZuDelimitedFailure{status_, number_, failureOffset_}; }
@@ -150,12 +150,12 @@ private:
     void ReadRecord(ZuDelimitedTextStream& stream);
     bool Grow(std::size_t n);
     // Sets a failing status and the offset where the text stream stands.
-    void Fail(int32_t status, ZuTextStream* text);
+    void Fail(ZuDelimitedStatus status, ZuTextStream* text);
 
     std::size_t count_ = 0;
     std::vector<ustring> fields_;
     int64_t position_ = 0;
-    int32_t status_ = kZuRecordOK;
+    ZuDelimitedStatus status_ = kZuRecordOK;
     int64_t number_ = 0;
     int64_t failureOffset_ = -1;
     bool variable_;

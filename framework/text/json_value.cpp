@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/base/memory_block.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 
 namespace {

@@ -397,5 +397,6 @@ CmdUtils::SequenceContext::SequenceContext(const PMString* name) : sequence_(Beg
 }
 
 CmdUtils::SequenceContext::~SequenceContext() {
-    if (sequence_ != nullptr) EndCommandSequence(sequence_);
+    // The result is the global error code, which stays set for the context's owner to read.
+    if (sequence_ != nullptr) (void)EndCommandSequence(sequence_);
 }

@@ -49,7 +49,7 @@ public:
 
     static ICommandSequence* BeginCommandSequence();
     // Ends a sequence and returns the global error code.
-    static ErrorCode EndCommandSequence(ICommandSequence* sequence);
+    [[nodiscard]] static ErrorCode EndCommandSequence(ICommandSequence* sequence);
     static IAbortableCmdSeq* BeginAbortableCmdSeq();
     static void AbortCommandSequence(IAbortableCmdSeq* sequence);
 
@@ -104,7 +104,7 @@ public:
     void DropScheduled();
 
     ICommandSequence* BeginSequence();
-    ErrorCode EndSequence(ICommandSequence* sequence);
+    [[nodiscard]] ErrorCode EndSequence(ICommandSequence* sequence);
     void AbortSequence(ICommandSequence* sequence);
     // A command or sequence is in progress.
     bool InProgress() const { return !frames_.empty(); }

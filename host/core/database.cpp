@@ -46,6 +46,7 @@ IPMUnknown* CreateObject(IDataBase* db, ClassID cls, PMIID iid) {
     const UID uid = db->NewUID(cls);
     if (uid == kInvalidUID) return nullptr;
     IPMUnknown* result = db->Instantiate(uid, iid);
+    // The UID was just made; its deletion only undoes that.
     if (result == nullptr) (void)db->DeleteUID(uid);
     return result;
 }

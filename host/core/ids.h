@@ -42,8 +42,13 @@ using PluginID = TypedId<PluginIDTag>;
 
 struct ErrorCodeTag {};
 struct UIDTag {};
-using ErrorCode = TypedId<ErrorCodeTag>;
 using UID = TypedId<UIDTag>;
+
+// An error code is a result: the compiler refuses a call whose code is dropped.
+class [[nodiscard]] ErrorCode : public TypedId<ErrorCodeTag> {
+public:
+    using TypedId::TypedId;
+};
 
 // A type of the host's file type registry.
 struct FileTypeInfoIDTag {};

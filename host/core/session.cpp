@@ -292,5 +292,6 @@ ErrorCode Session::CloseDocument(IDataBase* db) {
 }
 
 void Session::CloseAllDocuments() {
+    // Each document is in the list, and CloseDocument fails only for one that is not.
     while (!documents_.empty()) (void)CloseDocument(documents_.back().get());
 }

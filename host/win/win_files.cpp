@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/core/file_faults.h"
+#include "host/core/out_of_memory.h"
 #include "host/core/pm_string.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
@@ -468,11 +469,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
         h->fd = result.fd;
         h->access = desiredAccess;
         h->share = result.share;
-        try {
-            s.handles.insert(h.get());
-            registered = true;
-        } catch (const std::bad_alloc&) {
-        }
+        registered = HostCatchOutOfMemory([&] { s.handles.insert(h.get()); });
     }
     if (!registered) {
         close(result.fd);
@@ -773,9 +770,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     }
     FileState& s = State();
     std::lock_guard lock(s.mutex);
-    try {
-        s.handles.insert(h);
-    } catch (const std::bad_alloc&) {
+    if (!HostCatchOutOfMemory([&] { s.handles.insert(h); })) {
         delete h;
         return fail(ERROR_OUTOFMEMORY);
     }

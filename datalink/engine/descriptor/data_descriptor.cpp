@@ -2,13 +2,13 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/engine/descriptor/field_specs.h"
 #include "datalink/engine/descriptor/price_styles.h"
 #include "datalink/engine/descriptor/tags_init.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/path_text.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/char_classes.h"
@@ -280,12 +280,9 @@ std::unique_ptr<DataDescriptor> DDReader::Read(MacHandle ddText) {
     return std::move(dd_);
 }
 
-// Best effort: the log may need memory too.
 void LogOutOfMemory(ZuMessageLog* log, const char16_t* ddName) {
-    try {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDDMsgOutOfMemory, "u", ddName);
-    } catch (const std::bad_alloc&) {
-    }
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] { LogMessage(log, kLogFatalError, nullptr, -1, 0, kDDMsgOutOfMemory, "u", ddName); });
 }
 
 // Overwrites a secret, so that freed memory does not keep it.
@@ -308,12 +305,11 @@ bool ReadDataDescriptor(DataDescriptor*& holder, const ZuFile& folder, const cha
     holder = nullptr;
     char16_t name[kDDNameUnits];
     CopyCut(name, ddName);
-    try {
+    const bool read = CatchOutOfMemory([&] {
         DDReader reader(folder, name, mapName, keyUpdate, log);
         holder = reader.Read(ddText).release();
-    } catch (const std::bad_alloc&) {
-        LogOutOfMemory(log, name);
-    }
+    });
+    if (!read) LogOutOfMemory(log, name);
     return holder != nullptr;
 }
 

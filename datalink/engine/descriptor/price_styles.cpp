@@ -2,10 +2,10 @@
 #include "datalink/engine/descriptor/price_styles.h"
 
 #include <algorithm>
-#include <new>
 
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/resource_strings.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_encoding.h"
@@ -175,23 +175,21 @@ bool ReadPriceStyles(DataDescriptor* dd, ZuMessageLog* log) {
     if (dd == nullptr) return false;
     FreePriceStyles(dd);
     int32_t line = 0;
-    LogMessageID failure = 0;
-    try {
+    const LogMessageID failure = CatchOutOfMemory(kPriceMsgOutOfMemory, [&] {
         std::unique_ptr<PriceStyleTable> table = NewTable();
         ZuFile file;
+        LogMessageID read = 0;
         if (FindPriceStylesFile(dd->ddSetFolder, file)) {
             PriceStylesReader reader(*dd, log, *table);
-            failure = reader.Read(file);
+            read = reader.Read(file);
             line = reader.Line();
         }
-        if (failure == 0) {
-            dd->priceStyles = std::move(table);
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        failure = kPriceMsgOutOfMemory;
-    }
-    try {
+        if (read == 0) dd->priceStyles = std::move(table);
+        return read;
+    });
+    if (failure == 0) return true;
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] {
         if (failure == kPriceMsgTooManyCells)
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "udd", dd->ddName, line,
                        static_cast<int32_t>(kCellCount));
@@ -199,8 +197,7 @@ bool ReadPriceStyles(DataDescriptor* dd, ZuMessageLog* log) {
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "u", dd->ddName);
         else
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "ud", dd->ddName, line);
-    } catch (const std::bad_alloc&) {
-    }
+    });
     return false;
 }
 
@@ -294,7 +291,7 @@ PriceFormatResult FormatPrice(ustring& out, const DataDescriptor* dd, const char
     if (index < 0) return kPriceNoSuchStyle;
     const PriceStyleTable& table = *dd->priceStyles;
     const PriceStyle& style = table.styles[static_cast<std::size_t>(index)];
-    try {
+    const bool formatted = CatchOutOfMemory([&] {
         PriceParts parts = SplitPrice(value, dataThousandsChar, dataDecimalChar, style.digits,
                                       (style.flags & kPriceKeepWholeZeros) != 0, true);
         if ((parts.result == kPriceSplitWithFraction || parts.result == kPriceSplitWhole) &&
@@ -303,7 +300,8 @@ PriceFormatResult FormatPrice(ustring& out, const DataDescriptor* dd, const char
         std::u16string_view text = TextOfPool(table.pool, style.templates[parts.result]);
         if (text.empty()) text = TextOfPool(table.pool, style.templates[0]);
         FillTemplate(out, text, parts, (style.flags & kPriceKeepFractionZeros) != 0, decimalChar);
-    } catch (const std::bad_alloc&) {
+    });
+    if (!formatted) {
         out.clear();
         return kPriceOutOfMemory;
     }

@@ -54,7 +54,7 @@ struct PriceStyleTable {
 };
 
 // Split results.
-enum PriceSplit : int32_t {
+enum [[nodiscard]] PriceSplit : int32_t {
     kPriceSplitWithFraction = 0,  // a whole part that is not zero, a fraction that is not zero
     kPriceSplitWhole = 1,         // a whole part that is not zero, a zero fraction
     kPriceSplitFractionOnly = 2,  // a zero whole part, a fraction that is not zero
@@ -64,7 +64,7 @@ enum PriceSplit : int32_t {
 };
 
 // Results of FormatPrice.
-enum PriceFormatResult : int32_t {
+enum [[nodiscard]] PriceFormatResult : int32_t {
     kPriceFormatted = 0,
     kPriceNoSuchStyle = 1,
     kPriceOutOfMemory = 2,

@@ -1,10 +1,9 @@
 // The tags-initialization file.
 #include "datalink/engine/descriptor/tags_init.h"
 
-#include <new>
-
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/resource_strings.h"
 
@@ -48,19 +47,15 @@ int32_t ReadTagsInitFile(const ZuFile& file, std::unique_ptr<std::string>& text)
 void ReadTagsInitialization(DataDescriptor* dd, ZuMessageLog* log) {
     if (dd == nullptr) return;
     FreeTagsInitText(dd);
-    int32_t error = 0;
-    try {
+    bool found = true;
+    const int32_t error = CatchOutOfMemory(kMacOutOfMemory, [&]() -> int32_t {
         ZuFile file;
-        if (!FindTagsInitFile(*dd, file)) return;
-        error = ReadTagsInitFile(file, dd->tagsInitText);
-        if (dd->tagsInitText) return;
-    } catch (const std::bad_alloc&) {
-        error = kMacOutOfMemory;
-    }
-    try {
-        LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "d", error);
-    } catch (const std::bad_alloc&) {
-    }
+        found = FindTagsInitFile(*dd, file);
+        return found ? ReadTagsInitFile(file, dd->tagsInitText) : 0;
+    });
+    if (!found || dd->tagsInitText) return;
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] { LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "d", error); });
 }
 
 void FreeTagsInitText(DataDescriptor* dd) {

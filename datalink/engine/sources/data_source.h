@@ -34,7 +34,7 @@ inline constexpr int32_t kDataSourceSlots = 5;
 
 // Results of GetFieldWithKey; the message of code c is entry kGFWKMessageBase + c of the
 // messages list.
-enum GFWKResult : int32_t {
+enum [[nodiscard]] GFWKResult : int32_t {
     GFWK_OK = 0,
     GFWK_NOSUCHFIELD = 1,
     GFWK_NOTREPEATING = 2,
@@ -55,7 +55,7 @@ enum GFWKResult : int32_t {
 // Results of SetFieldWithKey; the message of code c is entry kSFWKMessageBase + c of the
 // messages list (kSFWKItemMessageBase + c in the per-item update's list), except
 // SFWK_SPREADSHEETFAILURE, reported with the message of SFWK_SPREADSHEETERROR.
-enum SFWKResult : int32_t {
+enum [[nodiscard]] SFWKResult : int32_t {
     SFWK_OK = 0,  // written, or nothing to change
     SFWK_NOTUPDATEABLE = 1,
     SFWK_MULTIPLEVALUES = 2,

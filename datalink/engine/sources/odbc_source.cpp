@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/text/text_encoding.h"
 
@@ -261,13 +261,15 @@ OdbcReturn RunStatement(OdbcSource& odbc, bool direct) {
     return OdbcExecDirect(odbc.statement, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// Ends the statement that ran: its cursor closed and its parameters unbound.
+// Ends the statement that ran: its cursor closed and its parameters unbound. A statement that
+// will not end makes the next one on it fail, which reports it.
 void EndStatement(OdbcSource& odbc) {
     if (odbc.statement == nullptr) return;
     (void)OdbcCloseCursor(odbc.statement);
     (void)OdbcResetParameters(odbc.statement);
 }
 
+// Follows a failure (or a close), which is the one the caller reports.
 void RollBack(OdbcSource& odbc) { (void)OdbcEndTransaction(odbc.connection, false); }
 
 // " WHERE " and the search condition of a field: the custom conditions of the key field (for
@@ -725,7 +727,7 @@ void ReleaseOdbcSource(OdbcSource& odbc) {
 }
 
 bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
-    try {
+    return CatchOutOfMemory(false, [&] {
         source.odbc = std::make_unique<OdbcSource>();
         OdbcSource& odbc = *source.odbc;
         const ZuTextEncoding encoding = StreamEncodingOf(dd.textEncoding);
@@ -746,9 +748,7 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
         ZuTextStream& text = ValueStream(source);
         text.SetEncoding(encoding, false);
         return text.GetEncoding() == encoding;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
@@ -983,7 +983,8 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc) {
 bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
     if (source.odbc == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
     OdbcSource& odbc = *source.odbc;
-    // Room for the whole value at once, so that the agent does not grow the buffer by steps.
+    // Room for the whole value at once, so that the agent does not grow the buffer by steps;
+    // without it the agent grows the buffer as it writes.
     const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
     if (GetMacHandleSize(odbc.valueBuffer) < estimate) (void)SetMacHandleSize(odbc.valueBuffer, estimate);
     ZuTextStream& text = ValueStream(source);
@@ -1014,12 +1015,11 @@ OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value) {
     ZuTextStream& text = ValueStream(source);
     text.ClearStatus();
     text.SeekRead(0);
-    try {
+    const bool decoded = CatchOutOfMemory([&] {
         char16_t units[2];
         for (int32_t c = text.GetChar(); c != -1; c = text.GetChar())
             value.append(units, Utf16EncodeCodePoint(units, 2, c));
-    } catch (const std::bad_alloc&) {
-        return kOdbcDecodeNoMemory;
-    }
+    });
+    if (!decoded) return kOdbcDecodeNoMemory;
     return (text.GetStatus() & kZuStreamBad) != 0 ? kOdbcDecodeFailed : kOdbcDecoded;
 }

@@ -162,5 +162,5 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc);
 [[nodiscard]] bool EncodeOdbcValue(DataSource& source, std::u16string_view value);
 // The bytes of the value buffer (valueLength of them) as text appended to the value (CR LF and
 // LF read as CR, undecodable bytes as U+FFFD).
-enum OdbcDecodeResult : int32_t { kOdbcDecoded = 0, kOdbcDecodeNoMemory = 1, kOdbcDecodeFailed = 2 };
+enum [[nodiscard]] OdbcDecodeResult : int32_t { kOdbcDecoded = 0, kOdbcDecodeNoMemory = 1, kOdbcDecodeFailed = 2 };
 [[nodiscard]] OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value);

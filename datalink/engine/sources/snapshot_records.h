@@ -7,8 +7,9 @@
 #include "datalink/engine/sources/data_source.h"
 #include "framework/base/mac_status.h"
 
-// A record whose bytes fail their checks.
-inline constexpr MacStatus kSnapshotRecordDamaged = 4;
+// A record whose bytes fail their checks: a value of its own beside kDataIndexDamaged, apart
+// from the statuses of the file layer.
+inline constexpr MacStatus kSnapshotRecordDamaged = -1801;
 // Records hold fewer fields than this.
 inline constexpr std::size_t kSnapshotRecordFieldLimit = 32768;
 
