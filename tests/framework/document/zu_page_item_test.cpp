@@ -79,6 +79,10 @@ TEST_F(ZuPageItemTest, ContentKindsOfFramesWithOtherContents) {
     const UID holdingImageItemAlone = frame();
     b.AddImage(holdingImageItemAlone, 10, 10);
     b.SetFrameFlag(holdingImageItemAlone, true);  // one child: the flag is not asked
+    const UID oval = b.AddOval(layer, box);
+    const UID line = b.AddLine(layer, {0, 1000}, {100, 1100});
+    const UID polygon = b.AddPolygon(layer, {{0, 1000}, {100, 1000}, {50, 1080}});
+    const UID graphicItem = b.AddOtherGraphic(frame(), PMRect(0, 0, 5, 5));
 
     const struct {
         const char* what;
@@ -94,6 +98,10 @@ TEST_F(ZuPageItemTest, ContentKindsOfFramesWithOtherContents) {
         {"frame whose one child classifies as none", holdingEmptyGroup, kZuNoContent},
         {"frame whose one child is an unassigned frame", holdingUnassigned, kZuGroupContent},
         {"frame holding one image, flag set", holdingImageItemAlone, kZuGraphicContent},
+        {"oval", oval, kZuUnassignedContent},
+        {"line", line, kZuUnassignedContent},
+        {"polygon", polygon, kZuUnassignedContent},
+        {"other graphic itself", graphicItem, kZuNoContent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
