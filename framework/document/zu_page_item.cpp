@@ -79,19 +79,20 @@ UIDRef ZuPageItem::GetContentRef() const {
     return hierarchy ? UIDRef(GetDataBase(), hierarchy->GetChildUID(0)) : UIDRef();
 }
 
+// Children are those of the UID's own hierarchy (for a cell, its table frame's).
 int32_t ZuPageItem::GetChildCount() const {
-    InterfacePtr<IHierarchy> hierarchy(QueryHierarchy());
+    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), GetUID());
     return hierarchy ? hierarchy->GetChildCount() : 0;
 }
 
 ZuPageItem ZuPageItem::GetChild(int32_t index) const {
-    InterfacePtr<IHierarchy> hierarchy(QueryHierarchy());
+    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), GetUID());
     if (!hierarchy || index < 0 || index >= hierarchy->GetChildCount()) return ZuPageItem();
     return ZuPageItem(GetDocument(), hierarchy->GetChildUID(index));
 }
 
 std::unique_ptr<K2ChildItemIterator> ZuPageItem::CreateChildIterator() const {
-    InterfacePtr<IHierarchy> hierarchy(QueryHierarchy());
+    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), GetUID());
     return hierarchy ? std::make_unique<K2ChildItemIterator>(GetDocument(), hierarchy.get()) : nullptr;
 }
 
