@@ -1,7 +1,8 @@
 // Fuzz target: the document-file reader. Any bytes must give a database or
 // kDamagedFileError, never a crash; a database read must make its objects (which reads
 // their images), write itself back, print its outline and stand a walk of every spread and
-// master spread with the master items shown on its pages. The target puts the end marker and
+// master spread with the master items shown on its pages, by the host's interfaces and again
+// through the framework's document wrapper and iterators. The target puts the end marker and
 // a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
 // behind. Seeds: fuzz/corpus/document_file (a document of two objects, and the
 // pages-and-masters test document as saved, see tests/host/layout/document_dump_test.cpp).
@@ -13,6 +14,9 @@
 #include <set>
 #include <string>
 
+#include "framework/document/page_item_iterators.h"
+#include "framework/document/zu_document.h"
+#include "framework/document/zu_page_item.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/layout/document_dump.h"
@@ -73,6 +77,48 @@ void WalkSpread(IDataBase* db, UID spread) {
     for (UID uid : list) Visit(db, uid);
 }
 
+// Everything the framework asks of an item, and of the items below it.
+void AskFramework(const ZuPageItem& item) {
+    ZuPageLocation location;
+    item.GetPageLocation(location);
+    (void)item.GetContentKind();
+    (void)item.GetEnclosingGroup();
+    (void)item.GetContainerFrame();
+    (void)item.GetReferencedItem();
+    (void)item.GetDocumentLayer();
+    (void)(item.IsOnHiddenLayer() || item.IsOnLockedLayer() || item.IsLocked() || item.GetPathFlag());
+    (void)item.GetLabel();
+    (void)item.GetKeyedLabels();
+    int32_t format = 0, colorKind = 0;
+    (void)item.GetContentImageInfo(&format, &colorKind);
+    (void)ZuImageItem(item).GetUID();
+    std::unique_ptr<K2ChildItemIterator> children = item.CreateChildIterator();
+    for (ZuPageItem* child = children ? children->First() : nullptr; child != nullptr; child = children->Next())
+        (void)child->GetContentKind();
+}
+
+// Every spread and master spread through the framework's iterators, with the master items
+// their pages show, and every page index through the wrapper's page arithmetic.
+void WalkWithFramework(IDataBase* db) {
+    ZuDocument* document = CreateZuDocument(db);
+    const int32_t spreads = document->GetSpreadCount() + document->GetMasterSpreadCount();
+    for (int32_t s = 0; s < spreads; ++s) {
+        (void)document->GetSpreadPageIndexes(s);
+        std::unique_ptr<K2PageItemListIterator> items = document->CreateSpreadItemIterator(s, true);
+        for (ZuPageItem* item = items ? items->First() : nullptr; item != nullptr; item = items->Next())
+            AskFramework(*item);
+    }
+    char16_t text[64];
+    for (int32_t page = -1; page <= document->GetPageCount() + spreads; ++page) {
+        ZuPageLocation location;
+        document->GetPageLocation(page, location);
+        document->GetPageLabel(page, text, 64);
+        ZuBounds bounds;
+        document->GetItemBoundsInParent(bounds, page);
+    }
+    ReleaseDocumentRef(document);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -101,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) WalkSpread(db.get(), spreads->GetNthSpreadUID(i));
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         WalkSpread(db.get(), masters->GetNthMasterSpreadUID(i));
+    WalkWithFramework(db.get());
     (void)db->Serialize();
     return 0;
 }

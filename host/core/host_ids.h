@@ -20,6 +20,7 @@ inline constexpr PMIID kIID_ISUBJECT{281};                // ISubject: attach ob
 inline constexpr PMIID kIID_IK2SERVICEREGISTRY{0x120};    // IK2ServiceRegistry on the session
 inline constexpr PMIID kIID_IIDLETASK{498};               // IIdleTask: a task run in idle time
 inline constexpr PMIID kIID_IDOCUMENT{3586};              // IDocument on a document's root object
+inline constexpr PMIID kIID_IWORKSPACE{8705};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_IDOCUMENTSIGNALDATA{3614};    // IDocumentSignalData on a document signal
 inline constexpr PMIID kIID_IUIDLISTDATA{4097};           // IUIDListData: a UIDList on a command
 inline constexpr PMIID kIID_IINTDATA{4098};               // IIntData: a 32-bit integer on a command
@@ -87,7 +88,6 @@ inline constexpr PMIID kIID_IERRORSTRINGSERVICE{0xF0000108};    // IErrorStringS
 inline constexpr PMIID kIID_ISESSION{0xF0000109};               // ISession on the session boss
 inline constexpr PMIID kIID_IAPPLICATION{0xF000010A};           // IApplication on the application boss
 inline constexpr PMIID kIID_IDOCUMENTLIST{0xF000010B};          // IDocumentList on the application boss
-inline constexpr PMIID kIID_IWORKSPACE{0xF000010C};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_ICOMMANDSEQUENCE{0xF000010D};       // ICommandSequence (no boss)
 inline constexpr PMIID kIID_ISWATCHLIST{0xF000010E};            // ISwatchList on session and document workspaces
 inline constexpr PMIID kIID_IPAGENAMEDATA{0xF000010F};          // IPageNameData on pages: name, number text

@@ -58,6 +58,11 @@ inline constexpr ErrorCode kSuccess{0};
 inline constexpr ErrorCode kFailure{1};
 inline constexpr UID kInvalidUID{0};
 
+// The identity of one table cell; kInvalidGridID names none.
+struct GridIDTag {};
+using GridID = TypedId<GridIDTag>;
+inline constexpr GridID kInvalidGridID{0};
+
 inline constexpr ClassID kInvalidClass{0};
 inline constexpr PMIID kInvalidInterfaceID{0};
 inline constexpr ImplementationID kInvalidImpl{0};
