@@ -84,5 +84,6 @@ std::string_view BundledFontCatalogueText();
 void SetFontCatalogueFile(const std::filesystem::path& file);
 const std::filesystem::path& GetFontCatalogueFile();
 
-// The catalogue of the running host, read at its start; empty without a running host.
+// The catalogue the last host read at its start (empty when that start failed, and before
+// any host started).
 const FontCatalogue& HostFontCatalogue();

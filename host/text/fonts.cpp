@@ -283,9 +283,9 @@ private:
     }
 };
 
-class PersistDocFontList final : public CPMUnknown<IDocFontList> {
+class PersistDocFontList final : public PersistUIDList<IDocFontList> {
 public:
-    explicit PersistDocFontList(IPMUnknown* boss) : CPMUnknown(boss) {}
+    explicit PersistDocFontList(IPMUnknown* boss) : PersistUIDList(boss) {}
 
     bool FindFamily(UID* family, const PMString& familyName, const PMString&, int32_t flag) override {
         const UID found = Find(familyName.View(), flag);
@@ -297,20 +297,14 @@ public:
         if (family != nullptr) *family = found;
         return found != kInvalidUID;
     }
-    int32_t GetFamilyCount() const override { return static_cast<int32_t>(record_.uids.size()); }
-    UID GetNthFamilyUID(int32_t index) const override {
-        return index >= 0 && static_cast<std::size_t>(index) < record_.uids.size() ? record_.uids[index] : kInvalidUID;
-    }
-    void AddFamily(UID family) override {
-        PreDirty();
-        record_.uids.push_back(family);
-    }
-    void ReadWrite(IPMStream* stream, ImplementationID) { record_.ReadWrite(stream); }
+    int32_t GetFamilyCount() const override { return Count(); }
+    UID GetNthFamilyUID(int32_t index) const override { return Nth(index); }
+    void AddFamily(UID family) override { Add(family); }
 
 private:
     UID Listed(std::u16string_view name) const {
         IDataBase* db = ::GetDataBase(this);
-        for (UID uid : record_.uids) {
+        for (UID uid : UIDs()) {
             InterfacePtr<IFontFamily> family(db, uid);
             if (family && (family->GetRecord().name.View() == name || family->GetRecord().nativeName.View() == name))
                 return uid;
@@ -333,8 +327,6 @@ private:
         if (CmdUtils::ProcessCommand(cmd) != kSuccess || cmd->GetItemList()->empty()) return kInvalidUID;
         return (*cmd->GetItemList())[0];
     }
-
-    UIDListRecord record_;
 };
 
 class AddFontFamilyCmd final : public Command {

@@ -55,21 +55,12 @@ public:
     }
 };
 
-class PersistLanguageList final : public CPMUnknown<ILanguageList> {
+class PersistLanguageList final : public PersistUIDList<ILanguageList> {
 public:
-    explicit PersistLanguageList(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t GetLanguageCount() const override { return static_cast<int32_t>(record_.uids.size()); }
-    UID GetNthLanguageUID(int32_t index) const override {
-        return index >= 0 && static_cast<std::size_t>(index) < record_.uids.size() ? record_.uids[index] : kInvalidUID;
-    }
-    void AddLanguage(UID language) override {
-        PreDirty();
-        record_.uids.push_back(language);
-    }
-    void ReadWrite(IPMStream* stream, ImplementationID) { record_.ReadWrite(stream); }
-
-private:
-    UIDListRecord record_;
+    explicit PersistLanguageList(IPMUnknown* boss) : PersistUIDList(boss) {}
+    int32_t GetLanguageCount() const override { return Count(); }
+    UID GetNthLanguageUID(int32_t index) const override { return Nth(index); }
+    void AddLanguage(UID language) override { Add(language); }
 };
 
 // Makes a language at the end of a workspace's list; kInvalidUID when it cannot.

@@ -2,6 +2,7 @@
 // style utility.
 #include "host/text/stroke_styles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -39,9 +40,9 @@ private:
     StrokeStyleRecord record_;
 };
 
-class PersistStrokeStyleTable final : public CPMUnknown<IStrokeStyleTable> {
+class PersistStrokeStyleTable final : public PersistUIDList<IStrokeStyleTable> {
 public:
-    explicit PersistStrokeStyleTable(IPMUnknown* boss) : CPMUnknown(boss) {}
+    explicit PersistStrokeStyleTable(IPMUnknown* boss) : PersistUIDList(boss) {}
 
     void GetReference(int32_t entry, ClassID* typeClass, UID* style) const override {
         const UID uid = GetNthStyleUID(entry);
@@ -52,8 +53,8 @@ public:
     bool FindByName(const PMString& name, int32_t* entry, int32_t) const override {
         IDataBase* db = ::GetDataBase(this);
         int32_t found = -1;
-        for (std::size_t i = 0; i < record_.uids.size() && found < 0; ++i) {
-            InterfacePtr<IStrokeStyleInfo> style(db, record_.uids[i]);
+        for (std::size_t i = 0; i < UIDs().size() && found < 0; ++i) {
+            InterfacePtr<IStrokeStyleInfo> style(db, UIDs()[i]);
             if (!style) continue;
             const PMString stored = style->GetName(1);
             std::u16string translated;
@@ -66,23 +67,13 @@ public:
     }
     IStrokeStyleInfo* QueryStyle(ClassID typeClass, UID style) const override {
         IDataBase* db = ::GetDataBase(this);
-        bool listed = false;
-        for (UID uid : record_.uids) listed = listed || uid == style;
+        const bool listed = std::find(UIDs().begin(), UIDs().end(), style) != UIDs().end();
         if (!listed || style == kInvalidUID || db == nullptr || db->GetClass(style) != typeClass) return nullptr;
         return static_cast<IStrokeStyleInfo*>(db->Instantiate(style, IStrokeStyleInfo::kIID));
     }
-    int32_t GetStyleCount() const override { return static_cast<int32_t>(record_.uids.size()); }
-    UID GetNthStyleUID(int32_t entry) const override {
-        return entry >= 0 && static_cast<std::size_t>(entry) < record_.uids.size() ? record_.uids[entry] : kInvalidUID;
-    }
-    void AddStyle(UID style) override {
-        PreDirty();
-        record_.uids.push_back(style);
-    }
-    void ReadWrite(IPMStream* stream, ImplementationID) { record_.ReadWrite(stream); }
-
-private:
-    UIDListRecord record_;
+    int32_t GetStyleCount() const override { return Count(); }
+    UID GetNthStyleUID(int32_t entry) const override { return Nth(entry); }
+    void AddStyle(UID style) override { Add(style); }
 };
 
 class StrokeStyleUtils final : public CPMUnknown<IStrokeStyleUtils> {

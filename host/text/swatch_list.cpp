@@ -78,21 +78,12 @@ public:
     }
 };
 
-class PersistSwatchList final : public CPMUnknown<ISwatchList> {
+class PersistSwatchList final : public PersistUIDList<ISwatchList> {
 public:
-    explicit PersistSwatchList(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t GetSwatchCount() const override { return static_cast<int32_t>(record_.uids.size()); }
-    UID GetNthSwatchUID(int32_t n) const override {
-        return n >= 0 && static_cast<std::size_t>(n) < record_.uids.size() ? record_.uids[n] : kInvalidUID;
-    }
-    void AddSwatch(UID swatch) override {
-        PreDirty();
-        record_.uids.push_back(swatch);
-    }
-    void ReadWrite(IPMStream* stream, ImplementationID) { record_.ReadWrite(stream); }
-
-private:
-    UIDListRecord record_;
+    explicit PersistSwatchList(IPMUnknown* boss) : PersistUIDList(boss) {}
+    int32_t GetSwatchCount() const override { return Count(); }
+    UID GetNthSwatchUID(int32_t n) const override { return Nth(n); }
+    void AddSwatch(UID swatch) override { Add(swatch); }
 };
 
 bool IsSwatch(IDataBase* db, UID uid) { return db != nullptr && db->IsValidUID(uid) && db->GetClass(uid) == kSwatchBoss; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/core/database.h"
+#include "host/core/object_model.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
 #include "host/core/uid.h"
@@ -79,6 +80,30 @@ struct UIDListRecord {
     void ReadWrite(IPMStream* s) {
         XferList(s, uids, [s](UID& u) { s->XferReference(u); });
     }
+};
+
+// Base of the persistent workspace lists (swatches, font families, languages, stroke
+// styles): their UIDs in order, one record.
+template <class Interface>
+class PersistUIDList : public CPMUnknown<Interface> {
+public:
+    explicit PersistUIDList(IPMUnknown* boss) : CPMUnknown<Interface>(boss) {}
+    void ReadWrite(IPMStream* stream, ImplementationID) { record_.ReadWrite(stream); }
+
+protected:
+    int32_t Count() const { return static_cast<int32_t>(record_.uids.size()); }
+    // kInvalidUID out of range.
+    UID Nth(int32_t index) const {
+        return index >= 0 && static_cast<std::size_t>(index) < record_.uids.size() ? record_.uids[index] : kInvalidUID;
+    }
+    void Add(UID uid) {
+        this->PreDirty();
+        record_.uids.push_back(uid);
+    }
+    const std::vector<UID>& UIDs() const { return record_.uids; }
+
+private:
+    UIDListRecord record_;
 };
 
 // A font family (IFontFamily): name, native name, faces; each face: style, native style,
