@@ -4,8 +4,10 @@
 // master spread with the master items shown on its pages, by the host's interfaces and again
 // through the framework's document wrapper and iterators. The target puts the end marker and
 // a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
-// behind. Seeds: fuzz/corpus/document_file (a document of two objects, and the
-// pages-and-masters test document as saved, see tests/host/layout/document_dump_test.cpp).
+// behind. Seeds: fuzz/corpus/document_file (a document of two objects, the pages-and-masters
+// test document as saved, see tests/host/layout/document_dump_test.cpp, and a document of
+// swatches, tints, stroke styles, font families and languages, see
+// tests/host/text/text_file_test.cpp).
 #include <zlib.h>
 
 #include <cstddef>

@@ -60,6 +60,19 @@ std::vector<AddInDefinition>& HostAddInDefinitions() {
     return defs;
 }
 
+namespace {
+
+std::vector<HostStartStep>& HostStartSteps() {
+    static std::vector<HostStartStep> steps;
+    return steps;
+}
+
+}  // namespace
+
+void AddHostStartStep(HostStartStep step) {
+    if (step != nullptr) HostStartSteps().push_back(step);
+}
+
 Host::Host() : plugins_(model_) {
     assert(gHost == nullptr && "one host per process at a time");
     gHost = this;
@@ -73,6 +86,12 @@ Host::Host() : plugins_(model_) {
     idle_ = std::make_unique<IdleTaskScheduler>();
     utilsBoss_ = model_.CreateObject(kUtilsBoss);
     session_ = std::make_unique<Session>(model_, *commands_, *services_);
+    for (HostStartStep step : HostStartSteps()) {
+        std::string problem;
+        if (step(&problem)) continue;
+        startProblems_.push_back(problem.empty() ? "a start step failed" : problem);
+        break;
+    }
 }
 
 Host::~Host() {
@@ -89,7 +108,7 @@ IPMUnknown* Host::QueryUtils(PMIID iid) const {
 }
 
 void Host::Start() {
-    if (started_ || quit_) return;
+    if (started_ || quit_ || !startProblems_.empty()) return;
     started_ = true;
     services_->StartupAll();
     commands_->HoldQueue(false);

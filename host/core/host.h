@@ -60,6 +60,13 @@ struct HostClassLink {
 // The host's own error-string table.
 const ErrorStringTable& HostErrorStrings();
 
+// A step of host start that a host library adds while it loads (the font catalogue, the
+// session's built-in swatches ...). Steps run in the order added, once the session and its
+// workspace exist and before any plug-in loads; a step that fails says why in problem, and
+// the steps after it do not run.
+using HostStartStep = bool (*)(std::string* problem);
+void AddHostStartStep(HostStartStep step);
+
 class Host {
 public:
     // Starts a host: the object model, the host's own classes, the utils boss, the
@@ -90,6 +97,10 @@ public:
 
     // An interface of the utils boss with one reference, or null.
     IPMUnknown* QueryUtils(PMIID iid) const;
+
+    // What stopped host start (a start step that failed); empty when the host started. A
+    // host that did not start is there only to be quit: Start does nothing.
+    const std::vector<std::string>& StartProblems() const { return startProblems_; }
 
     // Ends start-up once the plug-ins are loaded: the start-up services, then the scheduled
     // commands. Runs once.
@@ -123,6 +134,7 @@ private:
     IPMUnknown* utilsBoss_ = nullptr;
     bool started_ = false;
     bool quit_ = false;
+    std::vector<std::string> startProblems_;
     std::vector<std::string> quitProblems_;
 };
 

@@ -75,6 +75,14 @@ inline constexpr PMIID kIID_ISETMATRIXCMDDATA{11286};     // ISetMatrixCmdData: 
 inline constexpr PMIID kIID_IRESIZECMDDATA{11287};        // IResizeCmdData: size and reference point (resize)
 inline constexpr PMIID kIID_ISETBOUNDSCMDDATA{11293};     // ISetBoundsCmdData: bounds (set bounds)
 inline constexpr PMIID kIID_ITRANSFORMCMDDATA{11304};     // ITransformCmdData: matrix and reference point (transform)
+// Interfaces of fonts, swatches, stroke styles and languages (host/text; "op N" as above).
+inline constexpr PMIID kIID_ILANGUAGE{11532};             // ILanguage: a language's name and quote characters
+inline constexpr PMIID kIID_ILANGUAGELIST{11533};         // ILanguageList on session and document workspaces
+inline constexpr PMIID kIID_IFONTMGR{15873};              // IFontMgr on the session and documents: faces, families
+inline constexpr PMIID kIID_IFONTFAMILY{15875};           // IFontFamily on a font family: names, styles, faces
+inline constexpr PMIID kIID_IDOCFONTLIST{15876};          // IDocFontList on workspaces: the font families in use
+inline constexpr PMIID kIID_ISTROKESTYLEUTILS{23044};     // IStrokeStyleUtils on the utils boss: a workspace's table
+inline constexpr PMIID kIID_ISWATCHUTILS{90376};          // ISwatchUtils on the utils boss: built-in, named, made swatches
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -92,6 +100,10 @@ inline constexpr PMIID kIID_ICOMMANDSEQUENCE{0xF000010D};       // ICommandSeque
 inline constexpr PMIID kIID_ISWATCHLIST{0xF000010E};            // ISwatchList on session and document workspaces
 inline constexpr PMIID kIID_IPAGENAMEDATA{0xF000010F};          // IPageNameData on pages: name, number text
 inline constexpr PMIID kIID_INEWPAGEITEMCMDDATA{0xF0000110};    // INewPageItemCmdData on kNewPageItemCmdBoss
+inline constexpr PMIID kIID_IFONTFACE{0xF0000120};              // IFontFace on a face of a family (no database)
+inline constexpr PMIID kIID_ISWATCHDATA{0xF0000121};            // ISwatchData on swatches: name, kind, tint
+inline constexpr PMIID kIID_ISTROKESTYLETABLE{0xF0000122};      // IStrokeStyleTable on session and document workspaces
+inline constexpr PMIID kIID_ISTROKESTYLEINFO{0xF0000123};       // IStrokeStyleInfo on a stroke style: name, pattern
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -123,6 +135,19 @@ inline constexpr ClassID kOtherGraphicItemBoss{0xF0000015};  // a placed graphic
 inline constexpr ClassID kMultiColumnItemBoss{0xF0000016};   // the column item a text frame holds
 inline constexpr ClassID kDeletePageItemCmdBoss{0xF0000017}; // deletes page items and what is below them
 inline constexpr ClassID kNewPageItemCmdBoss{0xF0000018};    // makes a frame, shape or line (path utility)
+inline constexpr ClassID kLanguageBoss{0xF0000020};          // a language of a workspace's language list (host/text)
+inline constexpr ClassID kFontFamilyBoss{0xF0000021};        // a font family of a workspace's font list
+inline constexpr ClassID kFontFaceBoss{0xF0000022};          // a face of a font family (no database)
+inline constexpr ClassID kStrokeStyleBoss{0xF0000023};       // base of the stroke style classes (the type classes)
+inline constexpr ClassID kSolidStrokeStyleBoss{0xF0000024};  // a solid stroke style
+inline constexpr ClassID kDashedStrokeStyleBoss{0xF0000025}; // a dashed stroke style
+inline constexpr ClassID kDottedStrokeStyleBoss{0xF0000026}; // a dotted stroke style
+inline constexpr ClassID kStripedStrokeStyleBoss{0xF0000027};// a striped stroke style
+inline constexpr ClassID kAddFontFamilyCmdBoss{0xF0000028};  // adds a catalogue family to a document (not undoable)
+inline constexpr ClassID kMetricsKerningBoss{0xF0000029};    // the kerning method "Metrics" (kKerningMethodService)
+inline constexpr ClassID kOpticalKerningBoss{0xF000002A};    // the kerning method "Optical"
+// Text commands plug-ins name by number.
+inline constexpr ClassID kAddLanguageCmdBoss{11528};      // copies a language into a workspace's language list
 // Layout commands plug-ins name by number.
 inline constexpr ClassID kCompoundCmdBoss{4119};          // processes its commands in order, as one
 inline constexpr ClassID kMoveToCmdBoss{11268};           // moves items' top-left corners to points
@@ -157,6 +182,7 @@ inline constexpr ServiceID kAfterSaveAsDocSignal{0xF0000301};      // a document
 inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document was closed
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
+inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
 
 // Host implementations that plug-in class definitions may name.
 inline constexpr ImplementationID kSubjectImpl{0xF0000201};                // ISubject
@@ -245,6 +271,23 @@ inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IC
 inline constexpr ImplementationID kPersistSwatchListImpl{0xF0000602};      // ISwatchList, persistent
 inline constexpr ImplementationID kCreateColorSwatchCmdImpl{0xF0000603};
 inline constexpr ImplementationID kColorUtilsImpl{0xF0000604};             // IColorUtils
+inline constexpr ImplementationID kSwatchDataImpl{0xF0000610};             // ISwatchData (on the create-swatch command)
+inline constexpr ImplementationID kPersistSwatchDataImpl{0xF0000611};      // ISwatchData, persistent
+inline constexpr ImplementationID kSwatchUtilsImpl{0xF0000612};            // ISwatchUtils
+inline constexpr ImplementationID kFontMgrImpl{0xF0000613};                // IFontMgr of the session and documents
+inline constexpr ImplementationID kPersistFontFamilyImpl{0xF0000614};      // IFontFamily, persistent
+inline constexpr ImplementationID kFontFaceImpl{0xF0000615};               // IFontFace
+inline constexpr ImplementationID kPersistDocFontListImpl{0xF0000616};     // IDocFontList, persistent
+inline constexpr ImplementationID kAddFontFamilyCmdImpl{0xF0000617};
+inline constexpr ImplementationID kStrokeStyleUtilsImpl{0xF0000618};       // IStrokeStyleUtils
+inline constexpr ImplementationID kPersistStrokeStyleTableImpl{0xF0000619};// IStrokeStyleTable, persistent
+inline constexpr ImplementationID kPersistStrokeStyleInfoImpl{0xF000061A}; // IStrokeStyleInfo, persistent
+inline constexpr ImplementationID kLanguageDataImpl{0xF000061B};           // ILanguage (on the add-language command)
+inline constexpr ImplementationID kPersistLanguageImpl{0xF000061C};        // ILanguage, persistent
+inline constexpr ImplementationID kPersistLanguageListImpl{0xF000061D};    // ILanguageList, persistent
+inline constexpr ImplementationID kAddLanguageCmdImpl{0xF000061E};
+inline constexpr ImplementationID kMetricsKerningProviderImpl{0xF000061F}; // provider of kKerningMethodService
+inline constexpr ImplementationID kOpticalKerningProviderImpl{0xF0000620}; // provider of kKerningMethodService
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 

@@ -189,6 +189,19 @@ IDataBase* GetSessionDataBase() {
     return s ? s->SessionDataBase() : nullptr;
 }
 
+namespace {
+
+std::vector<NewDocumentStep>& NewDocumentSteps() {
+    static std::vector<NewDocumentStep> steps;
+    return steps;
+}
+
+}  // namespace
+
+void AddNewDocumentStep(NewDocumentStep step) {
+    if (step != nullptr) NewDocumentSteps().push_back(step);
+}
+
 Session::Session(ObjectModel& model, CommandProcessor& commands, ServiceRegistry& services)
     : model_(model), commands_(commands), services_(services) {
     application_ = model_.CreateObject(kAppBoss);
@@ -241,6 +254,7 @@ DataBase* Session::NewDocument(const PMString& name) {
         doc->SetDocWorkSpace(workspace);
         doc->SetName(name);
     }
+    for (NewDocumentStep step : NewDocumentSteps()) step(db.get());
     db->SetModified(false);
     db->SetRecorder(&commands_);
     DataBase* raw = Adopt(std::move(db));

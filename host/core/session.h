@@ -76,6 +76,12 @@ ISession* GetExecutionContextSession();
 UIDRef GetSessionWorkspaceRef();
 IDataBase* GetSessionDataBase();
 
+// A step of making a new document that a host library adds while it loads (the built-in
+// swatches of its workspace ...). Steps run in the order added, after the workspace is made
+// and before anything is recorded, so what they make is part of the new document.
+using NewDocumentStep = void (*)(IDataBase* db);
+void AddNewDocumentStep(NewDocumentStep step);
+
 // The host side.
 class Session {
 public:

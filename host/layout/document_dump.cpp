@@ -356,6 +356,11 @@ void RegisterDumpWriter(ClassID cls, const DumpWriter& writer) { Writers()[cls] 
 
 void UnregisterDumpWriter(ClassID cls) { Writers().erase(cls); }
 
+std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
+    auto it = Writers().find(cls);
+    return it != Writers().end() ? std::optional<DumpWriter>(it->second) : std::nullopt;
+}
+
 std::string DumpDocument(IDataBase* db) {
     if (db == nullptr) return std::string();
     Outline outline(db);

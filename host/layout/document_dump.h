@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,8 @@ struct DumpWriter {
 // A later registration for the same class replaces the earlier one.
 void RegisterDumpWriter(ClassID cls, const DumpWriter& writer);
 void UnregisterDumpWriter(ClassID cls);
+// The writer registered for the class itself; none when there is none.
+std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls);
 
 // The outline of a document of the running host; empty for null.
 std::string DumpDocument(IDataBase* db);

@@ -102,14 +102,20 @@ void WriteWorkspace(IDataBase*, UID, DumpLine& line) {
 TEST_F(DocumentDumpTest, AWriterRegisteredForAClassGivesItsLine) {
     InterfacePtr<IDocument> doc(db_, Root());
     const UID workspace = doc->GetDocWorkSpace().GetUID();
-    const std::string plain = "  workspace " + std::to_string(workspace.Get()) + "\n";
-    EXPECT_NE(Dump().find(plain), std::string::npos);
-    RegisterDumpWriter(kDocWorkspaceBoss, DumpWriter{"space", &WriteWorkspace, {}});
+    // The workspace's own writer (its lists of swatches and the like) is put back at the end.
+    const std::optional<DumpWriter> own = RegisteredDumpWriter(kDocWorkspaceBoss);
+    ASSERT_TRUE(own);
+    const std::string plain = "\n  workspace " + std::to_string(workspace.Get()) + " ";
+    const std::size_t at = Dump().find(plain);
+    ASSERT_NE(at, std::string::npos);
+    const std::string before = Dump().substr(at, Dump().find('\n', at + 1) - at);
+    RegisterDumpWriter(kDocWorkspaceBoss, DumpWriter{"space", &WriteWorkspace, own->shown});
     const std::string line = "  space " + std::to_string(workspace.Get()) +
                              " note=\"a \\\"quoted\\\" \\\\ text\\x0A\" minus=0.000 third=0.333 count=-4\n";
     EXPECT_NE(Dump().find(line), std::string::npos) << Dump();
-    RegisterDumpWriter(kDocWorkspaceBoss, DumpWriter{"workspace", nullptr, {}});
-    EXPECT_NE(Dump().find(plain), std::string::npos);
+    RegisterDumpWriter(kDocWorkspaceBoss, *own);
+    EXPECT_NE(Dump().find(before + "\n"), std::string::npos);
+    EXPECT_FALSE(RegisteredDumpWriter(ClassID(0x7E4A0)).has_value());
 }
 
 TEST_F(DocumentDumpTest, DataNoWriterShowsPrintsAsImplementationAndSize) {
