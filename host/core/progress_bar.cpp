@@ -58,13 +58,15 @@ void BaseProgressBar::SetTaskText(const PMString& text, int32_t) {
     if (ProgressRecord* rec = RecordOf(record_)) rec->taskTexts.push_back(Translated(text));
 }
 
-IProgressBarControl* BaseProgressBar::GetProgressControl() { return RecordOf(record_) != nullptr ? this : nullptr; }
+IProgressBarControl* BaseProgressBar::GetProgressControl() {
+    return RecordOf(record_) != nullptr ? &control_ : nullptr;
+}
 
-void BaseProgressBar::SetSecondText(const PMString& text, int32_t, int32_t) {
-    ProgressRecord* rec = RecordOf(record_);
+void BaseProgressBar::Control::SetSecondText(const PMString& text, int32_t, int32_t) {
+    ProgressRecord* rec = RecordOf(bar_.record_);
     if (rec == nullptr) return;
     rec->secondTexts.push_back(Translated(text));
-    Updated(position_);
+    bar_.Updated(bar_.position_);
 }
 
 void BaseProgressBar::Updated(int32_t position) {

@@ -25,7 +25,7 @@ protected:
     ~IProgressBarControl() = default;
 };
 
-class BaseProgressBar : private IProgressBarControl {
+class BaseProgressBar {
 public:
     virtual ~BaseProgressBar();
     BaseProgressBar(const BaseProgressBar&) = delete;
@@ -47,10 +47,19 @@ protected:
     BaseProgressBar(const PMString& title, int32_t minimum, int32_t maximum, bool allowCancel);
 
 private:
-    void SetSecondText(const PMString& text, int32_t level, int32_t index) override;
+    class Control final : public IProgressBarControl {
+    public:
+        explicit Control(BaseProgressBar& bar) : bar_(bar) {}
+        void SetSecondText(const PMString& text, int32_t level, int32_t index) override;
+
+    private:
+        BaseProgressBar& bar_;
+    };
+
     // Counts an update and turns the cancel on when the recorder asks for it.
     void Updated(int32_t position);
 
+    Control control_{*this};
     std::size_t record_;  // index in the recorder
     int32_t position_;
     bool cancelled_ = false;
