@@ -48,6 +48,9 @@ def body_for(target, size):
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     scheme = "http"
+    # Headers and body go out in separate writes; with Nagle's algorithm each answer would wait
+    # for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):
         pass

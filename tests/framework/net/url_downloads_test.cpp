@@ -263,13 +263,12 @@ TEST_F(UrlDownloadsTest, NotModifiedWithoutACopyIsAFailure) {
 }
 
 TEST_F(UrlDownloadsTest, FiveRedirectsPassAndASixthFails) {
-    const long codes[] = {301, 302, 307, 308, 301, 301};
+    // /hop1 to /hop6 is the chain 301, 302, 307, 308, 301; /hop0 adds a sixth hop in front.
+    const int codes[] = {301, 301, 302, 307, 308, 301};
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(Server().Script("/hop" + std::to_string(i),
-                                    LoopbackAnswer{.status = static_cast<int>(codes[i]),
-                                                   .location = "/hop" + std::to_string(i + 1)}));
+                                    LoopbackAnswer{.status = codes[i], .location = "/hop" + std::to_string(i + 1)}));
     ASSERT_TRUE(Server().Script("/hop6", LoopbackAnswer{.body = "at the end"}));
-    ASSERT_TRUE(Server().Script("/hop5", LoopbackAnswer{.status = 301, .location = "/hop6"}));
 
     TestDocument doc;
     const Outcome five = Download(doc, Url("/hop1"));
