@@ -20,6 +20,7 @@
 #include "host/core/host.h"
 #include "host/win/win_sandbox.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/plain_download_owner.h"
 
 extern char** environ;
 
@@ -28,21 +29,6 @@ namespace {
 constexpr int kPictures = 100;
 constexpr long kPictureBytes = 32 * 1024;
 constexpr int64_t kLastModified = 1704164645;
-
-class BenchDocument final : public IZuDownloadOwner {
-public:
-    BenchDocument() = default;
-    BenchDocument(const BenchDocument&) = delete;
-    BenchDocument& operator=(const BenchDocument&) = delete;
-    ~BenchDocument() { ReleaseDownloads(*this); }
-    DownloadList& GetDownloads() override { return records_; }
-    CURL* GetTransferHandle() const override { return handle_; }
-    void SetTransferHandle(CURL* handle) override { handle_ = handle; }
-
-private:
-    DownloadList records_;
-    CURL* handle_ = nullptr;
-};
 
 struct Setting {
     WinSandbox sandbox;
@@ -71,7 +57,7 @@ void FreshFolder(const char* name) {
 
 // Every picture fetched through DownloadURL for one document, into the folder at depth 1.
 bool DownloadAll(const ZuFile& folder, benchmark::State& state) {
-    BenchDocument document;
+    PlainDownloadOwner document;
     for (const std::string& url : TheSetting().urls) {
         URI uri;
         uri.SetURI(url);

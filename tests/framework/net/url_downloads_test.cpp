@@ -26,25 +26,9 @@
 #include "host/win/win_paths.h"
 #include "host/win/win_sandbox.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/plain_download_owner.h"
 
 namespace {
-
-// The download owner a document will be: its records and its transfer handle.
-class TestDocument final : public IZuDownloadOwner {
-public:
-    TestDocument() = default;
-    TestDocument(const TestDocument&) = delete;
-    TestDocument& operator=(const TestDocument&) = delete;
-    ~TestDocument() { ReleaseDownloads(*this); }
-
-    DownloadList& GetDownloads() override { return records_; }
-    CURL* GetTransferHandle() const override { return handle_; }
-    void SetTransferHandle(CURL* handle) override { handle_ = handle; }
-
-private:
-    DownloadList records_;
-    CURL* handle_ = nullptr;
-};
 
 constexpr int64_t kLastModified = 1704164645;  // 2024-01-02 03:04:05 UTC, the server's default
 constexpr long kDefaultSize = 4096;
@@ -97,7 +81,7 @@ protected:
         DownloadRecord* record;
         std::string error;
     };
-    Outcome Download(TestDocument& doc, const std::string& url, uint32_t flags = 1, bool withFolder = true) {
+    Outcome Download(PlainDownloadOwner& doc, const std::string& url, uint32_t flags = 1, bool withFolder = true) {
         URI uri;
         uri.SetURI(url);
         DownloadRecord* record = reinterpret_cast<DownloadRecord*>(1);
@@ -139,7 +123,7 @@ protected:
 
 TEST_F(UrlDownloadsTest, AURLIsFetchedOncePerDocument) {
     ASSERT_TRUE(Server().Script("/missing.png", LoopbackAnswer{.status = 404}));
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome first = Download(doc, Url("/a.png"), 0, false);
     ASSERT_EQ(first.result, kDownloadOK) << first.error;
     ASSERT_NE(first.record, nullptr);
@@ -168,7 +152,7 @@ TEST_F(UrlDownloadsTest, AURLIsFetchedOncePerDocument) {
 
     // Another document asks again; each ends its own handle and deletes its own files.
     {
-        TestDocument other;
+        PlainDownloadOwner other;
         EXPECT_EQ(Download(other, Url("/a.png"), 0, false).result, kDownloadOK);
         EXPECT_NE(other.GetTransferHandle(), doc.GetTransferHandle());
         EXPECT_EQ(TemporaryFiles().size(), 2u);
@@ -182,7 +166,7 @@ TEST_F(UrlDownloadsTest, AURLIsFetchedOncePerDocument) {
 }
 
 TEST_F(UrlDownloadsTest, TheServerSeesTheUserAgentAndNoConditionAtFirst) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     ASSERT_EQ(Download(doc, Url("/ua.png")).result, kDownloadOK);
     const std::vector<LoggedRequest> requests = Server().RequestsFor("/ua.png");
     ASSERT_EQ(requests.size(), 1u);
@@ -197,7 +181,7 @@ TEST_F(UrlDownloadsTest, LastModifiedBecomesTheFileTime) {
     ASSERT_TRUE(Server().Script("/dated.png", LoopbackAnswer{.lastModified = 1500000000}));
     ASSERT_TRUE(Server().Script("/undated.png", LoopbackAnswer{.body = "undated"}));
     clock().Advance(1'710'000'000'000);
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome dated = Download(doc, Url("/dated.png"));
     ASSERT_EQ(dated.result, kDownloadOK) << dated.error;
     EXPECT_EQ(dated.record->fileTime, static_cast<int64_t>(Ticks(1500000000)));
@@ -217,7 +201,7 @@ TEST_F(UrlDownloadsTest, LastModifiedBecomesTheFileTime) {
 // time, and a "not modified" answer makes the copy the record's file, untouched.
 TEST_F(UrlDownloadsTest, AFolderCopyIsCheckedWithAConditionalRequest) {
     {
-        TestDocument doc;
+        PlainDownloadOwner doc;
         ASSERT_EQ(Download(doc, Url("/c.png")).result, kDownloadOK);
     }
     const std::string copy = FolderPath(Mirrored("c.png"));
@@ -227,7 +211,7 @@ TEST_F(UrlDownloadsTest, AFolderCopyIsCheckedWithAConditionalRequest) {
     copyFile.SetIDFile(IDFile(sandbox_.Win(u"dl\\127.0.0.1\\c.png")));
     ASSERT_TRUE(copyFile.SetAttribute(AFile::kModificationTime, Ticks(kLastModified)));
 
-    TestDocument second;
+    PlainDownloadOwner second;
     const Outcome checked = Download(second, Url("/c.png"));
     ASSERT_EQ(checked.result, kDownloadOK) << checked.error;
     const std::vector<LoggedRequest> requests = Server().RequestsFor("/c.png");
@@ -242,7 +226,7 @@ TEST_F(UrlDownloadsTest, AFolderCopyIsCheckedWithAConditionalRequest) {
 
     // A changed picture comes whole and replaces the copy, with its new time.
     ASSERT_TRUE(Server().Script("/c.png", LoopbackAnswer{.body = "new picture", .lastModified = kLastModified + 60}));
-    TestDocument third;
+    PlainDownloadOwner third;
     const Outcome changed = Download(third, Url("/c.png"));
     ASSERT_EQ(changed.result, kDownloadOK) << changed.error;
     EXPECT_EQ(changed.record->httpStatus, 200);
@@ -254,7 +238,7 @@ TEST_F(UrlDownloadsTest, AFolderCopyIsCheckedWithAConditionalRequest) {
 // A server that says "not modified" although it was not asked is answered as any other status.
 TEST_F(UrlDownloadsTest, NotModifiedWithoutACopyIsAFailure) {
     ASSERT_TRUE(Server().Script("/304.png", LoopbackAnswer{.status = 304}));
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome outcome = Download(doc, Url("/304.png"));
     EXPECT_EQ(outcome.result, kDownloadHTTPError);
     EXPECT_EQ(outcome.error, "HTTP/1.1 304");
@@ -270,7 +254,7 @@ TEST_F(UrlDownloadsTest, FiveRedirectsPassAndASixthFails) {
                                     LoopbackAnswer{.status = codes[i], .location = "/hop" + std::to_string(i + 1)}));
     ASSERT_TRUE(Server().Script("/hop6", LoopbackAnswer{.body = "at the end"}));
 
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome five = Download(doc, Url("/hop1"));
     ASSERT_EQ(five.result, kDownloadOK) << five.error;
     EXPECT_EQ(five.record->requestedURL, Url("/hop1"));
@@ -279,7 +263,7 @@ TEST_F(UrlDownloadsTest, FiveRedirectsPassAndASixthFails) {
     EXPECT_EQ(ReadPosix(LocalPath(*five.record)), "at the end");
     EXPECT_EQ(LocalPath(*five.record), FolderPath(Mirrored("hop6")));
 
-    TestDocument other;
+    PlainDownloadOwner other;
     const Outcome six = Download(other, Url("/hop0"));
     EXPECT_EQ(six.result, kDownloadTransferFailed);
     EXPECT_EQ(six.error, curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
@@ -295,7 +279,7 @@ TEST_F(UrlDownloadsTest, FiveRedirectsPassAndASixthFails) {
 TEST_F(UrlDownloadsTest, ARecordAfterATemporaryRedirectIsFoundByItsFinalURL) {
     ASSERT_TRUE(Server().Script("/moved.png", LoopbackAnswer{.status = 302, .location = "/there.png"}));
     ASSERT_TRUE(Server().Script("/gone.png", LoopbackAnswer{.status = 301, .location = "/here.png"}));
-    TestDocument doc;
+    PlainDownloadOwner doc;
     ASSERT_EQ(Download(doc, Url("/moved.png"), 0, false).result, kDownloadOK);
     ASSERT_EQ(Download(doc, Url("/gone.png"), 0, false).result, kDownloadOK);
     EXPECT_EQ(FindDownloadByURL(doc, Url("/moved.png")), nullptr);
@@ -328,7 +312,7 @@ TEST_F(UrlDownloadsTest, FailingStatusesLeaveNoFile) {
         {302, std::nullopt, "HTTP/1.1 302"},  // a redirect without a target
         {301, std::nullopt, "HTTP/1.1 301 Moved Permanently"},
     };
-    TestDocument doc;
+    PlainDownloadOwner doc;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const std::string target = "/status" + std::to_string(c.status) + ".png";
@@ -350,7 +334,7 @@ TEST_F(UrlDownloadsTest, FailingStatusesLeaveNoFile) {
 TEST_F(UrlDownloadsTest, ACancelLeavesNoRecordAndTheNextCallFetches) {
     ASSERT_TRUE(Server().Script("/slow.png", LoopbackAnswer{.size = 20000, .tricklePieces = 10, .trickleDelayMs = 150}));
     CancelProgressAtUpdate(2);
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome cancelled = Download(doc, Url("/slow.png"));
     EXPECT_EQ(cancelled.result, kDownloadCancelled);
     EXPECT_EQ(cancelled.record, nullptr);
@@ -373,7 +357,7 @@ TEST_F(UrlDownloadsTest, ACancelLeavesNoRecordAndTheNextCallFetches) {
 // is empty again afterwards.
 TEST_F(UrlDownloadsTest, WithTheHostsProgressTheStatusAreaShowsTheDownload) {
     StatusArea().SetActiveProgressBars(1);
-    TestDocument doc;
+    PlainDownloadOwner doc;
     ASSERT_EQ(Download(doc, Url("/status%20area.png")).result, kDownloadOK);
     EXPECT_EQ(StatusArea().TextsOf(8),
               (std::vector<std::string>{"Fetching " + Url("/status area.png") + "...", ""}));
@@ -382,14 +366,14 @@ TEST_F(UrlDownloadsTest, WithTheHostsProgressTheStatusAreaShowsTheDownload) {
 }
 
 TEST_F(UrlDownloadsTest, HTTPSIsTrustedThroughTheTestAuthorityOnly) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome trusted = Download(doc, Server().SecureUrl("/secure.png"));
     ASSERT_EQ(trusted.result, kDownloadOK) << trusted.error;
     EXPECT_EQ(ReadPosix(LocalPath(*trusted.record)), DefaultBody("/secure.png"));
     EXPECT_EQ(Server().Requests().back().scheme, "https");
 
     SetTransferSettings(ZuTransferSettings());
-    TestDocument untrusting;
+    PlainDownloadOwner untrusting;
     const Outcome refused = Download(untrusting, Server().SecureUrl("/other.png"));
     EXPECT_EQ(refused.result, kDownloadTransferFailed);
     EXPECT_EQ(refused.error, curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION));
@@ -413,7 +397,7 @@ TEST_F(UrlDownloadsTest, OnlyTheWebSchemesAreFetched) {
         SCOPED_TRACE(target);
         const std::string redirect = "/redirect" + std::to_string(n++) + ".png";
         ASSERT_TRUE(Server().Script(redirect, LoopbackAnswer{.status = 302, .location = target}));
-        TestDocument doc;
+        PlainDownloadOwner doc;
         const Outcome redirected = Download(doc, Url(redirect));
         EXPECT_EQ(redirected.result, kDownloadTransferFailed);
         EXPECT_EQ(redirected.error, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
@@ -454,7 +438,7 @@ TEST_F(UrlDownloadsTest, TransfersAreHeldToTheirLimits) {
     }
     usleep(100000);
     {
-        TestDocument doc;
+        PlainDownloadOwner doc;
         const Outcome unanswered =
             Download(doc, "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never.png");
         EXPECT_EQ(unanswered.result, kDownloadTransferFailed);
@@ -489,7 +473,7 @@ TEST_F(UrlDownloadsTest, TransfersAreHeldToTheirLimits) {
         SCOPED_TRACE(c.name);
         const std::string target = "/limit" + std::to_string(n++) + ".png";
         ASSERT_TRUE(Server().Script(target, c.answer));
-        TestDocument doc;
+        PlainDownloadOwner doc;
         const Outcome outcome = Download(doc, Url(target));
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.error, c.error);
@@ -509,7 +493,7 @@ TEST_F(UrlDownloadsTest, URLsThatDifferInTheQueryStayApart) {
         ASSERT_TRUE(Server().Script(target, LoopbackAnswer{.body = std::string("body of ") + target}));
     ASSERT_TRUE(Server().Script("/r?to=1", LoopbackAnswer{.status = 301, .location = "/q.png?id=1"}));
     ASSERT_TRUE(Server().Script("/r?to=2", LoopbackAnswer{.status = 301, .location = "/q.png?id=2"}));
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome one = Download(doc, Url("/q.png?id=1"));
     ASSERT_EQ(one.result, kDownloadOK) << one.error;
     // A redirect to the same picture with another query is fetched, not taken for the first.
@@ -545,7 +529,7 @@ TEST_F(UrlDownloadsTest, RedirectTargetsAreMatchedAgainstTheirOwnCopies) {
     ASSERT_TRUE(oldCopy.SetAttribute(AFile::kModificationTime, Ticks(1700000000)));
 
     {
-        TestDocument doc;
+        PlainDownloadOwner doc;
         const Outcome moved = Download(doc, Url("/old.png"));
         ASSERT_EQ(moved.result, kDownloadOK) << moved.error;
         EXPECT_EQ(Server().RequestsFor("/old.png")[0].Header("If-Modified-Since"), "Tue, 14 Nov 2023 22:13:20 GMT");
@@ -553,7 +537,7 @@ TEST_F(UrlDownloadsTest, RedirectTargetsAreMatchedAgainstTheirOwnCopies) {
         EXPECT_EQ(ReadPosix(LocalPath(*moved.record)), "new picture");
         EXPECT_EQ(LocalPath(*moved.record), FolderPath(Mirrored("new.png")));
     }
-    TestDocument later;
+    PlainDownloadOwner later;
     const Outcome checked = Download(later, Url("/old.png"));
     ASSERT_EQ(checked.result, kDownloadOK) << checked.error;
     EXPECT_EQ(Server().RequestsFor("/new.png")[1].Header("If-Modified-Since"), "Sun, 13 Sep 2020 12:26:40 GMT");
@@ -564,7 +548,7 @@ TEST_F(UrlDownloadsTest, RedirectTargetsAreMatchedAgainstTheirOwnCopies) {
 
 // With depth 2 the copy mirrors the host and the first folder of the path.
 TEST_F(UrlDownloadsTest, TheDepthChoosesTheMirror) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome deep = Download(doc, Url("/a/b/c.png?q=1"), 2);
     ASSERT_EQ(deep.result, kDownloadOK) << deep.error;
     EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"127.0.0.1/a/c.1QCY171.png"}));
@@ -575,7 +559,7 @@ TEST_F(UrlDownloadsTest, TheDepthChoosesTheMirror) {
 
 // Bit 30 keeps the body in the temporary file; a later call without it copies it.
 TEST_F(UrlDownloadsTest, KeptInTheTemporaryFileUntilAskedWithoutTheBit) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome kept = Download(doc, Url("/kept.png"), kDownloadKeepTemporary | 1);
     ASSERT_EQ(kept.result, kDownloadOK) << kept.error;
     EXPECT_TRUE(kept.record->inTemporaryFile);
@@ -595,7 +579,7 @@ TEST_F(UrlDownloadsTest, KeptInTheTemporaryFileUntilAskedWithoutTheBit) {
 // the record as it was (a later call tries again), a copy that fails sets the record's result,
 // and nothing half made stays in the folder.
 TEST_F(UrlDownloadsTest, CopyFailuresSayWhyAndLeaveNothingHalfMade) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     // A URL that names a folder has no file in the folder.
     const Outcome folderURL = Download(doc, Url("/pictures/"));
     EXPECT_EQ(folderURL.result, kDownloadFileError);
@@ -669,7 +653,7 @@ TEST_F(UrlDownloadsTest, CopyFailuresSayWhyAndLeaveNothingHalfMade) {
 // A body that cannot be written to its temporary file fails the download, also when the
 // failure shows only when the file is closed.
 TEST_F(UrlDownloadsTest, ABodyThatCannotBeWrittenFails) {
-    TestDocument doc;
+    PlainDownloadOwner doc;
     {
         FileFaultPlan plan;
         plan.FailNth(FileFaultOperation::kWrite, 1, ENOSPC);
@@ -696,7 +680,7 @@ TEST_F(UrlDownloadsTest, ABodyThatCannotBeWrittenFails) {
 // Without a temporary folder there is no file to download into.
 TEST_F(UrlDownloadsTest, NoTemporaryFileNoDownload) {
     std::filesystem::remove_all(Sandbox() / "tmp");
-    TestDocument doc;
+    PlainDownloadOwner doc;
     const Outcome outcome = Download(doc, Url("/a.png"));
     EXPECT_EQ(outcome.result, kDownloadFileError);
     EXPECT_EQ(outcome.error, "");
@@ -726,7 +710,7 @@ TEST_F(UrlDownloadsTest, AnyHeaderLineIsHarmless) {
         {"a second status line", {"HTTP/1.1 200 OK"}, kLastModified, 0},
         {"a header too long for libcurl", {"X-Huge: " + std::string(200000, 'h')}, kLastModified, 0},
     };
-    TestDocument doc;
+    PlainDownloadOwner doc;
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
