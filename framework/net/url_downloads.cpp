@@ -199,6 +199,8 @@ DownloadRecord* FindDownloadByURL(IZuDownloadOwner& owner, const std::string& ur
 }
 
 DownloadRecord* FindDownloadByFile(IZuDownloadOwner& owner, const URI& file) {
+    // Failed records have no file; an empty URI must not find them.
+    if (file == URI()) return nullptr;
     for (DownloadRecord& record : owner.GetDownloads())
         if (record.localFile == file) return &record;
     return nullptr;

@@ -50,7 +50,7 @@ inline constexpr uint32_t kDownloadKeepTemporary = 0x40000000;
 // The first record that was asked for exactly this URL and met no temporary redirect, or whose
 // final URL is exactly this URL; null when none.
 DownloadRecord* FindDownloadByURL(IZuDownloadOwner& owner, const std::string& url);
-// The first record whose local file is this URI; null when none.
+// The first record whose local file is this URI; null when none, and for an empty URI.
 DownloadRecord* FindDownloadByFile(IZuDownloadOwner& owner, const URI& file);
 
 // What libcurl's callbacks of one transfer share.

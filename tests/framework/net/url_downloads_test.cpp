@@ -288,12 +288,16 @@ TEST_F(UrlDownloadsTest, ARecordAfterATemporaryRedirectIsFoundByItsFinalURL) {
     EXPECT_EQ(FindDownloadByURL(doc, Url("/here.png")), &doc.GetDownloads()[1]);
     EXPECT_EQ(FindDownloadByFile(doc, doc.GetDownloads()[1].localFile), &doc.GetDownloads()[1]);
     EXPECT_EQ(FindDownloadByFile(doc, URI()), nullptr);
+    // A failed download has no file, which an empty URI does not find.
+    ASSERT_TRUE(Server().Script("/failed.png", LoopbackAnswer{.status = 404}));
+    ASSERT_EQ(Download(doc, Url("/failed.png"), 0, false).result, kDownloadHTTPError);
+    EXPECT_EQ(FindDownloadByFile(doc, URI()), nullptr);
 
     // Asked again, the temporary redirect is followed again; its target is not fetched again.
     ASSERT_EQ(Download(doc, Url("/moved.png"), 0, false).result, kDownloadOK);
     EXPECT_EQ(Server().RequestsFor("/moved.png").size(), 2u);
     EXPECT_EQ(Server().RequestsFor("/there.png").size(), 1u);
-    EXPECT_EQ(doc.GetDownloads().size(), 2u);
+    EXPECT_EQ(doc.GetDownloads().size(), 3u);
 }
 
 TEST_F(UrlDownloadsTest, FailingStatusesLeaveNoFile) {
