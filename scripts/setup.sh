@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   clang libclang-rt-dev
   libicu-dev
+  libcurl4-openssl-dev curl openssl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libzip-dev libpugixml-dev
   python3-openpyxl libreoffice-calc-nogui

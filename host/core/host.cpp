@@ -76,6 +76,7 @@ void AddHostStartStep(HostStartStep step) {
 Host::Host() : plugins_(model_) {
     assert(gHost == nullptr && "one host per process at a time");
     gHost = this;
+    SetApplicationVersion("21.0");
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     const PluginRecord& rec = plugins_.LoadLinked(&TheHostPlugIn());
     assert(rec.state == PluginState::kLoaded && "the host's own registrations conflict");
@@ -102,6 +103,11 @@ Host::~Host() {
 Host* Host::Current() { return gHost; }
 
 void Host::SetClock(const Clock* clock) { clock_ = clock != nullptr ? clock : &realClock_; }
+
+void Host::SetApplicationVersion(std::string_view text) {
+    version_ = PMString(text);
+    version_.SetTranslatable(false);
+}
 
 IPMUnknown* Host::QueryUtils(PMIID iid) const {
     return utilsBoss_ != nullptr ? utilsBoss_->QueryInterface(iid) : nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/alert.h"
@@ -19,6 +20,7 @@
 #include "host/core/progress_bar.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
+#include "host/core/status_and_progress.h"
 #include "host/core/string_table.h"
 
 // Registration lists of the host's own implementations and classes, filled by static
@@ -89,6 +91,11 @@ public:
     StringTables& Strings() { return strings_; }
     AlertRecorder& Alerts() { return alerts_; }
     ProgressRecorder& Progress() { return progress_; }
+    StatusRecorder& Status() { return status_; }
+
+    // The application's version text (operation 10 of IApplication); "21.0" at start.
+    const PMString& ApplicationVersion() const { return version_; }
+    void SetApplicationVersion(std::string_view text);
 
     const Clock& GetClock() const { return *clock_; }
     // Sets the clock the host reckons with; null goes back to the real clock. The clock
@@ -131,6 +138,8 @@ private:
     StringTables strings_;
     AlertRecorder alerts_;
     ProgressRecorder progress_;
+    StatusRecorder status_;
+    PMString version_;
     IPMUnknown* utilsBoss_ = nullptr;
     bool started_ = false;
     bool quit_ = false;

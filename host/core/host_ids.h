@@ -17,6 +17,8 @@ inline constexpr PMIID kIID_IUNKNOWN{0x00000001};
 
 // Interfaces plug-ins call by number.
 inline constexpr PMIID kIID_ISUBJECT{281};                // ISubject: attach observers, broadcast changes
+inline constexpr PMIID kIID_ISTATUSANDPROGRESS{381};      // IStatusAndProgress on the application: status
+                                                          // texts, active progress bars, a 16-bit setting
 inline constexpr PMIID kIID_IK2SERVICEREGISTRY{0x120};    // IK2ServiceRegistry on the session
 inline constexpr PMIID kIID_IIDLETASK{498};               // IIdleTask: a task run in idle time
 inline constexpr PMIID kIID_IDOCUMENT{3586};              // IDocument on a document's root object
@@ -209,6 +211,7 @@ inline constexpr ImplementationID kHostErrorStringServiceImpl{0xF000021A}; // th
 inline constexpr ImplementationID kClassIDDataImpl{0xF000021B};            // IClassIDData
 inline constexpr ImplementationID kDocFileRecordImpl{0xF000021C};          // IDocFileRecord
 inline constexpr ImplementationID kSaveAsDocResponderProviderImpl{0xF000021D}; // provider of a saved-as responder
+inline constexpr ImplementationID kStatusAndProgressImpl{0xF000021E};      // IStatusAndProgress
 // Host implementations of host/layout.
 inline constexpr ImplementationID kPersistAdornmentListImpl{0xF0000500};   // IPageItemAdornmentList, persistent
 inline constexpr ImplementationID kAddPageItemAdornmentCmdImpl{0xF0000501};

@@ -8,6 +8,7 @@
 #include "host/core/host.h"
 #include "host/core/pm_stream.h"
 #include "host/core/service.h"
+#include "host/core/status_and_progress.h"
 #include "host/core/subject.h"
 
 namespace {
@@ -76,6 +77,10 @@ public:
     IDocumentList* QueryDocumentList() const override {
         return static_cast<IDocumentList*>(QueryInterface(IDocumentList::kIID));
     }
+    PMString GetApplicationVersion() const override {
+        Host* host = Host::Current();
+        return host != nullptr ? host->ApplicationVersion() : PMString();
+    }
 };
 
 class DocumentList final : public CPMUnknown<IDocumentList> {
@@ -137,6 +142,7 @@ const HostClassLink gClasses[] = {
                                   kInvalidClass,
                                   {{IApplication::kIID, kApplicationImpl},
                                    {IDocumentList::kIID, kDocumentListImpl},
+                                   {IStatusAndProgress::kIID, kStatusAndProgressImpl},
                                    {ISubject::kIID, kSubjectImpl}},
                                   "kAppBoss"}},
     HostClassLink{ClassDefinition{kSessionBoss,

@@ -53,6 +53,9 @@ class IApplication : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IAPPLICATION;
     virtual IDocumentList* QueryDocumentList() const = 0;
+    // Operation 10: the application's version text, not translatable ("21.0" unless a test
+    // set another with Host::SetApplicationVersion).
+    virtual PMString GetApplicationVersion() const = 0;
 };
 
 class ISession : public IPMUnknown {

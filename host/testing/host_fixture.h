@@ -64,6 +64,8 @@ protected:
     void QueueAlertAnswer(int16_t button) { host_->Alerts().QueueAnswer(button); }
     const std::vector<ProgressRecord>& ProgressBars() { return host_->Progress().Bars(); }
     void CancelProgressAt(int32_t position) { host_->Progress().CancelAtPosition(position); }
+    void CancelProgressAtUpdate(int32_t n) { host_->Progress().CancelAtUpdate(n); }
+    StatusRecorder& StatusArea() { return host_->Status(); }
 
 private:
     void StartFreshHost();

@@ -350,9 +350,12 @@ bool WriteAll(int fd, const char* data, std::size_t size, std::size_t& written, 
     return true;
 }
 
-// Moves a regular file across file systems: a copy beside the target, renamed over it, then
-// the source deleted.
-DWORD CopyAcross(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks) {
+// Copies a regular file into a new file beside the target and renames it over the target, so
+// the target is either whole or as it was. A move keeps the file's mode; a copy makes a new
+// file under the process's umask, read-only when the source is. At most byteLimit bytes are
+// copied (a negative limit copies all); a copy cut there fails as a full device would.
+DWORD CopyBeside(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks,
+                 bool keepMode, int64_t byteLimit) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return ErrorForPath(errno, from);
     std::string temp;
@@ -361,7 +364,7 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         uint32_t r = 0;
         if (getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint32_t>(std::rand());
         temp = ParentOf(to) + "/.move-" + std::to_string(r);
-        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keepMode ? 0600 : 0666);
         if (out < 0 && errno != EEXIST) break;
     }
     if (out < 0) {
@@ -370,21 +373,32 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         return ErrorForPath(err, to);
     }
     int err = 0;
+    int64_t copied = 0;
     char buffer[65536];
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
+        if (byteLimit >= 0 && copied + n > byteLimit) {
+            n = static_cast<ssize_t>(byteLimit - copied);
+            err = ENOSPC;
+        }
         std::size_t written = 0;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(n), written, err)) break;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(n), written, err) || err != 0) break;
+        copied += n;
     }
     if (err == 0) {
-        fchmod(out, st.st_mode & 07777);
+        if (keepMode) {
+            fchmod(out, st.st_mode & 07777);
+        } else if (IsReadOnly(st)) {
+            struct stat made {};
+            if (fstat(out, &made) == 0) fchmod(out, made.st_mode & 07777 & ~0222);
+        }
         timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
         WriteCreationTicks(out, creationTicks);
-        if (fsync(out) != 0) err = errno;
+        if (keepMode && fsync(out) != 0) err = errno;
     }
     close(out);
     close(in);
@@ -393,6 +407,13 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         unlink(temp.c_str());
         return Win32ErrorFromErrno(err);
     }
+    return ERROR_SUCCESS;
+}
+
+// Moves a regular file across file systems: a copy beside the target, renamed over it, then
+// the source deleted.
+DWORD CopyAcross(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks) {
+    if (DWORD error = CopyBeside(from, to, st, creationTicks, true, -1); error != ERROR_SUCCESS) return error;
     unlink(from.c_str());
     return ERROR_SUCCESS;
 }
@@ -721,6 +742,53 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     return TRUE;
 }
 
+BOOL CreateDirectoryW(LPCWSTR pathName, void*) {
+    std::string posix;
+    if (DWORD error = ResolveForFileOp(pathName, posix); error != ERROR_SUCCESS) return Fail(error);
+    if (mkdir(posix.c_str(), 0777) == 0) return TRUE;
+    int err = errno;
+    if (err == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+    return Fail(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+}
+
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kOpen); fault.Fails())
+        return Fail(FaultError(fault));
+    std::string from, to;
+    if (DWORD error = ResolveForFileOp(existingFileName, from); error != ERROR_SUCCESS) return Fail(error);
+    if (DWORD error = ResolveForFileOp(newFileName, to); error != ERROR_SUCCESS) return Fail(error);
+    FileState& s = State();
+    std::lock_guard lock(s.mutex);
+    Item source;
+    if (DWORD error = StatItem(from, source); error != ERROR_SUCCESS) return Fail(error);
+    if (source.danglingLink) return Fail(ERROR_FILE_NOT_FOUND);
+    if (!S_ISREG(source.st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    const ShareEntry reading{FileId{source.st.st_dev, source.st.st_ino}, true, false, false, FILE_SHARE_READ};
+    if (SharingViolation(s, reading)) return Fail(ERROR_SHARING_VIOLATION);
+
+    uint64_t creationTicks = CurrentFileTimeTicks();
+    Item target;
+    DWORD targetError = StatItem(to, target);
+    if (targetError == ERROR_SUCCESS) {
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+        if (target.danglingLink || !S_ISREG(target.st.st_mode) || IsReadOnly(target.st))
+            return Fail(ERROR_ACCESS_DENIED);
+        if (target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino)
+            return Fail(ERROR_SHARING_VIOLATION);
+        const ShareEntry replacing{FileId{target.st.st_dev, target.st.st_ino}, false, true, true, 0};
+        if (SharingViolation(s, replacing)) return Fail(ERROR_SHARING_VIOLATION);
+        creationTicks = ReadCreationTicks(to, target.st);
+    } else if (targetError != ERROR_FILE_NOT_FOUND) {
+        return Fail(targetError);
+    }
+    const FileFault write = NextFileFault(FileFaultOperation::kWrite);
+    if (write.Fails()) return Fail(FaultError(write));
+    const int64_t limit = write.CutShort() ? write.shortBytes : -1;
+    if (DWORD error = CopyBeside(from, to, source.st, creationTicks, false, limit); error != ERROR_SUCCESS)
+        return Fail(error);
+    return TRUE;
+}
+
 HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     auto fail = [](DWORD error) {
         SetLastError(error);
@@ -969,6 +1037,67 @@ int _close(int descriptor) {
         return -1;
     }
     return result;
+}
+
+namespace {
+
+ssize_t CookieRead(void* cookie, char* buffer, std::size_t size) {
+    int n = _read(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buffer,
+                  static_cast<unsigned int>(std::min<std::size_t>(size, 1u << 30)));
+    return n;
+}
+
+ssize_t CookieWrite(void* cookie, const char* buffer, std::size_t size) {
+    // A stream counts a write of 0 as a failure, as it should count a write that fails.
+    int n = _write(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buffer,
+                   static_cast<unsigned int>(std::min<std::size_t>(size, 1u << 30)));
+    return n < 0 ? 0 : n;
+}
+
+int CookieSeek(void* cookie, off64_t* position, int whence) {
+    off64_t result = lseek64(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), *position, whence);
+    if (result < 0) return -1;
+    *position = result;
+    return 0;
+}
+
+int CookieClose(void* cookie) { return _close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))) == 0 ? 0 : EOF; }
+
+}  // namespace
+
+FILE* _wfopen(const char16_t* fileName, const char16_t* mode) {
+    if (mode == nullptr || (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    bool update = false, binaryOrText = false;
+    for (const char16_t* m = mode + 1; *m != 0; ++m) {
+        if (*m == u'+' && !update) {
+            update = true;
+        } else if ((*m == u'b' || *m == u't') && !binaryOrText) {
+            binaryOrText = true;
+        } else {
+            errno = EINVAL;
+            return nullptr;
+        }
+    }
+    int flags = mode[0] == u'r' ? 0 : mode[0] == u'w' ? _O_CREAT | _O_TRUNC : _O_CREAT | _O_APPEND;
+    flags |= update ? _O_RDWR : mode[0] == u'r' ? _O_RDONLY : _O_WRONLY;
+    int descriptor = -1;
+    if (errno_t error = _wsopen_s(&descriptor, fileName, flags, _SH_DENYNO, _S_IREAD | _S_IWRITE); error != 0) {
+        errno = error;
+        return nullptr;
+    }
+    const char* posixMode = mode[0] == u'r' ? (update ? "r+" : "r") : mode[0] == u'w' ? (update ? "w+" : "w")
+                                                                                    : (update ? "a+" : "a");
+    FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), posixMode,
+                               cookie_io_functions_t{CookieRead, CookieWrite, CookieSeek, CookieClose});
+    if (stream == nullptr) {
+        int err = errno;
+        _close(descriptor);
+        errno = err;
+    }
+    return stream;
 }
 
 std::size_t OpenWinHandleCount() {
