@@ -189,6 +189,19 @@ IDataBase* GetSessionDataBase() {
     return s ? s->SessionDataBase() : nullptr;
 }
 
+namespace {
+
+std::vector<NewDocumentSetUp>& NewDocumentSetUps() {
+    static std::vector<NewDocumentSetUp> setUps;
+    return setUps;
+}
+
+}  // namespace
+
+void AddNewDocumentSetUp(NewDocumentSetUp setUp) {
+    if (setUp != nullptr) NewDocumentSetUps().push_back(setUp);
+}
+
 Session::Session(ObjectModel& model, CommandProcessor& commands, ServiceRegistry& services)
     : model_(model), commands_(commands), services_(services) {
     application_ = model_.CreateObject(kAppBoss);
@@ -241,6 +254,7 @@ DataBase* Session::NewDocument(const PMString& name) {
         doc->SetDocWorkSpace(workspace);
         doc->SetName(name);
     }
+    for (NewDocumentSetUp setUp : NewDocumentSetUps()) setUp(db.get());
     db->SetModified(false);
     db->SetRecorder(&commands_);
     DataBase* raw = Adopt(std::move(db));

@@ -76,6 +76,12 @@ ISession* GetExecutionContextSession();
 UIDRef GetSessionWorkspaceRef();
 IDataBase* GetSessionDataBase();
 
+// Gives every new document what a host library wants it to hold from the start (the text
+// styles of host/text), in the order added, before the document is announced; nothing is
+// recorded for undo meanwhile and the document starts unmodified.
+using NewDocumentSetUp = void (*)(IDataBase* db);
+void AddNewDocumentSetUp(NewDocumentSetUp setUp);
+
 // The host side.
 class Session {
 public:
