@@ -109,6 +109,17 @@ void RemoveUnits(const StoryParts& parts, TextIndex from, TextIndex to) {
     AddToThread(r, from, -n);
 }
 
+// Puts text at an index of the text strand, moving owned objects, spans and the thread; the
+// attribute strands have grown by its length already.
+void AddUnits(const StoryParts& parts, TextIndex at, std::u16string_view text) {
+    const auto n = static_cast<int32_t>(text.size());
+    parts.text->Replace(at, 0, text);
+    MoveOwned(parts, at, 0, n);
+    text_records::StoryRecord& r = parts.model->Change();
+    MoveSpans(r, at, 0, n);
+    AddToThread(r, at, n);
+}
+
 // The runs of a range changed one by one; paragraph strands widen it to whole paragraphs.
 template <class Change>
 ErrorCode EditRuns(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strandClass, Change change) {
@@ -179,11 +190,7 @@ ErrorCode Insert(IDataBase* db, UID story, TextIndex at, std::u16string_view tex
     const auto n = static_cast<int32_t>(text.size());
     GrowRun(parts.chars, at > place.threadStart ? at - 1 : at, n);
     GrowRun(parts.para, at, n);
-    parts.text->Replace(at, 0, text);
-    MoveOwned(parts, at, 0, n);
-    text_records::StoryRecord& r = parts.model->Change();
-    MoveSpans(r, at, 0, n);
-    AddToThread(r, at, n);
+    AddUnits(parts, at, text);
     return kSuccess;
 }
 
@@ -209,11 +216,7 @@ ErrorCode Replace(IDataBase* db, UID story, TextIndex at, int32_t length, std::u
     parts.chars->SplitAt(at);
     parts.chars->ReplaceRuns(at, at, {first});
     GrowRun(parts.para, at, n);
-    parts.text->Replace(at, 0, text);
-    MoveOwned(parts, at, 0, n);
-    text_records::StoryRecord& r = parts.model->Change();
-    MoveSpans(r, at, 0, n);
-    AddToThread(r, at, n);
+    AddUnits(parts, at, text);
     return kSuccess;
 }
 

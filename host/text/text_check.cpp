@@ -155,9 +155,10 @@ bool TextCheck::CheckStyles() {
     for (const auto& [uid, s] : styles_) {
         if (!ValidName(s.name)) return Fail("a style has a bad name", uid);
         if (listed.count(uid) == 0) return Fail("a style is in no group", uid);
-        const auto sameKind = [this, &s](UID other) {
+        const int32_t kind = s.kind;
+        const auto sameKind = [this, kind](UID other) {
             auto it = styles_.find(other);
-            return it != styles_.end() && it->second.kind == s.kind;
+            return it != styles_.end() && it->second.kind == kind;
         };
         if (s.next != kInvalidUID && !sameKind(s.next)) return Fail("a style's next style is no style of its kind", uid);
         std::size_t steps = 0;

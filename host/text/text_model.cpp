@@ -179,23 +179,57 @@ std::vector<std::size_t> Cuts(std::size_t n, std::size_t max) {
     return sizes;
 }
 
-// Puts the pieces into the blocks given (reused in order), making and deleting blocks as the
-// pieces need; returns the block UIDs in order.
-template <class Impl, class Interface, class Piece, class SetFn>
-std::vector<UID> Distribute(IDataBase* db, ClassID blockClass, const std::vector<UID>& reuse, std::vector<Piece> pieces,
-                            SetFn set) {
-    std::vector<UID> out;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        UID uid = i < reuse.size() ? reuse[i] : kInvalidUID;
+// Cuts the items into blocks and stores them in the blocks given (reused in order), making
+// and deleting blocks as needed; the references of the blocks, in order.
+template <class Ref, class Impl, class Interface, class Items, class Count, class Set>
+std::vector<Ref> Store(IDataBase* db, ClassID blockClass, const std::vector<UID>& reuse, const Items& items,
+                       std::size_t max, Count count, Set set) {
+    std::vector<Ref> refs;
+    std::size_t from = 0;
+    for (std::size_t size : Cuts(items.size(), max)) {
+        Items piece(items.begin() + static_cast<std::ptrdiff_t>(from),
+                    items.begin() + static_cast<std::ptrdiff_t>(from + size));
+        from += size;
+        UID uid = refs.size() < reuse.size() ? reuse[refs.size()] : kInvalidUID;
         if (uid == kInvalidUID) {
             InterfacePtr<Interface> made(static_cast<Interface*>(CreateObject(db, blockClass, Interface::kIID)));
             uid = ::GetUID(made);
         }
-        if (Impl* block = ImplOf<Impl, Interface>(db, uid)) set(block, std::move(pieces[i]));
-        out.push_back(uid);
+        Ref ref = count(piece);
+        ref.block = uid;
+        if (Impl* block = ImplOf<Impl, Interface>(db, uid)) set(block, std::move(piece));
+        refs.push_back(ref);
     }
-    for (std::size_t i = pieces.size(); i < reuse.size(); ++i) (void)db->DeleteUID(reuse[i]);
-    return out;
+    for (std::size_t i = refs.size(); i < reuse.size(); ++i) (void)db->DeleteUID(reuse[i]);
+    return refs;
+}
+
+std::vector<TextBlockRef> StoreText(IDataBase* db, const std::vector<UID>& reuse, const std::u16string& units) {
+    return Store<TextBlockRef, PersistTextBlock, ITextBlock>(
+        db, kTextBlockBoss, reuse, units, kMaxBlockUnits,
+        [](const std::u16string& piece) {
+            return TextBlockRef{kInvalidUID, static_cast<int32_t>(piece.size()), CountReturns(piece)};
+        },
+        [](PersistTextBlock* block, std::u16string piece) { block->SetUnits(std::move(piece)); });
+}
+
+std::vector<RunBlockRef> StoreRuns(IDataBase* db, const std::vector<UID>& reuse, const std::vector<Run>& runs) {
+    return Store<RunBlockRef, PersistRunBlock, IRunBlock>(
+        db, kRunBlockBoss, reuse, runs, kMaxBlockRuns,
+        [](const std::vector<Run>& piece) {
+            int32_t units = 0;
+            for (const Run& run : piece) units += run.length;
+            return RunBlockRef{kInvalidUID, units, static_cast<int32_t>(piece.size())};
+        },
+        [](PersistRunBlock* block, std::vector<Run> piece) { block->SetRuns(std::move(piece)); });
+}
+
+// The UIDs of blocks lo to hi of a strand's list.
+template <class Ref>
+std::vector<UID> UIDsOf(const std::vector<Ref>& blocks, std::size_t lo, std::size_t hi) {
+    std::vector<UID> uids;
+    for (std::size_t b = lo; b <= hi && b < blocks.size(); ++b) uids.push_back(blocks[b].block);
+    return uids;
 }
 
 }  // namespace
@@ -224,44 +258,14 @@ void PersistTextStrand::Replace(TextIndex at, int32_t length, std::u16string_vie
             units += Block(++hi)->Units();
         }
     }
-    std::vector<std::u16string> pieces;
-    std::size_t from = 0;
-    for (std::size_t size : Cuts(units.size(), kMaxBlockUnits)) {
-        pieces.push_back(units.substr(from, size));
-        from += size;
-    }
-    std::vector<TextBlockRef> made;
-    for (const std::u16string& piece : pieces)
-        made.push_back(TextBlockRef{kInvalidUID, static_cast<int32_t>(piece.size()), CountReturns(piece)});
-    std::vector<UID> reuse;
-    for (std::size_t b = lo; b <= hi; ++b) reuse.push_back(blocks[b].block);
-    const std::vector<UID> uids = Distribute<PersistTextBlock, ITextBlock>(
-        db, kTextBlockBoss, reuse, std::move(pieces),
-        [](PersistTextBlock* block, std::u16string piece) { block->SetUnits(std::move(piece)); });
-    for (std::size_t i = 0; i < made.size(); ++i) made[i].block = uids[i];
+    const std::vector<TextBlockRef> made = StoreText(db, UIDsOf(blocks, lo, hi), units);
     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(lo), blocks.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
     blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(lo), made.begin(), made.end());
     SetBlocks(std::move(blocks));
 }
 
 void PersistTextStrand::Init(std::u16string_view text) {
-    IDataBase* db = ::GetDataBase(this);
-    std::vector<UID> reuse;
-    for (const TextBlockRef& b : record_.blocks) reuse.push_back(b.block);
-    std::vector<std::u16string> pieces;
-    std::size_t from = 0;
-    for (std::size_t size : Cuts(text.size(), kMaxBlockUnits)) {
-        pieces.emplace_back(text.substr(from, size));
-        from += size;
-    }
-    std::vector<TextBlockRef> made;
-    for (const std::u16string& piece : pieces)
-        made.push_back(TextBlockRef{kInvalidUID, static_cast<int32_t>(piece.size()), CountReturns(piece)});
-    const std::vector<UID> uids = Distribute<PersistTextBlock, ITextBlock>(
-        db, kTextBlockBoss, reuse, std::move(pieces),
-        [](PersistTextBlock* block, std::u16string piece) { block->SetUnits(std::move(piece)); });
-    for (std::size_t i = 0; i < made.size(); ++i) made[i].block = uids[i];
-    SetBlocks(std::move(made));
+    SetBlocks(StoreText(::GetDataBase(this), UIDsOf(record_.blocks, 0, record_.blocks.size()), std::u16string(text)));
 }
 
 void PersistTextStrand::ReadWrite(IPMStream* stream, ImplementationID) {
@@ -435,27 +439,7 @@ void PersistAttributeStrand::ReplaceRuns(TextIndex from, TextIndex to, std::vect
             JoinEqual(all);
         }
     }
-    std::vector<std::vector<Run>> pieces;
-    std::size_t next = 0;
-    for (std::size_t size : Cuts(all.size(), kMaxBlockRuns)) {
-        pieces.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(next),
-                            all.begin() + static_cast<std::ptrdiff_t>(next + size));
-        next += size;
-    }
-    std::vector<RunBlockRef> made;
-    for (const std::vector<Run>& piece : pieces) {
-        int32_t units = 0;
-        for (const Run& run : piece) units += run.length;
-        made.push_back(RunBlockRef{kInvalidUID, units, static_cast<int32_t>(piece.size())});
-    }
-    std::vector<UID> reuse;
-    for (std::size_t b = lo; b <= hi; ++b) reuse.push_back(blocks[b].block);
-    const std::vector<UID> uids =
-        Distribute<PersistRunBlock, IRunBlock>(db, kRunBlockBoss, reuse, std::move(pieces),
-                                               [](PersistRunBlock* block, std::vector<Run> piece) {
-                                                   block->SetRuns(std::move(piece));
-                                               });
-    for (std::size_t i = 0; i < made.size(); ++i) made[i].block = uids[i];
+    const std::vector<RunBlockRef> made = StoreRuns(db, UIDsOf(blocks, lo, hi), all);
     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(lo), blocks.begin() + static_cast<std::ptrdiff_t>(hi) + 1);
     blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(lo), made.begin(), made.end());
     PreDirty();
@@ -464,31 +448,10 @@ void PersistAttributeStrand::ReplaceRuns(TextIndex from, TextIndex to, std::vect
 }
 
 void PersistAttributeStrand::Init(ClassID strandClass, std::vector<Run> runs) {
-    IDataBase* db = ::GetDataBase(this);
-    std::vector<UID> reuse;
-    for (const RunBlockRef& b : record_.blocks) reuse.push_back(b.block);
-    std::vector<std::vector<Run>> pieces;
-    std::size_t next = 0;
-    for (std::size_t size : Cuts(runs.size(), kMaxBlockRuns)) {
-        pieces.emplace_back(runs.begin() + static_cast<std::ptrdiff_t>(next),
-                            runs.begin() + static_cast<std::ptrdiff_t>(next + size));
-        next += size;
-    }
-    std::vector<RunBlockRef> made;
-    for (const std::vector<Run>& piece : pieces) {
-        int32_t units = 0;
-        for (const Run& run : piece) units += run.length;
-        made.push_back(RunBlockRef{kInvalidUID, units, static_cast<int32_t>(piece.size())});
-    }
-    const std::vector<UID> uids =
-        Distribute<PersistRunBlock, IRunBlock>(db, kRunBlockBoss, reuse, std::move(pieces),
-                                               [](PersistRunBlock* block, std::vector<Run> piece) {
-                                                   block->SetRuns(std::move(piece));
-                                               });
-    for (std::size_t i = 0; i < made.size(); ++i) made[i].block = uids[i];
+    std::vector<RunBlockRef> blocks = StoreRuns(::GetDataBase(this), UIDsOf(record_.blocks, 0, record_.blocks.size()), runs);
     PreDirty();
     record_.strandClass = strandClass;
-    record_.blocks = std::move(made);
+    record_.blocks = std::move(blocks);
     prefixValid_ = false;
 }
 
