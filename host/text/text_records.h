@@ -51,6 +51,9 @@ inline bool AtEnd(IPMStream* s, std::size_t size) { return Good(s) && s->Seek(0,
 
 // A byte count and the bytes; false (the stream failed) when they do not read whole.
 bool XferBlob(IPMStream* s, std::string& bytes);
+// A count of groups and the groups of `width` 32-bit values each, in one transfer (the same
+// bytes as the values one after another).
+bool XferInt32Groups(IPMStream* s, std::vector<int32_t>& values, std::size_t width);
 // A unit count and the units, in one transfer.
 bool XferUnits(IPMStream* s, std::u16string& units);
 
