@@ -359,7 +359,7 @@ void PersistAttributeStrand::SplitAt(TextIndex at) {
     std::vector<Run> runs = Block(pos.block)->Runs();
     runs[pos.run] = left;
     runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(pos.run) + 1, right);
-    auto* block = const_cast<PersistRunBlock*>(Block(pos.block));
+    auto* block = ImplOf<PersistRunBlock, IRunBlock>(::GetDataBase(this), record_.blocks[pos.block].block);
     std::vector<RunBlockRef> refs = record_.blocks;
     refs[pos.block].runs = static_cast<int32_t>(runs.size());
     block->SetRuns(std::move(runs));

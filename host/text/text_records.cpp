@@ -190,6 +190,7 @@ void RunBlockRecord::Xfer(IPMStream* s) {
         ss->XferInt32(run.length);
         ss->XferReference(run.style);
         if (ss->IsWriting()) {
+            // Shared lists are never changed; writing one leaves it as it is.
             const_cast<AttributeBossList&>(*run.overrides).ReadWrite(ss);
             return;
         }
