@@ -27,6 +27,24 @@ std::map<ClassID, DumpWriter>& Writers() {
     return writers;
 }
 
+std::map<ClassID, std::vector<ImplementationID>>& ShownElsewhere() {
+    static std::map<ClassID, std::vector<ImplementationID>> shown;
+    return shown;
+}
+
+bool IsShownElsewhere(ClassID cls, ImplementationID impl) {
+    ObjectModel* model = GetObjectModelInstance();
+    for (int depth = 0; depth < 64 && cls; ++depth) {
+        auto it = ShownElsewhere().find(cls);
+        if (it != ShownElsewhere().end() && std::find(it->second.begin(), it->second.end(), impl) != it->second.end())
+            return true;
+        auto base = model != nullptr ? model->BaseClass(cls) : std::nullopt;
+        if (!base) break;
+        cls = *base;
+    }
+    return false;
+}
+
 std::string Hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", v);
@@ -61,6 +79,7 @@ std::string LineOf(IDataBase* db, UID uid) {
         for (const auto& [impl, bytes] : full->CaptureAllImages(uid)) {
             if (writer != nullptr && std::find(writer->shown.begin(), writer->shown.end(), impl) != writer->shown.end())
                 continue;
+            if (IsShownElsewhere(cls, impl)) continue;
             line += " [" + Hex(impl.Get()) + ": " + std::to_string(bytes.size()) + " bytes]";
         }
     }
@@ -76,7 +95,18 @@ public:
         out_.append(static_cast<std::size_t>(depth) * 2, ' ');
         out_ += LineOf(db_, uid);
         out_ += '\n';
+        const DumpWriter* writer = WriterFor(db_->GetClass(uid));
+        if (writer == nullptr || writer->detail == nullptr) return;
+        std::vector<std::string> lines;
+        writer->detail(db_, uid, lines);
+        for (const std::string& line : lines) {
+            out_.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            out_ += line;
+            out_ += '\n';
+        }
     }
+    // Objects that another object's lines show get none of their own.
+    void Cover(UID uid) { shown_.insert(uid); }
     // The object and everything below it, depth first, without recursion.
     void Tree(UID top, int depth) {
         std::vector<std::pair<UID, int>> stack{{top, depth}};
@@ -361,9 +391,21 @@ std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
     return it != Writers().end() ? std::optional<DumpWriter>(it->second) : std::nullopt;
 }
 
+void AddDumpShownElsewhere(ClassID cls, ImplementationID impl) { ShownElsewhere()[cls].push_back(impl); }
+
 std::string DumpDocument(IDataBase* db) {
     if (db == nullptr) return std::string();
     Outline outline(db);
+    std::vector<UID> uids;
+    if (auto* full = dynamic_cast<DataBase*>(db)) uids = full->UIDs();
+    for (UID uid : uids) {
+        const DumpWriter* writer = WriterFor(db->GetClass(uid));
+        if (writer == nullptr || writer->covers == nullptr) continue;
+        std::vector<UID> covered;
+        writer->covers(db, uid, covered);
+        for (UID c : covered)
+            if (c != uid) outline.Cover(c);
+    }
     const UID root = db->GetRootUID();
     outline.Line(root, 0);
     InterfacePtr<ILayerList> layers(db, root);
@@ -374,8 +416,6 @@ std::string DumpDocument(IDataBase* db) {
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         outline.Tree(masters->GetNthMasterSpreadUID(i), 1);
     // The rest, in UID order; items outside any spread with what is below them.
-    std::vector<UID> uids;
-    if (auto* full = dynamic_cast<DataBase*>(db)) uids = full->UIDs();
     for (UID uid : uids) {
         if (outline.Shown(uid)) continue;
         InterfacePtr<IHierarchy> h(db, uid);
