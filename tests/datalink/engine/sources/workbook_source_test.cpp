@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,51 @@ TEST_F(WorkbookSourceTest, EachFailedOpenLogsItsMessageAndLeavesNoSource) {
     ClearMessages();
     EXPECT_EQ(Open("text.xlsx"), WorkbookOpenResult::kFailed);
     EXPECT_NE(Messages().find("zip"), std::string::npos) << Messages();
+}
+
+// The workbook layer's damaged and hostile packages, opened as a source: each that the layer
+// refuses is message 206 with the layer's text (which names the part); each that it reads (as
+// General where a style or format is damaged) answers its first cell. An empty file is a new
+// workbook.
+TEST_F(WorkbookSourceTest, DamagedWorkbooksAreMessage206WithTheLayersText) {
+    const std::filesystem::path folder = std::filesystem::path(VC_LAYER_FIXTURES) / "damaged";
+    std::istringstream cases(workbook_test::ReadFile(folder / "cases.txt"));
+    UseDD(u"\tK[*]\tV");
+    int refused = 0, read = 0;
+    std::size_t copies = 0;
+    for (std::string line; std::getline(cases, line);) {
+        const std::vector<std::string> fields = workbook_test::Split(line);
+        ASSERT_EQ(fields.size(), 3u) << line;
+        const std::string& name = fields[0];
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(folder / (name + ".xlsx"), PosixPath(name + ".xlsx"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        ++copies;
+        ClearMessages();
+        const WorkbookOpenResult result = Open(name + ".xlsx", true);
+        if (name == "empty") {
+            EXPECT_EQ(result, WorkbookOpenResult::kOpened) << Messages();
+            ClearMessages();
+            Close();
+            continue;
+        }
+        if (fields[1] == "error") {
+            ++refused;
+            EXPECT_EQ(result, WorkbookOpenResult::kFailed);
+            EXPECT_EQ(Source(), nullptr);
+            EXPECT_EQ(Logged(), std::vector<int32_t>{206}) << Messages();
+            EXPECT_NE(Messages().find(fields[2]), std::string::npos) << Messages();
+        } else {
+            ++read;
+            ASSERT_EQ(result, WorkbookOpenResult::kOpened) << Messages();
+            EXPECT_EQ(Get(U16(fields[2]), u"K"), U16(fields[2]));
+            Close();
+            EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+        }
+        EXPECT_EQ(Files().size(), copies) << "nothing but the copies is left";
+    }
+    EXPECT_GT(refused, 30);
+    EXPECT_GE(read, 4);
 }
 
 // A table name that no sheet may have: the new workbook cannot be made.
