@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "framework/text/delimited_record.h"
 #include "tests/datalink/engine/sources/workbook_fixture.h"
 
 namespace {
@@ -386,6 +390,9 @@ TEST_F(WorkbookSourceTest, ANewWorkbookThatCannotBePreparedIsLoggedAndLeavesNoFi
     ASSERT_EQ(Logged(), std::vector<int32_t>{210}) << Messages();
     EXPECT_NE(Messages().find("new.xlsx"), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("can’t contain any of the characters"), std::string::npos) << Messages();
+    EXPECT_EQ(LoggedEntries()[0].text,
+              ExpectedEntry(kLogFatalError, 210,
+                            {dd_->ddName, u"new.xlsx", u"A sheet title can’t contain any of the characters [ ] : * ? / \\"}));
     EXPECT_FALSE(Exists("new.xlsx")) << "the open takes away the file it made";
 }
 
@@ -408,6 +415,10 @@ TEST_F(WorkbookSourceTest, TheFileIsHeldAgainstOtherWritersWhileOpenForUpdate) {
     ClearMessages();
     EXPECT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kFailed);
     EXPECT_EQ(Logged(), std::vector<int32_t>{206}) << Messages();
+    ASSERT_EQ(LoggedEntries().size(), 1u);
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 206,
+                                                     {dd_->ddName, u"keys.xlsx",
+                                                      U16(std::generic_category().message(EACCES))}));
     EXPECT_EQ(Open("keys.xlsx", false), WorkbookOpenResult::kOpened) << "reading needs no hold";
     EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
     Close();
@@ -757,6 +768,10 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
             ASSERT_FALSE(LoggedEntries().empty());
             EXPECT_NE(LoggedEntries()[0].text.find(u"big.xlsx"), std::u16string::npos);
             EXPECT_NE(LoggedEntries()[0].text.find(u"disk full"), std::u16string::npos);
+            const std::u16string error = operation == ZuFileOperation::kRename
+                                             ? u"disk full (-34); the changes are in big.vellacord.xlsx"
+                                             : u"disk full (-34)";
+            EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"big.xlsx", error}));
             if (operation == ZuFileOperation::kRename) {
                 EXPECT_EQ(Files(), (std::vector<std::string>{"big.vellacord.xlsx", "big.xlsx"}));
                 std::filesystem::remove(PosixPath("big.vellacord.xlsx"));
@@ -807,6 +822,106 @@ TEST_F(WorkbookSourceTest, ARoundTripThroughALibreOfficeWorkbookKeepsWhatWasNotT
     EXPECT_EQ(shown.at({4, 3}), "Bravo two");
     EXPECT_EQ(shown.at({13, 1}), "Z-1");
     EXPECT_EQ(shown.at({12, 2}), "3.50") << "a cell that was not written keeps its format";
+}
+
+// A workbook source reads and writes Unicode (character set 2). It used to leave its character
+// set at 0, Mac OS Roman, so that text taken from a workbook was encoded for Mac OS Roman.
+TEST_F(WorkbookSourceTest, AWorkbookSourceIsUnicode) {
+    CopyFixture("keys.xlsx");
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    for (const bool forUpdate : {false, true}) {
+        SCOPED_TRACE(forUpdate ? "for update" : "to read");
+        ASSERT_EQ(Open("keys.xlsx", forUpdate), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Source()->charset, 2);
+        EXPECT_EQ(DelimitedCharacterSetEncoding(Source()->charset), kZuEncodingUtf8);
+        Close();
+    }
+    WriteFile("new.xlsx", "");
+    ASSERT_EQ(Open("new.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Source()->charset, 2) << "a new workbook too";
+    Close();
+
+    // Keys and values outside Mac OS Roman go in and come back whole.
+    const std::u16string key = u"\u0416-1";
+    const std::u16string name = u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u2013 \u65E5\u672C \U0001F600";
+    ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Set(key, u"Name", name, true), SFWK_OK) << ErrorText();
+    Close();
+    ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(key, u"Name"), name);
+    const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
+    EXPECT_EQ(CellOf(view, "Data!A13"), (std::pair<std::string, std::string>{"s", Utf8(key.c_str())}));
+    EXPECT_EQ(CellOf(view, "Data!C13"), (std::pair<std::string, std::string>{"s", Utf8(name.c_str())}));
+}
+
+// What the source does not write is carried through its save: every other part keeps its
+// bytes (chart, image, comments, calculation chain, styles, the other sheet), and in the sheet
+// it wrote only the dimension and the cells differ. Loading the workbook into a model of its
+// cells and saving that used to drop whatever the model did not hold.
+TEST_F(WorkbookSourceTest, EveryPartTheSourceDoesNotWriteIsCarriedThrough) {
+    const std::filesystem::path original = std::filesystem::path(VC_LAYER_FIXTURES) / "extras.xlsx";
+    std::filesystem::copy_file(original, PosixPath("extras.xlsx"));
+    UseDD(u"\tK[*]\tV");
+    ASSERT_EQ(Open("extras.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"2", u"V"), u"item 2");
+    EXPECT_EQ(Set(u"2", u"V", u"changed"), SFWK_OK) << ErrorText();
+    EXPECT_EQ(Set(u"new", u"V", u"added", true), SFWK_OK) << ErrorText();
+    Close();
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+
+    const auto before = workbook_test::PartDigests(original, PosixPath("parts.out"));
+    const auto after = workbook_test::PartDigests(PosixPath("extras.xlsx"), PosixPath("parts.out"));
+    const std::set<std::string> written = {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",
+                                           "xl/_rels/workbook.xml.rels", "[Content_Types].xml"};
+    for (const auto& [part, digest] : before) {
+        ASSERT_EQ(after.count(part), 1u) << part;
+        if (written.count(part) == 0) {
+            EXPECT_EQ(after.at(part), digest) << part;
+        }
+    }
+    for (const auto& entry : after) EXPECT_TRUE(before.count(entry.first) == 1 || written.count(entry.first) == 1) << entry.first;
+    for (const char* kept : {"xl/calcChain.xml", "xl/charts/chart1.xml", "xl/media/image1.png", "xl/comments/comment1.xml",
+                             "xl/drawings/drawing1.xml", "xl/styles.xml", "xl/workbook.xml", "xl/worksheets/sheet2.xml"})
+        EXPECT_EQ(before.count(kept), 1u) << kept;
+
+    const std::string sheetBefore = workbook_test::PartBytes(original, "xl/worksheets/sheet1.xml", PosixPath("a"));
+    const std::string sheetAfter =
+        workbook_test::PartBytes(PosixPath("extras.xlsx"), "xl/worksheets/sheet1.xml", PosixPath("b"));
+    const auto outside = [](const std::string& xml) {
+        const std::size_t dimension = xml.find("<dimension");
+        const std::size_t dimensionEnd = xml.find("/>", dimension) + 2;
+        const std::size_t data = xml.find("<sheetData>");
+        const std::size_t dataEnd = xml.find("</sheetData>");
+        return xml.substr(0, dimension) + "|" + xml.substr(dimensionEnd, data - dimensionEnd) + "|" + xml.substr(dataEnd);
+    };
+    EXPECT_EQ(outside(sheetAfter), outside(sheetBefore));
+
+    const workbook_test::OpenpyxlView view = Openpyxl("extras.xlsx");
+    EXPECT_EQ(CellOf(view, "Data!B2"), (std::pair<std::string, std::string>{"s", "changed"}));
+    EXPECT_EQ(CellOf(view, "Data!B3"), (std::pair<std::string, std::string>{"s", "item 3"}));
+    EXPECT_EQ(CellOf(view, "Other!A1"), (std::pair<std::string, std::string>{"s", "untouched"}));
+    ASSERT_EQ(Open("extras.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"new", u"V"), u"added");
+}
+
+// The messages of the workbook source and of its save at closing, as the user reads them.
+TEST_F(WorkbookSourceTest, TheWorkbookMessagesAreWordedForTheUser) {
+    const struct {
+        int32_t id;
+        const char16_t* text;
+    } cases[] = {
+        {193, u"Can’t save workbook|Can’t save the changes made to Excel Workbook ‘^1’ (error ‘^2’)."},
+        {205, u"Out of memory|There’s not enough free memory to open an Excel Workbook (data descriptor ‘^1’)."},
+        {206, u"Can’t open workbook|The Excel Workbook ‘^2’ can’t be opened (the system reports error ‘^3’; data "
+              u"descriptor ‘^1’)."},
+        {207, u"Sheet not found|The sheet named ‘^3’ wasn’t found in Excel Workbook ‘^2’ (data descriptor ‘^1’)."},
+        {208, u"No such field column|A column header for field ‘^4’ wasn’t found in ‘^3’ of Excel Workbook ‘^2’ (data "
+              u"descriptor ‘^1’)."},
+        {209, u"No such key column|A column header for key field ‘^4’ wasn’t found in ‘^3’ of Excel Workbook ‘^2’ "
+              u"(data descriptor ‘^1’)."},
+        {210, u"Can’t create workbook|The Excel Workbook ‘^2’ can’t be created (error ‘^3’; data descriptor ‘^1’)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageText(kMessagesStringList, c.id), c.text) << c.id;
 }
 
 }  // namespace
