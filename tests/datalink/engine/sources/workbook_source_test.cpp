@@ -887,14 +887,7 @@ TEST_F(WorkbookSourceTest, EveryPartTheSourceDoesNotWriteIsCarriedThrough) {
     const std::string sheetBefore = workbook_test::PartBytes(original, "xl/worksheets/sheet1.xml", PosixPath("a"));
     const std::string sheetAfter =
         workbook_test::PartBytes(PosixPath("extras.xlsx"), "xl/worksheets/sheet1.xml", PosixPath("b"));
-    const auto outside = [](const std::string& xml) {
-        const std::size_t dimension = xml.find("<dimension");
-        const std::size_t dimensionEnd = xml.find("/>", dimension) + 2;
-        const std::size_t data = xml.find("<sheetData>");
-        const std::size_t dataEnd = xml.find("</sheetData>");
-        return xml.substr(0, dimension) + "|" + xml.substr(dimensionEnd, data - dimensionEnd) + "|" + xml.substr(dataEnd);
-    };
-    EXPECT_EQ(outside(sheetAfter), outside(sheetBefore));
+    EXPECT_EQ(workbook_test::OutsideSheetData(sheetAfter), workbook_test::OutsideSheetData(sheetBefore));
 
     const workbook_test::OpenpyxlView view = Openpyxl("extras.xlsx");
     EXPECT_EQ(CellOf(view, "Data!B2"), (std::pair<std::string, std::string>{"s", "changed"}));
