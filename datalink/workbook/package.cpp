@@ -2,10 +2,13 @@
 #include "datalink/workbook/package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <limits>
 
 #include "datalink/workbook/workbook_error.h"
 
@@ -159,10 +162,101 @@ std::string Package::Read(std::string_view name) const {
 
 namespace {
 
-// Adds or replaces one part; the bytes must outlive zip_close.
+// Written parts are deflated here, at zlib's default level, and handed to libzip already
+// compressed: libzip would deflate a replaced part at its own default, the best level, which
+// takes three to four times as long on a sheet's XML for a few percent of its size, and libzip
+// 1.7 keeps no other level for a part whose method stays deflate.
+constexpr int kDeflateLevel = Z_DEFAULT_COMPRESSION;
+
+// A part as a raw deflate stream, with what a zip entry records of it.
+struct DeflatedPart {
+    std::string stream;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    std::time_t written = 0;
+    std::size_t at = 0;
+    zip_error_t error{};
+};
+
+std::unique_ptr<DeflatedPart> Deflate(const std::string& name, const std::string& bytes) {
+    auto part = std::make_unique<DeflatedPart>();
+    part->size = bytes.size();
+    part->written = std::time(nullptr);
+    uLong crc = crc32(0, nullptr, 0);
+    z_stream z{};
+    if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw Error("Can't write the part " + name + ": zlib can't deflate");
+    part->stream.resize(deflateBound(&z, static_cast<uLong>(bytes.size())));
+    constexpr std::size_t kStep = std::numeric_limits<uInt>::max();
+    std::size_t in = 0;
+    int status = Z_OK;
+    z.next_out = reinterpret_cast<Bytef*>(part->stream.data());
+    z.avail_out = static_cast<uInt>(std::min(part->stream.size(), kStep));
+    while (status == Z_OK) {
+        const std::size_t step = std::min(bytes.size() - in, kStep);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + in));
+        z.avail_in = static_cast<uInt>(step);
+        crc = crc32(crc, z.next_in, z.avail_in);
+        in += step;
+        status = deflate(&z, in == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    }
+    const std::size_t written = z.total_out;
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) throw Error("Can't write the part " + name + ": zlib can't deflate it");
+    part->stream.resize(written);
+    part->crc = static_cast<uint32_t>(crc);
+    zip_error_init(&part->error);
+    return part;
+}
+
+// libzip's source over a deflated part: it stats as deflated data with its size and checksum,
+// so libzip copies it into the package as it is.
+zip_int64_t ReadDeflatedPart(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* part = static_cast<DeflatedPart*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            part->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t n = std::min<std::size_t>(length, part->stream.size() - part->at);
+            std::memcpy(data, part->stream.data() + part->at, n);
+            part->at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME;
+            stat->size = part->size;
+            stat->comp_size = part->stream.size();
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = part->crc;
+            stat->mtime = part->written;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&part->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&part->error);
+            delete part;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&part->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+// Adds or replaces one part.
 void PutPart(zip_t* zip, const std::string& name, const std::string& bytes) {
-    zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+    std::unique_ptr<DeflatedPart> part = Deflate(name, bytes);
+    zip_source_t* source = zip_source_function(zip, ReadDeflatedPart, part.get());
     if (source == nullptr) throw Error("Can't write the part " + name + ": " + zip_strerror(zip));
+    part.release();  // the source owns it now
     const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     if (index >= 0) {
         if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
@@ -176,7 +270,6 @@ void PutPart(zip_t* zip, const std::string& name, const std::string& bytes) {
         zip_source_free(source);
         throw Error("Can't write the part " + name + ": " + zip_strerror(zip));
     }
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 0);
 }
 
 }  // namespace

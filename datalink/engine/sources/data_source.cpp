@@ -10,6 +10,7 @@
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/odbc_source.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 
 namespace {
@@ -33,6 +34,7 @@ void InitDataSource(DataSource& source) {
     source.delimitedStream.reset();
     source.agent.reset();
     source.odbc.reset();
+    source.workbook.reset();
     source.record = ZuDelimitedRecord();
     source.flags = 0;
     source.file.Clear();

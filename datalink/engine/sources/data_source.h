@@ -99,7 +99,7 @@ inline constexpr std::size_t kDataSourceErrorTextUnits = 256;
 // Units of a snapshot's index key, terminator included.
 inline constexpr std::size_t kIndexKeyUnits = 64;
 
-// Flags of a snapshot source (and 0x10 of a workbook).
+// Flags of a snapshot source (and 0x10 of a workbook: opened for update).
 inline constexpr uint16_t kSnapshotFileOpen = 0x01;
 inline constexpr uint16_t kSnapshotIndexOpen = 0x02;
 inline constexpr uint16_t kSnapshotDeleteIndex = 0x04;  // delete the data/index file on closing
@@ -110,6 +110,7 @@ inline constexpr uint16_t kSnapshotWriteBack = 0x40;
 
 struct DataSource;
 struct OdbcSource;
+struct WorkbookSource;
 
 // What field access hands to a source of another kind than a snapshot.
 struct DataSourceFieldRequest {
@@ -151,6 +152,8 @@ struct DataSource {
     // An ODBC source's connection and buffers (odbc_source.h); before the agent and streams,
     // which work on its buffer, so that it outlives them.
     std::unique_ptr<OdbcSource> odbc;
+    // A workbook source's workbook, collator and field-to-column map (workbook_source.h).
+    std::unique_ptr<WorkbookSource> workbook;
     std::unique_ptr<ZuStreamAgent> agent;
     // Its sub-value separator is the kind's default repeat separator.
     std::unique_ptr<ZuDelimitedTextStream> delimitedStream;
@@ -184,7 +187,8 @@ DataSource* CreateDataSource(int32_t slot, ZuDataKind kind);
 // Closes the source in a slot, when there is one: a snapshot writes itself back when it was
 // updated and opened to be written back, closes its data/index file and deletes it when it is
 // a temporary one, or when it is not to be kept and nothing remains to be written back; other
-// kinds close through their operations. The slot becomes empty.
+// kinds close through their operations (a workbook opened for update lets its file go and is
+// saved when it was changed, logging 193 when that fails). The slot becomes empty.
 void CloseDataSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log);
 // Slot 0 or 1 with the held data descriptor.
 void CloseSnapshotSource(ZuMessageLog* log);

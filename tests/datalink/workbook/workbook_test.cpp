@@ -509,14 +509,7 @@ TEST(WorkbookTest, PartsThatWereNotChangedKeepTheirBytes) {
     // In the changed sheet only the dimension and sheetData differ.
     const std::string original = workbook_test::PartBytes(Fixture("extras.xlsx"), "xl/worksheets/sheet1.xml", sandbox / "a");
     const std::string written = workbook_test::PartBytes(sandbox / "extras.xlsx", "xl/worksheets/sheet1.xml", sandbox / "b");
-    const auto outside = [](const std::string& xml) {
-        const std::size_t dimension = xml.find("<dimension");
-        const std::size_t dimensionEnd = xml.find("/>", dimension) + 2;
-        const std::size_t data = xml.find("<sheetData>");
-        const std::size_t dataEnd = xml.find("</sheetData>");
-        return xml.substr(0, dimension) + "|" + xml.substr(dimensionEnd, data - dimensionEnd) + "|" + xml.substr(dataEnd);
-    };
-    EXPECT_EQ(outside(written), outside(original));
+    EXPECT_EQ(workbook_test::OutsideSheetData(written), workbook_test::OutsideSheetData(original));
     EXPECT_NE(written.find("<dimension ref=\"A1:Z9\"/>"), std::string::npos);
     // The relationships and content types gained the shared strings, nothing else changed.
     const std::string relationships =

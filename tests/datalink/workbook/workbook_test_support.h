@@ -154,6 +154,16 @@ inline std::string PartBytes(const std::filesystem::path& workbook, const std::s
     return ReadFile(scratch);
 }
 
+// A sheet part's XML without its dimension and the contents of its sheetData: what a write of
+// cells leaves as it was.
+inline std::string OutsideSheetData(const std::string& xml) {
+    const std::size_t dimension = xml.find("<dimension");
+    const std::size_t dimensionEnd = xml.find("/>", dimension) + 2;
+    const std::size_t data = xml.find("<sheetData>");
+    const std::size_t dataEnd = xml.find("</sheetData>");
+    return xml.substr(0, dimension) + "|" + xml.substr(dimensionEnd, data - dimensionEnd) + "|" + xml.substr(dataEnd);
+}
+
 // Cell texts in the "ROW COLUMN HEX" lines that make_workbooks.py and inspect_workbook.py
 // write: (row, column) -> text.
 inline std::map<std::pair<uint32_t, uint32_t>, std::string> ReadShownTexts(const std::filesystem::path& path) {
