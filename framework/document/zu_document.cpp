@@ -65,8 +65,7 @@ void ZuDocument::InitForObject(const IPMUnknown* object) {
 
 ZuDocument::~ZuDocument() {
     (void)ResolvePendingPageDestinations();
-    // (The temporary files of the download list are deleted and its transfer handle ended
-    // here.)
+    ReleaseDownloads(*this);
 }
 
 ZuDocument* CreateZuDocument(IDataBase* db) { return db != nullptr ? new ZuDocument(db) : nullptr; }

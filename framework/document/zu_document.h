@@ -29,6 +29,7 @@
 
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_bounds.h"
+#include "framework/net/download_owner.h"
 #include "framework/text/ustring.h"
 #include "host/core/ids.h"
 #include "host/core/uid.h"
@@ -76,7 +77,7 @@ protected:
     ~ZuBaseDocument() override = default;
 };
 
-class ZuDocument : public ZuBaseDocument {
+class ZuDocument : public ZuBaseDocument, public IZuDownloadOwner {
 public:
     // ---- Construction and lifetime (zu_document.cpp) ----
     // Count 1, owned by the creator; nothing pending. The database is not counted: the
@@ -154,6 +155,13 @@ public:
     std::unique_ptr<K2PageItemListIterator> CreateSpreadItemIterator(int32_t spreadIndex,
                                                                      bool withMasterItems) const;
 
+    // ---- Downloads (zu_document.cpp) ----
+    // The URL downloads made for this document and their transfer handle; the destructor
+    // releases them (temporary files deleted, handle ended).
+    DownloadList& GetDownloads() override { return downloads_; }
+    CURL* GetTransferHandle() const override { return transferHandle_; }
+    void SetTransferHandle(CURL* handle) override { transferHandle_ = handle; }
+
     // ---- Hyperlink page destinations (zu_document.cpp) ----
     // Settles the destinations that wait for their page; true when one was settled. An empty
     // list answers false.
@@ -162,7 +170,8 @@ public:
     // (Text styles, languages and hyperlinks come with the host's text.)
 
 protected:
-    // Resolves the pending page destinations, then frees what the wrapper collected.
+    // Resolves the pending page destinations, then frees what the wrapper collected and
+    // releases its downloads.
     ~ZuDocument() override;
 
     void InitForObject(const IPMUnknown* object);
@@ -173,8 +182,9 @@ private:
     bool FindMasterPage(int32_t pageIndex, MasterPage& page) const;
     int32_t CountMasterPages() const;
 
-    // (The download list and its transfer handle go here.)
     IDataBase* database_ = nullptr;
+    DownloadList downloads_;
+    CURL* transferHandle_ = nullptr;
     // (hyperlink UID, page index) of hyperlinks whose page destination waits for its page.
     std::vector<std::pair<int32_t, int32_t>> pendingPageDestinations_;
     // (The cache of resolved font faces comes with the fonts.)
