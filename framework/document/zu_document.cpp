@@ -61,6 +61,7 @@ ZuDocument::ZuDocument(const IPMUnknown* object) { InitForObject(object); }
 void ZuDocument::InitForObject(const IPMUnknown* object) {
     database_ = object != nullptr ? ::GetDataBase(object) : nullptr;
     pendingPageDestinations_.clear();
+    faceCache_.clear();
 }
 
 ZuDocument::~ZuDocument() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,55 @@ TEST_F(StrokeRefsTest, CustomStylesByName) {
     EXPECT_EQ(ZuStrokeRef(doc_.get(), unknown).GetStrokeStyle(), ZuStrokeStyleRef{});
     EXPECT_EQ(ZuStrokeRef(doc_.get(), ZuStrokeSpec{}).GetStrokeStyle(), ZuStrokeStyleRef{});
     EXPECT_EQ(ZuStrokeRef(nullptr, spec).GetStrokeStyle(), ZuStrokeStyleRef{});
+}
+
+TEST_F(SwatchRefsTest, CustomResourcesResolveTheSameAfterSaveAndReopening) {
+    ResourceBuilder builder(db_);
+    const UID brand = builder.AddProcessSwatch("Brand", kPMCsCalCMYK, {0.1, 0.2, 0.3, 0.4});
+    ASSERT_NE(builder.AddTint(brand, 40), kInvalidUID);
+    ASSERT_NE(builder.AddStrokeStyle(kDottedStrokeStyleBoss, "Fine Dots", {1.5}), kInvalidUID);
+    ASSERT_NE(builder.AddFontFamily("Humanist"), kInvalidUID);
+    constexpr char16_t kQuotes[4] = {u'<', u'>', u'"', u'"'};
+    ASSERT_NE(builder.AddLanguage("German: 1996 Reform", kQuotes), kInvalidUID);
+
+    // What the wrapper answers for each: colour specs, stroke specs, a styled face, a code.
+    auto answers = [](ZuDocument& doc) {
+        std::string text;
+        for (const char16_t* name : {u"Brand", u"Brand 40%", u"Black", u"C=0 M=0 Y=100 K=0"}) {
+            ZuColorSpec spec;
+            const std::u16string_view view(name);
+            text += doc.GetColorSpec(doc.FindSwatch(view.data(), view.size()), spec) ? "+" : "-";
+            text += std::to_string(spec.kind) + ":" + std::to_string(spec.kind == ZuColorSpec::kIndex ? spec.index : -1) +
+                    ":" + U8(spec.name.View()) + " ";
+        }
+        for (const char16_t* name : {u"Fine Dots", u"ThickThin"}) {
+            ZuStrokeSpec spec;
+            const std::u16string_view view(name);
+            text += doc.GetStrokeSpec(doc.FindStrokeStyle(view.data(), view.size()), spec) ? "+" : "-";
+            text += std::to_string(spec.kind) + ":" + std::to_string(spec.index) + ":" + U8(spec.name.View()) + " ";
+        }
+        const UID humanist = doc.FindFontFamily(PMString("Humanist"), PMString(""), 0);
+        text += doc.ResolveStyledFace({humanist, PMString("Book")}, 3).style.GetUTF8String() + " ";
+        UID language;
+        int32_t code = -1;
+        text += doc.FindLanguage(PMString("German: 1996 Reform"), false, language) && doc.GetLanguageCode(language, code)
+                    ? std::to_string(code)
+                    : "none";
+        return text;
+    };
+    const std::string before = answers(*doc_);
+    EXPECT_EQ(before,
+              "+2:-1:Brand +2:-1:Brand 40% +1:2:Black +1:6:C=0 M=0 Y=100 K=0 +2:0:Fine Dots +1:7: Bold Italic 70");
+
+    const std::filesystem::path file = Sandbox() / "resources.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    doc_.reset();
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    ErrorCode error = kSuccess;
+    IDataBase* reopened = OpenDocument(file, &error);
+    ASSERT_NE(reopened, nullptr) << error.Get();
+    ZuRefPtr<ZuDocument> again(CreateZuDocument(reopened));
+    EXPECT_EQ(answers(*again), before);
 }
 
 TEST_F(SwatchRefsTest, NamesOfAnyUTF16AreReadWithinTheirLength) {
