@@ -1,7 +1,7 @@
 // ZuDocument: the framework's handle on one open host document.
 //
-// Every wrapper of the framework (page items, iterators, and later stories, tables and the
-// colour and stroke references) holds a counted reference to one ZuDocument and reaches the
+// Every wrapper of the framework (page items, iterators, the colour and stroke references,
+// and later stories and tables) holds a counted reference to one ZuDocument and reaches the
 // host document through it: its database, root, document object and workspace, layers,
 // spreads, master spreads and pages. A wrapper is made per operation over the document's
 // database and dies with its last reference (ZuRefCountedObject); it also keeps what the
@@ -15,8 +15,10 @@
 // The members are grouped by subject below; each group lives in a source file of its own
 // (zu_document.cpp holds construction, host objects, names, layers, spreads and pages;
 // zu_page_item.cpp the classification of items; page_item_iterators.cpp the spread
-// iterator), so that later groups (text styles, languages, fonts, hyperlinks) come as files
-// of their own.
+// iterator; font_faces.cpp the font faces; swatch_refs.cpp swatches and stroke styles;
+// document_languages.cpp the languages), so that later groups (text styles, hyperlinks) come
+// as files of their own. The wrapper also owns the URL downloads made for the document
+// (download_owner.h).
 //
 // Host main thread only: the count and the lists are changed without locks.
 #pragma once
