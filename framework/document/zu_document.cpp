@@ -61,12 +61,12 @@ ZuDocument::ZuDocument(const IPMUnknown* object) { InitForObject(object); }
 void ZuDocument::InitForObject(const IPMUnknown* object) {
     database_ = object != nullptr ? ::GetDataBase(object) : nullptr;
     pendingPageDestinations_.clear();
+    faceCache_.clear();
 }
 
 ZuDocument::~ZuDocument() {
     (void)ResolvePendingPageDestinations();
-    // (The temporary files of the download list are deleted and its transfer handle ended
-    // here.)
+    ReleaseDownloads(*this);
 }
 
 ZuDocument* CreateZuDocument(IDataBase* db) { return db != nullptr ? new ZuDocument(db) : nullptr; }

@@ -1,7 +1,7 @@
 // ZuDocument: the framework's handle on one open host document.
 //
-// Every wrapper of the framework (page items, iterators, and later stories, tables and the
-// colour and stroke references) holds a counted reference to one ZuDocument and reaches the
+// Every wrapper of the framework (page items, iterators, the colour and stroke references,
+// and later stories and tables) holds a counted reference to one ZuDocument and reaches the
 // host document through it: its database, root, document object and workspace, layers,
 // spreads, master spreads and pages. A wrapper is made per operation over the document's
 // database and dies with its last reference (ZuRefCountedObject); it also keeps what the
@@ -15,8 +15,10 @@
 // The members are grouped by subject below; each group lives in a source file of its own
 // (zu_document.cpp holds construction, host objects, names, layers, spreads and pages;
 // zu_page_item.cpp the classification of items; page_item_iterators.cpp the spread
-// iterator), so that later groups (text styles, languages, fonts, hyperlinks) come as files
-// of their own.
+// iterator; font_faces.cpp the font faces; swatch_refs.cpp swatches and stroke styles;
+// document_languages.cpp the languages), so that later groups (text styles, hyperlinks) come
+// as files of their own. The wrapper also owns the URL downloads made for the document
+// (download_owner.h).
 //
 // Host main thread only: the count and the lists are changed without locks.
 #pragma once
@@ -24,20 +26,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_bounds.h"
+#include "framework/net/download_owner.h"
 #include "framework/text/ustring.h"
+#include "framework/document/value_records.h"
 #include "host/core/ids.h"
+#include "host/core/pm_string.h"
 #include "host/core/uid.h"
 #include "host/layout/geometry.h"
 
 class ICommand;
 class IDataBase;
 class IDocument;
+class IFontFace;
 class IGeometry;
+class ILanguage;
+class ILanguageList;
 class IPMUnknown;
 class IWorkspace;
 class K2PageItemListIterator;
@@ -71,12 +81,27 @@ enum ZuContentKind : int32_t {
     kZuNoContent = 5,          // no such item, or nothing classifiable
 };
 
+// A face of a font family: the family's UID in the document's font list (kInvalidUID for
+// none) and a style name. The empty face has neither.
+struct ZuFontFace {
+    UID family;
+    PMString style;
+};
+
+// A stroke style of a document: its type class and UID; both invalid until resolved.
+struct ZuStrokeStyleRef {
+    ClassID typeClass;
+    UID style;
+
+    friend bool operator==(const ZuStrokeStyleRef&, const ZuStrokeStyleRef&) = default;
+};
+
 class ZuBaseDocument : public ZuRefCountedObject {
 protected:
     ~ZuBaseDocument() override = default;
 };
 
-class ZuDocument : public ZuBaseDocument {
+class ZuDocument : public ZuBaseDocument, public IZuDownloadOwner {
 public:
     // ---- Construction and lifetime (zu_document.cpp) ----
     // Count 1, owned by the creator; nothing pending. The database is not counted: the
@@ -154,15 +179,106 @@ public:
     std::unique_ptr<K2PageItemListIterator> CreateSpreadItemIterator(int32_t spreadIndex,
                                                                      bool withMasterItems) const;
 
+    // ---- Downloads (zu_document.cpp) ----
+    // The URL downloads made for this document and their transfer handle; the destructor
+    // releases them (temporary files deleted, handle ended).
+    DownloadList& GetDownloads() override { return downloads_; }
+    CURL* GetTransferHandle() const override { return transferHandle_; }
+    void SetTransferHandle(CURL* handle) override { transferHandle_ = handle; }
+
     // ---- Hyperlink page destinations (zu_document.cpp) ----
     // Settles the destinations that wait for their page; true when one was settled. An empty
     // list answers false.
     bool ResolvePendingPageDestinations();
 
-    // (Text styles, languages and hyperlinks come with the host's text.)
+    // ---- Font faces (font_faces.cpp; the word rules are in font_names.h) ----
+    // Bits: bit 0 bold, bit 1 italic; only the two low bits count. Names of faces are the
+    // host's and compare unit for unit.
+    //
+    // The family of a host font in the document's font list (added to it with the flag, as
+    // the list's family-of-face lookup does) and the font's style name (with family
+    // kInvalidUID when the list cannot place it); the empty face for a null font.
+    ZuFontFace GetFontFaceRef(const IFontFace* font, uint8_t flag) const;
+    // Appends the face's style name; false (nothing appended) when the face has no family or
+    // no style name.
+    bool GetFaceStyleName(ustring& out, const ZuFontFace& face) const;
+    // Appends the full name (flag set) or native full name (flag clear) of the family's style
+    // that matches the face's style name loosely (blanks and case ignored); false when the
+    // family or such a style is absent.
+    bool GetFontFaceName(ustring& out, const ZuFontFace& face, bool flag) const;
+    // Appends the family's spelling of its "Regular" style; false when it has none.
+    bool GetRegularFaceName(ustring& out, const ZuFontFace& face) const;
+    // The family's own spelling of a style matched loosely; for an empty name that of
+    // "Regular" when the family has it; otherwise the name as given.
+    PMString GetCanonicalStyleName(UID family, const PMString& style) const;
+    // A face of the same family whose style carries the bits: the style itself when its name
+    // already says them, else the style toggled by the family, else (for the family's regular
+    // face) the plain style of the bits, else the family's styles scanned for one whose full
+    // name differs only in the bits; a face of a design class keeps to faces of that class.
+    // The family with an empty style when none does. Answers, found or not, are cached for
+    // the life of the wrapper by (bits, family, style count, full name of the face asked for,
+    // or its style name when it has no face).
+    ZuFontFace ResolveStyledFace(const ZuFontFace& face, int32_t bits);
+    ZuFontFace GetPlainFace(const ZuFontFace& face) { return ResolveStyledFace(face, 0); }
+    // Appends the style name for the bits: the plain style name of the bits for a face without
+    // family or style, the face's own for bits 0, the resolved style when there is one (true
+    // in these cases); otherwise a composed name (ComposeStyledFontName) and false.
+    bool GetStyledFontName(ustring& out, const ZuFontFace& face, int32_t bits);
+    // Same nonzero family, both style names non-empty, and the names equal as they are or as
+    // NormalizeStyleName leaves their text (the bits it finds are not compared).
+    bool FontFacesMatch(const ZuFontFace& a, const ZuFontFace& b) const;
+    // The family of the document's font list with that name (or native name); with a nonzero
+    // flag a catalogue family the document lacks is added. kInvalidUID when none.
+    UID FindFontFamily(const PMString& familyName, const PMString& styleName, uint8_t flag) const;
+
+    // ---- Swatches and stroke styles (swatch_refs.cpp) ----
+    // The swatch with exactly this name; kInvalidUID when none (or for a null name).
+    UID FindSwatch(const char16_t* name, std::size_t length) const;
+    // The swatch of a built-in colour index: 0 None, 1 Paper, 2 Black, 3 Registration, 4 to
+    // 9 the six default process swatches by name; kInvalidUID for 11 (no colour) and any
+    // other index.
+    UID GetBuiltInSwatch(int32_t index) const;
+    // The colour record of a swatch: kInvalidUID gives index 11; the built-in swatches and
+    // the six default process swatches their index; any other swatch its name. The name area
+    // holds the swatch's name in every case but index 11. False, with index 2, for a UID that
+    // is no swatch.
+    bool GetColorSpec(UID swatch, ZuColorSpec& spec) const;
+    // The stroke style with this name (as stored, or a built-in's translation), by the
+    // workspace's stroke style table; an invalid reference when none.
+    ZuStrokeStyleRef FindStrokeStyle(const char16_t* name, std::size_t length) const;
+    // The built-in stroke style of an index 0 to 10; an invalid reference for other indexes.
+    ZuStrokeStyleRef GetBuiltInStrokeStyle(int32_t index) const;
+    // The stroke record of a style: a built-in's index (by its stored key), else its name.
+    // False when the table has no such style.
+    bool GetStrokeSpec(const ZuStrokeStyleRef& style, ZuStrokeSpec& spec) const;
+
+    // ---- Languages (document_languages.cpp) ----
+    // The built-in language table (code, English name), searched from the last entry.
+    struct LanguageEntry {
+        int32_t code;
+        const char* name;
+    };
+    static const LanguageEntry kLanguageTable[12];
+
+    // The language's name, translated, copied with PMStringToUStr; empty when the UID is no
+    // language.
+    void GetLanguageName(UID language, char16_t* buffer, std::size_t capacity) const;
+    // The code of the table entry whose name equals the language's translated name, ignoring
+    // ASCII case; false when none does or the name is empty.
+    [[nodiscard]] bool GetLanguageCode(UID language, int32_t& code) const;
+    // The document's language of a table code (by its table name), copied in from the session
+    // when the document lacks it; false for a code not in the table or a language not found.
+    [[nodiscard]] bool FindLanguageByCode(int32_t code, UID& language) const;
+    // The table name translated, then FindLanguageInDocument with adding allowed.
+    [[nodiscard]] bool FindLanguageByTableName(const char* name, UID& language) const;
+    // A translated copy of the name, then FindLanguageInDocument.
+    [[nodiscard]] bool FindLanguage(const PMString& name, bool add, UID& language) const;
+
+    // (Text styles and hyperlinks come with the host's text.)
 
 protected:
-    // Resolves the pending page destinations, then frees what the wrapper collected.
+    // Resolves the pending page destinations, then frees what the wrapper collected and
+    // releases its downloads.
     ~ZuDocument() override;
 
     void InitForObject(const IPMUnknown* object);
@@ -173,11 +289,13 @@ private:
     bool FindMasterPage(int32_t pageIndex, MasterPage& page) const;
     int32_t CountMasterPages() const;
 
-    // (The download list and its transfer handle go here.)
     IDataBase* database_ = nullptr;
+    DownloadList downloads_;
+    CURL* transferHandle_ = nullptr;
     // (hyperlink UID, page index) of hyperlinks whose page destination waits for its page.
     std::vector<std::pair<int32_t, int32_t>> pendingPageDestinations_;
-    // (The cache of resolved font faces comes with the fonts.)
+    // Style indexes of resolved faces by key (ResolveStyledFace); -1 for none found.
+    std::unordered_map<std::u16string, int32_t> faceCache_;
 };
 
 // A new wrapper with count 1; null for a null database.
