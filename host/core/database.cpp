@@ -316,6 +316,7 @@ void DataBase::LoadStoredImage(UID uid, ImplementationID impl, IPMUnknown* objec
         ReadImage(object, impl, readWrite, image);
         return;
     }
+    if (obj->imageCount == 0) return;
     StoredImage* run = fileImages_.data() + obj->firstImage;
     StoredImage* end = run + obj->imageCount;
     StoredImage* found = std::find_if(run, end, [impl](const StoredImage& image) { return image.impl == impl; });

@@ -209,7 +209,9 @@ private:
             if (table_[at].present) visit(UID(static_cast<uint32_t>(at)), table_[at]);
         for (const auto& [uid, obj] : beyond_) visit(uid, obj);
     }
+    // An empty run may start anywhere, even past the array once it is let go.
     std::span<const StoredImage> FileRun(const Object& obj) const {
+        if (obj.imageCount == 0) return {};
         return {fileImages_.data() + obj.firstImage, obj.imageCount};
     }
     // The object's stored images as a map of their own, from now on.

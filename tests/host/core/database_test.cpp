@@ -441,6 +441,37 @@ TEST_F(DataBaseTest, StoredImagesVisitedAsSlicesAndAsMapsAgree) {
     EXPECT_EQ(maps, slices);
 }
 
+// Once every object of an opened document is made, every image of its file has been read
+// and the file's bytes are let go: the document still saves the same bytes and reads the
+// same, and its objects still answer.
+TEST_F(DataBaseTest, ADocumentWhoseEveryObjectIsMadeSavesTheSameBytes) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string original = ReadFile(file);
+    RestartHost();
+    LoadModel();
+    auto* db = dynamic_cast<DataBase*>(OpenDocument(file));
+    ASSERT_NE(db, nullptr);
+    // Only the implementations the file holds images of, so nothing new is saved.
+    std::set<std::pair<UID, ImplementationID>> stored;
+    db->VisitStoredImageSlices([&stored](UID uid, ClassID, std::span<const StoredImage> images) {
+        for (const StoredImage& image : images) stored.emplace(uid, image.impl);
+    });
+    ASSERT_FALSE(stored.empty());
+    for (UID uid : db->UIDs()) {
+        InterfacePtr<IPMUnknown> object(db->Instantiate(uid, kIID_IUNKNOWN));
+        ASSERT_TRUE(object);
+        for (const InterfaceEntry& e : host().Model().InterfacesOf(db->GetClass(uid)))
+            if (stored.count({uid, e.impl}) != 0) InterfacePtr<IPMUnknown>(object->QueryInterface(e.iid));
+    }
+    db->VisitStoredImageSlices([](UID, ClassID, std::span<const StoredImage> images) { EXPECT_TRUE(images.empty()); });
+    for (UID uid : db->UIDs()) EXPECT_FALSE(db->CaptureAllImages(uid).empty());
+    ExpectSampleData(db);
+    const std::filesystem::path copy = Sandbox() / "copy.vcd";
+    ASSERT_EQ(SaveDocumentAs(db, copy), kSuccess);
+    EXPECT_EQ(ReadFile(copy), original);
+}
+
 // A document is read to the end of what its file gives, whatever size the file says it has:
 // from a pipe (size 0) it comes in blocks. A folder cannot be read.
 TEST_F(DataBaseTest, ADocumentOpensFromAPipeAndAFolderCannotBeRead) {
