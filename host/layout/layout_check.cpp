@@ -23,7 +23,8 @@
 // records need in one array of the objects, found by binary search on their UIDs.
 #include <algorithm>
 #include <set>
-#include <string>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,7 +40,7 @@ enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLay
 
 // Reads a whole record from an image.
 template <class Record>
-bool Decode(const std::string& image, Record* record) {
+bool Decode(std::string_view image, Record* record) {
     ImageReader reader(image);
     record->Xfer(reader);
     if (!reader.Good() || !reader.AtEnd()) return false;
@@ -68,9 +69,12 @@ public:
 
     bool Run(const DataBase& db) {
         root_ = db.GetRootUID();
-        db.VisitStoredImages([this](UID uid, ClassID cls, const ImageMap& images) {
+        objects_.reserve(db.ObjectCount());
+        uids_.reserve(db.ObjectCount());
+        db.VisitStoredImageSlices([this](UID uid, ClassID cls, std::span<const StoredImage> images) {
             if (ok_) ok_ = ReadObject(uid, cls, images);
         });
+        MakePlaces();
         return ok_ && CheckLists() && CheckReferences() && CheckTree();
     }
 
@@ -100,12 +104,27 @@ private:
                 }
             }
             for (const InterfaceEntry& e : model_.InterfacesOf(cls)) info.impls.push_back(e.impl);
+            // In the stored images' order, so an object's images and these are met in one pass.
+            std::sort(info.impls.begin(), info.impls.end());
+            info.impls.erase(std::unique(info.impls.begin(), info.impls.end()), info.impls.end());
         }
         return *(lastInfo_ = &classes_.emplace(cls, std::move(info)).first->second);
     }
 
-    // Siblings name one parent after another, so the last object found is tried first.
+    // UIDs close together (as a document's are) are found through a table by UID; others by
+    // binary search, trying first the last object found (siblings name one parent after
+    // another).
+    void MakePlaces() {
+        if (uids_.empty() || uids_.back().Get() > 2 * uids_.size() + 1024) return;
+        placeOf_.assign(std::size_t{uids_.back().Get()} + 1, kNoPlace);
+        for (std::size_t i = 0; i < uids_.size(); ++i) placeOf_[uids_[i].Get()] = static_cast<uint32_t>(i);
+    }
     Entry* Find(UID uid) {
+        if (!placeOf_.empty()) {
+            const uint32_t at = uid.Get();
+            if (at >= placeOf_.size() || placeOf_[at] == kNoPlace) return nullptr;
+            return &objects_[placeOf_[at]];
+        }
         if (lastFound_ < uids_.size() && uids_[lastFound_] == uid) return &objects_[lastFound_];
         auto it = std::lower_bound(uids_.begin(), uids_.end(), uid);
         if (it == uids_.end() || *it != uid) return nullptr;
@@ -123,16 +142,20 @@ private:
         return k == Kind::kPageItem || k == Kind::kUnknown;
     }
 
-    bool ReadObject(UID uid, ClassID cls, const ImageMap& images) {
+    bool ReadObject(UID uid, ClassID cls, std::span<const StoredImage> images) {
         const ClassInfo& info = InfoOf(cls);
         Entry entry;
         entry.uid = uid;
         entry.kind = info.kind;
         const bool layout = info.kind != Kind::kOther && info.kind != Kind::kUnknown;
         entry.hasHierarchy = layout && info.kind != Kind::kDocumentLayer;
-        for (const auto& [impl, image] : images) {
-            if (std::find(info.impls.begin(), info.impls.end(), impl) == info.impls.end()) continue;
-            if (!ReadRecord(uid, impl, image, &entry)) return false;
+        // Both in implementation order (the file's order is checked as it is read).
+        auto impl = info.impls.begin();
+        for (const StoredImage& image : images) {
+            while (impl != info.impls.end() && *impl < image.impl) ++impl;
+            if (impl == info.impls.end()) break;
+            if (*impl != image.impl) continue;
+            if (!ReadRecord(uid, image.impl, image.bytes, &entry)) return false;
         }
         objects_.push_back(std::move(entry));
         uids_.push_back(uid);
@@ -140,64 +163,65 @@ private:
     }
 
     template <class Record>
-    static bool Just(const std::string& image) {
+    static bool Just(std::string_view image) {
         Record r;
         return Decode(image, &r);
     }
 
-    bool ReadRecord(UID uid, ImplementationID impl, const std::string& image, Entry* entry) {
-        const uint32_t id = impl.Get();
-        if (id == kPersistHierarchyImpl.Get()) return Decode(image, &entry->hierarchy);
-        if (id == kPersistSpreadLayerImpl.Get()) {
-            UIDRecord layer;
-            if (!Decode(image, &layer)) return false;
-            entry->hasSpreadLayer = true;
-            entry->docLayer = layer.uid;
-            return true;
-        }
-        if (id == kPersistAppliedMasterImpl.Get() || id == kPersistReferencedItemImpl.Get()) {
-            UIDRecord ref;
-            if (!Decode(image, &ref)) return false;
-            if (ref.uid != kInvalidUID)
-                references_.push_back(Reference{ref.uid, id == kPersistAppliedMasterImpl.Get() ? Reference::Want::kMasterSpread
-                                                                                              : Reference::Want::kItem});
-            return true;
-        }
-        if (id == kPersistOverrideListImpl.Get()) {
-            OverrideListRecord overrides;
-            if (!Decode(image, &overrides)) return false;
-            for (const auto& [masterItem, overrideItem] : overrides.entries) {
-                references_.push_back(Reference{masterItem, Reference::Want::kItem});
-                references_.push_back(Reference{overrideItem, Reference::Want::kItem});
+    bool ReadRecord(UID uid, ImplementationID impl, std::string_view image, Entry* entry) {
+        switch (impl.Get()) {
+            case kPersistHierarchyImpl.Get(): return Decode(image, &entry->hierarchy);
+            case kPersistSpreadLayerImpl.Get(): {
+                UIDRecord layer;
+                if (!Decode(image, &layer)) return false;
+                entry->hasSpreadLayer = true;
+                entry->docLayer = layer.uid;
+                return true;
             }
-            return true;
+            case kPersistAppliedMasterImpl.Get():
+            case kPersistReferencedItemImpl.Get(): {
+                UIDRecord ref;
+                if (!Decode(image, &ref)) return false;
+                if (ref.uid != kInvalidUID)
+                    references_.push_back(Reference{ref.uid, impl == kPersistAppliedMasterImpl ? Reference::Want::kMasterSpread
+                                                                                               : Reference::Want::kItem});
+                return true;
+            }
+            case kPersistOverrideListImpl.Get(): {
+                OverrideListRecord overrides;
+                if (!Decode(image, &overrides)) return false;
+                for (const auto& [masterItem, overrideItem] : overrides.entries) {
+                    references_.push_back(Reference{masterItem, Reference::Want::kItem});
+                    references_.push_back(Reference{overrideItem, Reference::Want::kItem});
+                }
+                return true;
+            }
+            // The document's lists are read on the root only.
+            case kPersistSpreadListImpl.Get(): return uid != root_ || Decode(image, &spreads_);
+            case kPersistMasterSpreadListImpl.Get(): return uid != root_ || Decode(image, &masters_);
+            case kPersistLayerListImpl.Get(): return uid != root_ || Decode(image, &layers_);
+            case kPersistTransformImpl.Get(): return Just<MatrixRecord>(image);
+            case kPersistPageGeometryImpl.Get(): return Just<PageSizeRecord>(image);
+            case kPersistPageNameImpl.Get(): return Just<PageNameRecord>(image);
+            case kPersistDocumentLayerImpl.Get(): return Just<DocumentLayerRecord>(image);
+            case kPersistMasterSpreadImpl.Get(): return Just<MasterSpreadRecord>(image);
+            case kPersistFrameDataImpl.Get(): return Just<FrameDataRecord>(image);
+            case kPersistPathGeometryImpl.Get(): {
+                // Every real of a path must be finite, which the scanner checks as it goes.
+                PathRecord path;
+                ImageScanner scanner(image);
+                path.Xfer(scanner);
+                return scanner.Good() && scanner.AtEnd();
+            }
+            case kPersistImageGeometryImpl.Get(): return Just<ImageSizeRecord>(image);
+            case kPersistImageAttributesImpl.Get(): return Just<ImageAttributesRecord>(image);
+            case kPersistItemNameImpl.Get(): return Just<StringRecord>(image);
+            case kPersistLabelDataImpl.Get(): return Just<LabelRecord>(image);
+            case kPersistItemLockImpl.Get(): return Just<BoolRecord>(image);
+            case kPersistTextColumnsImpl.Get(): return Just<ColumnsRecord>(image);
+            case kPersistGraphicBoundsImpl.Get(): return Just<BoundsRecord>(image);
+            default: return true;  // not a layout record
         }
-        if (uid == root_) {
-            if (id == kPersistSpreadListImpl.Get()) return Decode(image, &spreads_);
-            if (id == kPersistMasterSpreadListImpl.Get()) return Decode(image, &masters_);
-            if (id == kPersistLayerListImpl.Get()) return Decode(image, &layers_);
-        }
-        if (id == kPersistTransformImpl.Get()) return Just<MatrixRecord>(image);
-        if (id == kPersistPageGeometryImpl.Get()) return Just<PageSizeRecord>(image);
-        if (id == kPersistPageNameImpl.Get()) return Just<PageNameRecord>(image);
-        if (id == kPersistDocumentLayerImpl.Get()) return Just<DocumentLayerRecord>(image);
-        if (id == kPersistMasterSpreadImpl.Get()) return Just<MasterSpreadRecord>(image);
-        if (id == kPersistFrameDataImpl.Get()) return Just<FrameDataRecord>(image);
-        if (id == kPersistPathGeometryImpl.Get()) {
-            // Every real of a path must be finite, which the scanner checks as it goes.
-            PathRecord path;
-            ImageScanner scanner(image);
-            path.Xfer(scanner);
-            return scanner.Good() && scanner.AtEnd();
-        }
-        if (id == kPersistImageGeometryImpl.Get()) return Just<ImageSizeRecord>(image);
-        if (id == kPersistImageAttributesImpl.Get()) return Just<ImageAttributesRecord>(image);
-        if (id == kPersistItemNameImpl.Get()) return Just<StringRecord>(image);
-        if (id == kPersistLabelDataImpl.Get()) return Just<LabelRecord>(image);
-        if (id == kPersistItemLockImpl.Get()) return Just<BoolRecord>(image);
-        if (id == kPersistTextColumnsImpl.Get()) return Just<ColumnsRecord>(image);
-        if (id == kPersistGraphicBoundsImpl.Get()) return Just<BoundsRecord>(image);
-        return true;  // not a layout record
     }
 
     bool CheckList(const std::vector<UID>& uids, Kind kind) {
@@ -316,6 +340,8 @@ private:
     std::vector<Entry> objects_;  // in UID order, as visited
     std::vector<UID> uids_;       // their UIDs, for the search
     std::size_t lastFound_ = 0;
+    static constexpr uint32_t kNoPlace = UINT32_MAX;
+    std::vector<uint32_t> placeOf_;  // by UID, when UIDs are close together: the place in objects_
     std::vector<Reference> references_;
     UIDListRecord spreads_, masters_, layers_;
     std::unordered_map<ClassID, ClassInfo> classes_;  // its entries stay where they are

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -121,7 +122,11 @@ public:
         const auto* in = reinterpret_cast<const unsigned char*>(bytes_.data() + start_);
         for (std::size_t i = 0; i < N; ++i) {
             uint64_t u = 0;
-            for (int b = 0; b < 8; ++b) u |= static_cast<uint64_t>(in[8 * i + b]) << (8 * b);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&u, in + 8 * i, sizeof u);
+            } else {
+                for (int b = 0; b < 8; ++b) u |= static_cast<uint64_t>(in[8 * i + b]) << (8 * b);
+            }
             std::memcpy(v[i], &u, sizeof u);
         }
     }
@@ -138,6 +143,11 @@ private:
     }
     uint64_t Little(std::size_t n) const {
         uint64_t u = 0;
+        // The stored order is the machine's on most machines: then the bytes are the value.
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&u, bytes_.data() + start_, n);
+            return u;
+        }
         for (std::size_t i = 0; i < n; ++i) u |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[start_ + i])) << (8 * i);
         return u;
     }
