@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -297,8 +298,17 @@ bool TextCheck::CheckRuns(UID strand, ClassID cls, const std::u16string& text) {
 ErrorCode CheckOpenedDocument(const ObjectModel&, DataBase& db) {
     TextCheck check;
     bool any = false;
-    db.VisitStoredImages([&check, &any](UID uid, ClassID cls, const ImageMap& images) {
-        check.Add(uid, cls, &images);
+    // The check reads the images after the walk, so it keeps copies of those it reads (the text
+    // classes' only); the slices of the others are never copied.
+    std::vector<std::unique_ptr<ImageMap>> images;
+    db.VisitStoredImageSlices([&](UID uid, ClassID cls, std::span<const StoredImage> slices) {
+        const ImageMap* map = nullptr;
+        if (IsTextClass(cls)) {
+            auto copy = std::make_unique<ImageMap>();
+            for (const StoredImage& image : slices) copy->emplace(image.impl, std::string(image.bytes));
+            map = images.emplace_back(std::move(copy)).get();
+        }
+        check.Add(uid, cls, map);
         any = any || (IsTextClass(cls) && cls != kDocBoss && cls != kDocWorkspaceBoss);
     });
     if (!any) return kSuccess;

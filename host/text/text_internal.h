@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/database.h"
@@ -135,7 +136,7 @@ struct StrokeStyleRecord {
 
 // Reads a record from a whole image: true when it reads good, to the last byte, and valid.
 template <class Record>
-bool DecodeImage(const std::string& image, Record* record) {
+bool DecodeImage(std::string_view image, Record* record) {
     InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(image));
     if (!s) return false;
     record->ReadWrite(s.get());

@@ -10,6 +10,8 @@
 // kDamagedFileError.
 #include <map>
 #include <set>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "host/core/database.h"
@@ -26,10 +28,10 @@ public:
     explicit Checker(const ObjectModel& model) : model_(model) {}
 
     bool Run(const DataBase& db) {
-        db.VisitStoredImages([this](UID uid, ClassID cls, const ImageMap& images) {
+        db.VisitStoredImageSlices([this](UID uid, ClassID cls, std::span<const StoredImage> images) {
             classes_[uid] = cls;
-            for (const auto& [impl, image] : images)
-                if (ok_) ok_ = ReadRecord(uid, impl, image);
+            for (const StoredImage& image : images)
+                if (ok_) ok_ = ReadRecord(uid, image.impl, image.bytes);
         });
         return ok_ && CheckLists() && CheckTints();
     }
@@ -41,12 +43,12 @@ private:
     };
 
     template <class Record>
-    static bool Just(const std::string& image) {
+    static bool Just(std::string_view image) {
         Record r;
         return DecodeImage(image, &r);
     }
 
-    bool ReadRecord(UID uid, ImplementationID impl, const std::string& image) {
+    bool ReadRecord(UID uid, ImplementationID impl, std::string_view image) {
         if (impl == kPersistColorDataImpl) return Just<ColorRecord>(image);
         if (impl == kPersistFontFamilyImpl) return Just<FamilyRecord>(image);
         if (impl == kPersistLanguageImpl) return Just<LanguageRecord>(image);
