@@ -318,12 +318,13 @@ protected:
         if (!data || stream == nullptr || !stream->IsReading() || !data->HasDefaults() || (option && option->GetBool()) ||
             !IsObjectOf(object.GetDataBase(), object.GetUID(), kImageItemBoss))
             return ErrorUtils::PMSetGlobalErrorCode(kFailure);
-        std::string bytes;
-        uint8_t piece[4096];
-        for (std::size_t n = 0; (n = stream->XferByte(piece, sizeof piece)) > 0;) {
-            bytes.append(reinterpret_cast<const char*>(piece), n);
-            if (n < sizeof piece) break;
-        }
+        // The rest of the stream, from where it stands.
+        const uint64_t start = stream->Seek(0, kSeekFromCurrent);
+        const uint64_t end = stream->Seek(0, kSeekFromEnd);
+        stream->Seek(static_cast<int64_t>(start), kSeekFromStart);
+        std::string bytes(end > start ? end - start : 0, '\0');
+        if (stream->XferByte(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size()) != bytes.size())
+            return ErrorUtils::PMSetGlobalErrorCode(kPictureFormatError);
         PictureHeader header;
         if (ReadPictureHeader(bytes, PictureTypeOfBytes(bytes), &header) != kSuccess)
             return ErrorUtils::PMSetGlobalErrorCode(kPictureFormatError);
