@@ -454,9 +454,12 @@ TEST_F(LinksTest, EveryCommandUndoesAndRedoes) {
         std::function<ErrorCode()> run;
     };
     const Step steps[] = {
-        {"Place", [&] { return Place(Local("a.png"), frame_); }},
+        {"Place", [&] {
+             const ErrorCode placed = Place(Local("a.png"), frame_);
+             Touch("a.png", 5000);  // for the update
+             return placed;
+         }},
         {"Update", [&] {
-             Touch("a.png", 5000);
              UID out;
              return facade->UpdateLink(picture(), 0, 0, &out);
          }},
