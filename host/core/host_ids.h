@@ -185,9 +185,6 @@ inline constexpr ClassID kSetContentNameCmdBoss{42008};   // names the content o
 inline constexpr ClassID kLinkResourceBoss{0xF0000030};   // a link resource of a document
 inline constexpr ClassID kLinksCmdBoss{0xF0000031};       // one changing operation of the link and import utilities
 inline constexpr ClassID kPlaceOptionsBoss{0xF0000032};   // the provider of kPlaceOptionsService
-inline constexpr ClassID kLinkErrorStringBoss{0xF0000033};     // error strings of the codes 0x8C00-0x8CFF
-inline constexpr ClassID kImportErrorStringBoss{0xF0000034};   // error strings of the codes 0x7300-0x73FF
-inline constexpr ClassID kGeneralErrorStringBoss{0xF0000035};  // error strings of the codes 0-0xFF
 inline constexpr ClassID kFirstImportProviderBoss{0xF0000040}; // the import providers, one class per type
                                                                // of the file type registry, up to 0xF0000048
 
@@ -346,9 +343,6 @@ inline constexpr ImplementationID kPersistContentNameImpl{0xF0000712};     // IC
 inline constexpr ImplementationID kSetContentNameCmdImpl{0xF0000713};
 inline constexpr ImplementationID kLinksCmdImpl{0xF0000714};
 inline constexpr ImplementationID kLinksCmdDataImpl{0xF0000715};           // the operation of kLinksCmdBoss
-inline constexpr ImplementationID kLinkErrorStringServiceImpl{0xF0000716};
-inline constexpr ImplementationID kImportErrorStringServiceImpl{0xF0000717};
-inline constexpr ImplementationID kGeneralErrorStringServiceImpl{0xF0000718};
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 

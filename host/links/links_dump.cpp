@@ -3,7 +3,7 @@
 //
 //   picture UID pixels=WxH format=N colour=N ...item fields... resource=UID linked=TICKS state=STATE
 //   resource UID uri="..." id="file" format="PNG" embedded=0|1 web=0|1 bytes=N
-//   columns UID ...the layout's fields... content="..."
+//   columns UID ...the layout's fields... content="..." (when the content has a name)
 //
 // STATE is none, missing, normal or changed. The picture and columns lines take the layout's
 // image and columns writers' fields first.
@@ -53,7 +53,8 @@ void WriteResource(IDataBase* db, UID uid, DumpLine& line) {
 void WriteColumns(IDataBase* db, UID uid, DumpLine& line) {
     if (gColumnsWriter && gColumnsWriter->write != nullptr) gColumnsWriter->write(db, uid, line);
     InterfacePtr<IContentName> name(db, uid);
-    if (name) line.Text("content", name->GetName());
+    // Only a named content shows, so outlines of documents without names stay as they were.
+    if (name && !name->GetName().empty()) line.Text("content", name->GetName());
 }
 
 std::vector<ImplementationID> With(const std::optional<DumpWriter>& base, ImplementationID impl) {
