@@ -20,7 +20,10 @@ includes() {
 }
 
 includes host 'framework/|datalink/|textflow/|taggedtext/' "host/ includes no framework, engine or plug-in"
-includes host/core 'host/(files|layout|text|win)/' "host/core is below the other host folders"
+includes host/core 'host/(files|layout|links|text|win)/' "host/core is below the other host folders"
+includes host/layout 'host/links/' "host/layout sits below host/links"
+includes host/files 'host/links/' "host/files sits below host/links"
+includes host/links 'host/(text|win|tables|select|script|ui|app|testing)/' "host/links builds on host/core, host/files and host/layout only"
 includes framework 'datalink/|textflow/|taggedtext/' "framework/ includes no engine or plug-in"
 includes framework/base 'host/|framework/(text|files|log|document|net)/' "framework/base includes nothing above it"
 includes framework/text 'framework/(files|log|document|net)/' "framework/text sits below the file layer"
@@ -89,8 +92,10 @@ linked() {
   fi
 }
 
-linked 'host_(core|win|files|text|layout)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
-linked 'host_core' 'host_(files|layout|text|win)' "host_core is below the other host libraries"
+linked 'host_(core|win|files|text|layout|links)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
+linked 'host_core' 'host_(files|layout|links|text|win)' "host_core is below the other host libraries"
+linked 'host_(files|layout)' 'host_links' "host_files and host_layout are below host_links"
+linked 'host_links' 'host_(text|win)' "host_links builds on host_core, host_files and host_layout only"
 linked 'host_win' 'host_(files|layout)' "host_win is below host_files"
 linked 'framework_.*' 'datalink_.*|Vellacord.*' "framework libraries link no engine or plug-in"
 linked 'framework_base' 'host_.*|framework_.*' "framework_base links nothing above it"

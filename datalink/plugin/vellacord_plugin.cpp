@@ -3,6 +3,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/data_source.h"
+#include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/tag_data.h"
 #include "datalink/shared/vellacord_ids.h"
@@ -84,6 +85,7 @@ PluginResources MakeResources() {
         AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
     };
     r.moduleResources = CoreStringListResources();
+    for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
     r.strings = {
         {"43A1cSetDDSet", "Set Data Descriptor Set"},
         {"43A1cSetDDTuple", "Set Data Descriptor"},

@@ -39,8 +39,10 @@ const HostClassLink gHostErrorStringBoss{ClassDefinition{
 
 REGISTER_HOST_IMPLEMENTATION(HostErrorStringService, kHostErrorStringServiceImpl)
 
-const ErrorStringTable& HostErrorStrings() {
-    static const ErrorStringTable table{
+namespace {
+
+ErrorStringTable& HostErrorStringTable() {
+    static ErrorStringTable table{
         kHostErrorStringTable,
         {
             {kCannotOpenFileError, "The file cannot be opened."},
@@ -51,6 +53,14 @@ const ErrorStringTable& HostErrorStrings() {
     return table;
 }
 
+}  // namespace
+
+const ErrorStringTable& HostErrorStrings() { return HostErrorStringTable(); }
+
+void AddHostErrorStrings(const std::vector<ErrorStringEntry>& entries) {
+    for (const ErrorStringEntry& e : entries) HostErrorStringTable().entries.push_back(e);
+}
+
 void ErrorUtils::PMSetGlobalErrorCode(ErrorCode code) { gGlobalError = code; }
 
 ErrorCode ErrorUtils::PMGetGlobalErrorCode() { return gGlobalError; }
@@ -59,12 +69,16 @@ PMString ErrorUtils::PMGetErrorString(ErrorCode code) {
     Host* host = Host::Current();
     if (host == nullptr) return PMString();
     ServiceRegistry& services = host->Services();
+    InterfacePtr<IErrorStringService> hostService;
     for (ClassID cls : services.ProviderClasses(kErrorStringService)) {
         InterfacePtr<IK2ServiceProvider> provider(services.QueryProvider(kErrorStringService, cls));
         InterfacePtr<IErrorStringService> service(provider, IErrorStringService::kIID);
         if (service && (service->GetPluginID().Get() & kPrefixMask) == (code.Get() & kPrefixMask))
             return service->GetUserErrorString(code);
+        if (cls == kHostErrorStringBoss) hostService = service;
     }
+    // Codes of the host whose prefix no plug-in owns (1, 29450 ...) are in the host's table.
+    if (hostService && hostService->HasUserErrorString(code)) return hostService->GetUserErrorString(code);
     return PMString();
 }
 

@@ -61,6 +61,9 @@ struct HostClassLink {
 
 // The host's own error-string table.
 const ErrorStringTable& HostErrorStrings();
+// Adds entries to it (host libraries, while they load). An entry of a code whose prefix no
+// plug-in owns answers for that code too (PMGetErrorString asks the host's table last).
+void AddHostErrorStrings(const std::vector<ErrorStringEntry>& entries);
 
 // A step of host start that a host library adds while it loads (the font catalogue, the
 // session's built-in swatches ...). Steps run in the order added, once the session and its

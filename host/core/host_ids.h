@@ -85,6 +85,21 @@ inline constexpr PMIID kIID_IFONTFAMILY{15875};           // IFontFamily on a fo
 inline constexpr PMIID kIID_IDOCFONTLIST{15876};          // IDocFontList on workspaces: the font families in use
 inline constexpr PMIID kIID_ISTROKESTYLEUTILS{23044};     // IStrokeStyleUtils on the utils boss: a workspace's table
 inline constexpr PMIID kIID_ISWATCHUTILS{90376};          // ISwatchUtils on the utils boss: built-in, named, made swatches
+// Interfaces of placing and links (host/links; "op N" as above).
+inline constexpr PMIID kIID_ILINK{35900};                 // ILink on placed pictures: resource, object, state
+inline constexpr PMIID kIID_ILINKRESOURCE{35901};         // ILinkResource: URI, identity text, format, embedded bytes
+inline constexpr PMIID kIID_ILINKMANAGER{35905};          // ILinkManager on a document: its links and resources
+inline constexpr PMIID kIID_ILINKUTILS{35917};            // ILinkUtils on the utils boss: the link of an item
+inline constexpr PMIID kIID_ILINKFACADE{35927};           // ILinkFacade on the utils boss: make, embed, update, relink
+inline constexpr PMIID kIID_IIMPORTUTILS{29462};          // IImportUtils on the utils boss: import a URI, place
+inline constexpr PMIID kIID_IPLACEBUFFER{29442};          // IPlaceBuffer on a document: the item an import made
+inline constexpr PMIID kIID_IPLACEOPTIONS{29449};         // IPlaceOptions on the place-options provider
+inline constexpr PMIID kIID_IPLACEPREFS{9487};            // IPlacePrefs on the session workspace and its command
+inline constexpr PMIID kIID_IIMPORTPROVIDER{5891};        // IImportProvider on the import providers
+inline constexpr PMIID kIID_IIMPORTPICTURECMDDATA{5890};  // IImportPictureCmdData on the import-picture command
+inline constexpr PMIID kIID_INEWOBJECTCMDDATA{11276};     // INewObjectCmdData on the new-object command
+inline constexpr PMIID kIID_IIMPORTOPTIONDATA{3616};      // IBoolData: the import-picture command's option
+inline constexpr PMIID kIID_ICONTENTNAME{42017};          // IContentName on a text frame's column item
 
 // Interfaces of the text model, attributes and styles (host/text; "op N" in the headers is the Nth slot).
 inline constexpr PMIID kIID_IPMPERSIST{0x101};            // IPMPersist: every attribute object answers it
@@ -152,6 +167,7 @@ inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on
 inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
+inline constexpr PMIID kIID_ILINKSCMDDATA{0xF0000124};         // ILinksCmdData on kLinksCmdBoss (host/links)
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -206,6 +222,17 @@ inline constexpr ClassID kResizeItemsCmdBoss{11304};      // gives items a new w
 inline constexpr ClassID kCenterContentCmdBoss{11308};    // centres contents in their frames
 inline constexpr ClassID kTransformItemsCmdBoss{11332};   // applies a matrix to items
 inline constexpr ClassID kSetPageItemNameCmdBoss{11390};  // names items
+// Classes and commands of placing and links (host/links).
+inline constexpr ClassID kPictureItemBoss{5890};          // a placed picture: an image with a link; derives from kImageItemBoss
+inline constexpr ClassID kImportPictureCmdBoss{5891};     // imports a picture stream into a picture object
+inline constexpr ClassID kNewObjectCmdBoss{11265};        // makes an object of a class below a parent
+inline constexpr ClassID kSetPlacePrefsCmdBoss{9616};     // sets the session's place preferences (session only)
+inline constexpr ClassID kSetContentNameCmdBoss{42008};   // names the content of a text frame (IContentName)
+inline constexpr ClassID kLinkResourceBoss{0xF0000030};   // a link resource of a document
+inline constexpr ClassID kLinksCmdBoss{0xF0000031};       // one changing operation of the link and import utilities
+inline constexpr ClassID kPlaceOptionsBoss{0xF0000032};   // the provider of kPlaceOptionsService
+inline constexpr ClassID kFirstImportProviderBoss{0xF0000040}; // the import providers, one class per type
+                                                               // of the file type registry, up to 0xF0000048
 
 // Classes of the text model, attributes and styles (host/text). The strand classes and the
 // owned-item placeholders are the host's numbers; the rest are the stand-in's.
@@ -285,6 +312,8 @@ inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
 inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
+inline constexpr ServiceID kImportProviderService{5889};           // picture import providers (host/links)
+inline constexpr ServiceID kPlaceOptionsService{29443};            // the place options (host/links)
 
 // Host implementations that plug-in class definitions may name.
 inline constexpr ImplementationID kSubjectImpl{0xF0000201};                // ISubject
@@ -443,6 +472,29 @@ inline constexpr ImplementationID kReplaceTextCmdImpl{0xF0000752};
 inline constexpr ImplementationID kApplyTextAttrCmdImpl{0xF0000753};
 inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
 inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
+// Host implementations of host/links.
+inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
+inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent
+inline constexpr ImplementationID kLinkManagerImpl{0xF0000802};            // ILinkManager
+inline constexpr ImplementationID kLinkUtilsImpl{0xF0000803};              // ILinkUtils
+inline constexpr ImplementationID kLinkFacadeImpl{0xF0000804};             // ILinkFacade
+inline constexpr ImplementationID kImportUtilsImpl{0xF0000805};            // IImportUtils
+inline constexpr ImplementationID kPlaceBufferImpl{0xF0000806};            // IPlaceBuffer
+inline constexpr ImplementationID kPlaceOptionsImpl{0xF0000807};           // IPlaceOptions
+inline constexpr ImplementationID kPlaceOptionsProviderImpl{0xF0000808};   // provider of kPlaceOptionsService
+inline constexpr ImplementationID kPersistPlacePrefsImpl{0xF0000809};      // IPlacePrefs, persistent
+inline constexpr ImplementationID kPlacePrefsImpl{0xF000080A};             // IPlacePrefs (on its command)
+inline constexpr ImplementationID kSetPlacePrefsCmdImpl{0xF000080B};
+inline constexpr ImplementationID kImportProviderImpl{0xF000080C};         // IImportProvider
+inline constexpr ImplementationID kImportProviderServiceImpl{0xF000080D};  // provider of kImportProviderService
+inline constexpr ImplementationID kNewObjectCmdDataImpl{0xF000080E};       // INewObjectCmdData
+inline constexpr ImplementationID kNewObjectCmdImpl{0xF000080F};
+inline constexpr ImplementationID kImportPictureCmdDataImpl{0xF0000810};   // IImportPictureCmdData
+inline constexpr ImplementationID kImportPictureCmdImpl{0xF0000811};
+inline constexpr ImplementationID kPersistContentNameImpl{0xF0000812};     // IContentName, persistent
+inline constexpr ImplementationID kSetContentNameCmdImpl{0xF0000813};
+inline constexpr ImplementationID kLinksCmdImpl{0xF0000814};
+inline constexpr ImplementationID kLinksCmdDataImpl{0xF0000815};           // the operation of kLinksCmdBoss
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 
@@ -464,3 +516,13 @@ inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could n
 inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
 inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
 inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
+// Error codes of placing and links (host/links has their texts).
+inline constexpr ErrorCode kCancelError{2};                   // the user cancelled
+inline constexpr ErrorCode kPictureFormatError{29450};        // a picture that cannot be read or of no known format
+inline constexpr ErrorCode kNoLinkError{35842};               // the item has no link
+inline constexpr ErrorCode kLinkedFileMissingError{35850};    // the linked file is missing
+inline constexpr ErrorCode kNoDownloadsFolderError{35852};    // a download is needed but no downloads folder was given
+inline constexpr ErrorCode kCannotRelinkError{35860};         // the link cannot be relinked (it is embedded)
+inline constexpr ErrorCode kFileNotFoundError{35869};         // a web URI or a missing file cannot be imported
+inline constexpr ErrorCode kTransferFailedError{35870};       // a transfer failed
+inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answered with an error status

@@ -1,6 +1,8 @@
 // Parsing and writing URI text.
 #include "host/files/uri.h"
 
+#include "host/core/pm_stream.h"
+
 namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -123,3 +125,13 @@ std::string URI::GetURI() const {
 }
 
 WideString URICommonUtils::URIEncodingToWideString(std::string_view text) { return WideString(Decode(text)); }
+
+void URI::ReadWrite(IPMStream* stream) {
+    if (stream == nullptr) return;
+    for (std::u16string& component : components_) {
+        WideString text{std::u16string_view(component)};
+        text.ReadWrite(stream);
+        if (stream->IsReading()) component = std::u16string(text.View());
+    }
+    if (stream->IsReading() && stream->GetStreamState() != kStreamStateGood) components_ = {};
+}

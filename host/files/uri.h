@@ -15,6 +15,8 @@
 
 #include "host/core/pm_string.h"
 
+class IPMStream;
+
 // The host's plain UTF-16 string.
 using AString = std::u16string;
 
@@ -37,6 +39,11 @@ public:
     void SetURIW(std::u16string_view text);
     std::string GetURI() const;
     WideString GetURIW() const;
+
+    // Reads or writes the URI by the stream's direction: its five components in order, each a
+    // 32-bit UTF-16 unit count and the units (a host string's form). A read cut short leaves
+    // the URI empty and the stream not good.
+    void ReadWrite(IPMStream* stream);
 
     friend bool operator==(const URI&, const URI&) = default;
 

@@ -103,8 +103,8 @@ public:
         if (!h || GetTextContentUID() != kInvalidUID) return false;
         if (h->GetChildCount() == 0) return record_.graphic;
         if (h->GetChildCount() != 1) return false;
-        const ClassID child = ClassOf(::GetDataBase(this), h->GetChildUID(0));
-        return child == kImageItemBoss || child == kOtherGraphicItemBoss;
+        IDataBase* db = ::GetDataBase(this);
+        return IsA(db, h->GetChildUID(0), kImageItemBoss) || IsA(db, h->GetChildUID(0), kOtherGraphicItemBoss);
     }
     bool HasContent() const override {
         InterfacePtr<IHierarchy> h(this, IHierarchy::kIID);
@@ -142,6 +142,7 @@ public:
     explicit PersistTextColumns(IPMUnknown* boss) : PersistRecord(boss) {}
     int32_t GetColumnCount() const override { return record_.count; }
     double GetGutter() const override { return record_.gutter; }
+    UID GetContentUID() const override { return ::GetUID(this); }
     void SetColumns(int32_t count, double gutter) override {
         const ColumnsRecord next{count, gutter};
         if (!next.Valid()) return;

@@ -48,6 +48,9 @@ public:
     // op 4 and op 5; a new column item has 1 column and a gutter of 12 pt.
     virtual int32_t GetColumnCount() const = 0;
     virtual double GetGutter() const = 0;
+    // op 7: the object the frame's content names: the column item itself (host/links gives
+    // it a content name, IContentName).
+    virtual UID GetContentUID() const = 0;
 
     virtual void SetColumns(int32_t count, double gutter) = 0;
 };

@@ -7,6 +7,8 @@
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/page_item_data.h"
+#include "host/links/links.h"
+#include "host/links/place.h"
 
 namespace {
 
@@ -216,9 +218,38 @@ UID DocumentBuilder::AddGroup(UID parent, const std::vector<UID>& members) {
 }
 
 UID DocumentBuilder::AddImage(UID frame, int32_t width, int32_t height, int32_t format, int32_t colorCode) {
+    return NewImage(kImageItemBoss, frame, width, height, format, colorCode);
+}
+
+UID DocumentBuilder::AddPicture(UID frame, int32_t width, int32_t height, uint32_t typeCode, UID resource,
+                                uint64_t linkedTime) {
+    const UID picture = NewImage(kPictureItemBoss, frame, width, height, static_cast<int32_t>(typeCode), 0);
+    InterfacePtr<ILink> link(db_, picture);
+    if (!link || !link->SetLink(resource, linkedTime)) return kInvalidUID;
+    return picture;
+}
+
+UID DocumentBuilder::AddLinkResource(const char* uri, const char* formatName, int32_t flags, const std::string& bytes) {
+    InterfacePtr<ILinkResource> resource(db_, db_->NewUID(kLinkResourceBoss));
+    if (!resource) return kInvalidUID;
+    URI parsed;
+    parsed.SetURI(uri);
+    PMString format(formatName);
+    resource->Set(parsed, format);
+    resource->SetFlags(flags);
+    if ((flags & kResourceEmbedded) != 0) resource->Embed(bytes);
+    return ::GetUID(resource);
+}
+
+void DocumentBuilder::SetContentName(UID columnItem, const char* name) {
+    InterfacePtr<IContentName> content(db_, columnItem);
+    if (content) content->SetName(PMString(name));
+}
+
+UID DocumentBuilder::NewImage(ClassID cls, UID frame, int32_t width, int32_t height, int32_t format, int32_t colorCode) {
     InterfacePtr<IGeometry> frameGeometry(db_, frame);
     if (!frameGeometry || !IsA(db_, frame, kSplineItemBoss)) return kInvalidUID;
-    const UID image = NewItem(kImageItemBoss, frame);
+    const UID image = NewItem(cls, frame);
     InterfacePtr<IImageGeometry> size(db_, image);
     InterfacePtr<IImageAttributes> attributes(db_, image);
     if (!size || !attributes) return kInvalidUID;

@@ -71,6 +71,15 @@ public:
     UID AddImage(UID frame, int32_t width, int32_t height, int32_t format = 0, int32_t colorCode = 0);
     // An other graphic in a frame with the bounds given (in the frame's coordinates).
     UID AddOtherGraphic(UID frame, const PMRect& bounds);
+    // A placed picture (kPictureItemBoss) as AddImage makes an image, its format the type code
+    // ('PNGf' ...), linked to a resource (kInvalidUID: no link) with the file time given.
+    UID AddPicture(UID frame, int32_t width, int32_t height, uint32_t typeCode, UID resource = kInvalidUID,
+                   uint64_t linkedTime = 0);
+    // A link resource for the URI text, with a format name, flags (LinkResourceFlags) and, when
+    // embedded, the bytes.
+    UID AddLinkResource(const char* uri, const char* formatName = "", int32_t flags = 0, const std::string& bytes = {});
+    // The content name of a text frame's column item (IContentName).
+    void SetContentName(UID columnItem, const char* name);
 
     void SetName(UID item, const char* name);
     void SetLabel(UID item, const char* label);
@@ -82,6 +91,7 @@ public:
 
 private:
     UID NewItem(ClassID cls, UID parent);
+    UID NewImage(ClassID cls, UID frame, int32_t width, int32_t height, int32_t format, int32_t colorCode);
     UID MakeSpread(ClassID cls, int32_t pageCount, double width, double height);
 
     IDataBase* db_;
