@@ -27,6 +27,15 @@ std::map<ClassID, DumpWriter>& Writers() {
     return writers;
 }
 
+struct ItemFields {
+    std::vector<DumpWriterFn> writers;
+    std::vector<ImplementationID> shown;
+};
+ItemFields& ExtraItemFields() {
+    static ItemFields fields;
+    return fields;
+}
+
 std::string Hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", v);
@@ -61,6 +70,8 @@ std::string LineOf(IDataBase* db, UID uid) {
         for (const auto& [impl, bytes] : full->CaptureAllImages(uid)) {
             if (writer != nullptr && std::find(writer->shown.begin(), writer->shown.end(), impl) != writer->shown.end())
                 continue;
+            const auto& extra = ExtraItemFields().shown;
+            if (writer != nullptr && std::find(extra.begin(), extra.end(), impl) != extra.end()) continue;
             line += " [" + Hex(impl.Get()) + ": " + std::to_string(bytes.size()) + " bytes]";
         }
     }
@@ -227,6 +238,7 @@ void WriteItemCommon(IDataBase* db, UID uid, DumpLine& line) {
     for (int32_t i = 0; adornments && i < adornments->GetAdornmentCount(); ++i)
         classes += (classes.empty() ? "" : ",") + Hex(adornments->GetNthAdornment(i).Get());
     line.Raw("adornments", "{" + classes + "}");
+    for (DumpWriterFn write : ExtraItemFields().writers) write(db, uid, line);
 }
 
 void WriteSpline(IDataBase* db, UID uid, DumpLine& line) {
@@ -355,6 +367,11 @@ std::string QuoteDumpText(const PMString& text) {
 void RegisterDumpWriter(ClassID cls, const DumpWriter& writer) { Writers()[cls] = writer; }
 
 void UnregisterDumpWriter(ClassID cls) { Writers().erase(cls); }
+
+void RegisterDumpItemFields(DumpWriterFn write, const std::vector<ImplementationID>& shown) {
+    ExtraItemFields().writers.push_back(write);
+    ExtraItemFields().shown.insert(ExtraItemFields().shown.end(), shown.begin(), shown.end());
+}
 
 std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
     auto it = Writers().find(cls);
