@@ -1,11 +1,14 @@
 // Graphic attributes on page items: the utility's reads and creations for every attribute,
 // the apply command (not undoable, refusals that change nothing), attribute objects, the
-// arrowheads, and the outline, file and check on open.
+// arrowheads, and the outline, file and check on open. With VC_UPDATE_GOLDEN=1 in the
+// environment the saved document of the save-and-reopen test is written anew as the fuzz seed
+// fuzz/corpus/document_file/graphics.vcd.
 #include "host/layout/graphic_attributes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -28,6 +31,8 @@ ErrorCode Taken(ErrorCode result) {
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     return result;
 }
+
+const std::filesystem::path kSeed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/graphics.vcd";
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -340,10 +345,19 @@ TEST_F(GraphicAttributesTest, AttributesWrapAndContourSurviveSaveAndReopen) {
     EXPECT_NE(before.find("contour=(2,1.500,128,1,3)"), std::string::npos) << before;
     const std::filesystem::path file = Sandbox() / "graphics.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    const std::string bytes = ReadFile(file);
+    const char* update = std::getenv("VC_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::filesystem::remove(kSeed);
+        std::ofstream(kSeed, std::ios::binary) << bytes;
+    }
     ErrorCode error = kSuccess;
     IDataBase* reopened = OpenDocument(file, &error);
     ASSERT_NE(reopened, nullptr) << error.Get();
     EXPECT_EQ(DumpDocument(reopened), before);
+    const std::filesystem::path again = Sandbox() / "again.vcd";
+    ASSERT_EQ(SaveDocumentAs(reopened, again), kSuccess);
+    EXPECT_EQ(ReadFile(again), bytes);
 }
 
 TEST_F(GraphicAttributesTest, DamagedRecordsAreRefused) {
