@@ -161,25 +161,14 @@ protected:
         else if (data->GetShape() == kOvalPathKind) next = OvalPath(box);
         else return Fail();
         for (UID uid : *items) {
-            InterfacePtr<IItemLockData> lock(db, uid);
-            if (!db->IsValidUID(uid) || !IsA(db, uid, kSplineItemBoss) || (lock && lock->IsLocked()) ||
-                IsOnLockedLayer(db, uid))
-                return Fail();
+            if (!IsChangeableItem(db, uid) || !IsA(db, uid, kSplineItemBoss)) return Fail();
         }
         for (UID uid : *items) {
             InterfacePtr<IPathGeometry> path(db, uid);
             path->SetPaths(next);
         }
     }
-    void DoNotify() override {
-        const UIDList* items = GetItemList();
-        IDataBase* db = items->GetDataBase();
-        ICommand* self = this;
-        for (UID uid : *items) {
-            InterfacePtr<ISubject> subject(db, uid);
-            if (subject) subject->Change(::GetClass(this), kIID_IPAGEITEMADORNMENTLIST, self);
-        }
-    }
+    void DoNotify() override { AnnounceItemChange(this, *GetItemList()); }
 };
 
 struct Registrations {

@@ -65,9 +65,7 @@ protected:
         if (db == nullptr || items->empty()) return Fail();
         std::vector<std::pair<UID, PMMatrix>> changes;
         for (UID uid : *items) {
-            if (!db->IsValidUID(uid) || !IsPageItem(db, uid)) return Fail();
-            InterfacePtr<IItemLockData> lock(db, uid);
-            if ((lock && lock->IsLocked()) || IsOnLockedLayer(db, uid)) return Fail();
+            if (!IsChangeableItem(db, uid) || !IsPageItem(db, uid)) return Fail();
             const UID frame = FrameOf(db, uid);
             const UID picture = frame != kInvalidUID ? PictureOf(db, frame) : kInvalidUID;
             InterfacePtr<ITransform> t(db, picture);
@@ -85,15 +83,10 @@ protected:
         }
     }
     void DoNotify() override {
-        const UIDList* items = GetItemList();
-        IDataBase* db = items->GetDataBase();
-        ICommand* self = this;
-        for (UID uid : *items) {
-            InterfacePtr<ISubject> subject(db, uid);
-            if (subject) subject->Change(::GetClass(this), kIID_IPAGEITEMADORNMENTLIST, self);
-        }
+        AnnounceItemChange(this, *GetItemList());
+        IDataBase* db = GetItemList()->GetDataBase();
         InterfacePtr<ISubject> document(db, db->GetRootUID());
-        if (document) document->Change(::GetClass(this), kDocPageItemProtocol, self);
+        if (document) document->Change(::GetClass(this), kDocPageItemProtocol, this);
     }
 
 private:

@@ -255,26 +255,15 @@ protected:
             values[attr->GetAttributeID().Get()] = attr->GetValue();
         }
         for (UID uid : *items) {
-            if (!db->IsValidUID(uid)) return Fail();
             InterfacePtr<IGraphicAttributes> attrs(db, uid);
-            InterfacePtr<IItemLockData> lock(db, uid);
-            if (!attrs || (lock && lock->IsLocked()) || IsOnLockedLayer(db, uid)) return Fail();
+            if (!IsChangeableItem(db, uid) || !attrs) return Fail();
         }
         for (UID uid : *items) {
             InterfacePtr<IGraphicAttributes> attrs(db, uid);
             for (const auto& [id, value] : values) attrs->SetAttribute(ClassID(id), value);
         }
     }
-    void DoNotify() override {
-        const UIDList* items = GetItemList();
-        IDataBase* db = items->GetDataBase();
-        ICommand* self = this;
-        for (UID uid : *items) {
-            if (db == nullptr || !db->IsValidUID(uid)) continue;
-            InterfacePtr<ISubject> subject(db, uid);
-            if (subject) subject->Change(::GetClass(this), kIID_IPAGEITEMADORNMENTLIST, self);
-        }
-    }
+    void DoNotify() override { AnnounceItemChange(this, *GetItemList()); }
 
 private:
     static void Fail() { ErrorUtils::PMSetGlobalErrorCode(kFailure); }

@@ -93,11 +93,10 @@ protected:
         const TextWrapSettings in = data->GetWrap();
         std::vector<TextWrapSettings> wraps;
         for (UID uid : *items) {
-            if (!db->IsValidUID(uid)) return Fail();
+            if (!IsChangeableItem(db, uid)) return Fail();
             InterfacePtr<ITextWrap> wrap(db, uid);
             InterfacePtr<IContourWrap> contour(db, uid);
-            InterfacePtr<IItemLockData> lock(db, uid);
-            if (!wrap || !contour || (lock && lock->IsLocked()) || IsOnLockedLayer(db, uid)) return Fail();
+            if (!wrap || !contour) return Fail();
             TextWrapSettings next = wrap->GetSettings();
             if (parts & ITextWrapCmdData::kModePart) next.mode = in.mode;
             if (parts & ITextWrapCmdData::kSidePart) next.side = in.side;
@@ -123,15 +122,7 @@ protected:
             }
         }
     }
-    void DoNotify() override {
-        const UIDList* items = GetItemList();
-        IDataBase* db = items->GetDataBase();
-        ICommand* self = this;
-        for (UID uid : *items) {
-            InterfacePtr<ISubject> subject(db, uid);
-            if (subject) subject->Change(::GetClass(this), kIID_IPAGEITEMADORNMENTLIST, self);
-        }
-    }
+    void DoNotify() override { AnnounceItemChange(this, *GetItemList()); }
 
 private:
     static void Fail() { ErrorUtils::PMSetGlobalErrorCode(kFailure); }
