@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/base_ratio_reporter.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -219,37 +220,6 @@ void UndoMoveOurs(benchmark::State& state, int) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            seconds_[run.run_name.str()] =
-                run.run_type == Run::RT_Aggregate
-                    ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
-                    : run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-14s %9s %12s %12s %10s\n", "row", "N", "ours", "base", "ours/base");
-        for (const auto& [name, ours] : seconds_) {
-            const std::size_t mark = name.find("/ours/");
-            if (mark == std::string::npos) continue;
-            const std::string row = name.substr(0, mark), rest = name.substr(mark + 6);
-            auto base = seconds_.find(row + "/base/" + rest);
-            if (base == seconds_.end()) continue;
-            std::printf("%-14s %9s %9.2f ms %9.2f ms %10.2f\n", row.c_str(), rest.substr(0, rest.find('/')).c_str(),
-                        ours * 1e3, base->second * 1e3, ours / base->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
     benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
         ->Unit(benchmark::kMillisecond)
@@ -272,7 +242,7 @@ int main(int argc, char** argv) {
     Register("UndoMove", "base", MoveOurs, 10000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    BaseRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     delete &TheHost();

@@ -4,10 +4,11 @@
 // master spread with the master items shown on its pages, by the host's interfaces and again
 // through the framework's document wrapper and iterators. The target puts the end marker and
 // a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
-// behind. Seeds: fuzz/corpus/document_file (a document of two objects, the pages-and-masters
-// test document as saved, see tests/host/layout/document_dump_test.cpp, and a document of
-// swatches, tints, stroke styles, font families and languages, see
-// tests/host/text/text_file_test.cpp).
+// behind; its stories are read run by run and paragraph by paragraph. Seeds:
+// fuzz/corpus/document_file (a document of two objects, the pages-and-masters test document as
+// saved, see tests/host/layout/document_dump_test.cpp, the styled-stories document, see
+// tests/host/text/text_file_test.cpp, and a document of swatches, tints, stroke styles, font
+// families and languages, see tests/host/text/text_resource_file_test.cpp).
 #include <zlib.h>
 
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
+#include "host/text/text_model.h"
 
 namespace {
 
@@ -121,6 +123,31 @@ void WalkWithFramework(IDataBase* db) {
     ReleaseDocumentRef(document);
 }
 
+// Every run of both strands of a story asked for by index, and every paragraph.
+void WalkStory(IDataBase* db, UID story) {
+    InterfacePtr<ITextModel> model(db, story);
+    InterfacePtr<IParagraphAccess> paragraphs(db, story);
+    if (!model || !paragraphs) return;
+    for (ClassID cls : {kParaAttrStrandBoss, kCharAttrStrandBoss}) {
+        InterfacePtr<IAttributeStrand> strand(static_cast<IAttributeStrand*>(model->QueryStrand(cls, IAttributeStrand::kIID)));
+        for (TextIndex at = 0; strand && at < model->TotalLength();) {
+            TextIndex start = 0;
+            int32_t length = 0;
+            (void)strand->GetStyleUID(at, &length);
+            (void)strand->GetOverrides(at, &start, &length);
+            if (length < 1) break;
+            at += length;
+        }
+    }
+    for (TextIndex at = 0; at < model->TotalLength();) {
+        int32_t length = 0;
+        (void)paragraphs->GetParagraphExtent(at, &length);
+        InterfacePtr<IPMUnknown> size(paragraphs->QueryAttributeRun(kTextAttrPointSizeBoss, kIID_IUNKNOWN, at, 0, nullptr));
+        if (length < 1) break;
+        at += length;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -150,6 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         WalkSpread(db.get(), masters->GetNthMasterSpreadUID(i));
     WalkWithFramework(db.get());
+    InterfacePtr<IStoryList> stories(db.get(), db->GetRootUID());
+    for (int32_t i = 0; stories && i < stories->GetStoryCount(); ++i) WalkStory(db.get(), stories->GetNthStoryUID(i));
     (void)db->Serialize();
     return 0;
 }

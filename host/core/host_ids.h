@@ -102,6 +102,47 @@ inline constexpr PMIID kIID_IDOCFONTLIST{15876};          // IDocFontList on wor
 inline constexpr PMIID kIID_ISTROKESTYLEUTILS{23044};     // IStrokeStyleUtils on the utils boss: a workspace's table
 inline constexpr PMIID kIID_ISWATCHUTILS{90376};          // ISwatchUtils on the utils boss: built-in, named, made swatches
 
+// Interfaces of the text model, attributes and styles (host/text; "op N" in the headers is the Nth slot).
+inline constexpr PMIID kIID_IPMPERSIST{0x101};            // IPMPersist: every attribute object answers it
+inline constexpr PMIID kIID_ITEXTMODEL{0x202};            // ITextModel on a story: threads, length, strands
+inline constexpr PMIID kIID_ITEXTFOCUSLIST{0x205};        // ITextFocusList on a story: its text focuses
+inline constexpr PMIID kIID_ITEXTSTRAND{0x209};           // ITextStrand on the text strand: chunks of text
+inline constexpr PMIID kIID_IATTRIBUTESTRAND{0x20A};      // IAttributeStrand on paragraph and character strands
+inline constexpr PMIID kIID_IOWNEDITEMSTRAND{0x215};      // IOwnedItemStrand: objects owned at text indexes
+inline constexpr PMIID kIID_ITEXTSTYLE{0x218};            // ITextStyle: a style's based-on, next style and name
+inline constexpr PMIID kIID_ISTYLEATTRIBUTES{0x21B};      // IStyleAttributes: a style's own attribute list
+inline constexpr PMIID kIID_ITEXTATTRKIND{0x232};         // ITextAttrKind on attribute objects: paragraph or not
+inline constexpr PMIID kIID_IPARAGRAPHACCESS{0x233};      // IParagraphAccess on a story: paragraphs, values in effect
+inline constexpr PMIID kIID_ISTYLERESOLVER{0x246};        // IStyleResolver on a document's root: resolved styles
+inline constexpr PMIID kIID_ITEXTATTRIBUTEUTILS{0x28D};   // ITextAttributeUtils on the utils boss
+inline constexpr PMIID kIID_ITEXTMODELCMDS{0x2FE};        // ITextModelCmds on a story: makes the text commands
+inline constexpr PMIID kIID_ITEXTATTRUID{0x1B01};         // ITextAttrUID: an attribute's UID value
+inline constexpr PMIID kIID_ITEXTATTRBOOLEAN{0x1B02};     // ITextAttrBoolean: an attribute's boolean value
+inline constexpr PMIID kIID_ITEXTATTRCLASSID{0x1B03};     // ITextAttrClassID: an attribute's ClassID value
+inline constexpr PMIID kIID_ITEXTATTRINT32{0x1B04};       // ITextAttrInt32: an attribute's 32-bit value
+inline constexpr PMIID kIID_ITEXTATTRTABSTOPS{0x1B05};    // ITextAttrTabStops: an attribute's tab-stop table
+inline constexpr PMIID kIID_ITEXTATTRREALNUMBER{0x1B06};  // ITextAttrRealNumber: an attribute's real value
+inline constexpr PMIID kIID_ITEXTATTRINT16{0x1B07};       // ITextAttrInt16: an attribute's 16-bit value
+inline constexpr PMIID kIID_ITEXTATTRUINT32{0x1B09};      // ITextAttrUInt32: an attribute's unsigned value
+inline constexpr PMIID kIID_ITEXTATTRENUM{0x1B0C};        // ITextAttrEnum: an attribute's enumeration value
+inline constexpr PMIID kIID_ITEXTATTRSTRING{0x1B0D};      // ITextAttrString: an attribute's string value
+inline constexpr PMIID kIID_ITEXTATTRINTVALUE{0x1B0E};    // ITextAttrIntValue: an attribute's signed value
+inline constexpr PMIID kIID_ITEXTATTRPOSITION{0x1B0F};    // ITextAttrPosition: superscript, subscript ...
+inline constexpr PMIID kIID_ITEXTATTRTOGGLE{0x1B10};      // ITextAttrToggle: an attribute's on/off toggle
+inline constexpr PMIID kIID_ITEXTATTRTWOSTATE{0x1B13};    // ITextAttrTwoState: an attribute's two-state value
+inline constexpr PMIID kIID_ITEXTATTRCHOICE{0x1B15};      // ITextAttrChoice: an attribute's small choice value
+inline constexpr PMIID kIID_ITEXTATTRFIGURESTYLE{0x1B16}; // ITextAttrFigureStyle: an attribute's figure style
+inline constexpr PMIID kIID_ITEXTATTRPOSITIONALFORM{0x1B1A};  // ITextAttrPositionalForm
+inline constexpr PMIID kIID_ITEXTATTRSTROKETYPE{0x1B6E};  // ITextAttrStrokeType: a stroke type's two halves
+inline constexpr PMIID kIID_ITEXTATTRONOFF{0x4218};       // ITextAttrOnOff: an attribute's on/off value
+inline constexpr PMIID kIID_ITEXTUTILS{0x421D};           // ITextUtils on the utils boss: special characters
+inline constexpr PMIID kIID_IOWNEDTEXTSPAN{0xCA10};       // IOwnedTextSpan: a span of text an object owns
+inline constexpr PMIID kIID_IOWNEDTEXTSPANFLAG{0x13536};  // IOwnedTextSpanFlag: the flag of such a span
+inline constexpr PMIID kIID_IOWNEDTEXTUTILS{0x1351F};     // IOwnedTextUtils on the utils boss: spans at indexes
+inline constexpr PMIID kIID_ISTYLEINFO{51723};            // IStyleInfo on style nodes: name, full path, kind
+inline constexpr PMIID kIID_IPARASTYLETREE{51724};        // IStyleTree of paragraph styles, on a document workspace
+inline constexpr PMIID kIID_ICHARSTYLETREE{51725};        // IStyleTree of character styles, on a document workspace
+
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
 inline constexpr PMIID kIID_ICOMMAND{0xF0000102};         // ICommand on every command boss
@@ -122,7 +163,15 @@ inline constexpr PMIID kIID_IFONTFACE{0xF0000120};              // IFontFace on 
 inline constexpr PMIID kIID_ISWATCHDATA{0xF0000121};            // ISwatchData on swatches: name, kind, tint
 inline constexpr PMIID kIID_ISTROKESTYLETABLE{0xF0000122};      // IStrokeStyleTable on session and document workspaces
 inline constexpr PMIID kIID_ISTROKESTYLEINFO{0xF0000123};       // IStrokeStyleInfo on a stroke style: name, pattern
+<<<<<<< HEAD
 inline constexpr PMIID kIID_ITEXTWRAPCMDDATA{0xF0000900};       // ITextWrapCmdData on kTextWrapCmdBoss
+=======
+inline constexpr PMIID kIID_ISTORYLIST{0xF0000700};            // IStoryList on a document: its stories (host/text)
+inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on style groups: their entries
+inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
+inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
+inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
+>>>>>>> main
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -220,6 +269,60 @@ inline constexpr ClassID kCircleArrowHeadBoss{0xF0000906};   // "Circle"
 inline constexpr ClassID kBarArrowHeadBoss{0xF0000907};      // "Bar"
 inline constexpr ClassID kTextWrapCmdBoss{0xF0000908};       // sets text wrap and contour (ITextWrapUtils)
 inline constexpr ClassID kApplyFittingCmdBoss{0xF0000909};   // fits pictures by their frames' options
+
+// Classes of the text model, attributes and styles (host/text). The strand classes and the
+// owned-item placeholders are the host's numbers; the rest are the stand-in's.
+inline constexpr ClassID kOwnedItemStrandBoss{0x208};     // a story's owned-item strand
+inline constexpr ClassID kTextStrandBoss{0x234};          // a story's text strand
+inline constexpr ClassID kCharAttrStrandBoss{0x235};      // a story's character attribute strand
+inline constexpr ClassID kParaAttrStrandBoss{0x236};      // a story's paragraph attribute strand
+inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (placeholder)
+inline constexpr ClassID kTableFrameBoss{0xB651};         // a table frame owned at a U+0016 (placeholder)
+inline constexpr ClassID kHyperlinkTextMarkerBoss{0x1353C};  // a hyperlink marker owned at a U+FEFF (placeholder)
+inline constexpr ClassID kTextStoryBoss{0xF0000700};      // a story: text model, strands, subject
+inline constexpr ClassID kTextBlockBoss{0xF0000701};      // a block of a story's text
+inline constexpr ClassID kRunBlockBoss{0xF0000702};       // a block of a strand's runs
+inline constexpr ClassID kStyleBoss{0xF0000703};          // a paragraph or character style
+inline constexpr ClassID kStyleGroupBoss{0xF0000704};     // a group of styles (a tree's root group too)
+inline constexpr ClassID kOwnedTextSpanBoss{0xF0000705};  // a span of text an object owns (made on request)
+inline constexpr ClassID kInsertTextCmdBoss{0xF0000710};  // inserts text (ITextModelCmds op 6)
+inline constexpr ClassID kDeleteTextCmdBoss{0xF0000711};  // deletes text (op 8)
+inline constexpr ClassID kReplaceTextCmdBoss{0xF0000712}; // replaces text (op 10)
+inline constexpr ClassID kApplyTextAttrCmdBoss{0xF0000713};   // merges attributes into runs (op 14)
+inline constexpr ClassID kApplyTextStyleCmdBoss{0xF0000714};  // applies a style to runs (op 15)
+inline constexpr ClassID kClearTextAttrCmdBoss{0xF0000715};   // removes attribute classes from runs (op 17)
+// Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
+inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
+inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
+inline constexpr ClassID kTextAttrHorizontalScaleBoss{0x1B06};     // real, 0.01-10
+inline constexpr ClassID kTextAttrKerningMethodBoss{0x1B07};       // ClassID of a kerning service
+inline constexpr ClassID kTextAttrTrackingBoss{0x1B0B};            // real, -5-50 (1e8 auto)
+inline constexpr ClassID kTextAttrCapitalizationBoss{0x1B11};      // enumeration
+inline constexpr ClassID kTextAttrKerningBoss{0x1B13};             // real, -5-50 (1e8 auto)
+inline constexpr ClassID kTextAttrVerticalScaleBoss{0x1B15};       // real, 0.01-10
+inline constexpr ClassID kTextAttrLeadingBoss{0x1B1B};             // real, -1-5000 (-1 auto)
+inline constexpr ClassID kTextAttrLanguageBoss{0x1B1D};            // UID of a language
+inline constexpr ClassID kTextAttrTabStopsBoss{6953};              // tab-stop table (paragraph)
+inline constexpr ClassID kTextAttrUnderlineBoss{0x1B2A};           // on/off toggle
+inline constexpr ClassID kTextAttrFontFamilyBoss{0x1B2B};          // UID of a font family
+inline constexpr ClassID kTextAttrFigureStyleBoss{0x1B2C};         // figure style
+inline constexpr ClassID kTextAttrPositionBoss{0x1B3C};            // position (superscript ...)
+inline constexpr ClassID kTextAttrStrikethroughBoss{0x1B3D};       // boolean
+inline constexpr ClassID kTextAttrOrdinalBoss{0x1B6C};             // boolean (ordn)
+inline constexpr ClassID kTextAttrFractionBoss{0x1B6D};            // boolean (frac)
+inline constexpr ClassID kTextAttrDiscretionaryLigaturesBoss{0x1B6E};  // boolean (dlig)
+inline constexpr ClassID kTextAttrTitlingBoss{0x1B6F};             // boolean (titl)
+inline constexpr ClassID kTextAttrStylisticAlternateBoss{0x1B7A};  // 16-bit on/off (salt)
+inline constexpr ClassID kTextAttrAlignmentBoss{7038};             // enumeration (paragraph)
+inline constexpr ClassID kTextAttrPositionalFormBoss{0x1B81};      // positional form
+inline constexpr ClassID kTextAttrMarkPositioningBoss{0x1B82};     // boolean (mark)
+inline constexpr ClassID kTextAttrLocalizedFormsBoss{0x1B84};      // boolean (locl)
+inline constexpr ClassID kTextAttrSlashedZeroBoss{0x1B88};         // boolean (zero)
+inline constexpr ClassID kTextAttrStylisticSetsBoss{0x1B89};       // 32-bit mask of stylistic sets
+inline constexpr ClassID kTextAttrHistoricalFormsBoss{0x1B8A};     // boolean (hist)
+inline constexpr ClassID kTextAttrContextualAlternatesBoss{0x1B8C};// boolean (calt)
+inline constexpr ClassID kTextAttrSwashBoss{0x1BCA};               // boolean (swsh)
+inline constexpr ClassID kTextAttrItalicFormsBoss{0x4296};         // boolean (ital)
 
 // Protocols.
 inline constexpr PMIID kDocListProtocol{3585};            // the application's document list changed
@@ -376,6 +479,58 @@ inline constexpr ImplementationID kPersistLanguageListImpl{0xF000061D};    // IL
 inline constexpr ImplementationID kAddLanguageCmdImpl{0xF000061E};
 inline constexpr ImplementationID kMetricsKerningProviderImpl{0xF000061F}; // provider of kKerningMethodService
 inline constexpr ImplementationID kOpticalKerningProviderImpl{0xF0000620}; // provider of kKerningMethodService
+// Host implementations of the text model, attributes and styles (host/text).
+inline constexpr ImplementationID kTextAttrKindImpl{0xF0000700};           // ITextAttrKind of attributes
+inline constexpr ImplementationID kPMPersistImpl{0xF0000701};              // IPMPersist of attributes
+inline constexpr ImplementationID kTextAttrUIDImpl{0xF0000702};            // the value implementations, persistent
+inline constexpr ImplementationID kTextAttrBooleanImpl{0xF0000703};
+inline constexpr ImplementationID kTextAttrClassIDImpl{0xF0000704};
+inline constexpr ImplementationID kTextAttrInt32Impl{0xF0000705};
+inline constexpr ImplementationID kTextAttrTabStopsImpl{0xF0000706};
+inline constexpr ImplementationID kTextAttrRealNumberImpl{0xF0000707};
+inline constexpr ImplementationID kTextAttrInt16Impl{0xF0000708};
+inline constexpr ImplementationID kTextAttrUInt32Impl{0xF0000709};
+inline constexpr ImplementationID kTextAttrEnumImpl{0xF000070A};
+inline constexpr ImplementationID kTextAttrStringImpl{0xF000070B};
+inline constexpr ImplementationID kTextAttrIntValueImpl{0xF000070C};
+inline constexpr ImplementationID kTextAttrPositionImpl{0xF000070D};
+inline constexpr ImplementationID kTextAttrToggleImpl{0xF000070E};
+inline constexpr ImplementationID kTextAttrTwoStateImpl{0xF000070F};
+inline constexpr ImplementationID kTextAttrChoiceImpl{0xF0000710};
+inline constexpr ImplementationID kTextAttrFigureStyleImpl{0xF0000711};
+inline constexpr ImplementationID kTextAttrPositionalFormImpl{0xF0000712};
+inline constexpr ImplementationID kTextAttrStrokeTypeImpl{0xF0000713};
+inline constexpr ImplementationID kTextAttrOnOffImpl{0xF0000714};
+inline constexpr ImplementationID kPersistStyleImpl{0xF0000720};           // ITextStyle, persistent
+inline constexpr ImplementationID kStyleAttributesImpl{0xF0000721};        // IStyleAttributes
+inline constexpr ImplementationID kStyleInfoImpl{0xF0000722};              // IStyleInfo of styles
+inline constexpr ImplementationID kPersistStyleGroupImpl{0xF0000723};      // IStyleGroup, persistent
+inline constexpr ImplementationID kGroupStyleInfoImpl{0xF0000724};         // IStyleInfo of groups
+inline constexpr ImplementationID kPersistParaStyleTreeImpl{0xF0000725};   // IStyleTree (51724), persistent
+inline constexpr ImplementationID kPersistCharStyleTreeImpl{0xF0000726};   // IStyleTree (51725), persistent
+inline constexpr ImplementationID kStyleResolverImpl{0xF0000727};          // IStyleResolver
+inline constexpr ImplementationID kPersistStoryListImpl{0xF0000730};       // IStoryList, persistent
+inline constexpr ImplementationID kPersistTextModelImpl{0xF0000731};       // ITextModel, persistent
+inline constexpr ImplementationID kTextFocusListImpl{0xF0000732};          // ITextFocusList
+inline constexpr ImplementationID kParagraphAccessImpl{0xF0000733};        // IParagraphAccess
+inline constexpr ImplementationID kTextModelCmdsImpl{0xF0000734};          // ITextModelCmds
+inline constexpr ImplementationID kPersistTextStrandImpl{0xF0000735};      // ITextStrand, persistent
+inline constexpr ImplementationID kPersistAttributeStrandImpl{0xF0000736}; // IAttributeStrand, persistent
+inline constexpr ImplementationID kPersistOwnedItemStrandImpl{0xF0000737}; // IOwnedItemStrand, persistent
+inline constexpr ImplementationID kPersistTextBlockImpl{0xF0000738};       // a text block, persistent
+inline constexpr ImplementationID kPersistRunBlockImpl{0xF0000739};        // a run block, persistent
+inline constexpr ImplementationID kOwnedTextSpanImpl{0xF000073A};          // IOwnedTextSpan
+inline constexpr ImplementationID kOwnedTextSpanFlagImpl{0xF000073B};      // IOwnedTextSpanFlag
+inline constexpr ImplementationID kTextUtilsImpl{0xF0000740};              // ITextUtils
+inline constexpr ImplementationID kOwnedTextUtilsImpl{0xF0000741};         // IOwnedTextUtils
+inline constexpr ImplementationID kTextAttributeUtilsImpl{0xF0000742};     // ITextAttributeUtils
+inline constexpr ImplementationID kTextCmdDataImpl{0xF0000743};            // ITextCmdData
+inline constexpr ImplementationID kInsertTextCmdImpl{0xF0000750};
+inline constexpr ImplementationID kDeleteTextCmdImpl{0xF0000751};
+inline constexpr ImplementationID kReplaceTextCmdImpl{0xF0000752};
+inline constexpr ImplementationID kApplyTextAttrCmdImpl{0xF0000753};
+inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
+inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 

@@ -27,13 +27,27 @@ std::map<ClassID, DumpWriter>& Writers() {
     return writers;
 }
 
-struct ItemFields {
-    std::vector<DumpWriterFn> writers;
-    std::vector<ImplementationID> shown;
-};
-ItemFields& ExtraItemFields() {
-    static ItemFields fields;
-    return fields;
+std::vector<DumpWriterFn>& ExtraItemFields() {
+    static std::vector<DumpWriterFn> writers;
+    return writers;
+}
+
+std::map<ClassID, std::vector<ImplementationID>>& ShownElsewhere() {
+    static std::map<ClassID, std::vector<ImplementationID>> shown;
+    return shown;
+}
+
+bool IsShownElsewhere(ClassID cls, ImplementationID impl) {
+    ObjectModel* model = GetObjectModelInstance();
+    for (int depth = 0; depth < 64 && cls; ++depth) {
+        auto it = ShownElsewhere().find(cls);
+        if (it != ShownElsewhere().end() && std::find(it->second.begin(), it->second.end(), impl) != it->second.end())
+            return true;
+        auto base = model != nullptr ? model->BaseClass(cls) : std::nullopt;
+        if (!base) break;
+        cls = *base;
+    }
+    return false;
 }
 
 std::string Hex(uint32_t v) {
@@ -70,8 +84,7 @@ std::string LineOf(IDataBase* db, UID uid) {
         for (const auto& [impl, bytes] : full->CaptureAllImages(uid)) {
             if (writer != nullptr && std::find(writer->shown.begin(), writer->shown.end(), impl) != writer->shown.end())
                 continue;
-            const auto& extra = ExtraItemFields().shown;
-            if (writer != nullptr && std::find(extra.begin(), extra.end(), impl) != extra.end()) continue;
+            if (IsShownElsewhere(cls, impl)) continue;
             line += " [" + Hex(impl.Get()) + ": " + std::to_string(bytes.size()) + " bytes]";
         }
     }
@@ -87,7 +100,18 @@ public:
         out_.append(static_cast<std::size_t>(depth) * 2, ' ');
         out_ += LineOf(db_, uid);
         out_ += '\n';
+        const DumpWriter* writer = WriterFor(db_->GetClass(uid));
+        if (writer == nullptr || writer->detail == nullptr) return;
+        std::vector<std::string> lines;
+        writer->detail(db_, uid, lines);
+        for (const std::string& line : lines) {
+            out_.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            out_ += line;
+            out_ += '\n';
+        }
     }
+    // Objects that another object's lines show get none of their own.
+    void Cover(UID uid) { shown_.insert(uid); }
     // The object and everything below it, depth first, without recursion.
     void Tree(UID top, int depth) {
         std::vector<std::pair<UID, int>> stack{{top, depth}};
@@ -238,7 +262,7 @@ void WriteItemCommon(IDataBase* db, UID uid, DumpLine& line) {
     for (int32_t i = 0; adornments && i < adornments->GetAdornmentCount(); ++i)
         classes += (classes.empty() ? "" : ",") + Hex(adornments->GetNthAdornment(i).Get());
     line.Raw("adornments", "{" + classes + "}");
-    for (DumpWriterFn write : ExtraItemFields().writers) write(db, uid, line);
+    for (DumpWriterFn write : ExtraItemFields()) write(db, uid, line);
 }
 
 void WriteSpline(IDataBase* db, UID uid, DumpLine& line) {
@@ -369,8 +393,8 @@ void RegisterDumpWriter(ClassID cls, const DumpWriter& writer) { Writers()[cls] 
 void UnregisterDumpWriter(ClassID cls) { Writers().erase(cls); }
 
 void RegisterDumpItemFields(DumpWriterFn write, const std::vector<ImplementationID>& shown) {
-    ExtraItemFields().writers.push_back(write);
-    ExtraItemFields().shown.insert(ExtraItemFields().shown.end(), shown.begin(), shown.end());
+    ExtraItemFields().push_back(write);
+    for (ImplementationID impl : shown) AddDumpShownElsewhere(kPageItemBoss, impl);
 }
 
 std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
@@ -378,9 +402,21 @@ std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
     return it != Writers().end() ? std::optional<DumpWriter>(it->second) : std::nullopt;
 }
 
+void AddDumpShownElsewhere(ClassID cls, ImplementationID impl) { ShownElsewhere()[cls].push_back(impl); }
+
 std::string DumpDocument(IDataBase* db) {
     if (db == nullptr) return std::string();
     Outline outline(db);
+    std::vector<UID> uids;
+    if (auto* full = dynamic_cast<DataBase*>(db)) uids = full->UIDs();
+    for (UID uid : uids) {
+        const DumpWriter* writer = WriterFor(db->GetClass(uid));
+        if (writer == nullptr || writer->covers == nullptr) continue;
+        std::vector<UID> covered;
+        writer->covers(db, uid, covered);
+        for (UID c : covered)
+            if (c != uid) outline.Cover(c);
+    }
     const UID root = db->GetRootUID();
     outline.Line(root, 0);
     InterfacePtr<ILayerList> layers(db, root);
@@ -391,8 +427,6 @@ std::string DumpDocument(IDataBase* db) {
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         outline.Tree(masters->GetNthMasterSpreadUID(i), 1);
     // The rest, in UID order; items outside any spread with what is below them.
-    std::vector<UID> uids;
-    if (auto* full = dynamic_cast<DataBase*>(db)) uids = full->UIDs();
     for (UID uid : uids) {
         if (outline.Shown(uid)) continue;
         InterfacePtr<IHierarchy> h(db, uid);

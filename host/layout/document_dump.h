@@ -51,11 +51,18 @@ std::string FormatDumpNumber(double value);
 std::string QuoteDumpText(const PMString& text);
 
 using DumpWriterFn = void (*)(IDataBase* db, UID uid, DumpLine& line);
+// Lines of their own below an object's line, one level deeper (a story's text and runs).
+using DumpDetailFn = void (*)(IDataBase* db, UID uid, std::vector<std::string>& lines);
+// Objects whose data an object's lines show, which get no line of their own (a story's
+// strands and blocks).
+using DumpCoversFn = void (*)(IDataBase* db, UID uid, std::vector<UID>& covered);
 
 struct DumpWriter {
     const char* kind = "object";                 // the first word of the line
     DumpWriterFn write = nullptr;                // the fields after the UID; may be null
     std::vector<ImplementationID> shown;         // implementations whose data the fields show
+    DumpDetailFn detail = nullptr;
+    DumpCoversFn covers = nullptr;
 };
 
 // Fields a host library adds to the line of every page item, after the common fields, and the
@@ -68,6 +75,10 @@ void RegisterDumpWriter(ClassID cls, const DumpWriter& writer);
 void UnregisterDumpWriter(ClassID cls);
 // The writer registered for the class itself; none when there is none.
 std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls);
+// Data of an implementation that other lines of the outline show (a document workspace's
+// style trees are shown by the styles' lines): not listed on the line of an object of the
+// class or of a class derived from it, whatever its writer.
+void AddDumpShownElsewhere(ClassID cls, ImplementationID impl);
 
 // The outline of a document of the running host; empty for null.
 std::string DumpDocument(IDataBase* db);

@@ -1,287 +1,287 @@
-// Fonts, swatches, stroke styles and languages in the document file: a document with custom
-// ones dumps and saves the same after a reopen; damaged records (counts and lengths past
-// their bytes, values out of range, lists naming the wrong objects, tint cycles) are refused
-// with kDamagedFileError; a document without these records opens with empty lists.
+// Stories and styles in document files: a styled document saved and opened dumps alike (and
+// against its golden outline); damaged stories and styles refuse the file; a plug-in's link-tag
+// attribute survives save and open, also through a host without the plug-in.
 //
-// With VC_UPDATE_GOLDEN=1 in the environment the saved document is written anew as the fuzz
-// seed fuzz/corpus/document_file/text_resources.vcd.
+// With VC_UPDATE_GOLDEN=1 in the environment the golden outline and the fuzz seed of the
+// saved document are written anew instead of compared.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <limits>
 
-#include "host/core/cmd_utils.h"
-#include "host/core/database.h"
+#include "host/core/plugin_manager.h"
 #include "host/core/session.h"
-#include "host/layout/document_dump.h"
-#include "host/testing/host_fixture.h"
-#include "host/testing/resource_builder.h"
-#include "host/text/fonts.h"
-#include "host/text/languages.h"
-#include "host/text/stroke_styles.h"
-#include "host/text/swatch_utils.h"
 #include "tests/host/layout/document_file_bytes.h"
+#include "tests/host/text/text_fixture.h"
+#include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
 
 namespace {
 
 namespace dfb = document_file_bytes;
 
-const std::filesystem::path kSeed =
-    std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/text_resources.vcd";
+const std::filesystem::path kGolden = std::filesystem::path(VC_SOURCE_DIR) / "tests/data/host/text/styled_stories.dump";
+const std::filesystem::path kSeed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/styled_stories.vcd";
+const std::filesystem::path kLinkTagPlugin =
+    std::filesystem::path(VC_TEST_PLUGIN_DIR "-text") / "LinkTagTestPlugin.so";
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes;
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+
+std::string Le32(uint32_t v) {
+    std::string s;
+    dfb::PutU32(s, v);
+    return s;
 }
 
-// A family with names of one unit each, so its record's fields lie at known places: name (0),
-// native name (6), face count (12), style (16), native style (22), full name (28), native full
-// name (38), other name (48), type (56), design class (60), special count (64), the special
-// (68).
-FontFamilyRecord SmallFamily() {
-    FontFaceRecord face;
-    face.style = PMString("S");
-    face.nativeStyle = PMString("S");
-    face.fullName = PMString("F S");
-    face.nativeFullName = PMString("F S");
-    face.otherName = PMString("FS");
-    face.specials = {{u'\uE001', u'*'}};
-    FontFamilyRecord family;
-    family.name = PMString("F");
-    family.nativeName = PMString("F");
-    family.faces = {face};
-    for (PMString* s : {&family.name, &family.nativeName, &family.faces[0].style, &family.faces[0].nativeStyle,
-                        &family.faces[0].fullName, &family.faces[0].nativeFullName, &family.faces[0].otherName})
-        s->SetTranslatable(false);
-    return family;
-}
-
-class TextFileTest : public HostFixture {
+class TextFileTest : public TextFixture {
 protected:
     void SetUp() override {
-        HostFixture::SetUp();
-        db_ = NewDocument("Text resources");
-        BuildResources();
+        TextFixture::SetUp();
+        s_ = BuildStyledStories(db_);
+        saved_ = Sandbox() / "styled.vcd";
     }
 
-    UIDRef Workspace() const {
-        InterfacePtr<IDocument> doc(db_, db_->GetRootUID());
-        return doc->GetDocWorkSpace();
+    // Saves, closes and parses the file.
+    dfb::File SaveAndParse() {
+        EXPECT_EQ(SaveDocumentAs(db_, saved_), kSuccess);
+        EXPECT_EQ(CloseDocument(db_), kSuccess);
+        db_ = nullptr;
+        std::optional<dfb::File> file = dfb::Parse(ReadFile(saved_));
+        EXPECT_TRUE(file);
+        return file ? *file : dfb::File{};
     }
-
-    // Custom swatches of each kind and model, tints (of a tint too), stroke styles, families
-    // (copied through the font list and given whole) and languages (copied by the command and
-    // built).
-    void BuildResources() {
-        ResourceBuilder b(db_);
-        spot_ = b.AddSpotSwatch("Brand Blue", kPMCsCalRGB, {0.1, 0.2, 0.9});
-        lab_ = b.AddProcessSwatch("", kPMCsLab, {62, -10.5, 40});
-        tint_ = b.AddTint(spot_, 40);
-        tintOfTint_ = b.AddTint(tint_, 50);
-        dashes_ = b.AddStrokeStyle(kDashedStrokeStyleBoss, "Dash 2-1", {2, 1});
-        b.AddStrokeStyle(kStripedStrokeStyleBoss, "Three Lines", {0, 0.2, 0.4, 0.6, 0.8, 1});
-        small_ = b.AddFontFamily(SmallFamily());
-        const char16_t quotes[4] = {u'\u00BB', u'\u00AB', u'\u203A', u'\u2039'};
-        custom_ = b.AddLanguage("Danish", quotes);
-        // Through the host's own commands, as plug-ins make them.
-        InterfacePtr<ISwatchUtils> utils(static_cast<ISwatchUtils*>(UtilsBoss::QueryUtils(ISwatchUtils::kIID)));
-        InterfacePtr<IPMUnknown> workspace(Workspace(), kIID_IUNKNOWN);
-        const double c = 0.05, m = 0.5, y = 0.95, k = 0.1;
-        made_ = utils->GetProcessCMYKSwatch(workspace, PMString(), &c, &m, &y, &k, PMString());
-        InterfacePtr<IDocFontList> fonts(Workspace());
-        UID family;
-        EXPECT_TRUE(fonts->FindFamily(&family, PMString("Zeta"), PMString(), 1));
-        EXPECT_TRUE(fonts->FindFamily(&family, PMString("Sans"), PMString(), 1));
-        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kAddLanguageCmdBoss));
-        InterfacePtr<ILanguage> data(cmd, ILanguage::kIID);
-        const char16_t finnish[4] = {u'\u201D', u'\u201D', u'\u201D', u'\u201D'};
-        data->Set(PMString("Finnish"), finnish);
-        cmd->SetItemList(UIDList(Workspace()));
-        EXPECT_EQ(ProcessCommand(cmd), kSuccess);
-    }
-
-    std::filesystem::path Save(const char* name) {
-        (void)DumpDocument(db_);  // every record is made and so written
-        const std::filesystem::path file = Sandbox() / name;
-        EXPECT_EQ(SaveDocumentAs(db_, file), kSuccess);
-        return file;
-    }
-
-    IDataBase* db_ = nullptr;
-    UID spot_, lab_, tint_, tintOfTint_, dashes_, small_, custom_, made_;
-};
-
-TEST_F(TextFileTest, ADocumentWithCustomResourcesDumpsAndSavesTheSameAfterReopening) {
-    const std::filesystem::path first = Save("text.vcd");
-    const std::string outline = DumpDocument(db_);
-    const std::string bytes = ReadFile(first);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1")
-        WriteFile(kSeed, bytes);
-    // What the outline shows of them.
-    for (const char* line :
-         {"name=\"Brand Blue\" kind=spot colour=rgb(0.100,0.200,0.900) base=0 tint=100.000",
-          "name=\"L=62 a=-11 b=40\" kind=process colour=lab(62.000,-10.500,40.000)",
-          "name=\"Brand Blue 40% 50%\" kind=tint colour=rgb(0.100,0.200,0.900) base=",
-          "name=\"C=5 M=50 Y=95 K=10\" kind=process colour=cmyk(0.050,0.500,0.950,0.100)",
-          "name=\"Dash 2-1\" key=0 type=dashed pattern=[2.000,1.000]",
-          "name=\"ThinThick\" key=1 type=striped", "name=\"Zeta\" native=\"Ζήτα\" styles={\"Regular\",\"Bold\"}",
-          "name=\"Finnish\" quotes=\"””””\"", "name=\"English: USA\" quotes=\"‘’“”\"",
-          "name=\"Danish\" quotes=\"»«›‹\""})
-        EXPECT_NE(outline.find(line), std::string::npos) << line << "\n" << outline;
-    EXPECT_NE(outline.find("  workspace 2 swatches={3,4,5,6,7,8,9,10,11,12,"), std::string::npos) << outline;
-    ASSERT_EQ(CloseDocument(db_), kSuccess);
-
-    ErrorCode error = kFailure;
-    IDataBase* reopened = OpenDocument(first, &error);
-    ASSERT_EQ(error, kSuccess);
-    ASSERT_NE(reopened, nullptr);
-    EXPECT_EQ(DumpDocument(reopened), outline);
-    const std::filesystem::path second = Sandbox() / "second.vcd";
-    ASSERT_EQ(SaveDocumentAs(reopened, second), kSuccess);
-    EXPECT_EQ(ReadFile(second), bytes);
-    // And the records answer as before.
-    InterfacePtr<IFontFamily> small(reopened, small_);
-    EXPECT_EQ(small->GetRecord(), SmallFamily());
-    InterfacePtr<ISwatchData> tint(reopened, tintOfTint_);
-    EXPECT_EQ(tint->GetTintBase(), tint_);
-    EXPECT_EQ(tint->GetTint(), 50);
-}
-
-struct Damage {
-    std::string what;
-    std::function<void(dfb::File&)> change;
-};
-
-TEST_F(TextFileTest, DamagedTextRecordsAreRefused) {
-    const std::string good = ReadFile(Save("full.vcd"));
-    std::optional<dfb::File> parsed = dfb::Parse(good);
-    ASSERT_TRUE(parsed);
-    ASSERT_EQ(dfb::Write(*parsed), good);
-
-    auto image = [](dfb::File& f, UID uid, ImplementationID impl) -> std::string& {
-        dfb::Object* o = f.Find(uid.Get());
-        EXPECT_NE(o, nullptr) << uid.Get();
-        EXPECT_EQ(o->images.count(impl.Get()), 1u) << uid.Get() << " " << std::hex << impl.Get();
+    std::string& ImageOf(dfb::File& file, UID uid, ImplementationID impl) {
+        static std::string none;
+        dfb::Object* o = file.Find(uid.Get());
+        if (o == nullptr || o->images.count(impl.Get()) == 0) {
+            ADD_FAILURE() << "no image " << impl.Get() << " of " << uid.Get();
+            return none;
+        }
         return o->images[impl.Get()];
-    };
-    auto setU32 = [&](UID uid, ImplementationID impl, std::size_t at, uint32_t v) {
-        return [=](dfb::File& f) { dfb::SetU32(image(f, uid, impl), at, v); };
-    };
-    auto setReal = [&](UID uid, ImplementationID impl, std::size_t at, double v) {
-        return [=](dfb::File& f) { image(f, uid, impl).replace(at, 8, dfb::Real(v)); };
-    };
-    // A swatch record's fields after its name: kind, tint base, tint.
-    auto swatchField = [&](UID uid, std::size_t field, uint32_t v) {
-        return [=](dfb::File& f) {
-            std::string& bytes = image(f, uid, kPersistSwatchDataImpl);
-            dfb::SetU32(bytes, 4 + 2 * dfb::GetU32(bytes, 0) + 4 * field, v);
-        };
-    };
-    auto swatchTint = [&](UID uid, double v) {
-        return [=](dfb::File& f) {
-            std::string& bytes = image(f, uid, kPersistSwatchDataImpl);
-            bytes.replace(12 + 2 * dfb::GetU32(bytes, 0), 8, dfb::Real(v));
-        };
-    };
-    const uint32_t huge = 0x7FFFFFFF;
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const UID ws = Workspace().GetUID();
-    InterfacePtr<IDocFontList> fonts(Workspace());
-    const UID zeta = fonts->GetNthFamilyUID(1);
-    InterfacePtr<ILanguageList> languages(Workspace());
-    const UID english = languages->GetNthLanguageUID(0);
-
-    std::vector<Damage> cases;
-    const std::vector<std::pair<UID, ImplementationID>> records = {
-        {spot_, kPersistColorDataImpl},   {spot_, kPersistSwatchDataImpl},      {ws, kPersistSwatchListImpl},
-        {zeta, kPersistFontFamilyImpl},   {small_, kPersistFontFamilyImpl},     {ws, kPersistDocFontListImpl},
-        {english, kPersistLanguageImpl},  {ws, kPersistLanguageListImpl},       {dashes_, kPersistStrokeStyleInfoImpl},
-        {ws, kPersistStrokeStyleTableImpl},
-    };
-    for (const auto& [uid, impl] : records) {
-        const std::string name = std::to_string(uid.Get()) + "/" + std::to_string(impl.Get());
-        cases.push_back({"cut by a byte: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).pop_back(); }});
-        cases.push_back({"a byte more: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).push_back('\0'); }});
-        // (Colour data begin with their space; their count follows.)
-        cases.push_back({"a count past the bytes: " + name, setU32(uid, impl, impl == kPersistColorDataImpl ? 4 : 0, huge)});
     }
-    cases.push_back({"a negative count", setU32(ws, kPersistSwatchListImpl, 0, 0xFFFFFFFF)});
-    cases.push_back({"17 components", setU32(spot_, kPersistColorDataImpl, 4, 17)});
-    cases.push_back({"a component that is not finite", setReal(spot_, kPersistColorDataImpl, 8, nan)});
-    cases.push_back({"an unknown swatch kind", swatchField(spot_, 0, 7)});
-    cases.push_back({"a negative swatch kind", swatchField(spot_, 0, 0xFFFFFFFF)});
-    cases.push_back({"a base on a spot colour", swatchField(spot_, 1, lab_.Get())});
-    cases.push_back({"a tint without base", swatchField(tint_, 1, 0)});
-    cases.push_back({"a tint over 100", swatchTint(tint_, 100.5)});
-    cases.push_back({"a negative tint", swatchTint(tint_, -1)});
-    cases.push_back({"a tint that is not finite", swatchTint(tint_, nan)});
-    cases.push_back({"a tint of a language", swatchField(tint_, 1, english.Get())});
-    cases.push_back({"a tint of nothing there", swatchField(tint_, 1, 9999)});
-    cases.push_back({"tints in a ring", swatchField(tint_, 1, tintOfTint_.Get())});
-    cases.push_back({"a tint of itself", swatchField(tint_, 1, tint_.Get())});
-    cases.push_back({"a swatch list naming the root", setU32(ws, kPersistSwatchListImpl, 4, db_->GetRootUID().Get())});
-    cases.push_back({"a swatch listed twice", setU32(ws, kPersistSwatchListImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistSwatchListImpl.Get()], 4))});
-    cases.push_back({"a face count past the bytes", setU32(small_, kPersistFontFamilyImpl, 12, huge)});
-    cases.push_back({"a negative face type", setU32(small_, kPersistFontFamilyImpl, 56, 0xFFFFFFFF)});
-    cases.push_back({"a negative design class", setU32(small_, kPersistFontFamilyImpl, 60, 0x80000000)});
-    cases.push_back({"a special count past the bytes", setU32(small_, kPersistFontFamilyImpl, 64, 2)});
-    cases.push_back({"a style name past the bytes", setU32(small_, kPersistFontFamilyImpl, 16, 1000)});
-    cases.push_back({"a font list naming a swatch", setU32(ws, kPersistDocFontListImpl, 4, spot_.Get())});
-    cases.push_back({"a language list naming a family", setU32(ws, kPersistLanguageListImpl, 4, zeta.Get())});
-    cases.push_back({"a stroke table naming a swatch", setU32(ws, kPersistStrokeStyleTableImpl, 4, spot_.Get())});
-    cases.push_back({"a stroke style listed twice", setU32(ws, kPersistStrokeStyleTableImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistStrokeStyleTableImpl.Get()], 4))});
-    cases.push_back({"a pattern that is not finite", setReal(dashes_, kPersistStrokeStyleInfoImpl, 25, nan)});
-    cases.push_back({"a negative pattern length", setReal(dashes_, kPersistStrokeStyleInfoImpl, 33, -1)});
-    cases.push_back({"a pattern count past the bytes", setU32(dashes_, kPersistStrokeStyleInfoImpl, 21, 3)});
+    // The object named at a byte of a record.
+    static UID UidAt(const std::string& image, std::size_t at) { return UID(dfb::GetU32(image, at)); }
 
-    for (const Damage& d : cases) {
-        SCOPED_TRACE(d.what);
-        dfb::File damaged = *parsed;
-        d.change(damaged);
-        const std::filesystem::path bad = Sandbox() / "damaged.vcd";
-        WriteFile(bad, dfb::Write(damaged));
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(bad, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+    StyledStories s_;
+    std::filesystem::path saved_;
+};
+
+TEST_F(TextFileTest, AStyledDocumentDumpsAlikeAfterSaveAndOpen) {
+    EXPECT_EQ(Check(s_.story), "");
+    EXPECT_EQ(Check(s_.second), "");
+    const std::string outline = Dump();
+    ASSERT_EQ(SaveDocumentAs(db_, saved_), kSuccess);
+    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
+        std::filesystem::create_directories(kGolden.parent_path());
+        WriteFile(kGolden, outline);
+        WriteFile(kSeed, ReadFile(saved_));
+        GTEST_SKIP() << "wrote " << kGolden << " and " << kSeed;
     }
-    EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+    EXPECT_EQ(outline, ReadFile(kGolden));
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    ErrorCode error = kFailure;
+    db_ = OpenDocument(saved_, &error);
+    ASSERT_NE(db_, nullptr) << error.Get();
+    EXPECT_EQ(Dump(), outline);
+    EXPECT_EQ(Check(s_.story), "");
+    // Open, edited and saved again, it still reads back as it was.
+    InterfacePtr<ITextModelCmds> cmds(db_, s_.story);
+    InterfacePtr<ICommand> insert(cmds->InsertCmd(2, std::make_shared<WideString>(u"xyz"), 0));
+    ASSERT_EQ(ProcessCommand(insert), kSuccess);
+    const std::string edited = Dump();
+    ASSERT_EQ(SaveDocumentAs(db_, Sandbox() / "again.vcd"), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(Sandbox() / "again.vcd");
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(Dump(), edited);
 }
 
-TEST_F(TextFileTest, ADocumentWithoutTheseRecordsOpensWithEmptyLists) {
-    // As a host without fonts, swatches, strokes or languages would have saved it.
-    std::optional<dfb::File> parsed = dfb::Parse(ReadFile(Save("plain.vcd")));
-    ASSERT_TRUE(parsed);
-    dfb::File bare;
-    bare.version = parsed->version;
-    bare.root = parsed->root;
-    bare.nextUID = parsed->nextUID;
-    for (const dfb::Object& o : parsed->objects) {
-        if (o.uid > Workspace().GetUID().Get()) break;
-        dfb::Object kept = o;
-        for (ImplementationID impl : {kPersistSwatchListImpl, kPersistDocFontListImpl, kPersistLanguageListImpl,
-                                      kPersistStrokeStyleTableImpl})
-            kept.images.erase(impl.Get());
-        bare.objects.push_back(kept);
+TEST_F(TextFileTest, DamagedStoriesAndStylesRefuseTheFile) {
+    const dfb::File good = SaveAndParse();
+    dfb::File probe = good;
+    // Where the parts of the first story are, read from its record: version, thread count,
+    // two thread lengths, then the text, paragraph, character and owned-item strands.
+    const std::string story = ImageOf(probe, s_.story, kPersistTextModelImpl);
+    const UID textStrand = UidAt(story, 16), paraStrand = UidAt(story, 20), charStrand = UidAt(story, 24),
+              ownedStrand = UidAt(story, 28);
+    const std::string texts = ImageOf(probe, textStrand, kPersistTextStrandImpl);
+    const UID textBlock = UidAt(texts, 4);
+    const std::string paras = ImageOf(probe, paraStrand, kPersistAttributeStrandImpl);
+    const UID paraBlock = UidAt(paras, 8);
+    const std::string chars = ImageOf(probe, charStrand, kPersistAttributeStrandImpl);
+    const UID charBlock = UidAt(chars, 8);
+
+    struct Case {
+        const char* what;
+        std::function<void(dfb::File&)> damage;
+    };
+    const auto patch = [this](UID uid, ImplementationID impl, std::size_t at, uint32_t value) {
+        return [=, this](dfb::File& f) { dfb::SetU32(ImageOf(f, uid, impl), at, value); };
+    };
+    const auto add = [this](UID uid, ImplementationID impl, std::size_t at, int32_t delta) {
+        return [=, this](dfb::File& f) {
+            std::string& image = ImageOf(f, uid, impl);
+            dfb::SetU32(image, at, dfb::GetU32(image, at) + static_cast<uint32_t>(delta));
+        };
+    };
+    const Case cases[] = {
+        // Run blocks: count, then per run its length, style and list.
+        {"run lengths that do not sum to the text",
+         [&](dfb::File& f) {
+             add(charBlock, kPersistRunBlockImpl, 4, 1)(f);
+             add(charStrand, kPersistAttributeStrandImpl, 12, 1)(f);  // the strand agrees with its block
+         }},
+        {"a run block that is not what its strand says", add(charStrand, kPersistAttributeStrandImpl, 16, 1)},
+        {"a paragraph run that ends inside a paragraph",
+         [&](dfb::File& f) {
+             add(paraBlock, kPersistRunBlockImpl, 4, -1)(f);
+             std::string& image = ImageOf(f, paraBlock, kPersistRunBlockImpl);
+             // The second run's length comes after the first's list, entry by entry.
+             std::size_t at = 12;
+             const uint32_t entries = dfb::GetU32(image, at);
+             at += 4;
+             for (uint32_t i = 0; i < entries; ++i) at += 8 + dfb::GetU32(image, at + 4);
+             dfb::SetU32(image, at, dfb::GetU32(image, at) + 1);
+         }},
+        {"a run of no style", patch(charBlock, kPersistRunBlockImpl, 8, 9999)},
+        {"a run of a style of the other kind", patch(charBlock, kPersistRunBlockImpl, 8, s_.text.Get())},
+        {"a run of a style group", patch(paraBlock, kPersistRunBlockImpl, 8, s_.body.Get())},
+        {"a thread without its final return",
+         [&](dfb::File& f) {
+             add(s_.story, kPersistTextModelImpl, 8, -1)(f);
+             add(s_.story, kPersistTextModelImpl, 12, 1)(f);
+         }},
+        {"an empty thread",
+         [&](dfb::File& f) {
+             std::string& image = ImageOf(f, s_.story, kPersistTextModelImpl);
+             dfb::SetU32(image, 12, dfb::GetU32(image, 12) + dfb::GetU32(image, 8));
+             dfb::SetU32(image, 8, 0);
+         }},
+        {"threads longer than the text", add(s_.story, kPersistTextModelImpl, 12, 1)},
+        {"a text block that is not what its strand says", add(textStrand, kPersistTextStrandImpl, 12, 1)},
+        {"an owned object past the end", patch(ownedStrand, kPersistOwnedItemStrandImpl, 4, 1000)},
+        {"an owned object that does not exist", patch(ownedStrand, kPersistOwnedItemStrandImpl, 8, 9999)},
+        {"a strand of the wrong class", patch(s_.story, kPersistTextModelImpl, 20, s_.text.Get())},
+        {"a strand that does not exist", patch(s_.story, kPersistTextModelImpl, 16, 9999)},
+        {"a block of two stories",
+         [&](dfb::File& f) {
+             const std::string other = ImageOf(f, s_.second, kPersistTextModelImpl);
+             const UID otherText = UidAt(other, 12);
+             patch(otherText, kPersistTextStrandImpl, 4, textBlock.Get())(f);
+         }},
+        {"a story that is not in the story list",
+         [&](dfb::File& f) { ImageOf(f, UID(f.root), kPersistStoryListImpl) = Le32(1) + Le32(s_.story.Get()); }},
+        {"a story list naming a style", [&](dfb::File& f) { ImageOf(f, UID(f.root), kPersistStoryListImpl) += Le32(s_.text.Get()); }},
+        {"a negative count", patch(charStrand, kPersistAttributeStrandImpl, 4, 0xFFFFFFFF)},
+        {"a count past the data", patch(textBlock, kPersistTextBlockImpl, 0, 0x7FFFFFFF)},
+        {"a cut record", [&](dfb::File& f) { ImageOf(f, s_.story, kPersistTextModelImpl).pop_back(); }},
+        {"bytes left over", [&](dfb::File& f) { ImageOf(f, paraStrand, kPersistAttributeStrandImpl) += "x"; }},
+        // Styles: kind, name, parent, based-on, next, attributes.
+        {"a based-on cycle",
+         [&](dfb::File& f) {
+             std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
+             const std::size_t nameLength = dfb::GetU32(text, 4);
+             dfb::SetU32(text, 4 + 4 + 2 * nameLength + 4, s_.quote.Get());
+         }},
+        {"a style based on a style of the other kind",
+         [&](dfb::File& f) {
+             std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
+             const std::size_t nameLength = dfb::GetU32(text, 4);
+             dfb::SetU32(text, 4 + 4 + 2 * nameLength + 4, s_.strong.Get());
+         }},
+        {"a style of no kind", patch(s_.text, kPersistStyleImpl, 0, 7)},
+        {"a style whose group does not list it",
+         [&](dfb::File& f) {
+             std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
+             const std::size_t nameLength = dfb::GetU32(text, 4);
+             dfb::SetU32(text, 4 + 4 + 2 * nameLength, s_.emphasis.Get());
+         }},
+        {"two styles of one name in a group",
+         [&](dfb::File& f) {
+             std::string& quote = ImageOf(f, s_.quote, kPersistStyleImpl);
+             // "Quote" becomes "TEXT" (same length as "Text"): the rest of its record stays.
+             const std::size_t quoteName = dfb::GetU32(quote, 4);
+             std::string renamed = quote.substr(0, 4) + Le32(4) + std::string("T\0E\0X\0T\0", 8) + quote.substr(8 + 2 * quoteName);
+             quote = renamed;
+         }},
+        {"a tree whose default is a group",
+         [&](dfb::File& f) {
+             for (dfb::Object& o : f.objects)
+                 if (o.cls == kDocWorkspaceBoss.Get()) dfb::SetU32(o.images[kPersistParaStyleTreeImpl.Get()], 4, s_.body.Get());
+         }},
+    };
+    for (const Case& c : cases) {
+        dfb::File damaged = good;
+        c.damage(damaged);
+        WriteFile(saved_, dfb::Write(damaged));
+        ErrorCode error = kSuccess;
+        const std::size_t open = host().GetSession().Documents().size();
+        EXPECT_EQ(OpenDocument(saved_, &error), nullptr) << c.what;
+        EXPECT_EQ(error, kDamagedFileError) << c.what;
+        EXPECT_EQ(host().GetSession().Documents().size(), open) << c.what << ": nothing half loaded";
     }
-    const std::filesystem::path file = Sandbox() / "bare.vcd";
-    WriteFile(file, dfb::Write(bare));
-    ErrorCode error = kFailure;
-    IDataBase* opened = OpenDocument(file, &error);
-    ASSERT_EQ(error, kSuccess);
-    ASSERT_NE(opened, nullptr);
-    InterfacePtr<IDocument> doc(opened, opened->GetRootUID());
-    EXPECT_NE(DumpDocument(opened).find("workspace 2 swatches={} strokes={} languages={} fonts={}"), std::string::npos)
-        << DumpDocument(opened);
-    InterfacePtr<ISwatchUtils> utils(static_cast<ISwatchUtils*>(UtilsBoss::QueryUtils(ISwatchUtils::kIID)));
-    EXPECT_EQ(utils->GetBlackSwatchUID(opened), kInvalidUID);
+    WriteFile(saved_, dfb::Write(good));
+    EXPECT_NE(OpenDocument(saved_), nullptr) << "the file itself is sound";
+}
+
+TEST_F(TextFileTest, ALinkTagAppliedOverARangeSurvivesSaveAndOpenWithAndWithoutItsPlugIn) {
+    ASSERT_EQ(LoadPlugin(kLinkTagPlugin).state, PluginState::kLoaded);
+    {
+        InterfacePtr<ILinkTagData> tag(static_cast<ILinkTagData*>(CreateObject(kLinkTagAttrBoss, ILinkTagData::kIID)));
+        ASSERT_TRUE(tag);
+        tag->Set(4711, PMString("price"));
+        InterfacePtr<ITextAttrKind> kind(tag, ITextAttrKind::kIID);
+        ASSERT_TRUE(kind) << "the host's kind interface reaches a derived class";
+        EXPECT_FALSE(kind->IsParagraphAttribute()) << "a plug-in's attribute is a character attribute";
+        InterfacePtr<ITextAttributeUtils> utils = Utils<ITextAttributeUtils>();
+        InterfacePtr<ITextModel> model(db_, s_.story);
+        InterfacePtr<ICommand> apply(utils->BuildApplyTextAttrCmd(model, 0, 9, tag, kCharAttrStrandBoss));
+        ASSERT_EQ(ProcessCommand(apply), kSuccess);
+    }
+    const auto tagAt = [this](TextIndex at) {
+        InterfacePtr<IParagraphAccess> access(db_, s_.story);
+        int32_t run = 0;
+        InterfacePtr<ILinkTagData> found(static_cast<ILinkTagData*>(
+            access->QueryAttributeRun(kLinkTagAttrBoss, ILinkTagData::kIID, at, 0, &run)));
+        return found ? std::to_string(found->GetTag()) + " " + found->GetField().GetUTF8String() + " " + std::to_string(run)
+                     : std::string("none");
+    };
+    EXPECT_EQ(tagAt(0), "4711 price 9");
+    EXPECT_EQ(tagAt(9), "none");
+    const std::string outline = Dump();
+    EXPECT_NE(outline.find("0x43A0F="), std::string::npos) << outline;
+    ASSERT_EQ(SaveDocumentAs(db_, saved_), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+
+    // A host without the plug-in keeps the tags as they are and writes them back unchanged.
+    RestartHost();
+    db_ = OpenDocument(saved_);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(Dump(), outline) << "the tag shows as its bytes, with or without its plug-in";
+    EXPECT_EQ(Check(s_.story), "");
+    EXPECT_EQ(tagAt(0), "none") << "no object can be made of it";
+    {
+        InterfacePtr<ITextModelCmds> cmds(db_, s_.story);
+        InterfacePtr<ICommand> edit(cmds->InsertCmd(3, std::make_shared<WideString>(u"++"), 0));
+        ASSERT_EQ(ProcessCommand(edit), kSuccess);
+    }
+    const std::filesystem::path without = Sandbox() / "without.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, without), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+
+    RestartHost();
+    ASSERT_EQ(LoadPlugin(kLinkTagPlugin).state, PluginState::kLoaded);
+    db_ = OpenDocument(without);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(tagAt(0), "4711 price 11") << "the edit made without the plug-in kept the tag over the new text";
+    EXPECT_EQ(tagAt(11), "none");
 }
 
 }  // namespace
