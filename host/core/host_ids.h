@@ -77,6 +77,22 @@ inline constexpr PMIID kIID_ISETMATRIXCMDDATA{11286};     // ISetMatrixCmdData: 
 inline constexpr PMIID kIID_IRESIZECMDDATA{11287};        // IResizeCmdData: size and reference point (resize)
 inline constexpr PMIID kIID_ISETBOUNDSCMDDATA{11293};     // ISetBoundsCmdData: bounds (set bounds)
 inline constexpr PMIID kIID_ITRANSFORMCMDDATA{11304};     // ITransformCmdData: matrix and reference point (transform)
+// Interfaces of page items' graphic attributes, text wrap, contour and fitting, and of the
+// frame-making commands (host/layout; "op N" as above).
+inline constexpr PMIID kIID_IGRAPHICATTRIBUTES{28162};    // IGraphicAttributes on page items: attribute ID -> value
+inline constexpr PMIID kIID_IGRAPHICATTRVALUE{28177};     // IGraphicAttrValue on an attribute object: its value
+inline constexpr PMIID kIID_IGRAPHICATTRCOMPARISON{28189};// IGraphicAttrComparison on an attribute object
+inline constexpr PMIID kIID_IGRAPHICATTRLIST{28208};      // IGraphicAttrList on the apply-attributes command
+inline constexpr PMIID kIID_IGRAPHICATTRIBUTEUTILS{5849}; // IGraphicAttributeUtils on the utils boss
+inline constexpr PMIID kIID_IARROWHEADDATA{5669};         // IArrowHeadData on arrowhead providers: the name
+inline constexpr PMIID kIID_ITEXTWRAP{14083};             // ITextWrap on page items: mode, side, offsets
+inline constexpr PMIID kIID_ICONTOURWRAP{14095};          // IContourWrap on page items: the contour of a wrap
+inline constexpr PMIID kIID_ITEXTWRAPUTILS{14132};        // ITextWrapUtils on the utils boss
+inline constexpr PMIID kIID_IFRAMEFITTINGUTILS{11350};    // IFrameFittingUtils on the utils boss
+inline constexpr PMIID kIID_INEWPAGEITEMDATA{11276};      // INewPageItemData: what the new-frame command makes
+inline constexpr PMIID kIID_INEWFRAMEDOCUMENTDATA{515};   // INewFrameDocumentData: the document of a new frame
+inline constexpr PMIID kIID_INEWTEXTFRAMEDATA{597};       // INewTextFrameData: a new text frame's settings
+inline constexpr PMIID kIID_ICONVERTSHAPEDATA{25089};     // IConvertShapeData: the shape a frame becomes
 // Interfaces of fonts, swatches, stroke styles and languages (host/text; "op N" as above).
 inline constexpr PMIID kIID_ILANGUAGE{11532};             // ILanguage: a language's name and quote characters
 inline constexpr PMIID kIID_ILANGUAGELIST{11533};         // ILanguageList on session and document workspaces
@@ -97,7 +113,8 @@ inline constexpr PMIID kIID_IPLACEOPTIONS{29449};         // IPlaceOptions on th
 inline constexpr PMIID kIID_IPLACEPREFS{9487};            // IPlacePrefs on the session workspace and its command
 inline constexpr PMIID kIID_IIMPORTPROVIDER{5891};        // IImportProvider on the import providers
 inline constexpr PMIID kIID_IIMPORTPICTURECMDDATA{5890};  // IImportPictureCmdData on the import-picture command
-inline constexpr PMIID kIID_INEWOBJECTCMDDATA{11276};     // INewObjectCmdData on the new-object command
+inline constexpr PMIID kIID_INEWOBJECTCMDDATA{11276};     // INewObjectCmdData on the new-object command: the same host
+                                                          // number as INewPageItemData, seen through the two commands' own views
 inline constexpr PMIID kIID_IIMPORTOPTIONDATA{3616};      // IBoolData: the import-picture command's option
 inline constexpr PMIID kIID_ICONTENTNAME{42017};          // IContentName on a text frame's column item
 
@@ -168,6 +185,7 @@ inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData o
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 inline constexpr PMIID kIID_ILINKSCMDDATA{0xF0000124};         // ILinksCmdData on kLinksCmdBoss (host/links)
+inline constexpr PMIID kIID_ITEXTWRAPCMDDATA{0xF0000900};       // ITextWrapCmdData on kTextWrapCmdBoss
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -233,6 +251,49 @@ inline constexpr ClassID kLinksCmdBoss{0xF0000031};       // one changing operat
 inline constexpr ClassID kPlaceOptionsBoss{0xF0000032};   // the provider of kPlaceOptionsService
 inline constexpr ClassID kFirstImportProviderBoss{0xF0000040}; // the import providers, one class per type
                                                                // of the file type registry, up to 0xF0000048
+inline constexpr ClassID kApplyGraphicAttrCmdBoss{28237}; // puts graphic attributes on items (not undoable)
+inline constexpr ClassID kFitContentPropCmdBoss{11307};   // fits pictures proportionally and centres them
+inline constexpr ClassID kNewFrameCmdBoss{612};           // makes a text frame (INewPageItemData)
+inline constexpr ClassID kConvertShapeCmdBoss{25110};     // makes frames a rectangle or an oval (not undoable)
+inline constexpr ClassID kTextFrameClass{25089};          // the kind of item kNewFrameCmdBoss makes: a text frame
+// Graphic attribute IDs (each is also the class of its attribute objects; graphic_attributes.h
+// has their values).
+inline constexpr ClassID kStrokeColorAttr{28260};         // swatch UID
+inline constexpr ClassID kStrokeWeightAttr{28261};        // real, points
+inline constexpr ClassID kStrokeTintAttr{28262};          // real, percent (-1 reads as 100)
+inline constexpr ClassID kFillColorAttr{28264};           // swatch UID
+inline constexpr ClassID kFillTintAttr{28265};            // real, percent
+inline constexpr ClassID kEndCapAttr{28267};              // 0, 1, 2
+inline constexpr ClassID kStrokeTypeAttr{28270};          // a stroke style reference: class and UID
+inline constexpr ClassID kCornerRadiusAttr{28272};        // real, points
+inline constexpr ClassID kLineStartAttr{28273};           // arrowhead provider class (0 none)
+inline constexpr ClassID kLineEndAttr{28274};             // arrowhead provider class (0 none)
+inline constexpr ClassID kGraphicFlagAttr{28280};         // a plain boolean with no effect
+inline constexpr ClassID kFittingAttr{28284};             // fitting code 0-3
+inline constexpr ClassID kFittingReferencePointAttr{28285};  // reference point 0-8
+inline constexpr ClassID kCropLeftAttr{28286};            // real
+inline constexpr ClassID kCropTopAttr{28287};             // real
+inline constexpr ClassID kCropRightAttr{28288};           // real
+inline constexpr ClassID kCropBottomAttr{28289};          // real
+inline constexpr ClassID kAutoFitAttr{28291};             // boolean
+inline constexpr ClassID kGapColorAttr{28297};            // swatch UID
+inline constexpr ClassID kGapTintAttr{28298};             // real, percent
+inline constexpr ClassID kStrokeAlignmentAttr{28300};     // 0 centre, 1 inside, 2 outside
+inline constexpr ClassID kCornerEffect1Attr{0xF0000900};  // corner effect of corner 1 (0 none, or an effect class)
+inline constexpr ClassID kCornerEffect2Attr{0xF0000901};  // corner 2
+inline constexpr ClassID kCornerEffect3Attr{0xF0000902};  // corner 3
+inline constexpr ClassID kCornerEffect4Attr{0xF0000903};  // corner 4
+// Corner effects the corner attributes name.
+inline constexpr ClassID kCornerEffectABoss{23061};
+inline constexpr ClassID kCornerEffectBBoss{23062};
+inline constexpr ClassID kCornerEffectCBoss{23064};
+// Arrowheads: providers of kArrowHeadService.
+inline constexpr ClassID kSimpleArrowHeadBoss{0xF0000904};   // "Simple"
+inline constexpr ClassID kTriangleArrowHeadBoss{0xF0000905}; // "Triangle"
+inline constexpr ClassID kCircleArrowHeadBoss{0xF0000906};   // "Circle"
+inline constexpr ClassID kBarArrowHeadBoss{0xF0000907};      // "Bar"
+inline constexpr ClassID kTextWrapCmdBoss{0xF0000908};       // sets text wrap and contour (ITextWrapUtils)
+inline constexpr ClassID kApplyFittingCmdBoss{0xF0000909};   // fits pictures by their frames' options
 
 // Classes of the text model, attributes and styles (host/text). The strand classes and the
 // owned-item placeholders are the host's numbers; the rest are the stand-in's.
@@ -314,6 +375,7 @@ inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-stri
 inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
 inline constexpr ServiceID kImportProviderService{5889};           // picture import providers (host/links)
 inline constexpr ServiceID kPlaceOptionsService{29443};            // the place options (host/links)
+inline constexpr ServiceID kArrowHeadService{28162};              // arrowheads (host/layout)
 
 // Host implementations that plug-in class definitions may name.
 inline constexpr ImplementationID kSubjectImpl{0xF0000201};                // ISubject
@@ -397,6 +459,30 @@ inline constexpr ImplementationID kSetLockCmdImpl{0xF0000537};
 inline constexpr ImplementationID kDeletePageItemCmdImpl{0xF0000538};
 inline constexpr ImplementationID kSetPageItemNameCmdImpl{0xF0000539};
 inline constexpr ImplementationID kNewPageItemCmdImpl{0xF000053A};
+// Host implementations of graphic attributes, text wrap, fitting and the frame-making commands.
+inline constexpr ImplementationID kPersistGraphicAttributesImpl{0xF0000900};// IGraphicAttributes, persistent
+inline constexpr ImplementationID kGraphicAttrValueImpl{0xF0000901};       // IGraphicAttrValue
+inline constexpr ImplementationID kGraphicAttrComparisonImpl{0xF0000902};  // IGraphicAttrComparison
+inline constexpr ImplementationID kGraphicAttrListImpl{0xF0000903};        // IGraphicAttrList
+inline constexpr ImplementationID kGraphicAttributeUtilsImpl{0xF0000904};  // IGraphicAttributeUtils
+inline constexpr ImplementationID kApplyGraphicAttrCmdImpl{0xF0000905};
+inline constexpr ImplementationID kArrowHeadProviderImpl{0xF0000906};      // IK2ServiceProvider of arrowheads
+inline constexpr ImplementationID kArrowHeadDataImpl{0xF0000907};          // IArrowHeadData
+inline constexpr ImplementationID kPersistTextWrapImpl{0xF0000908};        // ITextWrap, persistent
+inline constexpr ImplementationID kPersistContourWrapImpl{0xF0000909};     // IContourWrap, persistent
+inline constexpr ImplementationID kTextWrapUtilsImpl{0xF000090A};          // ITextWrapUtils
+inline constexpr ImplementationID kTextWrapCmdDataImpl{0xF000090B};        // ITextWrapCmdData
+inline constexpr ImplementationID kTextWrapCmdImpl{0xF000090C};
+inline constexpr ImplementationID kFrameFittingUtilsImpl{0xF000090D};      // IFrameFittingUtils
+inline constexpr ImplementationID kFitContentPropCmdImpl{0xF000090E};
+inline constexpr ImplementationID kApplyFittingCmdImpl{0xF000090F};
+inline constexpr ImplementationID kNewPageItemDataImpl{0xF0000910};        // INewPageItemData
+inline constexpr ImplementationID kNewFrameDocumentDataImpl{0xF0000911};   // INewFrameDocumentData
+inline constexpr ImplementationID kNewTextFrameDataImpl{0xF0000912};       // INewTextFrameData
+inline constexpr ImplementationID kNewFrameCmdImpl{0xF0000913};
+inline constexpr ImplementationID kConvertShapeDataImpl{0xF0000914};       // IConvertShapeData
+inline constexpr ImplementationID kConvertShapeCmdImpl{0xF0000915};
+inline constexpr ImplementationID kPathGeometryDataImpl{0xF0000916};       // IPathGeometry on a command
 // Host implementations of host/text.
 inline constexpr ImplementationID kColorDataImpl{0xF0000600};              // IColorData
 inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IColorData, persistent

@@ -27,6 +27,11 @@ std::map<ClassID, DumpWriter>& Writers() {
     return writers;
 }
 
+std::vector<DumpWriterFn>& ExtraItemFields() {
+    static std::vector<DumpWriterFn> writers;
+    return writers;
+}
+
 std::map<ClassID, std::vector<ImplementationID>>& ShownElsewhere() {
     static std::map<ClassID, std::vector<ImplementationID>> shown;
     return shown;
@@ -257,6 +262,7 @@ void WriteItemCommon(IDataBase* db, UID uid, DumpLine& line) {
     for (int32_t i = 0; adornments && i < adornments->GetAdornmentCount(); ++i)
         classes += (classes.empty() ? "" : ",") + Hex(adornments->GetNthAdornment(i).Get());
     line.Raw("adornments", "{" + classes + "}");
+    for (DumpWriterFn write : ExtraItemFields()) write(db, uid, line);
 }
 
 void WriteSpline(IDataBase* db, UID uid, DumpLine& line) {
@@ -385,6 +391,11 @@ std::string QuoteDumpText(const PMString& text) {
 void RegisterDumpWriter(ClassID cls, const DumpWriter& writer) { Writers()[cls] = writer; }
 
 void UnregisterDumpWriter(ClassID cls) { Writers().erase(cls); }
+
+void RegisterDumpItemFields(DumpWriterFn write, const std::vector<ImplementationID>& shown) {
+    ExtraItemFields().push_back(write);
+    for (ImplementationID impl : shown) AddDumpShownElsewhere(kPageItemBoss, impl);
+}
 
 std::optional<DumpWriter> RegisteredDumpWriter(ClassID cls) {
     auto it = Writers().find(cls);

@@ -65,6 +65,11 @@ struct DumpWriter {
     DumpCoversFn covers = nullptr;
 };
 
+// Fields a host library adds to the line of every page item, after the common fields, and the
+// implementations whose data they show (no line lists those as bytes). Registered while the
+// library loads; they come in the order registered.
+void RegisterDumpItemFields(DumpWriterFn write, const std::vector<ImplementationID>& shown);
+
 // A later registration for the same class replaces the earlier one.
 void RegisterDumpWriter(ClassID cls, const DumpWriter& writer);
 void UnregisterDumpWriter(ClassID cls);

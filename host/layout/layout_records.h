@@ -24,6 +24,8 @@
 #include "host/layout/item_geometry.h"
 #include "host/layout/page_item_data.h"
 
+class ICommand;
+
 namespace layout_records {
 
 // Transfers values through a host stream, in its direction.
@@ -448,5 +450,10 @@ bool IsOnLockedLayer(IDataBase* db, UID uid);
 PMRect InnerBoundsOf(IDataBase* db, UID uid);
 // The spline item that is the parent of an item; kInvalidUID when the parent is none.
 UID ParentFrameOf(IDataBase* db, UID uid);
+// The item exists and is neither locked nor on a locked layer.
+bool IsChangeableItem(IDataBase* db, UID uid);
+// Each item's subject (of those that exist) hears the command's class on protocol
+// kIID_IPAGEITEMADORNMENTLIST, the command as changedBy.
+void AnnounceItemChange(ICommand* cmd, const UIDList& items);
 
 }  // namespace layout_records

@@ -106,6 +106,11 @@ public:
                          int32_t frameType, int32_t) override {
         return Make(parent, LinePath(points), transform, frameType);
     }
+    bool CopyPaths(const IPathGeometry* source, IPathGeometry* target) const override {
+        if (source == nullptr || target == nullptr) return false;
+        target->SetPaths(source->GetPaths());
+        return true;
+    }
     int16_t IsFirstPathClosed(const IPathGeometry* path) const override {
         return path != nullptr && path->IsPathClosed(0) ? 1 : 0;
     }

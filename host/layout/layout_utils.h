@@ -79,6 +79,8 @@ public:
                                  int32_t frameType, int32_t options) = 0;
     virtual UID CreateLineSpline(const UIDRef& parent, const std::vector<PMPoint>& points,
                                  const PMMatrix& transform, int32_t frameType, int32_t options) = 0;
+    // op 11: gives target the paths of source; false when either is null.
+    virtual bool CopyPaths(const IPathGeometry* source, IPathGeometry* target) const = 0;
     // op 19: 1 when the first path is closed; 0 without paths.
     virtual int16_t IsFirstPathClosed(const IPathGeometry* path) const = 0;
     // op 24: the kind of the paths (PMPathKind).

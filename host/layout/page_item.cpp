@@ -345,6 +345,21 @@ bool IsOnLockedLayer(IDataBase* db, UID uid) {
     return layer && layer->IsLocked();
 }
 
+bool IsChangeableItem(IDataBase* db, UID uid) {
+    if (db == nullptr || !db->IsValidUID(uid)) return false;
+    InterfacePtr<IItemLockData> lock(db, uid);
+    return !(lock && lock->IsLocked()) && !IsOnLockedLayer(db, uid);
+}
+
+void AnnounceItemChange(ICommand* cmd, const UIDList& items) {
+    IDataBase* db = items.GetDataBase();
+    for (UID uid : items) {
+        if (db == nullptr || !db->IsValidUID(uid)) continue;
+        InterfacePtr<ISubject> subject(db, uid);
+        if (subject) subject->Change(::GetClass(cmd), kIID_IPAGEITEMADORNMENTLIST, cmd);
+    }
+}
+
 UID ParentFrameOf(IDataBase* db, UID uid) {
     InterfacePtr<IHierarchy> h(db, uid);
     if (!h) return kInvalidUID;

@@ -303,6 +303,38 @@ void DocumentBuilder::SetReferencedItem(UID item, UID referenced) {
     if (data) (void)data->SetReferencedUID(referenced);
 }
 
+bool DocumentBuilder::SetGraphicAttribute(UID item, ClassID id, const GraphicAttrValue& value) {
+    InterfacePtr<IGraphicAttributes> attrs(db_, item);
+    if (!attrs) return false;
+    attrs->SetAttribute(id, value);
+    return true;
+}
+
+bool DocumentBuilder::SetTextWrap(UID item, const TextWrapSettings& wrap) {
+    InterfacePtr<ITextWrap> data(db_, item);
+    if (!data) return false;
+    data->SetSettings(wrap);
+    return true;
+}
+
+bool DocumentBuilder::SetContour(UID item, const ContourSettings& contour) {
+    InterfacePtr<IContourWrap> data(db_, item);
+    if (!data) return false;
+    data->SetSettings(contour);
+    return true;
+}
+
+bool DocumentBuilder::SetFitting(UID frame, int32_t fitting, int32_t referencePoint, const PMRect& crops,
+                                 bool autoFit) {
+    return SetGraphicAttribute(frame, kFittingAttr, GraphicAttrValue::Int(fitting)) &&
+           SetGraphicAttribute(frame, kFittingReferencePointAttr, GraphicAttrValue::Int(referencePoint)) &&
+           SetGraphicAttribute(frame, kCropLeftAttr, GraphicAttrValue::Real(crops.left)) &&
+           SetGraphicAttribute(frame, kCropTopAttr, GraphicAttrValue::Real(crops.top)) &&
+           SetGraphicAttribute(frame, kCropRightAttr, GraphicAttrValue::Real(crops.right)) &&
+           SetGraphicAttribute(frame, kCropBottomAttr, GraphicAttrValue::Real(crops.bottom)) &&
+           SetGraphicAttribute(frame, kAutoFitAttr, GraphicAttrValue::Int(autoFit ? 1 : 0));
+}
+
 PagesAndMasters BuildPagesAndMasters(IDataBase* db) {
     DocumentBuilder b(db);
     PagesAndMasters f;

@@ -17,7 +17,9 @@
 #include "host/core/ids.h"
 #include "host/core/uid.h"
 #include "host/layout/geometry.h"
+#include "host/layout/graphic_attributes.h"
 #include "host/layout/item_geometry.h"
+#include "host/layout/text_wrap.h"
 
 class IDataBase;
 
@@ -88,6 +90,14 @@ public:
     void SetMatrix(UID item, const PMMatrix& matrix);
     void SetFrameFlag(UID frame, bool flag);
     void SetReferencedItem(UID item, UID referenced);
+    // Graphic attributes, text wrap and contour as they are given (values that do not fit are
+    // stored too, so tests can make damaged documents); false for an item without them.
+    bool SetGraphicAttribute(UID item, ClassID id, const GraphicAttrValue& value);
+    bool SetTextWrap(UID item, const TextWrapSettings& wrap);
+    bool SetContour(UID item, const ContourSettings& contour);
+    // A frame's fitting options (its fitting attributes).
+    bool SetFitting(UID frame, int32_t fitting, int32_t referencePoint, const PMRect& crops = PMRect(),
+                    bool autoFit = false);
 
 private:
     UID NewItem(ClassID cls, UID parent);
