@@ -124,6 +124,9 @@ void ZuStory::SetRange(int32_t start, int32_t end, bool select) {
     ReloadAttributes(true);
 }
 
+// The host has no text selection to move yet.
+void ZuStory::SelectRange() {}
+
 bool ZuStory::ReplaceRangeText(const char16_t*, int32_t) { return false; }
 
 void ZuStory::FinishEdits(int32_t) {}
