@@ -43,6 +43,20 @@ StrandRun RunAt(const IAttributeStrand* strand, int32_t hostIndex) {
     return run;
 }
 
+// The run's overrides and extent alone (the split class needs no style).
+StrandRun OverridesAt(const IAttributeStrand* strand, int32_t hostIndex) {
+    StrandRun run;
+    int32_t length = 0;
+    TextIndex start = hostIndex;
+    run.list = strand->GetOverrides(hostIndex, &start, &length);
+    run.start = start;
+    run.end = hostIndex + length;
+    return run;
+}
+
+// The units whose kind is not plain text by their value alone.
+bool IsKindUnit(char16_t unit) { return unit < 0x1A ? unit >= 0x16 : (unit >= 0xFEFF && (unit == 0xFEFF || unit == 0xFFFC)); }
+
 bool SameAttributes(const StrandRun& a, const StrandRun& b, IDataBase* db) {
     return a.style == b.style && AttributeListsEqual(a.list.get(), b.list.get(), db);
 }
@@ -73,10 +87,10 @@ int32_t AttributeChange(const IAttributeStrand* strand, int32_t a, int32_t limit
 // Where the value of one class changes on the character strand, forward from a.
 int32_t ClassChange(const IAttributeStrand* strand, ClassID cls, int32_t a, int32_t limit) {
     if (strand == nullptr || a >= limit) return limit;
-    const StrandRun first = RunAt(strand, a);
+    const StrandRun first = OverridesAt(strand, a);
     InterfacePtr<IPMUnknown> attribute(first.list ? first.list->QueryByClassID(cls, kIID_IUNKNOWN) : nullptr);
     for (int32_t at = first.end; at < limit;) {
-        const StrandRun next = RunAt(strand, at);
+        const StrandRun next = OverridesAt(strand, at);
         if (next.end <= at) return at;
         const bool differs = attribute ? !(next.list && next.list->ContainsExact(attribute.get()))
                                        : (next.list && next.list->ContainsAttribute(cls));
@@ -88,10 +102,10 @@ int32_t ClassChange(const IAttributeStrand* strand, ClassID cls, int32_t a, int3
 
 int32_t ClassChangeBackward(const IAttributeStrand* strand, ClassID cls, int32_t a, int32_t limit) {
     if (strand == nullptr || a <= limit) return limit;
-    const StrandRun first = RunAt(strand, a - 1);
+    const StrandRun first = OverridesAt(strand, a - 1);
     InterfacePtr<IPMUnknown> attribute(first.list ? first.list->QueryByClassID(cls, kIID_IUNKNOWN) : nullptr);
     for (int32_t at = first.start; at > limit;) {
-        const StrandRun previous = RunAt(strand, at - 1);
+        const StrandRun previous = OverridesAt(strand, at - 1);
         if (previous.start >= at) return at;
         const bool differs = attribute ? !(previous.list && previous.list->ContainsExact(attribute.get()))
                                        : (previous.list && previous.list->ContainsAttribute(cls));
@@ -330,7 +344,16 @@ ZuTextRun* ZuTextRunIterator::NextForward() {
                 chunkStart = end;
                 if (chunk == nullptr || chunkLength < 1) break;
             }
-            const int32_t next = KindAt(end, chunk[end - chunkStart]);
+            if (kind == kZuRunText) {
+                // Ordinary units need no look at the owned-item strand: skip them in one scan.
+                const char16_t* p = chunk + (end - chunkStart);
+                const char16_t* stop = chunk + (std::min(nextBreak_, chunkStart + chunkLength) - chunkStart);
+                while (p < stop && !IsKindUnit(*p)) ++p;
+                end = chunkStart + static_cast<int32_t>(p - chunk);
+                if (p == stop) continue;
+            }
+            const char16_t unit = chunk[end - chunkStart];
+            const int32_t next = KindAt(end, unit);
             if (kind == kZuRunTable ? next != kZuRunLoneTableUnit : next != kind) break;
             ++end;
         }
