@@ -7,6 +7,10 @@
 // are replaced by 0 to 4 others, never the story's final return; replaced text takes the run
 // of the first replaced unit, inserted text the run of the unit before it. After each
 // iteration the story is put back (by undoing the sequence, not timed).
+//
+// RunWalk: the framework's text-run iterator over the whole story, split by the link-tag
+// class (0x43A0F), against a loop over a copy of the character runs that looks at each run's
+// overrides and each unit's kind, as the iterator must.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +22,9 @@
 #include <vector>
 
 #include "bench/base_ratio_reporter.h"
+#include "framework/document/zu_document.h"
+#include "framework/story/text_runs.h"
+#include "framework/story/zu_story.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -172,6 +179,44 @@ void ReplaceBase(benchmark::State& state, int n) {
     }
 }
 
+constexpr ClassID kLinkTagClass{0x43A0F};
+
+void WalkOurs(benchmark::State& state, int n) {
+    const Story& s = StoryOf(n);
+    ZuRefPtr<ZuDocument> document(CreateZuDocument(s.db));
+    RangeData range;
+    ZuRefPtr<ZuStory> story(new ZuStory(document.get(), s.story, &range));
+    int64_t runs = 0;
+    for (auto _ : state) {
+        ZuTextRunIterator it(story.get(), 0, true, kLinkTagClass);
+        for (ZuTextRun* run = it.First(); run != nullptr; run = it.Next()) ++runs;
+        benchmark::DoNotOptimize(runs);
+    }
+}
+
+void WalkBase(benchmark::State& state, int n) {
+    const Story& s = StoryOf(n);
+    InterfacePtr<ITextModel> model(s.db, s.story);
+    InterfacePtr<ITextStrand> strand(static_cast<ITextStrand*>(model->QueryStrand(kTextStrandBoss, ITextStrand::kIID)));
+    InterfacePtr<IAttributeStrand> chars(static_cast<IAttributeStrand*>(model->QueryStrand(kCharAttrStrandBoss, IAttributeStrand::kIID)));
+    const std::u16string text = strand->ReadText(0, strand->GetLength() - 1);
+    std::vector<PlainRun> runs;
+    for (const TextRunData& run : chars->GetRuns()) runs.push_back(PlainRun{run.length, run.style, run.overrides});
+    int64_t cuts = 0;
+    for (auto _ : state) {
+        std::size_t at = 0;
+        bool tagged = false;
+        for (const PlainRun& run : runs) {
+            const bool has = run.overrides && run.overrides->ContainsAttribute(kLinkTagClass);
+            cuts += has != tagged;
+            tagged = has;
+            for (const std::size_t end = std::min(text.size(), at + static_cast<std::size_t>(run.length)); at < end; ++at)
+                cuts += text[at] == u'\uFFFC' || text[at] == u'\x16' || text[at] == u'\x17' || text[at] == u'\uFEFF';
+        }
+        benchmark::DoNotOptimize(cuts);
+    }
+}
+
 void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
     benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
         ->Unit(benchmark::kMillisecond)
@@ -184,6 +229,10 @@ int main(int argc, char** argv) {
     for (int n : kSizes) {
         Register("ReplaceText", "ours", ReplaceOurs, n);
         Register("ReplaceText", "base", ReplaceBase, n);
+    }
+    for (int n : kSizes) {
+        Register("RunWalk", "ours", WalkOurs, n);
+        Register("RunWalk", "base", WalkBase, n);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

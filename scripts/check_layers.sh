@@ -30,6 +30,10 @@ includes framework/text 'framework/(files|log|document|net)/' "framework/text si
 includes framework/files 'framework/net/' "framework/files sits below the transfer client"
 includes framework/log 'framework/document/' "framework/log sits below the document wrappers"
 includes framework/net 'framework/document/' "framework/net sits below the document wrappers"
+includes framework/document 'framework/story/' "framework/document sits below the stories"
+for lower in base text files log net; do
+  includes framework/$lower 'framework/story/' "framework/$lower sits below the stories"
+done
 includes datalink/shared 'datalink/(engine|plugin|ui)/' "datalink/shared sits below the engine and plug-ins"
 includes datalink/engine 'datalink/(plugin|ui)/|textflow/' "the engine includes no plug-in folder"
 includes datalink/engine/sources 'datalink/engine/update/' "engine/sources includes no engine/update"
@@ -103,6 +107,7 @@ linked 'framework_text' 'framework_(files|log|document|net)' "framework_text sit
 linked 'framework_files' 'framework_net' "framework_files sits below the transfer client"
 linked 'framework_log' 'framework_document' "framework_log sits below the document wrappers"
 linked 'framework_net' 'framework_document' "framework_net sits below the document wrappers"
+linked 'framework_(base|text|files|log|net|document)' 'framework_story' "framework_story sits above the document wrappers"
 linked 'datalink_shared' 'datalink_engine_.*|Vellacord.*' "datalink_shared sits below the engine and plug-ins"
 linked 'datalink_engine_.*' 'Vellacord.*|datalink_plugin.*|datalink_ui.*' "the engine links no plug-in"
 linked 'datalink_engine_sources' 'datalink_engine_update' "engine/sources links no engine/update"

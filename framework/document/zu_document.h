@@ -274,7 +274,30 @@ public:
     // A translated copy of the name, then FindLanguageInDocument.
     [[nodiscard]] bool FindLanguage(const PMString& name, bool add, UID& language) const;
 
-    // (Text styles and hyperlinks come with the host's text.)
+    // ---- Text styles (document_styles.cpp) ----
+    // Names are counted UTF-16 texts, matched without regard to case; U+E00B separates the
+    // groups of a full path. Lookups answer kInvalidUID for an empty name or none found.
+    UID FindCharacterStyle(const char16_t* name, std::size_t length) const;
+    UID FindParagraphStyle(const char16_t* name, std::size_t length) const;
+    // False for an empty name; true for a full path, for a document without the tree, when a
+    // style of the root group has the name, or when fewer than two styles of the tree do.
+    bool IsCharacterStyleNameUnambiguous(const char16_t* name, std::size_t length) const;
+    bool IsParagraphStyleNameUnambiguous(const char16_t* name, std::size_t length) const;
+    // The tree's default style; kInvalidUID without the tree.
+    UID GetDefaultCharacterStyle() const;
+    UID GetDefaultParagraphStyle() const;
+    // The number of styles of the tree (groups counted through).
+    int32_t GetStyleCount() const;
+    int32_t CountParagraphStyles() const;
+    // The n-th style (from 0) in depth-first order, a group's styles in its place;
+    // kInvalidUID past the end.
+    UID GetCharacterStyleAt(int32_t n) const;
+    UID GetParagraphStyleAt(int32_t n) const;
+    // The style's full path (its name for a style of a root group); empty for a UID that is
+    // no style node.
+    ustring GetStyleName(UID style) const;
+
+    // (Hyperlinks come with the host's hyperlinks.)
 
 protected:
     // Resolves the pending page destinations, then frees what the wrapper collected and

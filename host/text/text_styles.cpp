@@ -2,6 +2,7 @@
 #include "host/text/text_styles.h"
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "host/core/database.h"
@@ -322,7 +323,6 @@ struct StyleAddIns {
             kDocWorkspaceBoss,
             {{kIID_IPARASTYLETREE, kPersistParaStyleTreeImpl}, {kIID_ICHARSTYLETREE, kPersistCharStyleTreeImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IStyleResolver::kIID, kStyleResolverImpl}}});
-        AddNewDocumentStep(&TextStyles::AddDefaultStyles);
     }
 };
 const StyleAddIns gAddIns;
@@ -399,8 +399,10 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
     return ::GetUID(made);
 }
 
-void SetDefaultFontFamilyFinder(DefaultObjectFinder finder) { gFontFamilyFinder = finder; }
-void SetDefaultLanguageFinder(DefaultObjectFinder finder) { gLanguageFinder = finder; }
+DefaultObjectFinder SetDefaultFontFamilyFinder(DefaultObjectFinder finder) {
+    return std::exchange(gFontFamilyFinder, finder);
+}
+DefaultObjectFinder SetDefaultLanguageFinder(DefaultObjectFinder finder) { return std::exchange(gLanguageFinder, finder); }
 
 void AddDefaultStyles(IDataBase* db) {
     if (!MakeTrees(db)) return;

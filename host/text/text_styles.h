@@ -136,17 +136,19 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
 bool IsStyle(IDataBase* db, UID uid, TextStyleKind kind);
 
 // The names a new document's root paragraph style is given, and how the font family and
-// language objects of those names are found (the document's font and language lists). Until
-// a finder is set the attributes hold kInvalidUID.
+// language objects of those names are found (the document's font and language lists; host/text
+// sets both when it loads). Without a finder the attribute holds kInvalidUID. Each setter
+// returns the finder it replaces.
 inline constexpr char16_t kDefaultFontFamilyName[] = u"Serif Pro";
 inline constexpr char16_t kDefaultFontStyleName[] = u"Regular";
 inline constexpr double kDefaultPointSize = 12;
 inline constexpr char16_t kDefaultLanguageName[] = u"English: USA";
 using DefaultObjectFinder = UID (*)(IDataBase* db, const PMString& name);
-void SetDefaultFontFamilyFinder(DefaultObjectFinder finder);
-void SetDefaultLanguageFinder(DefaultObjectFinder finder);
+DefaultObjectFinder SetDefaultFontFamilyFinder(DefaultObjectFinder finder);
+DefaultObjectFinder SetDefaultLanguageFinder(DefaultObjectFinder finder);
 
-// Gives a new document its trees and default styles.
+// Gives a new document its trees and default styles. host/text's new-document step calls it
+// after making the document's swatches, languages and stroke styles.
 void AddDefaultStyles(IDataBase* db);
 
 }  // namespace TextStyles

@@ -123,4 +123,8 @@ REGISTER_HOST_IMPLEMENTATION(OwnedTextSpan, kOwnedTextSpanImpl)
 REGISTER_HOST_IMPLEMENTATION(OwnedTextSpanFlag, kOwnedTextSpanFlagImpl)
 REGISTER_HOST_IMPLEMENTATION(OwnedTextUtils, kOwnedTextUtilsImpl)
 
-void SetSpecialCharacterLookup(SpecialCharacterLookup lookup) { gLookup = lookup != nullptr ? lookup : &MinimalTable; }
+SpecialCharacterLookup SetSpecialCharacterLookup(SpecialCharacterLookup lookup) {
+    const SpecialCharacterLookup previous = gLookup == &MinimalTable ? nullptr : gLookup;
+    gLookup = lookup != nullptr ? lookup : &MinimalTable;
+    return previous;
+}

@@ -4,8 +4,8 @@
 // Special characters: a face of the font catalogue may list private-use units it draws as
 // other characters (its `special` lines). ITextUtils op 23 codes such a unit of a font as a
 // 16-bit code (0 when the font lists none for it) and op 22 gives the unit a code stands for.
-// The catalogue is reached through SetSpecialCharacterLookup; until one is set a minimal
-// table serves every font: U+F0B7 stands for U+2022 and U+F06C for U+25CF.
+// The catalogue is reached through SetSpecialCharacterLookup (text_setup.cpp sets it: the
+// `special` lines of the face); without one a minimal table serves every font: U+F0B7 stands for U+2022 and U+F06C for U+25CF.
 //
 // Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three.
 #pragma once
@@ -30,9 +30,10 @@ public:
 };
 
 // What the text utility asks the font catalogue: the unit a font's private-use unit stands
-// for, 0 when the font lists none for it. Null goes back to the minimal table.
+// for, 0 when the font lists none for it. Null goes back to the minimal table; returns the
+// lookup it replaces (host/text sets the catalogue's when it loads).
 using SpecialCharacterLookup = char16_t (*)(const IPMUnknown* font, UTF32TextChar privateUnit);
-void SetSpecialCharacterLookup(SpecialCharacterLookup lookup);
+SpecialCharacterLookup SetSpecialCharacterLookup(SpecialCharacterLookup lookup);
 
 // A span of text an object owns, as the utility hands it out (kOwnedTextSpanBoss, made on
 // request outside any database: a copy of the story's span when it was asked for).

@@ -43,9 +43,13 @@ protected:
         HostFixture::SetUp();
         db_ = NewDocument();
         ResourceBuilder builder(db_);
-        // "Legacy Mono" stays out, for the faces of families the document lacks.
-        for (const char* name : kFamilies) families_[name] = builder.AddFontFamily(name);
         doc_.reset(CreateZuDocument(db_));
+        // "Legacy Mono" stays out, for the faces of families the document lacks. A new document
+        // already lists the family of its default paragraph style.
+        for (const char* name : kFamilies) {
+            const UID listed = doc_->FindFontFamily(PMString(name), PMString(""), 0);
+            families_[name] = listed != kInvalidUID ? listed : builder.AddFontFamily(name);
+        }
     }
     void TearDown() override {
         doc_.reset();

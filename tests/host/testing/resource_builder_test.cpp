@@ -65,7 +65,7 @@ TEST_F(ResourceBuilderTest, FamiliesStylesAndLanguagesInDocumentAndSession) {
         EXPECT_NE(b.AddLanguage("Klingon", quotes), kInvalidUID);
     }
     InterfacePtr<IDocFontList> fonts(Workspace());
-    EXPECT_EQ(fonts->GetFamilyCount(), 1);
+    EXPECT_EQ(fonts->GetFamilyCount(), 2) << "the default style's Serif Pro, then Humanist";
     InterfacePtr<IStrokeStyleTable> strokes(Workspace());
     EXPECT_EQ(strokes->GetStyleCount(), 12);
     InterfacePtr<ILanguageList> languages(Workspace());

@@ -21,6 +21,9 @@
 
 namespace {
 
+// A new document lists the family of its default paragraph style ("Serif Pro").
+constexpr int32_t kNewDocumentFamilies = 1;
+
 std::string U8(const PMString& s) { return s.GetUTF8String(); }
 
 PMString Name(std::u16string_view units) {
@@ -233,7 +236,7 @@ TEST_F(FontsTest, NamesFromUsersDataFindNothingAndReadNothingPastTheirEnd) {
         EXPECT_EQ(sans->QueryFace(name, 0, 0.7), nullptr);
         EXPECT_EQ(U8(sans->ToggleStyle(name, 2)), units.empty() ? "Bold" : "Invalid String");
     }
-    EXPECT_EQ(list->GetFamilyCount(), 0);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies);
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
 }
 
@@ -243,14 +246,14 @@ TEST_F(FontsTest, ADocumentListAddsACatalogueFamilyOnlyWhenAsked) {
     UID family;
     EXPECT_FALSE(list->FindFamily(&family, PMString("Sans"), PMString("Book"), 0));
     EXPECT_EQ(family, kInvalidUID);
-    EXPECT_EQ(list->GetFamilyCount(), 0);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies);
 
     CommandRecorder commands;
     ASSERT_TRUE(list->FindFamily(&family, PMString("Sans"), PMString("Book"), 1));
     EXPECT_EQ(commands.Classes(), std::vector<ClassID>{kAddFontFamilyCmdBoss});
     EXPECT_EQ(commands.Commands()[0].undoability, ICommand::kAutoUndo);
-    EXPECT_EQ(list->GetFamilyCount(), 1);
-    EXPECT_EQ(list->GetNthFamilyUID(0), family);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies + 1);
+    EXPECT_EQ(list->GetNthFamilyUID(kNewDocumentFamilies), family);
     EXPECT_EQ(doc_->GetClass(family), kFontFamilyBoss);
     InterfacePtr<IFontFamily> copy(doc_, family);
     EXPECT_EQ(copy->GetRecord(), Family("Sans")->GetRecord());
@@ -262,7 +265,7 @@ TEST_F(FontsTest, ADocumentListAddsACatalogueFamilyOnlyWhenAsked) {
     EXPECT_TRUE(list->FindFamily(&again, PMString("Sans"), PMString(), 1));
     EXPECT_EQ(again, family);
     EXPECT_TRUE(list->FindFamily(&again, PMString("Ζήτα"), PMString(), 1));
-    EXPECT_EQ(list->GetFamilyCount(), 2);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies + 2);
     InterfacePtr<IFontFamily> zeta(doc_, again);
     EXPECT_EQ(U8(zeta->GetFamilyName(0)), "Zeta");
     EXPECT_FALSE(list->FindFamily(&again, PMString("sans"), PMString(), 1));
@@ -273,15 +276,15 @@ TEST_F(FontsTest, ADocumentListAddsACatalogueFamilyOnlyWhenAsked) {
     InterfacePtr<IFontFace> face(Family("Poster")->QueryFace(PMString("Bold"), 0, 0.7));
     EXPECT_FALSE(list->FindFamilyOfFace(&again, face, 0));
     EXPECT_TRUE(list->FindFamilyOfFace(&again, face, 1));
-    EXPECT_EQ(list->GetNthFamilyUID(2), again);
+    EXPECT_EQ(list->GetNthFamilyUID(kNewDocumentFamilies + 2), again);
     EXPECT_FALSE(list->FindFamilyOfFace(&again, nullptr, 1));
 
     // The document's manager lists them.
     InterfacePtr<IFontMgr> fonts = DocumentFonts();
-    EXPECT_EQ(fonts->GetNumDocFontFamilies(0), 3);
+    EXPECT_EQ(fonts->GetNumDocFontFamilies(0), kNewDocumentFamilies + 3);
     EXPECT_EQ(fonts->GetNumFontFamilies(0), 7);
-    InterfacePtr<IFontFamily> listed(fonts->QueryDocFontFamily(1, 0));
-    EXPECT_EQ(::GetUID(listed), list->GetNthFamilyUID(1));
+    InterfacePtr<IFontFamily> listed(fonts->QueryDocFontFamily(kNewDocumentFamilies + 1, 0));
+    EXPECT_EQ(::GetUID(listed), list->GetNthFamilyUID(kNewDocumentFamilies + 1));
     EXPECT_EQ(::GetDataBase(listed), doc_);
     InterfacePtr<IFontFace> face2(fonts->QueryFaceAt(listed, 1, 0, 0.7));
     ASSERT_TRUE(face2);
@@ -304,10 +307,10 @@ TEST_F(FontsTest, AnAddedFamilyJoinsTheStepAroundItAndGoesWithItsUndo) {
     }
     EXPECT_EQ(UndoNames(doc_), std::vector<std::string>{"Apply Text"});
     ASSERT_EQ(Undo(doc_), kSuccess);
-    EXPECT_EQ(list->GetFamilyCount(), 0);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies);
     EXPECT_FALSE(doc_->IsValidUID(family));
     ASSERT_EQ(Redo(doc_), kSuccess);
-    EXPECT_EQ(list->GetFamilyCount(), 1);
+    EXPECT_EQ(list->GetFamilyCount(), kNewDocumentFamilies + 1);
 }
 
 TEST_F(FontsTest, TheSessionListFindsCatalogueFamiliesAndAddsNone) {
@@ -330,7 +333,7 @@ TEST_F(FontsTest, TheAddFamilyCommandFailsForAnUnknownFamilyOrTheSession) {
         cmd->SetItemList(UIDList(UIDRef(db, db->GetRootUID())));
         EXPECT_EQ(ProcessCommand(cmd), kFailure);
     }
-    EXPECT_EQ(DocumentList()->GetFamilyCount(), 0);
+    EXPECT_EQ(DocumentList()->GetFamilyCount(), kNewDocumentFamilies);
 }
 
 TEST_F(FontsTest, TheRecorderCountsManagerAndFamilyCalls) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/text/fonts.h"
+#include "host/text/text_internal.h"
 #include "host/text/text_utils.h"
 #include "tests/host/text/text_fixture.h"
 
@@ -267,6 +269,7 @@ char16_t SymbolFace(const IPMUnknown*, UTF32TextChar unit) { return unit == 0xE1
 TEST_F(TextModelTest, SpecialCharactersOfAFontAreCodedAndGiveTheirUnits) {
     InterfacePtr<ITextUtils> utils = Utils<ITextUtils>();
     ASSERT_TRUE(utils);
+    const SpecialCharacterLookup catalogue = SetSpecialCharacterLookup(nullptr);
     int16_t code = 5;
     ASSERT_TRUE(utils->CodeSpecialCharacter(&code, 0xF0B7, nullptr, 0xFF)) << "the minimal table";
     EXPECT_NE(code, 0);
@@ -278,10 +281,32 @@ TEST_F(TextModelTest, SpecialCharactersOfAFontAreCodedAndGiveTheirUnits) {
     ASSERT_TRUE(utils->CodeSpecialCharacter(&code, 0xE123, nullptr, 0xFF));
     EXPECT_EQ(utils->GetSpecialCharacterUnit(code, 0), 0x2605);
     EXPECT_FALSE(utils->CodeSpecialCharacter(&code, 0xF0B7, nullptr, 0xFF)) << "the catalogue's, not the table's";
-    SetSpecialCharacterLookup(nullptr);
+    EXPECT_EQ(SetSpecialCharacterLookup(catalogue), &SymbolFace);
     EXPECT_EQ(utils->GetSpecialCharacterUnit(0, 0), 0);
     EXPECT_EQ(utils->GetSpecialCharacterUnit(-1, 0), 0);
     EXPECT_EQ(utils->GetSpecialCharacterUnit(32000, 0), 0);
+}
+
+// The lookup host/text sets: the `special` lines of the face asked about.
+TEST_F(TextModelTest, SpecialCharactersComeFromTheFacesCatalogueLines) {
+    InterfacePtr<ITextUtils> utils = Utils<ITextUtils>();
+    InterfacePtr<IDocFontList> list(text_internal::WorkspaceOf(GetSessionDataBase()));
+    UID oldRoman = kInvalidUID;
+    UID serif = kInvalidUID;
+    ASSERT_TRUE(list->FindFamily(&oldRoman, PMString("Old Roman"), PMString(), 0));
+    ASSERT_TRUE(list->FindFamily(&serif, PMString("Serif Pro"), PMString(), 0));
+    InterfacePtr<IFontFamily> roman(GetSessionDataBase(), oldRoman);
+    InterfacePtr<IFontFace> romanFace(roman->QueryFace(PMString("Roman"), 0, 12));
+    InterfacePtr<IFontFamily> serifFamily(GetSessionDataBase(), serif);
+    InterfacePtr<IFontFace> serifFace(serifFamily->QueryFace(PMString("Regular"), 0, 12));
+    ASSERT_TRUE(romanFace);
+    ASSERT_TRUE(serifFace);
+    int16_t code = 0;
+    ASSERT_TRUE(utils->CodeSpecialCharacter(&code, 0xE000, romanFace, 0xFF));
+    EXPECT_EQ(utils->GetSpecialCharacterUnit(code, 0), 0x2766);
+    EXPECT_FALSE(utils->CodeSpecialCharacter(&code, 0xE000, serifFace, 0xFF)) << "a face without the line";
+    EXPECT_FALSE(utils->CodeSpecialCharacter(&code, 0xF0B7, romanFace, 0xFF)) << "the minimal table is not asked";
+    EXPECT_FALSE(utils->CodeSpecialCharacter(&code, 0xE000, nullptr, 0xFF)) << "no font";
 }
 
 TEST_F(TextModelTest, TheTextFocusListIsEmpty) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/text/fonts.h"
+#include "host/text/languages.h"
+#include "host/text/text_internal.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -60,11 +63,11 @@ TEST_F(TextStylesTest, ANewDocumentHoldsTheRootAndDefaultStyles) {
 }
 
 TEST_F(TextStylesTest, TheDefaultFontAndLanguageComeFromTheirFinders) {
-    TextStyles::SetDefaultFontFamilyFinder(&FakeFamily);
-    TextStyles::SetDefaultLanguageFinder(&FakeLanguage);
+    const TextStyles::DefaultObjectFinder familyFinder = TextStyles::SetDefaultFontFamilyFinder(&FakeFamily);
+    const TextStyles::DefaultObjectFinder languageFinder = TextStyles::SetDefaultLanguageFinder(&FakeLanguage);
     IDataBase* doc = NewDocument("With finders");
-    TextStyles::SetDefaultFontFamilyFinder(nullptr);
-    TextStyles::SetDefaultLanguageFinder(nullptr);
+    (void)TextStyles::SetDefaultFontFamilyFinder(familyFinder);
+    (void)TextStyles::SetDefaultLanguageFinder(languageFinder);
     InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(doc, kParagraphStyleKind));
     InterfacePtr<IStyleAttributes> root(doc, tree->FindByFullPath(PMString("[root paragraph style]")));
     ASSERT_TRUE(root);
@@ -72,8 +75,33 @@ TEST_F(TextStylesTest, TheDefaultFontAndLanguageComeFromTheirFinders) {
     InterfacePtr<ITextAttrUID> language(static_cast<ITextAttrUID*>(root->GetAttributeList()->QueryByClassID(kTextAttrLanguageBoss, ITextAttrUID::kIID)));
     EXPECT_EQ(family->Get(), UID(77));
     EXPECT_EQ(language->Get(), UID(78));
-    InterfacePtr<ITextAttrUID> unset(static_cast<ITextAttrUID*>(Own(TextBuilder(db_).RootParagraphStyle())->QueryByClassID(kTextAttrFontFamilyBoss, ITextAttrUID::kIID)));
+    const TextStyles::DefaultObjectFinder noFamily = TextStyles::SetDefaultFontFamilyFinder(nullptr);
+    IDataBase* without = NewDocument("Without finders");
+    (void)TextStyles::SetDefaultFontFamilyFinder(noFamily);
+    InterfacePtr<IStyleTree> bare(TextStyles::QueryTree(without, kParagraphStyleKind));
+    InterfacePtr<IStyleAttributes> bareRoot(without, bare->FindByFullPath(PMString("[Root Paragraph Style]")));
+    InterfacePtr<ITextAttrUID> unset(static_cast<ITextAttrUID*>(bareRoot->GetAttributeList()->QueryByClassID(kTextAttrFontFamilyBoss, ITextAttrUID::kIID)));
     EXPECT_EQ(unset->Get(), kInvalidUID) << "without a finder";
+}
+
+// The finders host/text sets: the family is copied into the document's font list (nothing
+// recorded), the language is the document's own.
+TEST_F(TextStylesTest, TheDefaultFontAndLanguageAreTheDocumentsOwn) {
+    const AttributeBossList* defaults = Own(TextBuilder(db_).RootParagraphStyle());
+    InterfacePtr<ITextAttrUID> family(static_cast<ITextAttrUID*>(defaults->QueryByClassID(kTextAttrFontFamilyBoss, ITextAttrUID::kIID)));
+    InterfacePtr<ITextAttrUID> language(static_cast<ITextAttrUID*>(defaults->QueryByClassID(kTextAttrLanguageBoss, ITextAttrUID::kIID)));
+    InterfacePtr<IDocFontList> fonts(text_internal::WorkspaceOf(db_));
+    ASSERT_TRUE(fonts);
+    ASSERT_EQ(fonts->GetFamilyCount(), 1);
+    EXPECT_EQ(family->Get(), fonts->GetNthFamilyUID(0));
+    InterfacePtr<IFontFamily> serif(db_, family->Get());
+    ASSERT_TRUE(serif);
+    EXPECT_EQ(serif->GetFamilyName(0), PMString("Serif Pro"));
+    InterfacePtr<ILanguage> english(db_, language->Get());
+    ASSERT_TRUE(english);
+    EXPECT_EQ(english->GetLanguageName(), PMString("English: USA"));
+    EXPECT_FALSE(static_cast<DataBase*>(db_)->IsModified());
+    EXPECT_TRUE(static_cast<DataBase*>(db_)->History().undo.empty());
 }
 
 TEST_F(TextStylesTest, NodesTellTheirNamesPathsAndKinds) {
