@@ -28,7 +28,7 @@ public:
     ZuFileAgentBase& operator=(const ZuFileAgentBase&) = delete;
 
     // Opens the file: for reading and writing with kZuOpenRead and a writing bit, for writing
-    // with a writing bit alone, else for reading. A file busy or locked (-49, -54) is tried
+    // with a writing bit alone, else for reading. A file busy or locked (-47, -49, -54) is tried
     // again once a second, up to retries more times. Plain writing empties the file; the
     // append modes start at its end. The result is also the last error.
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);

@@ -49,6 +49,14 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // MOVEFILE_REPLACE_EXISTING, MOVEFILE_COPY_ALLOWED (across file systems: copy, then delete)
 // and MOVEFILE_WRITE_THROUGH (flushed before returning).
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+// Moves the replacement over the replaced file, which must exist; the replacement takes the
+// replaced file's creation time, permission bits and owner (the stand-in's counterparts of its
+// attributes and ACL; a group that cannot be given keeps no group permissions). No backup file,
+// no exclude or reserved pointer; flags REPLACEFILE_WRITE_THROUGH and the two IGNORE flags.
+// ERROR_UNABLE_TO_REMOVE_REPLACED when an open of the replaced file does not share delete,
+// ERROR_SHARING_VIOLATION when one of the replacement does not.
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD replaceFlags,
+                  void* exclude, void* reserved);
 
 // Listings are sorted by name (`.` and `..` first; they are not listed at a root). The last
 // name of the pattern may hold * and ?; names match case-sensitively and *.* matches every

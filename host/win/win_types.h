@@ -154,6 +154,11 @@ inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
+// ReplaceFileW flags.
+inline constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
+inline constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
+inline constexpr DWORD REPLACEFILE_IGNORE_ACL_ERRORS = 0x4;
+
 // Win32 error codes that the stand-in reports.
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
@@ -186,6 +191,8 @@ inline constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
 inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 inline constexpr DWORD ERROR_IO_DEVICE = 1117;
+inline constexpr DWORD ERROR_UNABLE_TO_REMOVE_REPLACED = 1175;
+inline constexpr DWORD ERROR_UNABLE_TO_MOVE_REPLACEMENT = 1176;
 inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 inline constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 inline constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
