@@ -123,6 +123,10 @@ void DataIndexFile::SetAppArea(const uint8_t (&area)[16]) {
     std::memcpy(state_->header.appArea, area, sizeof area);
     data_index::MarkHeaderDirty(*state_);
 }
+void DataIndexFile::SetReservedWords(const uint32_t (&words)[4]) {
+    std::memcpy(state_->header.reserved, words, sizeof words);
+    data_index::MarkHeaderDirty(*state_);
+}
 void DataIndexFile::SetFlushOnAllocate(bool flush) { state_->header.flushOnAllocate = flush ? 1 : 0; }
 void DataIndexFile::MarkHeaderDirty() { data_index::MarkHeaderDirty(*state_); }
 void DataIndexFile::SetCacheLimit(std::size_t bytes) { state_->cacheLimit = bytes; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
@@ -42,6 +43,16 @@ enum : LogMessageID {
     kMsgCantGetRecord = 190,
     kMsgCantSetSnapshotInfo = 191,
     kMsgNoDDForWriteBack = 192,
+    kMsgInUse = 214,
+    kMsgUnsavedUpdatesKept = 215,
+    kMsgIndexMovedAside = 216,
+    kMsgIndexReadOnlyForReading = 217,
+    kMsgIndexReadOnlyForUpdate = 218,
+    kMsgIndexOutOfDate = 219,
+    kMsgCantCloseIndex = 220,
+    // Error texts of field access (the long text of the entry).
+    kTextNotEncodable = 221,
+    kTextRecordTooLarge = 222,
 };
 
 // Messages about one snapshot: most name the descriptor first.
@@ -65,6 +76,11 @@ private:
 
 // The leaf of a file's path, as messages name the file.
 ustring LeafOf(const ZuFile& file);
+
+// Fills an error text of field access (kDataSourceErrorTextUnits units; nothing when null)
+// with " (", the long text of an entry of the messages list with ^1 to ^3 replaced, and ")".
+void SnapshotErrorText(char16_t* errorText, LogMessageID entry, std::u16string_view p1, std::u16string_view p2 = {},
+                       std::u16string_view p3 = {});
 
 inline bool IsEightBitEncoding(int32_t encoding) {
     return encoding == kZuEncodingAscii || encoding == kZuEncodingWindows1252 || encoding == kZuEncodingMacRoman;

@@ -56,9 +56,12 @@ int CompareKeysNoCase(const void* a, const void* b, int32_t length);
 GFWKResult SnapshotGetField(ustring& value, MacStatus& status, std::u16string_view key, int16_t fieldIndex,
                             DataSource& source, const DataDescriptor* dd);
 // Sets a field of the record with the key, creating the record when it is missing and create
-// is set: 0, 1 (not opened for update), 9 (not found) or 12 (the data/index file failed).
-SFWKResult SnapshotSetField(MacStatus& status, const ustring& value, std::u16string_view key, int16_t fieldIndex,
-                            DataSource& source, const DataDescriptor* dd, bool create);
+// is set: 0, 1 (not opened for update), 9 (not found) or 12 (the data/index file failed; also
+// a record the snapshot's encoding cannot hold, or one too large for an update, which the
+// error text (kDataSourceErrorTextUnits units, may be null) then explains). Nothing is stored
+// when it fails.
+SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustring& value, std::u16string_view key,
+                            int16_t fieldIndex, DataSource& source, const DataDescriptor* dd, bool create);
 
 // Writes the snapshot back from the records in its data/index file: into a new file in the
 // snapshot's folder that replaces the snapshot only when everything was written (see

@@ -17,9 +17,49 @@ int SnapshotTextAgent::Underflow() {
         if (chunk != nullptr) lastError_ = kMacEndOfFile;
         return -1;
     }
+    if (census_.Active() && census_.Next() == start)
+        census_.Feed(chunk->bytes.get(), static_cast<std::size_t>(chunk->length));
     bufferPosition_ = start;
     SetReadArea(chunk->bytes.get(), chunk->bytes.get() + (at - start), chunk->bytes.get() + chunk->length);
     return *readPos_;
+}
+
+void Utf8Census::Start(bool macRoman) {
+    *this = Utf8Census();
+    active_ = true;
+    macRoman_ = macRoman;
+}
+
+void Utf8Census::Feed(const uint8_t* bytes, std::size_t count) {
+    next_ += static_cast<int64_t>(count);
+    // The same sequences as the text stream's 8-bit reader takes for UTF-8.
+    for (std::size_t i = 0; i < count && !invalid_; ++i) {
+        const uint8_t b = bytes[i];
+        if (pending_ > 0) {
+            if (b < low_ || b > high_) invalid_ = true;
+            --pending_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (b < 0x80) continue;
+        if (macRoman_ && (b == 0xC7 || b == 0xD2 || b == 0xD4 || b == 0xD5 || b == 0xDC)) {
+            invalid_ = true;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            pending_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            pending_ = 2;
+            if (b == 0xE0) low_ = 0xA0;
+            if (b == 0xED) high_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            pending_ = 3;
+            if (b == 0xF0) low_ = 0x90;
+            if (b == 0xF4) high_ = 0x8F;
+        } else {
+            invalid_ = true;
+        }
+        multiByte_ = true;
+    }
 }
 
 int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {

@@ -84,8 +84,8 @@ TEST_F(SnapshotSourceTest, Smoke) {
     EXPECT_EQ(Set(u"Z9", u"Name", u"Zip", 0, true), SFWK_OK);
     EXPECT_EQ(Get(u"A1", u"Price"), u"13.00");
     Close();
-    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n"
-                                   "\"C3\",\"Cable\",\"\"\r\n\"Z9\",\"Zip\",\"\"\r\n");
+    // Records that were set are written anew, the others copied as they stood.
+    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\nC3,Cable\r\n\"Z9\",\"Zip\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -156,7 +156,7 @@ TEST_F(SnapshotSourceTest, LongKeysSharingAnIndexKeyAreTold) {
         }
         Close();
     }
-    EXPECT_EQ(ReadFile("long.txt"), "\"" + Utf8(first) + "\",\"changed\"\r\n\"short\",\"s\"\r\n");
+    EXPECT_EQ(ReadFile("long.txt"), "\"" + Utf8(first) + "\",\"changed\"\r\nshort,s\r\n");
 }
 
 // An empty tree answers every look-up with "not found" and takes new records.
@@ -263,7 +263,10 @@ TEST_F(SnapshotSourceTest, ReusedIndexDoesNotSkipAHeaderAgain) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
-TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
+// Updates that wait in the data/index file are never applied to a snapshot that changed since:
+// the open fails and names both files, which stay as they are. Changed settings lose them, and
+// say so.
+TEST_F(SnapshotSourceTest, UnsavedUpdatesNeverMeetAChangedSnapshot) {
     UseDD(u"\tK[*]\tName");
     WriteFile("touch.txt", SnapshotBytes({u"a,Ay"}));
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
@@ -276,15 +279,27 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     EXPECT_EQ(ReadFile("touch.txt"), "\"a\",\"unsaved\"\r\n");
 
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
-    EXPECT_EQ(Set(u"a", u"Name", u"lost"), SFWK_OK);
+    EXPECT_EQ(Set(u"a", u"Name", u"waiting"), SFWK_OK);
     Close();
     Touch("touch.txt");
-    ASSERT_TRUE(Open("touch.txt", true)) << Messages();
-    EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
-    Close();
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{186}) << Messages();
+    const std::string snapshot = ReadFile("touch.txt");
+    const std::string index = ReadFile("touch.txt.x");
+    for (bool forUpdate : {true, false}) {
+        for (bool keepIndex : {true, false}) {
+            ClearMessages();
+            EXPECT_FALSE(OpenSnapshotSource(0, FileOf("touch.txt"), nullptr, forUpdate, true, keepIndex, options_, dd_,
+                                            log_));
+            EXPECT_EQ(GetOpenDataSource(0), nullptr);
+            ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+            EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(5, 215, {u"touch.txt.x", u"touch.txt"})));
+            EXPECT_EQ(ReadFile("touch.txt"), snapshot);
+            EXPECT_EQ(ReadFile("touch.txt.x"), index);
+        }
+    }
 
-    // Other settings lose the updates as well, and say so.
+    // Other settings lose the updates, and say so.
+    std::filesystem::remove(sandbox_.Posix("touch.txt.x"));
+    ClearMessages();
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
     EXPECT_EQ(Set(u"a", u"Name", u"lost"), SFWK_OK);
     Close();
@@ -292,7 +307,7 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     ASSERT_TRUE(Open("touch.txt", true)) << Messages();
     EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
     Close();
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{186, 186})) << Messages();
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{186})) << Messages();
 }
 
 // Without the keep-index preference the data/index file goes at the close, unless it holds
@@ -361,8 +376,7 @@ TEST_F(SnapshotSourceTest, StoredRecordsDropTrailingEmptyFieldsAndEncodeLengths)
     EXPECT_EQ(StoredHeader(u"m", &again).substr(0, 4), std::string("\x40\0\0\0", 4));
     EXPECT_EQ(again, after);
     Close();
-    EXPECT_EQ(ReadFile("rec.txt"), "\"a\",\"\",\"b\",\"\",\"\"\r\n\"k\",\"" + Utf8(sixtyFour) +
-                                       "\",\"\",\"\",\"\"\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadFile("rec.txt"), "a,,b,,\r\nk," + Utf8(sixtyFour) + "\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -374,7 +388,7 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsKeyOrderTimesAndTheIndex) {
     EXPECT_EQ(Set(u"b", u"Name", u"Bea"), SFWK_OK);
     EXPECT_EQ(Set(u"0", u"Name", u"Zero", 0, true), SFWK_OK);
     Close();
-    EXPECT_EQ(ReadFile("wb.txt"), "\"0\",\"Zero\"\r\n\"a\",\"Ay\"\r\n\"b\",\"Bea\"\r\n\"c\",\"Cee\"\r\n");
+    EXPECT_EQ(ReadFile("wb.txt"), "\"0\",\"Zero\"\r\na,Ay\r\n\"b\",\"Bea\"\r\nc,Cee\r\n");
     EXPECT_EQ(Created("wb.txt"), created);
     uint64_t snapshotTimes[2] = {};
     uint64_t indexTimes[2] = {};
@@ -405,7 +419,7 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsTheHeaderLineAndRecordsNeverIndexed) {
     EXPECT_EQ(Set(u"A1", u"Price", u"13.00"), SFWK_OK);
     Close();
     EXPECT_EQ(ReadFile("head.txt"),
-              header + "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n" + neverIndexed);
+              header + "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\n" + neverIndexed);
     EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{174}) << Messages();
 
     // A last record without its line end stays so.
@@ -446,8 +460,7 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
             }
             Close();
         }
-        EXPECT_EQ(ReadFile("enc.txt"),
-                  SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\"\u00E9t\u00E9\",\"\u20AC 5\""}, c.encoding));
+        EXPECT_EQ(ReadFile("enc.txt"), SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\u00E9t\u00E9,\u20AC 5"}, c.encoding));
         MarkIndex("enc.txt");
         ASSERT_TRUE(Open("enc.txt")) << Messages();
         EXPECT_TRUE(IndexKept("enc.txt"));
@@ -457,18 +470,38 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
+// A file at the index's name that is no data/index file (a user's, or one a crash left empty
+// or half written) is moved aside to a free name, byte for byte, and the index built anew; only
+// a data/index file is ever deleted.
 TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
     UseDD(u"\tK[*]\tName");
     WriteFile("own.txt", SnapshotBytes({u"a,Ay"}));
-    // Not a data/index file: kept, and the open fails.
-    for (const std::string& bytes : {std::string("user's notes, not an index"), std::string(200, '\3')}) {
-        WriteFile("own.txt.x", bytes);
+    const std::string notes = "user's notes, not an index";
+    const std::string zeros(200, '\0');
+    const struct {
+        std::string bytes;
+        bool keepIndex;
+        std::string aside;
+    } cases[] = {
+        {notes, true, "own.txt.x.damaged"},
+        {zeros, false, "own.txt.x.damaged-2"},
+        {"", true, "own.txt.x.damaged-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aside);
+        WriteFile("own.txt.x", c.bytes);
         ClearMessages();
-        EXPECT_FALSE(Open("own.txt"));
-        EXPECT_EQ(GetOpenDataSource(0), nullptr);
-        EXPECT_EQ(LoggedMessages().back(), 167) << Messages();
-        EXPECT_EQ(ReadFile("own.txt.x"), bytes);
+        ASSERT_TRUE(Open("own.txt", false, true, c.keepIndex)) << Messages();
+        EXPECT_EQ(Get(u"a", u"Name"), u"Ay");
+        Close();
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                  Utf8(ExpectedEntry(4, 216, {u"dd.txt", u"own.txt.x", u"own.txt", ToU16(c.aside)})));
+        EXPECT_EQ(ReadFile(c.aside), c.bytes);
+        EXPECT_EQ(Exists("own.txt.x"), c.keepIndex);
     }
+    EXPECT_EQ(ReadFile("own.txt.x.damaged"), notes);
+
     std::filesystem::remove(sandbox_.Posix("own.txt.x"));
     std::filesystem::create_directory(sandbox_.Posix("own.txt.x"));
     ClearMessages();
@@ -589,8 +622,8 @@ TEST_F(SnapshotSourceTest, FailedWriteBackLeavesSnapshotAndIndexAsTheyWere) {
         }
         EXPECT_TRUE(written);
         EXPECT_GE(failedCalls, operation == ZuFileOperation::kRename ? 1 : 2);
-        // Whole: every record with its quotes, the update among them.
-        EXPECT_EQ(ReadFile(name).size(), original.size() + 60 * 6);
+        // Whole: every record as it was, the update written anew among them.
+        EXPECT_EQ(ReadFile(name).size(), original.size() + 6);
         EXPECT_NE(ReadFile(name).find("\"key#999\",\"a name of some length\",\"2.00\"\r\n"), std::string::npos);
         ASSERT_TRUE(Open(name, true)) << Messages();
         EXPECT_EQ(Get(u"key#999", u"Price"), u"2.00");
@@ -725,7 +758,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
         {167,
          [&] {
              WriteFile("f.txt", good);
-             WriteFile("f.txt.x", "no index");
+             std::filesystem::create_directory(sandbox_.Posix("f.txt.x"));
              EXPECT_FALSE(Open("f.txt"));
              std::filesystem::remove(sandbox_.Posix("f.txt.x"));
          }},
@@ -762,7 +795,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              ASSERT_TRUE(Open("f.txt", true, false));
              EXPECT_EQ(Set(u"a", u"Name", u"x"), SFWK_OK);
              Close();
-             Touch("f.txt");
+             options_.fieldDelimiter = ';';
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
@@ -818,6 +851,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE("message " + std::to_string(c.message));
         InitDelimitedOptions(&options_);
+        std::filesystem::remove(sandbox_.Posix("f.txt.x"));
         ClearMessages();
         c.run();
         EXPECT_TRUE(Logged(c.message)) << Messages();
