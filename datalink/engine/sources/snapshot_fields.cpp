@@ -19,6 +19,8 @@ namespace {
 // Reads the record at a place of the snapshot text into the source's record; a record of the
 // file is decoded once and then kept by the file's agent.
 MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
+    // A record read from the data/index file before has a fixed number of fields.
+    if (!source.record.IsVariable()) source.record = ZuDelimitedRecord();
     auto* agent = dynamic_cast<SnapshotTextAgent*>(source.agent.get());
     SnapshotRecordCache* kept = agent != nullptr ? &agent->Records() : nullptr;
     if (kept != nullptr && kept->Find(place, source.record)) return kMacNoError;
@@ -298,19 +300,29 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
     }
     if (!inserted) {
         if (deleted) {
-            // The key goes back to its old record; when even that fails, the key is out of the
-            // tree, and that is the failure to report.
+            // The key goes back to its old record.
             data = oldData;
             code = kDataIndexInsertKey;
-            MacStatus undone = DataIndexAccess(&code, source.index, 0, &data, &pointer, keyBytes, use.compare);
-            if (undone == kMacNoError && code != kDataIndexInserted) undone = kDataIndexDamaged;
-            if (undone != kMacNoError) result = undone;
+            (void)DataIndexAccess(&code, source.index, 0, &data, &pointer, keyBytes, use.compare);
         }
-        // A run that nothing refers to only takes room.
-        (void)ReleaseIndexRun(source, newRun);
+        // Where the key leads now decides which run is in use; the other one is given back
+        // (a run that cannot be given back only takes room).
+        data = 0;
+        code = kDataIndexFind;
+        const MacStatus found = DataIndexAccess(&code, source.index, 0, &data, &pointer, keyBytes, use.compare);
+        if (found == kMacNoError && code == kDataIndexFound && data == newRun.place) {
+            // The insert reached the tree after all: the set is done.
+            (void)ReleaseIndexRun(source, oldRun);
+            return SFWK_OK;
+        }
         source.recordPlace = oldData;
+        if (found != kMacNoError) return failed(found);
+        (void)ReleaseIndexRun(source, newRun);
+        // A key that no longer leads anywhere dropped out of the tree: that is the failure.
+        if (code != kDataIndexFound) return failed(result != kMacNoError ? result : kDataIndexDamaged);
         return failed(result);
     }
-    if (const MacStatus released = ReleaseIndexRun(source, oldRun); released != kMacNoError) return failed(released);
+    // The record and the tree are whole; giving the old run back only frees room.
+    (void)ReleaseIndexRun(source, oldRun);
     return SFWK_OK;
 }
