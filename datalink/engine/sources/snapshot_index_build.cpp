@@ -332,7 +332,8 @@ bool IndexBuilder::Create() {
     DataIndexFile* index = nullptr;
     MacStatus status = DataIndexCreate(s_.indexFile.Path(), kIndexCreator, kIndexFileType, &index, kIndexBlockSize,
                                        kIndexReserveBlocks, &tree, 1, false);
-    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    // Another run made the file after this one looked: it is that run's.
+    if (status == kMacFileBusy || (status == kMacDuplicateName && !Temporary())) return InUse(s_.indexFile);
     if (status != kMacNoError) return CreateFailed(status);
     s_.index = index;
     s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
