@@ -300,7 +300,7 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
     }
     if (!inserted) {
         if (deleted) {
-            // The key goes back to its old record.
+            // The key goes back to its old record; whether it got there, the find below tells.
             data = oldData;
             code = kDataIndexInsertKey;
             (void)DataIndexAccess(&code, source.index, 0, &data, &pointer, keyBytes, use.compare);

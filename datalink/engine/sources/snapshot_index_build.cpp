@@ -127,7 +127,7 @@ MacStatus MoveIndexAside(const ZuFile& indexFile, ZuFile& aside) {
 class IndexBuilder {
 public:
     IndexBuilder(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log)
-        : s_(source), dd_(dd), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
+        : s_(source), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
 
     bool Run(bool mayReuse);
 
@@ -155,7 +155,6 @@ private:
     MacStatus NoteEncoding();
 
     DataSource& s_;
-    const DataDescriptor& dd_;
     SnapshotLog log_;
     KeyFieldUse key_;
     ustring snapshotName_;
@@ -299,6 +298,8 @@ bool IndexBuilder::MoveAside() {
 }
 
 bool IndexBuilder::UseTemporaryIndex() {
+    // A temporary file made before (a rebuild) is the source's own and nobody else's; one that
+    // cannot go only takes room in the temporary folder.
     if (Temporary() || InMemory()) (void)MacFileDelete(s_.indexFile.Path());
     s_.flags |= kSnapshotTemporaryIndex;
     const MacStatus status = MacCreateTempFileName(s_.indexFile.PathBuffer(), "snapshot.x");
@@ -324,7 +325,8 @@ MacStatus IndexBuilder::NoteEncoding() {
 }
 
 bool IndexBuilder::Create() {
-    // A temporary file was made empty; DataIndexCreate makes its own.
+    // A temporary file was made empty; DataIndexCreate makes its own (and says so when this one
+    // is still in its way).
     if (Temporary()) (void)MacFileDelete(s_.indexFile.Path());
     DataIndexTreeDef tree;
     tree.capacity = kIndexCapacity;
@@ -345,6 +347,9 @@ bool IndexBuilder::Create() {
     area_.optionsChecksum = DelimitedOptionsChecksum(s_.openedOptions);
     WriteAppArea(*index, area_);
     status = DataIndexFlushHeader(index);
+    // A build that fails leaves a file that never got the snapshot's creation time, which no
+    // later open reuses: how its close goes changes nothing, and the failure that stopped the
+    // build is the one told.
     if (status != kMacNoError) {
         (void)CloseIndex(s_);
         return CreateFailed(status);
@@ -361,7 +366,8 @@ bool IndexBuilder::Create() {
     s_.index = nullptr;
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOpen);
     if (status != kMacNoError) {
-        // Pages that never reached the disk: the file must not be taken for an index.
+        // Pages that never reached the disk: the file must not be taken for an index. One that
+        // cannot be deleted never got the snapshot's creation time, so no later open reuses it.
         (void)MacFileDelete(s_.indexFile.Path());
         return CreateFailed(status);
     }
@@ -385,7 +391,8 @@ bool IndexBuilder::Create() {
 }
 
 bool IndexBuilder::ReadRecords() {
-    // A fresh text stream from the start, reading as the settings say.
+    // A fresh text stream from the start, reading as the settings say. A seek that fails leaves
+    // the agent's error, which the first read reports (SnapshotReadError).
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
     auto* fileAgent = dynamic_cast<SnapshotTextAgent*>(s_.agent.get());
     if (fileAgent != nullptr) fileAgent->Census().Start(s_.openedOptions.characterSet == 0);

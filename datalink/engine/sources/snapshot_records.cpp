@@ -235,6 +235,7 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
         MacFileWrite(source.index->RefNum(), kMacFromStart, place, static_cast<int32_t>(size), bytes, &written);
     if (status == kMacNoError && written != static_cast<int32_t>(size)) status = kMacEndOfFile;
     if (status != kMacNoError) {
+        // The write's failure is the one told; a run that cannot be given back only takes room.
         if (moves) (void)DataIndexFreeBlocks(source.index, place, static_cast<int64_t>(run));
         return status;
     }

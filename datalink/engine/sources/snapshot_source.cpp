@@ -73,6 +73,8 @@ int32_t ProbeByteOrderMark(ZuStreamAgent& agent) {
     if (agent.Seek(0, kZuSeekStart, kZuSeekRead) != 0) return 0;
     int b[4];
     for (int& byte : b) byte = agent.ReadByte();
+    // The same seek just went well; should it fail now, the agent keeps the error for the
+    // next read to report.
     (void)agent.Seek(0, kZuSeekStart, kZuSeekRead);
     if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
     if (b[0] == 0xFF && b[1] == 0xFE) return b[2] == 0 && b[3] == 0 ? 4 : 2;
@@ -169,6 +171,7 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
     source.recordBuffer = nullptr;
     source.delimitedStream.reset();
     // Only a file the source made or recognised goes, and never one that may hold updates.
+    // Nothing waits in one that goes: left behind, it is checked like any other at the next open.
     const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
     if (IsPathSet(source.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
         (temporary || ((source.flags & kSnapshotDeleteIndex) != 0 && succeeded)))

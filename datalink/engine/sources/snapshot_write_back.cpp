@@ -137,7 +137,8 @@ bool SnapshotWriteBack::Run() {
             log_.Plain(kLogFatalError, kMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), closed);
         return true;
     }
-    // The data/index file keeps the snapshot's times (its close wrote the header).
+    // The data/index file keeps the snapshot's times (its close wrote the header). Nothing
+    // waits in it any more, so a failure here costs the next open a rebuild at most.
     if (known) (void)MacFileSetDates(s_.indexFile.Path(), &snapshotCreated, &origin.modified);
     return true;
 }
@@ -268,8 +269,10 @@ bool SnapshotWriteBack::WriteAll() {
     MacStatus status = output_->Sync() == 0 ? kMacNoError : output_->LastError();
     if (status == kMacNoError) status = MacFileSetPos(replacement_.RefNum(), kMacFromEnd, 0);
     if (status == kMacNoError) status = MacFileGetPos(replacement_.RefNum(), &written_);
-    // Lets the candidate go; the replacement flushes and closes it.
-    (void)output_->Close();
+    // Lets the candidate go (the replacement flushes and closes it); an error the agent kept
+    // is the write-back's when nothing failed before.
+    const MacStatus closed = output_->Close();
+    if (status == kMacNoError) status = closed;
     output_.reset();
     return status == kMacNoError || CantWrite(status);
 }
