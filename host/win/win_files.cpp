@@ -303,8 +303,22 @@ struct OpenResult {
     bool existed = false;
 };
 
+// A free name for a new file in the folder of posix, hidden and unlike any name a user gives:
+// the new file is made under it, and linked to its own name once it holds its share locks.
+std::string NewFileStandIn(const std::string& posix) {
+    const std::size_t slash = posix.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : posix.substr(0, slash + 1);
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        random = static_cast<uint64_t>(std::time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 32);
+    char name[48];
+    std::snprintf(name, sizeof name, ".new-%d-%016llx", static_cast<int>(getpid()),
+                  static_cast<unsigned long long>(random));
+    return folder + name;
+}
+
 // Opens or creates a file as CreateFileW and _wsopen_s do; the caller holds the lock.
-DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
+DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out, int attempts = 3) {
     bool wantsRead = (r.access & kReadAccess) != 0;
     bool wantsWrite = (r.access & kWriteAccess) != 0;
     bool truncates = r.disposition == CREATE_ALWAYS || r.disposition == TRUNCATE_EXISTING;
@@ -312,6 +326,7 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
 
     int flags = O_CLOEXEC | (wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY);
     if (r.append) flags |= O_APPEND;
+    std::string standIn;
     Item item;
     DWORD statError = StatItem(r.posix, item);
     out.existed = statError == ERROR_SUCCESS;
@@ -336,7 +351,17 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
     } else {
         if (statError != ERROR_FILE_NOT_FOUND || r.disposition == OPEN_EXISTING || r.disposition == TRUNCATE_EXISTING)
             return statError;
-        out.fd = open(r.posix.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        // A new file is open under its share mode before any other process can see it, as
+        // CreateFileW makes it: made under a name of its own, locked, then linked to its name.
+        // Made under its name at once, another process could open it in between (and find it
+        // empty, or refuse this open afterwards and leave it behind).
+        standIn = NewFileStandIn(r.posix);
+        out.fd = open(standIn.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (out.fd < 0) {
+            // A folder that takes no such name gets the file under its own at once.
+            standIn.clear();
+            out.fd = open(r.posix.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        }
         if (out.fd < 0) return ErrorForPath(errno, r.posix);
         WriteCreationTicks(out.fd, CurrentFileTimeTicks());
     }
@@ -352,7 +377,7 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
         // where the file may be read.
         int lockFd = out.fd;
         if ((flags & O_ACCMODE) == O_WRONLY) {
-            lockFd = open(r.posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            lockFd = open((standIn.empty() ? r.posix : standIn).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             struct stat seen {};
             if (lockFd >= 0 && (fstat(lockFd, &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino)) {
                 close(lockFd);
@@ -363,7 +388,31 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
         if (lockFd >= 0 && TakeShareLocks(lockFd, out.share) != ERROR_SUCCESS) {
             CloseOpen(out.fd, out.share);
             out.fd = -1;
+            if (!standIn.empty()) unlink(standIn.c_str());
             return ERROR_SHARING_VIOLATION;
+        }
+    }
+    if (!standIn.empty()) {
+        // Moved to its name only while that name is free; a file system that cannot tell
+        // gets a second link instead, and the stand-in's name goes.
+        int linked = renameat2(AT_FDCWD, standIn.c_str(), AT_FDCWD, r.posix.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (linked == EINVAL || linked == ENOSYS) {
+            linked = link(standIn.c_str(), r.posix.c_str()) == 0 ? 0 : errno;
+            unlink(standIn.c_str());
+        } else if (linked != 0) {
+            unlink(standIn.c_str());
+        }
+        if (linked == EEXIST) {
+            // Another process made the file first: opened as it is now, where that may be.
+            CloseOpen(out.fd, out.share);
+            out = OpenResult{};
+            if (r.disposition == CREATE_NEW || attempts <= 1) return ERROR_FILE_EXISTS;
+            return OpenLocked(s, r, out, attempts - 1);
+        }
+        if (linked != 0) {
+            CloseOpen(out.fd, out.share);
+            out = OpenResult{};
+            return ErrorForPath(linked, r.posix);
         }
     }
     if (out.existed && truncates && ftruncate(out.fd, 0) != 0) {

@@ -242,7 +242,7 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
         char hex[16];
         std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(bad));
         const std::string digits = hex;
-        SnapshotErrorText(errorText, kTextNotEncodable, units, std::u16string(digits.begin(), digits.end()),
+        SnapshotErrorText(errorText, kSnapshotTextNotEncodable, units, std::u16string(digits.begin(), digits.end()),
                           FieldNameAt(*dd, badField));
         return failed(kSnapshotValueNotEncodable);
     }
@@ -251,7 +251,7 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
     auto tooLarge = [&]() {
         const std::string size = std::to_string(StoredRecordBytes(record));
         const std::string limit = std::to_string(LargestRecordRun(*source.index));
-        SnapshotErrorText(errorText, kTextRecordTooLarge, std::u16string(size.begin(), size.end()),
+        SnapshotErrorText(errorText, kSnapshotTextRecordTooLarge, std::u16string(size.begin(), size.end()),
                           std::u16string(limit.begin(), limit.end()));
         source.recordPlace = oldData;
         return failed(kSnapshotRecordTooLarge);

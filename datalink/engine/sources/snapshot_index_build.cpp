@@ -94,6 +94,10 @@ constexpr int32_t kRecordFieldLimit = 32767;
 // Record statuses of ZuDelimitedRecord that messages 178 to 181 name.
 constexpr int32_t kRecordIOError = kZuRecordStreamBad;
 constexpr int32_t kRecordTooManyFields = kZuRecordTooManyFields;
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamBad == kSnapshotMsgReadIOError);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamFailed == kSnapshotMsgReadDecodingError);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordTooManyFields == kSnapshotMsgTooManyFields);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordOutOfMemory == kSnapshotMsgReadNoMemory);
 
 // What the first bytes of a file say: a data/index header (format version 3, header size 96).
 bool IsDataIndexHeader(const uint8_t* header, int32_t length) {
@@ -171,14 +175,14 @@ bool IndexBuilder::Run(bool mayReuse) {
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOurs);
     if (!AppendExtensionWindows1252(s_.indexFile.PathBuffer(), "x", 1)) {
         s_.indexFile.Clear();
-        log_.WithDD(kLogFatalError, kMsgNameTooLong, "uud", snapshotName_.c_str(), kSnapshotNameLimit);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNameTooLong, "uud", snapshotName_.c_str(), kSnapshotNameLimit);
         return false;
     }
     MacStatus status = MacFileGetDates(s_.file.Path(), &created_, &origin_.modified);
     const int64_t size = status == kMacNoError ? s_.agent->GetSize() : 0;
     if (status == kMacNoError && size < 0) status = kMacIOError;
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kMsgNoSnapshotInfo, "uud", snapshotName_.c_str(), status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", snapshotName_.c_str(), status);
         return false;
     }
     origin_.size = static_cast<uint64_t>(size);
@@ -192,13 +196,13 @@ bool IndexBuilder::Run(bool mayReuse) {
 }
 
 bool IndexBuilder::InUse(const ZuFile& file) {
-    log_.WithDD(kLogFatalError, kMsgInUse, "uuu", LeafOf(file).c_str(), snapshotName_.c_str());
+    log_.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", LeafOf(file).c_str(), snapshotName_.c_str());
     return false;
 }
 
 void IndexBuilder::CloseUnused(DataIndexFile* index) {
     if (const MacStatus status = DataIndexClose(index); status != kMacNoError)
-        log_.Plain(kLogError, kMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), status);
+        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), status);
 }
 
 IndexBuilder::Found IndexBuilder::Reuse() {
@@ -219,7 +223,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
                                  damage.check == DataIndexCheck::kFormatVersion ||
                                  damage.check == DataIndexCheck::kHeaderSize);
         if (!notAnIndex && !CannotWrite(status))
-            log_.Plain(kLogError, kMsgCantOpenIndex, "ud", indexName.c_str(), status);
+            log_.Plain(kLogError, kSnapshotMsgCantOpenIndex, "ud", indexName.c_str(), status);
         return Found::kRebuild;
     }
     const SnapshotAppArea area = ReadAppArea(*index);
@@ -232,7 +236,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
         // Applied to another snapshot, the updates would write old records over new ones;
         // dropped, they would be lost. The user decides.
         CloseUnused(index);
-        log_.Plain(kLogFatalError, kMsgUnsavedUpdatesKept, "uu", indexName.c_str(), snapshotName_.c_str());
+        log_.Plain(kLogFatalError, kSnapshotMsgUnsavedUpdatesKept, "uu", indexName.c_str(), snapshotName_.c_str());
         return Found::kFailed;
     }
     const DataIndexTreeDef* tree = index->Tree(0);
@@ -245,7 +249,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
     if (!reusable) {
         // Updates that never reached the snapshot go with the file (the settings changed); say so.
         if (area.unsavedUpdates != 0)
-            log_.Plain(kLogError, kMsgUnsavedDataLost, "uu", indexName.c_str(), snapshotName_.c_str());
+            log_.Plain(kLogError, kSnapshotMsgUnsavedDataLost, "uu", indexName.c_str(), snapshotName_.c_str());
         CloseUnused(index);
         return Found::kRebuild;
     }
@@ -267,11 +271,11 @@ bool IndexBuilder::ClearTheWay() {
     if (status == kMacFileBusy) return InUse(s_.indexFile);
     if (CannotWrite(status)) {
         if (ForUpdate()) {
-            log_.WithDD(kLogFatalError, kMsgIndexReadOnlyForUpdate, "uuu", LeafOf(s_.indexFile).c_str(),
+            log_.WithDD(kLogFatalError, kSnapshotMsgIndexReadOnlyForUpdate, "uuu", LeafOf(s_.indexFile).c_str(),
                         snapshotName_.c_str());
             return false;
         }
-        log_.WithDD(kLogWarning, kMsgIndexReadOnlyForReading, "uuu", LeafOf(s_.indexFile).c_str(),
+        log_.WithDD(kLogWarning, kSnapshotMsgIndexReadOnlyForReading, "uuu", LeafOf(s_.indexFile).c_str(),
                     snapshotName_.c_str());
         return UseTemporaryIndex();
     }
@@ -292,7 +296,7 @@ bool IndexBuilder::MoveAside() {
     ZuFile aside;
     const MacStatus status = MoveIndexAside(s_.indexFile, aside);
     if (status != kMacNoError) return CreateFailed(status);
-    log_.WithDD(kLogError, kMsgIndexMovedAside, "uuuu", LeafOf(s_.indexFile).c_str(), snapshotName_.c_str(),
+    log_.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(s_.indexFile).c_str(), snapshotName_.c_str(),
                 LeafOf(aside).c_str());
     return true;
 }
@@ -305,14 +309,14 @@ bool IndexBuilder::UseTemporaryIndex() {
     const MacStatus status = MacCreateTempFileName(s_.indexFile.PathBuffer(), "snapshot.x");
     if (status != kMacNoError) {
         s_.indexFile.Clear();
-        log_.WithDD(kLogFatalError, kMsgNoTemporaryIndex, "ud", status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoTemporaryIndex, "ud", status);
         return false;
     }
     return true;
 }
 
 bool IndexBuilder::CreateFailed(MacStatus status) {
-    log_.WithDD(kLogFatalError, kMsgCantCreateIndex, "uud", snapshotName_.c_str(), status);
+    log_.WithDD(kLogFatalError, kSnapshotMsgCantCreateIndex, "uud", snapshotName_.c_str(), status);
     return false;
 }
 
@@ -362,27 +366,34 @@ bool IndexBuilder::Create() {
     area_.building = 0;
     WriteAppArea(*index, area_);
     if (!Temporary()) WriteOrigin(*index, origin_);
+    const ustring indexName = LeafOf(s_.indexFile);
+    // The file takes the snapshot's times while it is still held: between the close and the
+    // open below, another run may find it, and must find it whole and the snapshot's.
+    if (!Temporary()) {
+        status = MacFileSetDates(s_.indexFile.Path(), &created_, &origin_.modified);
+        if (status != kMacNoError) {
+            (void)CloseIndex(s_);
+            log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
+            return false;
+        }
+    }
     status = DataIndexClose(index);
     s_.index = nullptr;
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOpen);
     if (status != kMacNoError) {
         // Pages that never reached the disk: the file must not be taken for an index. One that
-        // cannot be deleted never got the snapshot's creation time, so no later open reuses it.
+        // cannot be deleted still says it is being built, unless its header, written after
+        // every page, reached the disk.
         (void)MacFileDelete(s_.indexFile.Path());
         return CreateFailed(status);
     }
-    const ustring indexName = LeafOf(s_.indexFile);
-    if (!Temporary()) {
-        status = MacFileSetDates(s_.indexFile.Path(), &created_, &origin_.modified);
-        if (status != kMacNoError) {
-            log_.WithDD(kLogFatalError, kMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
-            return false;
-        }
-    }
+    // The close wrote the header after the times were set: the last-write time is the
+    // snapshot's again (only the creation time is compared, so a failure costs nothing).
+    if (!Temporary()) (void)MacFileSetDates(s_.indexFile.Path(), nullptr, &origin_.modified);
     status = DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
     if (status == kMacFileBusy) return InUse(s_.indexFile);
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kMsgCantReopenIndex, "uud", indexName.c_str(), status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgCantReopenIndex, "uud", indexName.c_str(), status);
         return false;
     }
     s_.index = index;
@@ -411,7 +422,7 @@ bool IndexBuilder::ReadRecords() {
             else if (record.Count() > static_cast<std::size_t>(kRecordFieldLimit)) status = kRecordTooManyFields;
         }
         if (status == kZuRecordOK || status == kZuRecordEndOfInput) return false;
-        const auto message = static_cast<LogMessageID>(kMsgReadStatusBase + status);
+        const auto message = static_cast<LogMessageID>(kSnapshotMsgReadStatusBase + status);
         if (status == kRecordTooManyFields)
             log_.WithDD(kLogFatalError, message, "uudd", snapshotName_.c_str(), number, kRecordFieldLimit);
         else
@@ -460,12 +471,12 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     if (!MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr)) {
         char16_t shown[kShownKeyUnits + 1];
         ShortenMiddle(shown, kShownKeyUnits + 1, cell.data(), cell.size());
-        log_.WithDD(kLogError, kMsgKeyTooLong, "uuudd", snapshotName_.c_str(), shown, number,
+        log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), shown, number,
                     static_cast<int32_t>(kLongestIndexKey));
         return true;
     }
     if (key[0] == 0) {
-        if (key_.reportEmpty) log_.WithDD(kLogError, kMsgKeyEmpty, "uud", snapshotName_.c_str(), number);
+        if (key_.reportEmpty) log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), number);
         return true;
     }
     int64_t data = place;
@@ -476,7 +487,7 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
         // A record no run holds stays in the snapshot text: it can be read, not set.
         if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
         else if (status != kMacNoError) {
-            log_.WithDD(kLogFatalError, kMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
+            log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
                         status);
             return false;
         }
@@ -488,15 +499,15 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     if (status == kMacNoError && code == kDataIndexFound && inFile && !IsTextPlaceData(data))
         status = ReleaseIndexRun(s_, CurrentIndexRun(s_));
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kMsgInsertFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number, status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number, status);
         return false;
     }
     if (code == kDataIndexFound) {
-        log_.WithDD(kLogError, kMsgDuplicateKey, "uuud", snapshotName_.c_str(), cell.c_str(), number);
+        log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), cell.c_str(), number);
         return true;
     }
     if (code != kDataIndexInserted) {
-        log_.WithDD(kLogFatalError, kMsgNotInserted, "uuud", snapshotName_.c_str(), cell.c_str(), number);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNotInserted, "uuud", snapshotName_.c_str(), cell.c_str(), number);
         return false;
     }
     ++indexed_;

@@ -1,5 +1,5 @@
-// What the parts of the snapshot source share (private to them): its messages, the log of one
-// snapshot, and reading the snapshot text.
+// What the parts of the snapshot source share (private to them): the log of one snapshot, and
+// reading the snapshot text. Its messages are named in snapshot_source.h.
 //
 // The parts: snapshot_source.cpp opens and closes a source, snapshot_index_keys.cpp makes and
 // orders index keys, snapshot_index_build.cpp builds or reuses the data/index file,
@@ -19,41 +19,6 @@
 #include "framework/text/stream_agent.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
-
-enum : LogMessageID {
-    kMsgCantOpenSnapshot = 162,
-    kMsgNoMemory = 163,
-    kMsgNoTemporaryIndex = 164,
-    kMsgNameTooLong = 165,
-    kMsgNoSnapshotInfo = 166,
-    kMsgCantCreateIndex = 167,
-    kMsgKeyTooLong = 170,
-    kMsgKeyEmpty = 171,
-    kMsgRecordWriteFailed = 172,
-    kMsgInsertFailed = 173,
-    kMsgDuplicateKey = 174,
-    kMsgNotInserted = 175,
-    kMsgReadStatusBase = 176,  // + the record status 2 to 5
-    kMsgCantSetIndexInfo = 183,
-    kMsgCantReopenIndex = 184,
-    kMsgUnsavedDataLost = 186,
-    kMsgCantOpenIndex = 187,
-    kMsgCantWriteSnapshot = 188,
-    kMsgCantGetKey = 189,
-    kMsgCantGetRecord = 190,
-    kMsgCantSetSnapshotInfo = 191,
-    kMsgNoDDForWriteBack = 192,
-    kMsgInUse = 214,
-    kMsgUnsavedUpdatesKept = 215,
-    kMsgIndexMovedAside = 216,
-    kMsgIndexReadOnlyForReading = 217,
-    kMsgIndexReadOnlyForUpdate = 218,
-    kMsgIndexOutOfDate = 219,
-    kMsgCantCloseIndex = 220,
-    // Error texts of field access (the long text of the entry).
-    kTextNotEncodable = 221,
-    kTextRecordTooLarge = 222,
-};
 
 // Messages about one snapshot: most name the descriptor first.
 class SnapshotLog {

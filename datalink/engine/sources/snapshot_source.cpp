@@ -89,7 +89,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
     SnapshotLog out(log, dd);
     DataSource* source = CreateDataSource(slot, kSnapshotFileKind);
     if (source == nullptr) {
-        out.WithDD(kLogFatalError, kMsgNoMemory, "u");
+        out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
     try {
@@ -105,7 +105,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         }
     } catch (const std::bad_alloc&) {
         CloseDataSource(slot, dd, nullptr);
-        out.WithDD(kLogFatalError, kMsgNoMemory, "u");
+        out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
     if (text == nullptr) {
@@ -114,12 +114,12 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         if (status == kMacNoError) status = static_cast<ZuFileStreamAgent&>(*source->agent).Open(source->file, 0, 0);
         if (status == kMacFileBusy) {
             const ustring name = LeafOf(snapshot);
-            out.WithDD(kLogFatalError, kMsgInUse, "uuu", name.c_str(), name.c_str());
+            out.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", name.c_str(), name.c_str());
             CloseDataSource(slot, dd, nullptr);
             return false;
         }
         if (status != kMacNoError) {
-            out.WithDD(kLogFatalError, kMsgCantOpenSnapshot, "uud", LeafOf(snapshot).c_str(), status);
+            out.WithDD(kLogFatalError, kSnapshotMsgCantOpenSnapshot, "uud", LeafOf(snapshot).c_str(), status);
             CloseDataSource(slot, dd, nullptr);
             return false;
         }
@@ -144,10 +144,10 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
     const ustring snapshotName = LeafOf(source.file);
     // What the look-ups found on their way.
     if (source.notes.indexOutOfDate)
-        out.WithDD(kLogWarning, kMsgIndexOutOfDate, "uuuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
+        out.WithDD(kLogWarning, kSnapshotMsgIndexOutOfDate, "uuuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
                    source.notes.askedKey.c_str(), source.notes.foundKey.c_str());
     if (!source.notes.movedAside.empty())
-        out.WithDD(kLogError, kMsgIndexMovedAside, "uuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
+        out.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
                    source.notes.movedAside.c_str());
     bool succeeded = true;
     if (source.index != nullptr) {
@@ -158,12 +158,12 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
             } else if (dd != nullptr && dd->version != 0) {
                 succeeded = RewriteSnapshot(source, dd, log);
             } else {
-                out.Plain(kLogFatalError, kMsgNoDDForWriteBack, "u", snapshotName.c_str());
+                out.Plain(kLogFatalError, kSnapshotMsgNoDDForWriteBack, "u", snapshotName.c_str());
                 succeeded = false;
             }
         }
         if (const MacStatus closed = CloseIndex(source); closed != kMacNoError) {
-            out.Plain(kLogFatalError, kMsgCantCloseIndex, "ud", LeafOf(source.indexFile).c_str(), closed);
+            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(source.indexFile).c_str(), closed);
             succeeded = false;
         }
     }

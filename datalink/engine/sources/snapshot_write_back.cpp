@@ -91,9 +91,9 @@ private:
 
 bool SnapshotWriteBack::CantWrite(MacStatus status) {
     if (status == kMacFileBusy)
-        log_.WithDD(kLogFatalError, kMsgInUse, "uuu", snapshotName_.c_str(), snapshotName_.c_str());
+        log_.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", snapshotName_.c_str(), snapshotName_.c_str());
     else
-        log_.Plain(kLogFatalError, kMsgCantWriteSnapshot, "ud", snapshotName_.c_str(), status);
+        log_.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", snapshotName_.c_str(), status);
     return false;
 }
 
@@ -121,7 +121,7 @@ bool SnapshotWriteBack::Run() {
     uint64_t modified = 0;
     MacStatus status = MacFileGetDates(s_.indexFile.Path(), &created, &modified);
     if (status == kMacNoError) status = MacFileSetDates(s_.file.Path(), &created, &modified);
-    if (status != kMacNoError) log_.Plain(kLogError, kMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
+    if (status != kMacNoError) log_.Plain(kLogError, kSnapshotMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
     uint64_t snapshotCreated = 0;
     SnapshotOrigin origin{static_cast<uint64_t>(written_), 0};
     const bool known = MacFileGetDates(s_.file.Path(), &snapshotCreated, &origin.modified) == kMacNoError;
@@ -134,7 +134,7 @@ bool SnapshotWriteBack::Run() {
         // another snapshot: it goes, and the next open builds it anew. One that cannot go makes
         // the next open leave both files alone until the user moves it away.
         if (MacFileDelete(s_.indexFile.Path()) != kMacNoError)
-            log_.Plain(kLogFatalError, kMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), closed);
+            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), closed);
         return true;
     }
     // The data/index file keeps the snapshot's times (its close wrote the header). Nothing
@@ -217,7 +217,7 @@ bool SnapshotWriteBack::Scan() {
             int16_t code = kDataIndexFind;
             const MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(key), key_.compare);
             if (status != kMacNoError) {
-                log_.Plain(kLogFatalError, kMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
+                log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
                 return false;
             }
             if (code == kDataIndexFound && IsTextPlaceData(data)) {
@@ -291,7 +291,7 @@ bool SnapshotWriteBack::WriteRecords() {
         // Each key found comes in a block of its own.
         if (key != previous && previous != start) DisposeMacPtr(previous);
         if (status != kMacNoError || code == kDataIndexFailed) {
-            log_.Plain(kLogFatalError, kMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
             written = false;
             break;
         }
@@ -303,7 +303,7 @@ bool SnapshotWriteBack::WriteRecords() {
         if (IsTextPlaceData(data)) {
             // Kept in the snapshot text, never set: as it stands.
             if (range == nullptr) {
-                log_.Plain(kLogFatalError, kMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey,
+                log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey,
                            number, kSnapshotRecordDamaged);
                 written = false;
                 break;
@@ -322,7 +322,7 @@ bool SnapshotWriteBack::WriteRecords() {
         s_.recordPlace = data;
         if (read == kMacNoError) read = ReadIndexRecord(s_);
         if (read != kMacNoError) {
-            log_.Plain(kLogFatalError, kMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
                        read);
             written = false;
             break;
@@ -420,7 +420,7 @@ bool SnapshotWriteBack::Discard() {
 bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) {
     SnapshotLog out(log, dd);
     if ((source.flags & kSnapshotInMemory) != 0 || source.index == nullptr || !HasKeyField(dd)) {
-        out.Plain(kLogFatalError, kMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
+        out.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
                   (source.flags & kSnapshotInMemory) != 0 ? kMacFileNotFound : kMacBadParameter);
         return false;
     }

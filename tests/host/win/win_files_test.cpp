@@ -265,6 +265,34 @@ TEST_F(WinFilesTest, ShareModesHoldBetweenProcesses) {
     EXPECT_TRUE(deletable.Release());
 }
 
+// A new file is made holding its share mode, as CreateFileW makes it, so another process never
+// finds it open to all (or empty, before its maker holds it); nothing else is left in its folder.
+TEST_F(WinFilesTest, NewFilesHoldTheirShareModeFromTheStart) {
+    std::filesystem::create_directories(sandbox_.Posix("made"));
+    for (DWORD disposition : {DWORD{CREATE_NEW}, DWORD{CREATE_ALWAYS}, DWORD{OPEN_ALWAYS}}) {
+        SCOPED_TRACE(disposition);
+        HANDLE made = Open(u"made\\new.x", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, disposition);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        {
+            OtherProcessOpen other(sandbox_.Posix("made/new.x"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+            EXPECT_EQ(other.Answer(), "refused 32");
+        }
+        EXPECT_EQ(Open(u"made\\new.x", GENERIC_READ, FILE_SHARE_READ, CREATE_NEW), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+        CloseHandle(made);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Posix("made")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"new.x"});
+        struct stat st {};
+        ASSERT_EQ(::stat(sandbox_.Posix("made/new.x").c_str(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        std::filesystem::remove(sandbox_.Posix("made/new.x"));
+    }
+}
+
 // A replacement takes the replaced file's place with its creation time, permissions and owner.
 TEST_F(WinFilesTest, ReplaceKeepsTheReplacedFilesPermissionsAndCreation) {
     WriteText("private.txt", "old");

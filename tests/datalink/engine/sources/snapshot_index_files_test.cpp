@@ -70,7 +70,7 @@ TEST_F(SnapshotIndexFilesTest, FilesInUseByAnotherProcessAreLeftAlone) {
                 EXPECT_EQ(GetOpenDataSource(0), nullptr);
                 ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
                 EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                          Utf8(ExpectedEntry(5, 214, {u"dd.txt", c.inUse, u"use.txt"})));
+                          Utf8(ExpectedEntry(5, kSnapshotMsgInUse, {u"dd.txt", c.inUse, u"use.txt"})));
                 EXPECT_TRUE(other.Release());
             }
             EXPECT_EQ(ReadFile("use.txt"), bytes);
@@ -94,7 +94,7 @@ TEST_F(SnapshotIndexFilesTest, FilesInUseByAnotherProcessAreLeftAlone) {
         Close();
         EXPECT_TRUE(reader.Release());
     }
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{214}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgInUse}) << Messages();
     EXPECT_EQ(ReadFile("use.txt"), bytes);
     ASSERT_TRUE(Open("use.txt", true)) << Messages();
     EXPECT_EQ(Get(u"a", u"Name"), u"Aye");
@@ -149,7 +149,7 @@ TEST_F(SnapshotIndexFilesTest, SnapshotPutBackWithOlderTimesIsIndexedAnew) {
         const std::string index = ReadFile("old.txt.x");
         const std::string putBack = ReadFile("old.txt");
         EXPECT_FALSE(Open("old.txt", true));
-        EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{215}) << Messages();
+        EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgUnsavedUpdatesKept}) << Messages();
         EXPECT_EQ(ReadFile("old.txt"), putBack);
         EXPECT_EQ(ReadFile("old.txt.x"), index);
     }
@@ -173,7 +173,7 @@ TEST_F(SnapshotIndexFilesTest, RecordsFoundCarryTheKeyAskedFor) {
     Close();
     ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
     EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-              Utf8(ExpectedEntry(3, 219, {u"dd.txt", u"swap.txt.x", u"swap.txt", u"a", u"b"})));
+              Utf8(ExpectedEntry(3, kSnapshotMsgIndexOutOfDate, {u"dd.txt", u"swap.txt.x", u"swap.txt", u"a", u"b"})));
     // Built anew, the index is sound again.
     MarkIndex("swap.txt");
     ClearMessages();
@@ -235,7 +235,7 @@ TEST_F(SnapshotIndexFilesTest, DamagedIndexFilesAreMovedAsideForGetAndSet) {
                     EXPECT_EQ(Set(u"a", u"Name", u"Aye"), SFWK_OK);
                 }
                 Close();
-                EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{216}) << Messages();
+                EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgIndexMovedAside}) << Messages();
                 EXPECT_EQ(ReadFile(name + ".x.damaged"), form.bytes);
                 EXPECT_EQ(Exists(name + ".x"), keepIndex);
                 EXPECT_EQ(ReadFile(name), forUpdate ? "\"a\",\"Aye\"\r\nb,Bee\r\n" : SnapshotBytes({u"a,Ay", u"b,Bee"}));
@@ -276,14 +276,15 @@ TEST_F(SnapshotIndexFilesTest, ReadOnlyIndexServesReadingOnly) {
             EXPECT_EQ(Get(u"b", u"Name"), u"Bee");
             Close();
             ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-            EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(3, 217, {u"dd.txt", u"ro.txt.x", u"ro.txt"})));
+            EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                      Utf8(ExpectedEntry(3, kSnapshotMsgIndexReadOnlyForReading, {u"dd.txt", u"ro.txt.x", u"ro.txt"})));
             EXPECT_EQ(ReadFile("ro.txt.x"), before);
             EXPECT_EQ(Files(), files);
             EXPECT_TRUE(fs::is_empty(sandbox_.Posix("tmp"))) << "the temporary index is gone";
 
             ClearMessages();
             EXPECT_FALSE(Open("ro.txt", true, true, keepIndex));
-            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{218}) << Messages();
+            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgIndexReadOnlyForUpdate}) << Messages();
             EXPECT_EQ(ReadFile("ro.txt.x"), before);
             EXPECT_EQ(ReadFile("ro.txt"), bytes);
         }
@@ -308,7 +309,8 @@ TEST_F(SnapshotIndexFilesTest, FailedClosesOfTheIndexAreReported) {
             Close();
         }
         ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(5, 220, {u"close.txt.x", ToU16("-36")})));
+        EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                  Utf8(ExpectedEntry(5, kSnapshotMsgCantCloseIndex, {u"close.txt.x", ToU16("-36")})));
         EXPECT_TRUE(Exists("close.txt.x"));
     }
 
@@ -339,14 +341,14 @@ TEST_F(SnapshotIndexFilesTest, FailedClosesOfTheIndexAreReported) {
             Close();
             options_.fieldDelimiter = ';';
         },
-        220);
+        kSnapshotMsgCantCloseIndex);
     failingClose(
         [&] {
             InitDelimitedOptions(&options_);
             WriteFile("close.txt", bytes);
             WriteFile("close.txt.x", std::string(96, '\0'));
         },
-        167);
+        kSnapshotMsgCantCreateIndex);
     EXPECT_EQ(ReadFile("close.txt.x"), std::string(96, '\0'));
 }
 

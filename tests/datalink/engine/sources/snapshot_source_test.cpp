@@ -99,16 +99,22 @@ TEST_F(SnapshotSourceTest, KeyFlagsDecideWhichKeysAreTheSame) {
     } cases[] = {
         {u"\tK[*]\tName", {u"A  B,two", u"x,y"}, {{u"A B", u"two"}, {u" a \t b ", u"two"}}, {}},
         {u"\tK[* S]\tName", {u"A  B,two", u"A B,one"}, {{u"A B", u"one"}, {u"A  B", u"two"}, {u" A B", u"#6"}}, {}},
-        {u"\tK[*]\tName", {u"ABC,upper", u"abc,lower"}, {{u"abc", u"upper"}, {u"Abc", u"upper"}}, {174}},
+        {u"\tK[*]\tName",
+         {u"ABC,upper", u"abc,lower"},
+         {{u"abc", u"upper"}, {u"Abc", u"upper"}},
+         {kSnapshotMsgDuplicateKey}},
         {u"\tK[* A]\tName",
          {u"ABC,upper", u"abc,lower"},
          {{u"ABC", u"upper"}, {u"abc", u"lower"}, {u"Abc", u"#6"}},
          {}},
         // Empty keys are never indexed; 'E' reports them.
         {u"\tK[*]\tName", {u",none", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {}},
-        {u"\tK[* E]\tName", {u",none", u"  ,blank", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {171, 171}},
+        {u"\tK[* E]\tName",
+         {u",none", u"  ,blank", u"k,kept"},
+         {{u"", u"#6"}, {u"k", u"kept"}},
+         {kSnapshotMsgKeyEmpty, kSnapshotMsgKeyEmpty}},
         // A key that makes no index key is skipped with a warning.
-        {u"\tK[*]\tName", {Repeat(u"L", 256) + u",long", u"k,kept"}, {{u"k", u"kept"}}, {170}},
+        {u"\tK[*]\tName", {Repeat(u"L", 256) + u",long", u"k,kept"}, {{u"k", u"kept"}}, {kSnapshotMsgKeyTooLong}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -291,7 +297,8 @@ TEST_F(SnapshotSourceTest, UnsavedUpdatesNeverMeetAChangedSnapshot) {
                                             log_));
             EXPECT_EQ(GetOpenDataSource(0), nullptr);
             ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-            EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(5, 215, {u"touch.txt.x", u"touch.txt"})));
+            EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                      Utf8(ExpectedEntry(5, kSnapshotMsgUnsavedUpdatesKept, {u"touch.txt.x", u"touch.txt"})));
             EXPECT_EQ(ReadFile("touch.txt"), snapshot);
             EXPECT_EQ(ReadFile("touch.txt.x"), index);
         }
@@ -307,7 +314,7 @@ TEST_F(SnapshotSourceTest, UnsavedUpdatesNeverMeetAChangedSnapshot) {
     ASSERT_TRUE(Open("touch.txt", true)) << Messages();
     EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
     Close();
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{186})) << Messages();
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{kSnapshotMsgUnsavedDataLost})) << Messages();
 }
 
 // Without the keep-index preference the data/index file goes at the close, unless it holds
@@ -420,7 +427,7 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsTheHeaderLineAndRecordsNeverIndexed) {
     Close();
     EXPECT_EQ(ReadFile("head.txt"),
               header + "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\n" + neverIndexed);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{174}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgDuplicateKey}) << Messages();
 
     // A last record without its line end stays so.
     ClearMessages();
@@ -496,7 +503,8 @@ TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
         Close();
         ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
         EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                  Utf8(ExpectedEntry(4, 216, {u"dd.txt", u"own.txt.x", u"own.txt", ToU16(c.aside)})));
+                  Utf8(ExpectedEntry(4, kSnapshotMsgIndexMovedAside,
+                                     {u"dd.txt", u"own.txt.x", u"own.txt", ToU16(c.aside)})));
         EXPECT_EQ(ReadFile(c.aside), c.bytes);
         EXPECT_EQ(Exists("own.txt.x"), c.keepIndex);
     }
@@ -506,7 +514,7 @@ TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
     std::filesystem::create_directory(sandbox_.Posix("own.txt.x"));
     ClearMessages();
     EXPECT_FALSE(Open("own.txt"));
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{167}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantCreateIndex}) << Messages();
     EXPECT_TRUE(std::filesystem::is_directory(sandbox_.Posix("own.txt.x")));
     std::filesystem::remove(sandbox_.Posix("own.txt.x"));
 
@@ -541,10 +549,10 @@ TEST_F(SnapshotSourceTest, DamagedIndexIsRebuilt) {
         std::string bytes;
         std::vector<int32_t> messages;
     } cases[] = {
-        {"truncated", false, kSize, 700, "", {187}},
-        {"truncated, records inside", true, kSize, 700, "", {187}},
-        {"header's block size", false, kHeader, 8, std::string(4, '\0'), {187}},
-        {"header's end of file", false, kHeader, 20, std::string(8, '\x7F'), {187}},
+        {"truncated", false, kSize, 700, "", {kSnapshotMsgCantOpenIndex}},
+        {"truncated, records inside", true, kSize, 700, "", {kSnapshotMsgCantOpenIndex}},
+        {"header's block size", false, kHeader, 8, std::string(4, '\0'), {kSnapshotMsgCantOpenIndex}},
+        {"header's end of file", false, kHeader, 20, std::string(8, '\x7F'), {kSnapshotMsgCantOpenIndex}},
         {"root's item count", false, kRoot, 0, std::string("\xFF\x7F", 2), {}},
         {"root's item count, records inside", true, kRoot, 0, std::string("\x0D\0", 2), {}},
         {"root's first child", false, kRoot, 2, std::string(8, '\x7F'), {}},
@@ -618,7 +626,9 @@ TEST_F(SnapshotSourceTest, FailedWriteBackLeavesSnapshotAndIndexAsTheyWere) {
             }
             EXPECT_EQ(ReadFile(name + ".x"), index);
             EXPECT_EQ(Files(), files);
-            EXPECT_TRUE(Logged(188) || Logged(189) || Logged(190)) << Messages();
+            EXPECT_TRUE(Logged(kSnapshotMsgCantWriteSnapshot) || Logged(kSnapshotMsgCantGetKey) ||
+                        Logged(kSnapshotMsgCantGetRecord))
+                << Messages();
         }
         EXPECT_TRUE(written);
         EXPECT_GE(failedCalls, operation == ZuFileOperation::kRename ? 1 : 2);
@@ -677,7 +687,7 @@ TEST_F(SnapshotSourceTest, ShortWriteFailsTheWriteBack) {
         Close();
     }
     EXPECT_EQ(ReadFile("short.txt"), original);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantWriteSnapshot}) << Messages();
 }
 
 // A close that fails while the snapshot is written back, of the snapshot just read or of the
@@ -706,7 +716,7 @@ TEST_F(SnapshotSourceTest, FailedCloseStopsTheWriteBack) {
         if (ReadFile(name) == original) {
             ++stopped;
             EXPECT_EQ(Files(), files);
-            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
+            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantWriteSnapshot}) << Messages();
         }
     }
     EXPECT_EQ(stopped, 2);
@@ -739,14 +749,14 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
         int32_t message;
         std::function<void()> run;
     } cases[] = {
-        {162, [&] { EXPECT_FALSE(Open("missing.txt")); }},
-        {164,
+        {kSnapshotMsgCantOpenSnapshot, [&] { EXPECT_FALSE(Open("missing.txt")); }},
+        {kSnapshotMsgNoTemporaryIndex,
          [&] {
              std::filesystem::remove_all(sandbox_.Posix("tmp"));
              EXPECT_FALSE(OpenText(u"a,Ay\r"));
              std::filesystem::create_directory(sandbox_.Posix("tmp"));
          }},
-        {165,
+        {kSnapshotMsgNameTooLong,
          [&] {
              // S:\ + 200 + \ + 55 units: 259, with no room for ".x".
              const std::string folder(200, 'd');
@@ -755,41 +765,44 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              WriteFile(name, good);
              EXPECT_FALSE(Open(name));
          }},
-        {167,
+        {kSnapshotMsgCantCreateIndex,
          [&] {
              WriteFile("f.txt", good);
              std::filesystem::create_directory(sandbox_.Posix("f.txt.x"));
              EXPECT_FALSE(Open("f.txt"));
              std::filesystem::remove(sandbox_.Posix("f.txt.x"));
          }},
-        {170,
+        {kSnapshotMsgKeyTooLong,
          [&] {
              WriteFile("f.txt", SnapshotBytes({Repeat(u"k", 300) + u",long"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {171,
+        {kSnapshotMsgKeyEmpty,
          [&] {
              WriteFile("f.txt", SnapshotBytes({u",empty"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {172, [&] { failNth(ZuFileOperation::kWrite, true, 172, good); }},
-        {173, [&] { failNth(ZuFileOperation::kSetEOF, false, 173, SnapshotBytes(many)); }},
-        {174,
+        {kSnapshotMsgRecordWriteFailed,
+         [&] { failNth(ZuFileOperation::kWrite, true, kSnapshotMsgRecordWriteFailed, good); }},
+        {kSnapshotMsgInsertFailed,
+         [&] { failNth(ZuFileOperation::kSetEOF, false, kSnapshotMsgInsertFailed, SnapshotBytes(many)); }},
+        {kSnapshotMsgDuplicateKey,
          [&] {
              WriteFile("f.txt", SnapshotBytes({u"a,1", u"A,2"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {178, [&] { failNth(ZuFileOperation::kRead, false, 178, good); }},
-        {180,
+        {kSnapshotMsgReadIOError, [&] { failNth(ZuFileOperation::kRead, false, kSnapshotMsgReadIOError, good); }},
+        {kSnapshotMsgTooManyFields,
          [&] {
              WriteFile("f.txt", "a" + std::string(32767, ',') + "\r\nb,Bee\r\n");
              EXPECT_FALSE(Open("f.txt"));
          }},
-        {184, [&] { failNth(ZuFileOperation::kOpen, false, 184, good); }},
-        {186,
+        {kSnapshotMsgCantReopenIndex,
+         [&] { failNth(ZuFileOperation::kOpen, false, kSnapshotMsgCantReopenIndex, good); }},
+        {kSnapshotMsgUnsavedDataLost,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
@@ -799,7 +812,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {187,
+        {kSnapshotMsgCantOpenIndex,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt"));
@@ -808,7 +821,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {188,
+        {kSnapshotMsgCantWriteSnapshot,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true));
@@ -816,7 +829,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              std::filesystem::remove(sandbox_.Posix("f.txt"));
              Close();
          }},
-        {189,
+        {kSnapshotMsgCantGetKey,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
@@ -827,7 +840,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {190,
+        {kSnapshotMsgCantGetRecord,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
@@ -839,7 +852,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {192,
+        {kSnapshotMsgNoDDForWriteBack,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true));
@@ -872,9 +885,10 @@ TEST_F(SnapshotSourceTest, BuildWarningsNameTheRecord) {
     EXPECT_EQ(Get(u"b", u"Name"), u"5");
     Close();
     const std::vector<LoggedEntry> expected = {
-        {4, ExpectedEntry(4, 171, {u"dd.txt", u"warn.txt", u"2"})},
-        {4, ExpectedEntry(4, 174, {u"dd.txt", u"warn.txt", u"A ", u"3"})},
-        {4, ExpectedEntry(4, 170, {u"dd.txt", u"warn.txt", u"01234567890123[...]7890123456789", u"4", u"63"})},
+        {4, ExpectedEntry(4, kSnapshotMsgKeyEmpty, {u"dd.txt", u"warn.txt", u"2"})},
+        {4, ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"warn.txt", u"A ", u"3"})},
+        {4, ExpectedEntry(4, kSnapshotMsgKeyTooLong,
+                          {u"dd.txt", u"warn.txt", u"01234567890123[...]7890123456789", u"4", u"63"})},
     };
     ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
     for (std::size_t i = 0; i < expected.size(); ++i) {
