@@ -44,7 +44,7 @@ TEST_F(SnapshotTextAgentTest, ReadsTheWholeFileThenReportsItsEnd) {
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), static_cast<int64_t>(bytes_.size()));
     EXPECT_EQ(agent.LastError(), kMacEndOfFile);
     EXPECT_EQ(agent.GetSize(), static_cast<int64_t>(bytes_.size()));
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 TEST_F(SnapshotTextAgentTest, SeeksOfEveryKindAgreeWithTheFile) {
@@ -74,7 +74,7 @@ TEST_F(SnapshotTextAgentTest, SeeksOfEveryKindAgreeWithTheFile) {
             ASSERT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), here);
         }
         EXPECT_EQ(agent.Seek(-1, kZuSeekStart, kZuSeekRead), -1);
-        agent.Close();
+        EXPECT_EQ(agent.Close(), kMacNoError);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(SnapshotTextAgentTest, UngetStepsBackIntoThePreviousChunk) {
     EXPECT_EQ(agent.Unget(At(kChunk - 1)), At(kChunk - 1));
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), kChunk - 1);
     EXPECT_EQ(agent.ReadByte(), At(kChunk - 1));
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 TEST_F(SnapshotTextAgentTest, AFailingReadIsTheLastErrorAndReadingMayGoOn) {
@@ -108,7 +108,7 @@ TEST_F(SnapshotTextAgentTest, AFailingReadIsTheLastErrorAndReadingMayGoOn) {
         EXPECT_EQ(agent.ReadByte(), At(kChunk + 100));
         EXPECT_EQ(faults.Count(ZuFileOperation::kRead), reads);
     }
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
