@@ -1,5 +1,6 @@
 #include "datalink/engine/sources/snapshot_text_agent.h"
 
+#include <cstring>
 #include <new>
 
 #include "framework/files/mac_files.h"
@@ -34,6 +35,16 @@ void Utf8Census::Feed(const uint8_t* bytes, std::size_t count) {
     next_ += static_cast<int64_t>(count);
     // The same sequences as the text stream's 8-bit reader takes for UTF-8.
     for (std::size_t i = 0; i < count && !invalid_; ++i) {
+        // Most text is ASCII: passed over eight bytes at a time while none has its high bit.
+        if (pending_ == 0) {
+            uint64_t word = 0;
+            while (i + sizeof word <= count) {
+                std::memcpy(&word, bytes + i, sizeof word);
+                if ((word & 0x8080808080808080ULL) != 0) break;
+                i += sizeof word;
+            }
+            if (i == count) break;
+        }
         const uint8_t b = bytes[i];
         if (pending_ > 0) {
             if (b < low_ || b > high_) invalid_ = true;
