@@ -200,7 +200,14 @@ bool SnapshotWriteBack::Scan() {
             if (header_.ended) ended.push_back(header_);
         }
     }
-    byBlock_.assign(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1, Range{});
+    // The index keys of the records, one after the other, each with its terminator.
+    std::vector<char16_t> keys;
+    struct Keyed {
+        std::size_t key;
+        int32_t number;
+        Range range;
+    };
+    std::vector<Keyed> keyed;
     for (int32_t number = 1;; ++number) {
         const int64_t start = text.TellRead();
         record.Read(stream);
@@ -210,28 +217,45 @@ bool SnapshotWriteBack::Scan() {
         if (range.ended && ended.empty()) ended.push_back(range);
         const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
-        bool indexed = false;
         if (MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr) && key[0] != 0) {
-            void* pointer = key;
-            int64_t data = 0;
-            int16_t code = kDataIndexFind;
-            const MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(key), key_.compare);
-            if (status != kMacNoError) {
-                log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
-                return false;
-            }
-            if (code == kDataIndexFound && IsTextPlaceData(data)) {
-                indexed = inText_.emplace(data, range).second;
-            } else if (code == kDataIndexFound && data >= 0) {
-                const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-                if (block < byBlock_.size() && byBlock_[block].start < 0) {
-                    byBlock_[block] = range;
-                    indexed = true;
-                }
+            keyed.push_back(Keyed{keys.size(), number, range});
+            keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+        } else {
+            kept_.push_back(range);
+        }
+    }
+    // The records are looked up in the tree's order, which steps through its nodes in turn
+    // rather than all over a tree larger than the node cache; of records with one index key,
+    // the first in the snapshot is the indexed one.
+    auto keyAt = [&](const Keyed& k) { return keys.data() + k.key; };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return key_.compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0;
+    });
+    byBlock_.assign(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1, Range{});
+    for (const Keyed& k : keyed) {
+        void* pointer = keyAt(k);
+        int64_t data = 0;
+        int16_t code = kDataIndexFind;
+        const MacStatus status =
+            DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(keyAt(k)), key_.compare);
+        if (status != kMacNoError) {
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), k.number, status);
+            return false;
+        }
+        bool indexed = false;
+        if (code == kDataIndexFound && IsTextPlaceData(data)) {
+            indexed = inText_.emplace(data, k.range).second;
+        } else if (code == kDataIndexFound && data >= 0) {
+            const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
+            if (block < byBlock_.size() && byBlock_[block].start < 0) {
+                byBlock_[block] = k.range;
+                indexed = true;
             }
         }
-        if (!indexed) kept_.push_back(range);
+        if (!indexed) kept_.push_back(k.range);
     }
+    // The records never indexed follow in the snapshot's order.
+    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
     if (!ended.empty()) NoteLineEnd(ended.front());
     if (lineEnd_.empty())
         lineEnd_ = encoding_ == kZuEncodingAscii || encoding_ == kZuEncodingMacRoman ? u"\r" : u"\r\n";
