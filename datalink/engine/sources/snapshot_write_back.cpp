@@ -101,8 +101,9 @@ bool SnapshotWriteBack::Run() {
     const SnapshotAppArea area = ReadAppArea(*s_.index);
     encoding_ = IsTextEncoding(area.textEncoding) ? static_cast<ZuTextEncoding>(area.textEncoding)
                                                   : DelimitedCharacterSetEncoding(s_.charset);
-    // Read in large chunks, one kept at a time: the write-back reads the snapshot once.
-    original_ = std::make_unique<SnapshotTextAgent>(encoding_, static_cast<std::size_t>(SnapshotTextAgent::kChunkBytes));
+    // Read in large chunks, kept as the source's own reading keeps them: the records copied
+    // come in key order, from all over the snapshot.
+    original_ = std::make_unique<SnapshotTextAgent>(encoding_);
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
     if (!Scan()) return false;
     if (const MacStatus status = replacement_.Begin(s_.file); status != kMacNoError) return CantWrite(status);
