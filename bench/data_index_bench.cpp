@@ -54,7 +54,7 @@ bool BuildOurs(const std::string& name, int n, benchmark::State& state) {
         status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
         if (status != 0 || code != kDataIndexInserted) {
             (void)DataIndexClose(file);
-            return Fail(state, "insert", status != 0 ? status : code);
+            return Fail(state, "insert", status != 0 ? int16_t{status} : code);
         }
     }
     status = DataIndexClose(file);
@@ -69,7 +69,7 @@ bool FindOurs(DataIndexFile* file, int i, benchmark::State& state) {
     int16_t code = kDataIndexFind;
     const MacStatus status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
     if (status != 0 || code != kDataIndexFound || data != int64_t{i} * 120)
-        return Fail(state, "find", status != 0 ? status : code);
+        return Fail(state, "find", status != 0 ? int16_t{status} : code);
     return true;
 }
 

@@ -150,7 +150,7 @@ bool ImportSqlite(const std::string& snapshot, const std::string& name, benchmar
         return false;
     SnapshotTextAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
     if (agent.Open(FileOf(snapshot), kZuOpenRead, 0) != 0) return Fail(state, "open snapshot", 0);
-    ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(Options(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
@@ -303,7 +303,7 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
     if (replacement.Begin(FileOf(snapshot)) != 0) return Fail(state, "create", 0);
     ZuFileStreamAgent agent(DelimitedCharacterSetEncoding(Options().characterSet));
     if (agent.Borrow(replacement.RefNum(), replacement.Candidate()) != 0) return Fail(state, "open", 0);
-    ZuDelimitedTextStream stream(Options(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(Options(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record(5);
     sqlite3_stmt* select = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT * FROM records ORDER BY key", -1, &select, nullptr) != SQLITE_OK)
@@ -314,10 +314,13 @@ bool ExportSqlite(sqlite3* db, const std::string& snapshot, benchmark::State& st
             record.Field(f).assign(text, static_cast<std::size_t>(sqlite3_column_bytes16(select, f)) / 2);
         }
         record.Write(stream);
+        if (record.Status() != kZuRecordOK) break;
     }
     sqlite3_finalize(select);
+    if (record.Status() != kZuRecordOK) return Fail(state, "write", record.Status());
     if (agent.Sync() != 0) return Fail(state, "write", 0);
-    agent.Close();
+    // Lets the borrowed candidate go; the result is the agent's last error.
+    if (const MacStatus status = agent.Close(); status != kMacNoError) return Fail(state, "write", status);
     return replacement.Commit() == 0 || Fail(state, "replace", 0);
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target: arbitrary bytes read as delimited records under several option sets, in every
 // encoding and both line-end modes, with variable and fixed records; and as text, stepping
 // back after characters. Checks what must hold whatever the bytes:
-// - reading ends (every record consumes input) with status 1 at the end;
+// - reading ends (every record consumes input) with kZuRecordEndOfInput at the end;
+// - a record's failure names its record and a place within the input;
 // - records read with the round-trip options, written to a UTF-16 string and read back, are
 //   the same records;
 // - after a decoded character (not a replacement), UngetChar and GetChar give it again.
@@ -21,7 +22,7 @@ using Records = std::vector<std::vector<ustring>>;
 ZuDelimitedOptions RoundTripOptions() {
     ZuDelimitedOptions o;
     InitDelimitedOptions(&o);
-    o.lfReplacement = 10;  // so that an LF read stays an LF when read again
+    o.lfReplacement = '\n';  // so that an LF read stays an LF when read again
     return o;
 }
 
@@ -31,10 +32,10 @@ std::vector<ZuDelimitedOptions> OptionSets() {
     InitDelimitedOptions(&o);
     sets.push_back(o);
     o.flags = 0x10001;  // a header, doubled quotes kept
-    o.recordDelimiter = 10;
+    o.recordDelimiter = '\n';
     sets.push_back(o);
     InitDelimitedOptions(&o);
-    o.fieldDelimiter = 9;
+    o.fieldDelimiter = '\t';
     o.quote = '\'';
     o.subValueSeparator = -1;
     o.crReplacement = -1;
@@ -51,13 +52,17 @@ std::vector<ZuDelimitedOptions> OptionSets() {
 // Every record up to the end; aborts when reading does not end.
 Records ReadRecords(ZuStreamAgent& agent, const ZuDelimitedOptions& options, int32_t mode, std::size_t fixedCount,
                     std::size_t limit) {
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, mode));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, mode));
     ZuDelimitedRecord record(fixedCount);
     Records records;
     for (std::size_t n = 0;; ++n) {
         if (n > limit) std::abort();
         record.Read(stream);
         const int32_t status = record.Status();
+        // The failure's place: this record's number, and a byte of the input (or its end).
+        const ZuDelimitedFailure failure = record.Failure();
+        if (failure.record != stream.RecordsRead() || failure.offset > agent.GetSize()) std::abort();
+        if (status == kZuRecordTooManyFields && failure.offset < 0) std::abort();
         if (status == kZuRecordEndOfInput) break;
         if (status != kZuRecordOK && status != kZuRecordTooManyFields) std::abort();
         std::vector<ustring> fields;
@@ -72,7 +77,7 @@ void CheckRoundTrip(const Records& records) {
     ustring text;
     {
         ZuStringStreamAgent agent(&text);
-        ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, 0));
+        ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, 0));
         for (const auto& fields : records) {
             ZuDelimitedRecord record(fields.size());
             for (std::size_t i = 0; i < fields.size(); ++i) record.Field(i) = fields[i];

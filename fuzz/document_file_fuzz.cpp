@@ -1,16 +1,154 @@
 // Fuzz target: the document-file reader. Any bytes must give a database or
 // kDamagedFileError, never a crash; a database read must make its objects (which reads
-// their images) and write itself back. The target puts the end marker and a correct
-// checksum on inputs long enough to hold them, so the fuzzer reaches the structure behind.
+// their images), write itself back, print its outline and stand a walk of every spread and
+// master spread with the master items shown on its pages, by the host's interfaces and again
+// through the framework's document wrapper and iterators. The target puts the end marker and
+// a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
+// behind; its stories are read run by run and paragraph by paragraph. Seeds:
+// fuzz/corpus/document_file (a document of two objects, the pages-and-masters test document as
+// saved, see tests/host/layout/document_dump_test.cpp, the styled-stories document, see
+// tests/host/text/text_file_test.cpp, and a document of swatches, tints, stroke styles, font
+// families and languages, see tests/host/text/text_resource_file_test.cpp).
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "framework/document/page_item_iterators.h"
+#include "framework/document/zu_document.h"
+#include "framework/document/zu_page_item.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/layout/document_dump.h"
+#include "host/layout/document_layout.h"
+#include "host/layout/hierarchy.h"
+#include "host/layout/item_geometry.h"
+#include "host/layout/layout_utils.h"
+#include "host/layout/page_item_data.h"
+#include "host/layout/transform_utils.h"
+#include "host/text/text_model.h"
+
+namespace {
+
+// Everything a walk asks of an item.
+void Visit(IDataBase* db, UID uid) {
+    InterfacePtr<IHierarchy> h(db, uid);
+    InterfacePtr<IGeometry> g(db, uid);
+    if (!h || !g) return;
+    (void)g->GetPasteboardBounds();
+    PMPoint p = g->GetInnerBounds().GetCenter();
+    TransformInnerPointToSpread(h, &p);
+    TransformPasteboardPointToInner(h, &p);
+    InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
+    InterfacePtr<IPageItemUtils> items(static_cast<IPageItemUtils*>(UtilsBoss::QueryUtils(IPageItemUtils::kIID)));
+    if (layout) (void)layout->GetOwnerPageUID(h, 0);
+    if (items) (void)(items->IsGroupWithChild(h) || items->IsFirstChildOtherGraphic(h) || items->GetFrameFlag(h));
+    InterfacePtr<IFrameData> frame(db, uid);
+    if (frame) (void)(frame->IsGraphicFrame() || frame->HasContent() || frame->GetTextContentUID());
+    (void)h->GetLayerUID();
+}
+
+// The items of a spread, then for each page the master items it shows, through the masters
+// they are based on, each master spread once.
+void WalkSpread(IDataBase* db, UID spread) {
+    InterfacePtr<IHierarchy> h(db, spread);
+    InterfacePtr<ISpreadPageList> pages(db, spread);
+    if (!h || !pages) return;
+    UIDList list(db);
+    h->GetDescendents(&list, IFrameData::kIID, 0);
+    for (int32_t i = 0; i < pages->GetNumPages(); ++i) {
+        const UID page = pages->GetNthPageUID(i);
+        InterfacePtr<IMasterOverrideList> overrides(db, page);
+        InterfacePtr<IAppliedMaster> applied(db, page);
+        std::set<UID> met;
+        while (applied && applied->HasMaster() && met.insert(applied->GetMasterSpreadUID()).second) {
+            InterfacePtr<ISpreadPageList> masterPages(db, applied->GetMasterSpreadUID());
+            const int32_t index = applied->GetMasterPageIndex(0);
+            if (!masterPages) break;
+            UIDList shown(db);
+            masterPages->GetItemsOnPage(index, &shown, 0, 0, 0);
+            for (std::size_t j = shown.size(); j-- > 0;) {
+                if (overrides && overrides->FindOverride(shown[j], 0) >= 0) continue;
+                InterfacePtr<IHierarchy> item(db, shown[j]);
+                if (item) item->GetDescendents(&list, IFrameData::kIID, 0);
+            }
+            applied = InterfacePtr<IAppliedMaster>(db, masterPages->GetNthPageUID(index));
+        }
+    }
+    for (UID uid : list) Visit(db, uid);
+}
+
+// Everything the framework asks of an item, and of the items below it.
+void AskFramework(const ZuPageItem& item) {
+    ZuPageLocation location;
+    item.GetPageLocation(location);
+    (void)item.GetContentKind();
+    (void)item.GetEnclosingGroup();
+    (void)item.GetContainerFrame();
+    (void)item.GetReferencedItem();
+    (void)item.GetDocumentLayer();
+    (void)(item.IsOnHiddenLayer() || item.IsOnLockedLayer() || item.IsLocked() || item.GetPathFlag());
+    (void)item.GetLabel();
+    (void)item.GetKeyedLabels();
+    int32_t format = 0, colorKind = 0;
+    (void)item.GetContentImageInfo(&format, &colorKind);
+    (void)ZuImageItem(item).GetUID();
+    std::unique_ptr<K2ChildItemIterator> children = item.CreateChildIterator();
+    for (ZuPageItem* child = children ? children->First() : nullptr; child != nullptr; child = children->Next())
+        (void)child->GetContentKind();
+}
+
+// Every spread and master spread through the framework's iterators, with the master items
+// their pages show, and every page index through the wrapper's page arithmetic.
+void WalkWithFramework(IDataBase* db) {
+    ZuDocument* document = CreateZuDocument(db);
+    const int32_t spreads = document->GetSpreadCount() + document->GetMasterSpreadCount();
+    for (int32_t s = 0; s < spreads; ++s) {
+        (void)document->GetSpreadPageIndexes(s);
+        std::unique_ptr<K2PageItemListIterator> items = document->CreateSpreadItemIterator(s, true);
+        for (ZuPageItem* item = items ? items->First() : nullptr; item != nullptr; item = items->Next())
+            AskFramework(*item);
+    }
+    char16_t text[64];
+    for (int32_t page = -1; page <= document->GetPageCount() + spreads; ++page) {
+        ZuPageLocation location;
+        document->GetPageLocation(page, location);
+        document->GetPageLabel(page, text, 64);
+        ZuBounds bounds;
+        document->GetItemBoundsInParent(bounds, page);
+    }
+    ReleaseDocumentRef(document);
+}
+
+// Every run of both strands of a story asked for by index, and every paragraph.
+void WalkStory(IDataBase* db, UID story) {
+    InterfacePtr<ITextModel> model(db, story);
+    InterfacePtr<IParagraphAccess> paragraphs(db, story);
+    if (!model || !paragraphs) return;
+    for (ClassID cls : {kParaAttrStrandBoss, kCharAttrStrandBoss}) {
+        InterfacePtr<IAttributeStrand> strand(static_cast<IAttributeStrand*>(model->QueryStrand(cls, IAttributeStrand::kIID)));
+        for (TextIndex at = 0; strand && at < model->TotalLength();) {
+            TextIndex start = 0;
+            int32_t length = 0;
+            (void)strand->GetStyleUID(at, &length);
+            (void)strand->GetOverrides(at, &start, &length);
+            if (length < 1) break;
+            at += length;
+        }
+    }
+    for (TextIndex at = 0; at < model->TotalLength();) {
+        int32_t length = 0;
+        (void)paragraphs->GetParagraphExtent(at, &length);
+        InterfacePtr<IPMUnknown> size(paragraphs->QueryAttributeRun(kTextAttrPointSizeBoss, kIID_IUNKNOWN, at, 0, nullptr));
+        if (length < 1) break;
+        at += length;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Host* host = new Host();
@@ -32,6 +170,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         object->Release();
     }
+    (void)DumpDocument(db.get());
+    InterfacePtr<ISpreadList> spreads(db.get(), db->GetRootUID());
+    InterfacePtr<IMasterSpreadList> masters(db.get(), db->GetRootUID());
+    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) WalkSpread(db.get(), spreads->GetNthSpreadUID(i));
+    for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
+        WalkSpread(db.get(), masters->GetNthMasterSpreadUID(i));
+    WalkWithFramework(db.get());
+    InterfacePtr<IStoryList> stories(db.get(), db->GetRootUID());
+    for (int32_t i = 0; stories && i < stories->GetStoryCount(); ++i) WalkStory(db.get(), stories->GetNthStoryUID(i));
     (void)db->Serialize();
     return 0;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the JSON reader, as UTF-8 and as UTF-16 units. Whatever it reads
-// must write back as JSON that it reads again, and copy deeply.
+// must write back as JSON that it reads again, and copy deeply; where it stops lies within the
+// text.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +29,15 @@ void RoundTrip(const ZuJsonValue& value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZuJsonValue value;
-    if (value.ParseUtf8(reinterpret_cast<const char*>(data), size)) RoundTrip(value);
+    const ZuJsonParseResult narrow = value.ParseUtf8(reinterpret_cast<const char*>(data), size);
+    if (narrow.offset > size) std::abort();
+    if (narrow) RoundTrip(value);
 
     std::vector<char16_t> units(size / 2);
     if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
     ZuJsonValue wide;
-    if (wide.ParseUtf16(units.data(), units.size())) RoundTrip(wide);
+    const ZuJsonParseResult wideResult = wide.ParseUtf16(units.data(), units.size());
+    if (wideResult.offset > units.size() * 2 || wideResult.offset % 2 != 0) std::abort();
+    if (wideResult) RoundTrip(wide);
     return 0;
 }

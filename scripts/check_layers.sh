@@ -22,15 +22,18 @@ includes() {
 includes host 'framework/|datalink/|textflow/|taggedtext/' "host/ includes no framework, engine or plug-in"
 includes host/core 'host/(files|layout|text|win)/' "host/core is below the other host folders"
 includes framework 'datalink/|textflow/|taggedtext/' "framework/ includes no engine or plug-in"
-includes framework/base 'host/|framework/(text|files|log|document)/' "framework/base includes nothing above it"
-includes framework/text 'framework/(files|log|document)/' "framework/text sits below the file layer"
+includes framework/base 'host/|framework/(text|files|log|document|net)/' "framework/base includes nothing above it"
+includes framework/text 'framework/(files|log|document|net)/' "framework/text sits below the file layer"
+includes framework/files 'framework/net/' "framework/files sits below the transfer client"
+includes framework/log 'framework/document/' "framework/log sits below the document wrappers"
+includes framework/net 'framework/document/' "framework/net sits below the document wrappers"
 includes datalink/shared 'datalink/(engine|plugin|ui)/' "datalink/shared sits below the engine and plug-ins"
 includes datalink/engine 'datalink/(plugin|ui)/|textflow/' "the engine includes no plug-in folder"
 includes datalink/engine/sources 'datalink/engine/update/' "engine/sources includes no engine/update"
 
 # host/win is the Windows API stand-in: from outside host/win it takes only these headers, and
 # they take nothing else, so no header of the object model reaches it.
-allowed='host/core/file_faults.h host/core/module_resources.h host/core/pm_string.h host/text/locale_separators.h'
+allowed='host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/text/locale_separators.h'
 check_win_include() {
   local where=$1 line=$2 header
   header=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' <<<"$line")
@@ -91,7 +94,10 @@ linked 'host_core' 'host_(files|layout|text|win)' "host_core is below the other 
 linked 'host_win' 'host_(files|layout)' "host_win is below host_files"
 linked 'framework_.*' 'datalink_.*|Vellacord.*' "framework libraries link no engine or plug-in"
 linked 'framework_base' 'host_.*|framework_.*' "framework_base links nothing above it"
-linked 'framework_text' 'framework_(files|log|document)' "framework_text sits below the file layer"
+linked 'framework_text' 'framework_(files|log|document|net)' "framework_text sits below the file layer"
+linked 'framework_files' 'framework_net' "framework_files sits below the transfer client"
+linked 'framework_log' 'framework_document' "framework_log sits below the document wrappers"
+linked 'framework_net' 'framework_document' "framework_net sits below the document wrappers"
 linked 'datalink_shared' 'datalink_engine_.*|Vellacord.*' "datalink_shared sits below the engine and plug-ins"
 linked 'datalink_engine_.*' 'Vellacord.*|datalink_plugin.*|datalink_ui.*' "the engine links no plug-in"
 linked 'datalink_engine_sources' 'datalink_engine_update' "engine/sources links no engine/update"

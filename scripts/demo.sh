@@ -2,9 +2,10 @@
 # Installs what is missing, builds, and runs the host program on the product plug-ins: it
 # loads them, lists what each registered, ends start-up and quits. Then runs catalog_lookup on
 # a copy of the bundled catalogue in a temporary folder and shows the line of the snapshot that
-# its one update changed; and again over the same catalogue loaded into a SQLite database
-# (examples/catalog/products.sql), reached through the SQLite3 ODBC driver, showing the row its
-# update changed.
+# its one update changed; over the catalogue's workbook (examples/catalog/Products.xlsx), showing
+# the cell its update changed as openpyxl reads it; and again over the same catalogue loaded into
+# a SQLite database (examples/catalog/products.sql), reached through the SQLite3 ODBC driver,
+# showing the row its update changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,21 @@ echo "catalog_lookup catalog Catalog.txt catalog/Products.txt ${requests[*]}"
 echo
 echo "The line of catalog/Products.txt that changed:"
 diff "$work/Products.before" "$work/catalog/Products.txt" | tr -d '\r' || true
+
+workbook_requests=(get KT-1003 Price set KT-1003 Price 44.9)
+echo
+echo "catalog_lookup --map Shop catalog Catalog.txt catalog/Products.xlsx ${workbook_requests[*]}"
+(cd "$work" && "$lookup" --map Shop catalog Catalog.txt catalog/Products.xlsx "${workbook_requests[@]}")
+echo
+echo "The price of KT-1003 in catalog/Products.xlsx, as openpyxl reads it:"
+/usr/bin/python3 - "$work/catalog/Products.xlsx" <<'PYTHON'
+import sys
+import openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["products"]
+for row in sheet.iter_rows(min_row=2, values_only=True):
+    if row[0] == "KT-1003":
+        print("%s: %r" % (row[0], row[2]))
+PYTHON
 
 db=$work/catalog.db
 sqlite3 -batch -bail "$db" ".read examples/catalog/products.sql"

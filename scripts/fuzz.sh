@@ -2,8 +2,10 @@
 # Builds every fuzz target named in fuzz/CMakeLists.txt (add_executable(NAME_fuzz ...)) with
 # clang, AddressSanitizer and UBSan in build-fuzz/, and runs each for a bounded time over a
 # scratch copy of its seed corpus fuzz/corpus/NAME/, so the run adds nothing to the source
-# tree. A crash, a leak, a slow input or a missing seed corpus fails the run; inputs that fail
-# are kept in build-fuzz/artifacts/. FUZZ_SECONDS sets the time per target (20).
+# tree. The targets run side by side, as many at a time as there are cores (JOBS), each with
+# its log in build-fuzz/NAME.log. A crash, a leak, a slow input or a missing seed corpus fails
+# the run; inputs that fail are kept in build-fuzz/artifacts/. FUZZ_SECONDS sets the time per
+# target (20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,24 +29,53 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 artifacts=$build/artifacts
 mkdir -p "$artifacts"
 
-failed=()
+has_seeds() {
+  local seeds=fuzz/corpus/${1%_fuzz}
+  [ -d "$seeds" ] && [ -n "$(ls -A "$seeds")" ]
+}
+
+# Runs one target over a scratch copy of its seeds; its exit status goes to the scratch folder.
+run_target() {
+  local target=$1 status
+  local corpus=$scratch/$target
+  mkdir -p "$corpus"
+  cp -R "fuzz/corpus/${target%_fuzz}/." "$corpus/"
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$artifacts/$target-" \
+    "$corpus" > "$build/$target.log" 2>&1 && status=0 || status=$?
+  echo "$status" > "$scratch/$target.status"
+}
+
+# The targets run side by side, at most $jobs at a time, each with its own log; the results
+# follow in the order of fuzz/CMakeLists.txt once all have ended.
+echo "fuzz: running ${#targets[@]} targets for ${seconds}s each, up to $jobs at a time"
+running=0
 for target in "${targets[@]}"; do
-  seeds=fuzz/corpus/${target%_fuzz}
-  if [ ! -d "$seeds" ] || [ -z "$(ls -A "$seeds")" ]; then
-    echo "fuzz: $target has no seed corpus in $seeds"
-    failed+=("$target")
+  if ! has_seeds "$target"; then
     continue
   fi
-  corpus=$scratch/$target
-  mkdir -p "$corpus"
-  cp -R "$seeds/." "$corpus/"
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_target "$target" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
   log=$build/$target.log
-  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$artifacts/$target-" \
-      "$corpus" > "$log" 2>&1; then
+  if ! has_seeds "$target"; then
+    echo "fuzz: $target has no seed corpus in fuzz/corpus/${target%_fuzz}"
+    failed+=("$target")
+  elif [ ! -f "$scratch/$target.status" ]; then
+    echo "fuzz: $target FAILED: it did not run to its end"
+    failed+=("$target")
+  elif [ "$(cat "$scratch/$target.status")" -eq 0 ]; then
     echo "fuzz: $target ran clean for ${seconds}s ($(grep -o 'Done [0-9]* runs' "$log" | tail -n 1 || true))"
   else
     echo "fuzz: $target FAILED (log: $log)"

@@ -4,14 +4,17 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build make pkg-config python3
+  g++ cmake ninja-build make pkg-config python3 ccache
   zlib1g-dev
   libgtest-dev libgmock-dev googletest
   libbenchmark-dev
   libsqlite3-dev
   clang libclang-rt-dev
   libicu-dev
+  libcurl4-openssl-dev curl openssl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
+  libzip-dev libpugixml-dev
+  python3-openpyxl libreoffice-calc-nogui
 )
 
 missing=()

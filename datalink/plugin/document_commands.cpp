@@ -74,6 +74,7 @@ protected:
         }
         adorn->SetItemList(changing);
         adornment->Set(kTagFrameAdornmentBoss);
+        // A failure leaves the global error code set, which rolls this command back with it.
         (void)CmdUtils::ProcessCommand(adorn);
     }
     void DoNotify() override {

@@ -4,6 +4,7 @@
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/descriptor_tuple.h"
 #include "datalink/shared/link_marker_prefs.h"
+#include "framework/document/zu_document.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/plugin_base.h"
@@ -11,19 +12,6 @@
 #include "host/core/subject.h"
 
 namespace {
-
-// Tells the workspace of every open document, the last opened first, of a change.
-void NotifyAllDocuments(ClassID theChange, PMIID protocol, ICommand* changedBy) {
-    ISession* session = GetExecutionContextSession();
-    InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
-    InterfacePtr<IDocumentList> documents(application ? application->QueryDocumentList() : nullptr);
-    if (!documents) return;
-    for (int32_t n = documents->GetDocCount(); n-- > 0;) {
-        IDocument* document = documents->GetNthDoc(n);
-        InterfacePtr<ISubject> subject(document ? document->GetDocWorkSpace() : UIDRef(), ISubject::kIID);
-        if (subject) subject->Change(theChange, protocol, changedBy);
-    }
-}
 
 void NotifySession(const UIDRef& target, ClassID theChange, PMIID protocol, ICommand* changedBy) {
     InterfacePtr<ISubject> subject(target, ISubject::kIID);

@@ -27,6 +27,7 @@ protected:
     void Do() override {
         InstallBatchTask();
         InterfacePtr<ICommand> markers(CmdUtils::CreateCommand(kSetLinkMarkerPrefsCmdBoss));
+        // A failure leaves the global error code set, which rolls this command back with it.
         if (markers) (void)CmdUtils::ProcessCommand(markers);
     }
 };

@@ -6,6 +6,7 @@
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/tag_data.h"
 #include "datalink/shared/vellacord_ids.h"
+#include "framework/document/document_log_host.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/alert_handler.h"
 #include "host/core/cmd_utils.h"
@@ -111,6 +112,8 @@ public:
 };
 
 VellacordPlugIn gPlugIn;
+// Answers the session log with the front document and the pages of items.
+ZuDocumentLogHost gLogHost;
 
 bool VellacordPlugIn::Load() {
     if (WLocaleSetting::GetLocale().GetFeatureSetId() & kRefusedFeatureSetBit) return false;
@@ -119,6 +122,7 @@ bool VellacordPlugIn::Load() {
     AllocAlertHandlerKey();
     SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
     RegisterLogStringLists();
+    SetLogHost(&gLogHost);
 
     ISession* session = GetExecutionContextSession();
     InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
@@ -136,6 +140,7 @@ bool VellacordPlugIn::Unload() {
     // The observer that keeps the cached preferences honest goes with the session.
     InvalidateSessionPrefs();
     ClearCurrentDD();
+    SetLogHost(nullptr);
     FreeAlertHandlerKey();
     PlugIn::Unload();
     return true;

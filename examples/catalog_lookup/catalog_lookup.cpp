@@ -1,10 +1,11 @@
-// catalog_lookup: reads and writes fields of a delimited snapshot, or of a database reached
-// through ODBC, by key through the data-linking engine, with the descriptor of a data-descriptor
-// set, and prints the session log.
+// catalog_lookup: reads and writes fields of a delimited snapshot, of an Excel workbook (a
+// source path ending in .xlsx), or of a database reached through ODBC, by key through the
+// data-linking engine, with the descriptor of a data-descriptor set, and prints the session log.
 //
 // It runs a headless host with the core plug-in linked in, as the engine's tests do: the
 // plug-in supplies the session preferences, the session's descriptor tuple and the string
 // lists of the log, so the engine runs exactly as it does inside the host application.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/odbc_source.h"
+#include "datalink/engine/sources/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"
@@ -46,16 +48,27 @@ struct Arguments {
     bool keepIndex = false;
     std::optional<std::string> odbc;  // the connection string or data source name
     std::string map;                  // the descriptor's map; empty: the unnamed one
-    std::vector<std::string> paths;   // set folder, descriptor name, snapshot (not with odbc)
+    std::optional<std::string> sheet;  // the title that answers a workbook's sheet chooser
+    std::vector<std::string> paths;   // set folder, descriptor name, snapshot or workbook (not with odbc)
     std::vector<Request> requests;
     std::size_t PathCount() const { return odbc ? 2 : 3; }
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: catalog_lookup [--keep-index] [--map NAME] SET-FOLDER DESCRIPTOR (SNAPSHOT | --odbc "
-                 "CONNECTION) [get KEY FIELD | set KEY FIELD VALUE]...\n");
+                 "usage: catalog_lookup [--keep-index] [--map NAME] [--sheet TITLE] SET-FOLDER DESCRIPTOR (SNAPSHOT | "
+                 "WORKBOOK.xlsx | --odbc CONNECTION) [get KEY FIELD | set KEY FIELD VALUE]...\n");
     return 2;
+}
+
+// A source path that names a workbook: it ends in .xlsx, letter case aside.
+bool IsWorkbookPath(std::string_view path) {
+    constexpr std::string_view kExtension = ".xlsx";
+    if (path.size() < kExtension.size()) return false;
+    const std::string_view end = path.substr(path.size() - kExtension.size());
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(end[i])) != kExtension[i]) return false;
+    return true;
 }
 
 std::u16string FromUtf8(std::string_view bytes) {
@@ -79,6 +92,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             args.keepIndex = true;
         } else if ((arg == "--odbc" || arg == "--map") && i + 1 < argc && args.requests.empty()) {
             (arg == "--odbc" ? args.odbc.emplace() : args.map) = argv[++i];
+        } else if (arg == "--sheet" && i + 1 < argc && args.requests.empty()) {
+            args.sheet = argv[++i];
         } else if (arg.starts_with("-")) {
             return std::nullopt;
         } else if (args.paths.size() < args.PathCount()) {
@@ -95,6 +110,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         }
     }
     if (args.paths.size() != args.PathCount()) return std::nullopt;
+    // A sheet is chosen in workbooks only.
+    if (args.sheet && (args.odbc || !IsWorkbookPath(args.paths[2]))) return std::nullopt;
     return args;
 }
 
@@ -190,26 +207,52 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
     return result == kSuccess;
 }
 
-// Reads the descriptor, opens the snapshot or the ODBC source, answers the requests and closes
-// the source (which writes a snapshot back), all inside one log session.
-void Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& snapshot, ZuMessageLog* log) {
+// The sheet chooser of --sheet: the sheet of exactly that title, or no choice at all.
+bool ChooseSheetByTitle(const ZuFile&, const xlsx::Workbook& workbook, std::size_t& index, void* data) {
+    const std::u16string& title = *static_cast<const std::u16string*>(data);
+    if (!workbook.HasSheet(title)) return false;
+    index = workbook.IndexOf(workbook.SheetByTitle(title));
+    return true;
+}
+
+// Reads the descriptor, opens the snapshot, the workbook or the ODBC source, answers the
+// requests and closes the source (which writes a snapshot back and saves a changed workbook),
+// all inside one log session. False when the workbook has no sheet of the title --sheet gives.
+bool Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& source, ZuMessageLog* log) {
     DataDescriptor* dd = nullptr;
     const std::u16string ddName = FromUtf8(args.paths[1]);
     const std::u16string mapName = FromUtf8(args.map);
-    if (!ReadDataDescriptor(dd, folder, ddName.c_str(), nullptr, mapName.c_str(), false, log)) return;
+    if (!ReadDataDescriptor(dd, folder, ddName.c_str(), nullptr, mapName.c_str(), false, log)) return true;
     SetCurrentDD(dd, log);
 
     if (args.odbc) {
-        if (!OpenOdbcSource(kODBCKind, dd, log, FromUtf8(*args.odbc), dd->odbcUser, dd->odbcPassword)) return;
+        if (!OpenOdbcSource(kODBCKind, dd, log, FromUtf8(*args.odbc), dd->odbcUser, dd->odbcPassword)) return true;
         for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kODBCKind), dd, log);
         CloseOdbcSource(log);
-        return;
+        return true;
     }
     bool forUpdate = false;
     for (const Request& request : args.requests) forUpdate = forUpdate || request.set;
-    if (!OpenCurrentSnapshot(snapshot, forUpdate, true, log)) return;
+    if (IsWorkbookPath(args.paths[2])) {
+        std::u16string sheet = args.sheet ? FromUtf8(*args.sheet) : std::u16string();
+        switch (OpenWorkbookSource(kExcelWorkbookKind, source, args.sheet ? ChooseSheetByTitle : nullptr, &sheet,
+                                   forUpdate, dd, log)) {
+            case WorkbookOpenResult::kCancelled:
+                std::fprintf(stderr, "catalog_lookup: the workbook has no sheet titled %s\n", args.sheet->c_str());
+                return false;
+            case WorkbookOpenResult::kFailed:
+                return true;
+            case WorkbookOpenResult::kOpened:
+                break;
+        }
+        for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kExcelWorkbookKind), dd, log);
+        CloseDataSource(kExcelWorkbookKind, dd, log);
+        return true;
+    }
+    if (!OpenCurrentSnapshot(source, forUpdate, true, log)) return true;
     for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kSnapshotFileKind), dd, log);
     CloseSnapshotSource(log);
+    return true;
 }
 
 void PrintLog(const ZuMessageLog* log) {
@@ -221,8 +264,8 @@ void PrintLog(const ZuMessageLog* log) {
 
 // Exit status 1 when the log holds an error or the lookup could not start.
 int LookupAndLog(const Arguments& args) {
-    ZuFile folder, snapshot;
-    if (!SetWinPath(folder, args.paths[0]) || (!args.odbc && !SetWinPath(snapshot, args.paths[2]))) return 1;
+    ZuFile folder, source;
+    if (!SetWinPath(folder, args.paths[0]) || (!args.odbc && !SetWinPath(source, args.paths[2]))) return 1;
     if (args.keepIndex && !SetKeepDataIndexFile()) {
         std::fprintf(stderr, "catalog_lookup: the keep-data/index-file preference could not be set\n");
         return 1;
@@ -233,10 +276,10 @@ int LookupAndLog(const Arguments& args) {
         return 1;
     }
     BeginLogSession(log, kLogSession, 0);
-    Lookup(args, folder, snapshot, log);
+    const bool chosen = Lookup(args, folder, source, log);
     EndLogSession(log, nullptr);
     PrintLog(log);
-    const int status = log->highestLevel >= kLogError ? 1 : 0;
+    const int status = log->highestLevel >= kLogError || !chosen ? 1 : 0;
     DisposeMessageLog(log);
     return status;
 }

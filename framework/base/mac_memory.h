@@ -24,24 +24,24 @@ MacHandle NewMacHandle(int64_t size);
 MacHandle NewMacHandleClear(int64_t size);
 // Frees the block and the record: 0; kMacNullHandle for a null handle. The result is also the
 // memory error.
-MacStatus DisposeMacHandle(MacHandle handle);
+[[nodiscard]] MacStatus DisposeMacHandle(MacHandle handle);
 // The size (memory error 0); 0 with memory error kMacNullHandle for a null handle.
 int64_t GetMacHandleSize(MacHandle handle);
 // Resizes the block keeping its bytes (the same size does nothing): 0, kMacOutOfMemory (block
 // and size unchanged; also for a negative size) or kMacNullHandle. The result is also the
 // memory error.
-MacStatus SetMacHandleSize(MacHandle handle, int64_t size);
+[[nodiscard]] MacStatus SetMacHandleSize(MacHandle handle, int64_t size);
 // Grows the handle by count and copies the bytes to its end: kMacNullHandle for a null handle,
 // 0 at once when count <= 0, kMacBadParameter for null bytes, kMacOutOfMemory when it cannot
 // grow (the handle unchanged). The bytes may lie in the handle's own block. The memory error
 // is not touched.
-MacStatus AppendBytesToMacHandle(MacHandle handle, const void* bytes, int64_t count);
+[[nodiscard]] MacStatus AppendBytesToMacHandle(MacHandle handle, const void* bytes, int64_t count);
 // Appends the source's bytes to the destination (which may be the source); kMacNullHandle for
 // a null source.
-MacStatus AppendMacHandle(MacHandle source, MacHandle destination);
+[[nodiscard]] MacStatus AppendMacHandle(MacHandle source, MacHandle destination);
 
 // The memory error, which is then reset to 0.
-MacStatus MacMemError();
+[[nodiscard]] MacStatus MacMemError();
 
 // A plain block (uninitialised, or zero-filled for the Clear form) or null; memory error
 // kMacOutOfMemory on failure (also for a negative size), else 0. Free it with DisposeMacPtr.

@@ -7,9 +7,24 @@
 
 #include <cstdint>
 
-using MacStatus = int16_t;
+// A status is a type of its own so that the compiler refuses a call whose status is dropped;
+// it converts to and from int16_t, so comparisons, switches and tables keep their numbers.
+// Where dropping one is right (cleanup after an earlier failure), the call says so with a
+// (void) cast and a comment.
+class [[nodiscard]] MacStatus {
+public:
+    constexpr MacStatus() = default;
+    constexpr MacStatus(int16_t value) : value_(value) {}  // NOLINT: numbers are statuses
+    constexpr operator int16_t() const { return value_; }  // NOLINT
+
+private:
+    int16_t value_ = 0;
+};
 
 inline constexpr MacStatus kMacNoError = 0;
+// No room for another item in a folder; no call of the layer gives it, the framework's error
+// texts name it.
+inline constexpr MacStatus kMacDirectoryFull = -33;
 inline constexpr MacStatus kMacDiskFull = -34;
 // Drive, share or root missing; also access denied to the folder of a missing item.
 inline constexpr MacStatus kMacNoSuchVolume = -35;

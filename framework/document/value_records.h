@@ -41,7 +41,9 @@ struct ZuColorSpec {
     enum Kind : int32_t { kNone = 0, kIndex = 1, kName = 2, kProcess = 3, kTint = 4 };
 
     Kind kind = kNone;
-    ZuSpecName name;  // empty for every kind but kName
+    // kName: the name; kIndex: the swatch's name when the document filled the record; else
+    // empty.
+    ZuSpecName name;
     union {
         int32_t index;  // kIndex: 0-9 or 11
         ZuProcessColor process;

@@ -41,6 +41,19 @@ MacStatus ZuFileReplacement::Begin(const ZuFile& target) {
     return kMacNoError;
 }
 
+MacStatus ZuFileReplacement::BeginAt(const ZuFile& target, const ZuFile& candidate) {
+    Abandon();
+    target_.Assign(target);
+    candidate_.Assign(candidate);
+    if (const MacStatus status = MacFileCreateAndOpen(candidate_.Path(), &refNum_); status != kMacNoError) {
+        refNum_ = 0;
+        candidate_.Clear();
+        return status;
+    }
+    begun_ = true;
+    return kMacNoError;
+}
+
 MacStatus ZuFileReplacement::Write(const void* bytes, int32_t count) {
     if (refNum_ == 0) return kMacBadReference;
     const MacStatus status = MacFileWrite(refNum_, kMacAtCurrent, 0, count, bytes, nullptr);
@@ -53,8 +66,10 @@ MacStatus ZuFileReplacement::Commit() {
     const MacStatus closed = MacFileClose(refNum_);
     refNum_ = 0;
     if (closed != kMacNoError) return Fail(closed);
-    if (const MacStatus status = MacFileReplace(candidate_.Path(), target_.Path()); status != kMacNoError)
+    if (const MacStatus status = MacFileReplace(candidate_.Path(), target_.Path()); status != kMacNoError) {
+        if (keepIfMoveFails_) keep_ = true;
         return Fail(status);
+    }
     begun_ = false;
     candidate_.Clear();
     return kMacNoError;

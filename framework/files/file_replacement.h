@@ -37,6 +37,10 @@ public:
     // not fit the target's folder path; kMacDuplicateName when a hundred names were all taken;
     // else the status of MacFileCreateAndOpen. A candidate already begun is abandoned first.
     [[nodiscard]] MacStatus Begin(const ZuFile& target);
+    // The same with a candidate of the caller's naming (in the target's folder, so that the
+    // move stays on one volume): 0, kMacDuplicateName when an item of that name exists (the
+    // caller may try another name), else the status of MacFileCreateAndOpen.
+    [[nodiscard]] MacStatus BeginAt(const ZuFile& target, const ZuFile& candidate);
 
     // The open candidate, for MacFileWrite or a stream agent that borrows it; 0 when none is
     // open.
@@ -59,6 +63,9 @@ public:
     // A candidate that is not committed stays on the disk (its path: Candidate()), for a caller
     // that offers what was written to the user.
     void KeepCandidate(bool keep) { keep_ = keep; }
+    // Keeps the candidate only when everything was written and the move failed: a candidate
+    // whose writing or flushing failed may be incomplete, and goes.
+    void KeepCandidateIfMoveFails(bool keep) { keepIfMoveFails_ = keep; }
 
 private:
     // Abandons the candidate; the status, for a failed step.
@@ -69,4 +76,5 @@ private:
     MacFileRefNum refNum_ = 0;
     bool begun_ = false;
     bool keep_ = false;
+    bool keepIfMoveFails_ = false;
 };

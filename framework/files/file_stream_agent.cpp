@@ -13,8 +13,9 @@ constexpr int32_t kRetryTicks = 60;
 }  // namespace
 
 MacStatus ZuFileAgentBase::Open(const ZuFile& spec, int mode, int retries) {
-    // A second open would leave the first file's slot taken for good.
-    if (refNum_ != 0) Close();
+    // A second open would leave the first file's slot taken for good. The caller gave that
+    // file up by opening another: its close has no one to report to (the slot is free either way).
+    if (refNum_ != 0) (void)Close();
     const bool writes = (mode & (kZuOpenWrite | kZuOpenAppendWrite)) != 0;
     const uint8_t permission = writes ? ((mode & kZuOpenRead) != 0 ? kMacPermissionReadWrite : kMacPermissionWrite)
                                       : kMacPermissionRead;
@@ -71,9 +72,11 @@ ZuFileStreamAgent::ZuFileStreamAgent(ZuTextEncoding e) {
 }
 
 ZuFileStreamAgent::~ZuFileStreamAgent() {
+    // Owners that must know whether the bytes reached the file sync and close before; a
+    // destructor has no one to report to.
     if (open_) {
         Sync();
-        Close();
+        (void)Close();
     }
 }
 
@@ -97,7 +100,8 @@ MacStatus ZuFileStreamAgent::Open(const ZuFile& spec, int mode, int retries) {
 }
 
 MacStatus ZuFileStreamAgent::Borrow(MacFileRefNum reference, const ZuFile& spec) {
-    if (refNum_ != 0) Close();
+    // As in Open: the file given up has no one to report its close to.
+    if (refNum_ != 0) (void)Close();
     int64_t position = 0;
     lastError_ = MacFileGetPos(reference, &position);
     if (lastError_ != kMacNoError) return lastError_;
@@ -191,6 +195,8 @@ int64_t ZuFileStreamAgent::GetSize() {
     if (MacFileGetPos(refNum_, &here) != kMacNoError || MacFileSetPos(refNum_, kMacFromEnd, 0) != kMacNoError ||
         MacFileGetPos(refNum_, &size) != kMacNoError)
         return 0;
+    // Back to a position just read: only a descriptor gone bad refuses it, and then the next
+    // read or write reports it.
     (void)MacFileSetPos(refNum_, kMacFromStart, here);
     return size;
 }

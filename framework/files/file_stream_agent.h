@@ -28,13 +28,14 @@ public:
     ZuFileAgentBase& operator=(const ZuFileAgentBase&) = delete;
 
     // Opens the file: for reading and writing with kZuOpenRead and a writing bit, for writing
-    // with a writing bit alone, else for reading. A file busy or locked (-47, -49, -54) is tried
-    // again once a second, up to retries more times. Plain writing empties the file; the
-    // append modes start at its end. The result is also the last error.
+    // with a writing bit alone, else for reading. A file busy or locked (kMacFileBusy,
+    // kMacFileOpenForWriting, kMacPermissionRefused) is tried again once a second, up to retries
+    // more times. Plain writing empties the file; the append modes start at its end. The result
+    // is also the last error.
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);
     // Closes the file when one is open (a borrowed one is let go, not closed); the result is
     // also the last error.
-    MacStatus Close();
+    [[nodiscard]] MacStatus Close();
     // Whence 0 from the start, 2 from the end, else from the current position. The new
     // position, or -1 with the failure as the last error.
     int64_t SetPosition(int64_t offset, int whence);

@@ -1,106 +1,63 @@
 // Win32 errors to file-layer statuses.
 #include "framework/files/mac_errors.h"
 
+#include <initializer_list>
+
 #include "host/win/win_errors.h"
 
+namespace {
+
+// Errors that map alike: their status, and the status a move gives for them.
+struct ErrorGroup {
+    std::initializer_list<DWORD> errors;
+    MacStatus status;
+    MacStatus moveStatus;
+};
+
+const ErrorGroup kErrorGroups[] = {
+    {{ERROR_SUCCESS}, kMacNoError, kMacNoError},
+    {{ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}, kMacFileNotFound, kMacFileNotFound},
+    {{ERROR_TOO_MANY_OPEN_FILES, ERROR_SHARING_BUFFER_EXCEEDED}, kMacTooManyFilesOpen, kMacTooManyFilesOpen},
+    {{ERROR_ACCESS_DENIED, ERROR_NETWORK_ACCESS_DENIED}, kMacFileOpenForWriting, kMoveAccessDenied},
+    {{ERROR_INVALID_HANDLE, ERROR_INVALID_BLOCK}, kMacBadReference, kMacBadReference},
+    {{ERROR_OUTOFMEMORY}, kMacOutOfMemory, kMacOutOfMemory},
+    {{ERROR_INVALID_DRIVE, ERROR_BAD_UNIT, ERROR_WRONG_DISK, ERROR_BAD_NETPATH, ERROR_DEV_NOT_EXIST,
+      ERROR_BAD_DEVICE},
+     kMacNoSuchVolume, kMoveInvalidArgument},
+    {{ERROR_NO_MORE_FILES}, kMacNoMoreItems, kMacNoMoreItems},
+    {{ERROR_WRITE_PROTECT}, kMacWriteProtected, kMoveAccessDenied},
+    {{ERROR_NOT_READY, ERROR_SHARING_PAUSED, ERROR_REDIR_PAUSED, ERROR_NO_MEDIA_IN_DRIVE}, kMacVolumeOffLine,
+     kMacVolumeOffLine},
+    {{ERROR_SHARING_VIOLATION}, kMacPermissionRefused, kMoveNotPermitted},
+    {{ERROR_LOCK_VIOLATION}, kMacFileLocked, kMoveNotPermitted},
+    {{ERROR_HANDLE_EOF}, kMacEndOfFile, kMacEndOfFile},
+    {{ERROR_HANDLE_DISK_FULL, ERROR_DISK_FULL}, kMacDiskFull, kMoveNoSpace},
+    {{ERROR_FILE_EXISTS, ERROR_ALREADY_EXISTS}, kMacDuplicateName, kMacDuplicateName},
+    {{ERROR_CANNOT_MAKE}, kMacWritePermissionRefused, kMoveNotPermitted},
+    {{ERROR_BUFFER_OVERFLOW, ERROR_INVALID_NAME, ERROR_LABEL_TOO_LONG, ERROR_FILENAME_EXCED_RANGE,
+      ERROR_META_EXPANSION_TOO_LONG},
+     kMacBadName, kMoveNameTooLong},
+    {{ERROR_BAD_PATHNAME, ERROR_DIRECTORY, ERROR_MEDIA_CHANGED, ERROR_NO_NET_OR_BAD_PATH}, kMacFolderNotFound,
+     kMoveNotAFolder},
+};
+
+const ErrorGroup* GroupOf(DWORD error) {
+    for (const ErrorGroup& group : kErrorGroups)
+        for (DWORD member : group.errors)
+            if (member == error) return &group;
+    return nullptr;
+}
+
+}  // namespace
+
 MacStatus MacErrorFromWin32(DWORD error) {
-    switch (error) {
-        case 0:
-            return kMacNoError;
-        case 2:
-        case 3:
-            return kMacFileNotFound;
-        case 4:
-        case 36:
-            return kMacTooManyFilesOpen;
-        case 5:
-        case 65:
-            return kMacFileOpenForWriting;
-        case 6:
-        case 9:
-            return kMacBadReference;
-        case 14:
-            return kMacOutOfMemory;
-        case 15:
-        case 20:
-        case 34:
-        case 53:
-        case 55:
-        case 1200:
-            return kMacNoSuchVolume;
-        case 18:
-            return kMacNoMoreItems;
-        case 19:
-            return kMacWriteProtected;
-        case 21:
-        case 70:
-        case 72:
-        case 1112:
-            return kMacVolumeOffLine;
-        case 32:
-            return kMacPermissionRefused;
-        case 33:
-            return kMacFileLocked;
-        case 38:
-            return kMacEndOfFile;
-        case 39:
-        case 112:
-            return kMacDiskFull;
-        case 80:
-        case 183:
-            return kMacDuplicateName;
-        case 82:
-            return kMacWritePermissionRefused;
-        case 111:
-        case 123:
-        case 154:
-        case 206:
-        case 208:
-            return kMacBadName;
-        case 161:
-        case 267:
-        case 1110:
-        case 1203:
-            return kMacFolderNotFound;
-        default:
-            return kMacIOError;
-    }
+    const ErrorGroup* group = GroupOf(error);
+    return group != nullptr ? group->status : kMacIOError;
 }
 
 MacStatus MoveErrorFromWin32(DWORD error) {
-    switch (error) {
-        case 5:
-        case 19:
-        case 65:
-            return 13;
-        case 15:
-        case 20:
-        case 34:
-        case 53:
-        case 55:
-        case 1200:
-            return 22;
-        case 32:
-        case 33:
-        case 82:
-            return 1;
-        case 39:
-        case 112:
-            return 28;
-        case 111:
-        case 123:
-        case 154:
-        case 206:
-        case 208:
-            return 38;
-        case 161:
-        case 267:
-        case 1110:
-        case 1203:
-            return 20;
-        default:
-            return MacErrorFromWin32(error);
-    }
+    const ErrorGroup* group = GroupOf(error);
+    return group != nullptr ? group->moveStatus : kMacIOError;
 }
 
 MacStatus MacErrorFromHResult(HRESULT result) {

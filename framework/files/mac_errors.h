@@ -7,10 +7,17 @@
 // The status of a Win32 error code; codes without an entry give kMacIOError.
 MacStatus MacErrorFromWin32(DWORD error);
 
-// MacErrorFromWin32, except that six groups of errors give C run-time errno values, which the
-// caller of MacFileMove turns into text with strerror: access denied and write protection 13,
-// missing volumes and network paths 22, sharing and lock violations 1, a full disk 28, bad
-// names 38, missing folders 20.
+// The C run-time errno values, as the host platform's run-time numbers them, that a move gives
+// for six groups of errors instead of a status: the caller of MacFileMove turns them into text
+// with strerror.
+inline constexpr MacStatus kMoveNotPermitted = 1;      // EPERM: sharing and lock violations
+inline constexpr MacStatus kMoveAccessDenied = 13;     // EACCES: access denied, write protection
+inline constexpr MacStatus kMoveNotAFolder = 20;       // ENOTDIR: missing folders
+inline constexpr MacStatus kMoveInvalidArgument = 22;  // EINVAL: missing volumes and network paths
+inline constexpr MacStatus kMoveNoSpace = 28;          // ENOSPC: a full disk
+inline constexpr MacStatus kMoveNameTooLong = 38;      // ENAMETOOLONG: bad names
+
+// MacErrorFromWin32, except that the six groups above give their errno values.
 MacStatus MoveErrorFromWin32(DWORD error);
 
 // The status of a shell or COM result: MacErrorFromWin32 of its low 16 bits (kMacIOError for

@@ -154,8 +154,6 @@ bool IsDenied(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-constexpr DWORD kLockViolation = 33;
-
 struct SpecialFolderEntry {
     uint32_t type;
     // Known folders of the user, local and network domains; null: the domain is not served.
@@ -355,7 +353,7 @@ MacStatus MacFileDelete(const char16_t* path) {
     // No shortcut is resolved here: the item deleted is the one the path names.
     if (DeleteFileW(path)) return kMacNoError;
     DWORD error = GetLastError();
-    return IsDenied(error) || error == kLockViolation ? kMacFileBusy : MacErrorFromLastError();
+    return IsDenied(error) || error == ERROR_LOCK_VIOLATION ? kMacFileBusy : MacErrorFromLastError();
 }
 
 MacStatus MacFileMove(const char16_t* existingPath, const char16_t* newPath) {

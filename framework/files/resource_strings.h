@@ -11,7 +11,7 @@
 #include "host/core/module_resources.h"
 
 // Sets the module and resource type that GetIndexedResourceString reads; the plug-in sets its
-// own module and type 102 when it loads.
+// own module and kStringListResourceType when it loads.
 void SetMacResourceSource(ModuleHandle module, uint32_t resourceType);
 
 // Copies entry index of string list resourceID, converted to UTF-16, with a terminator into

@@ -4,33 +4,35 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/base/mac_status.h"
+
 namespace {
 
 struct FrameworkError {
-    int16_t status;
+    MacStatus status;
     const char* text;
 };
 
 // Entry 255 - b for the low byte b of a code.
 constexpr FrameworkError kErrors[] = {
-    {0, "Unknown Error"},
-    {-33, "Directory is full."},
-    {-34, "Disk is full."},
-    {-35, "Can't find required volume of folder."},
-    {-36, "I/O error trying to read or write to disk."},
-    {-37, "Bad file name."},
-    {-39, "Unexpected end-of-file encountered."},
-    {-42, "Can't open any more files."},
-    {-43, "File not found."},
-    {-120, "Directory not found."},
-    {-44, "Disk is write protected."},
-    {-45, "File is locked."},
-    {-47, "File is already open."},
-    {-48, "Duplicate file name."},
-    {-49, "File is already opened for writing."},
-    {-53, "Volume is not on-line."},
-    {-54, "File is locked."},
-    {-61, "Can't write to disk."},
+    {kMacNoError, "Unknown Error"},
+    {kMacDirectoryFull, "Directory is full."},
+    {kMacDiskFull, "Disk is full."},
+    {kMacNoSuchVolume, "Can't find required volume of folder."},
+    {kMacIOError, "I/O error trying to read or write to disk."},
+    {kMacBadName, "Bad file name."},
+    {kMacEndOfFile, "Unexpected end-of-file encountered."},
+    {kMacTooManyFilesOpen, "Can't open any more files."},
+    {kMacFileNotFound, "File not found."},
+    {kMacFolderNotFound, "Directory not found."},
+    {kMacWriteProtected, "Disk is write protected."},
+    {kMacFileLocked, "File is locked."},
+    {kMacFileBusy, "File is already open."},
+    {kMacDuplicateName, "Duplicate file name."},
+    {kMacFileOpenForWriting, "File is already opened for writing."},
+    {kMacVolumeOffLine, "Volume is not on-line."},
+    {kMacPermissionRefused, "File is locked."},
+    {kMacWritePermissionRefused, "Can't write to disk."},
 };
 constexpr uint32_t kFirstLowByte = 255 - (std::size(kErrors) - 1);
 

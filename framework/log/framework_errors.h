@@ -9,6 +9,6 @@
 bool IsFrameworkErrorCode(ErrorCode code);
 
 // The text of the status the low byte selects, a blank and the status in brackets (as in
-// "File not found. [-43]"), not translatable. Empty for 0 and for codes that are no framework
+// "File not found. [-43]" for kMacFileNotFound), not translatable. Empty for 0 and for codes that are no framework
 // error code.
 PMString GetFrameworkErrorText(ErrorCode code);

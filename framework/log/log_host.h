@@ -29,3 +29,7 @@ public:
 // Installs the host that every log asks (null: none); the caller keeps it alive while logs run.
 void SetLogHost(IZuLogHost* host);
 IZuLogHost* GetLogHost();
+
+// The date and time of the host clock as "YYYY-MM-DD hh:mm:ss" (UTC): what the log writes
+// without a host, and what a host may answer.
+void GetHostClockDateTimeText(ustring& text);

@@ -86,7 +86,9 @@ void SetParameter(ZuMessageLog* log, std::size_t index, const ustring& text) {
     CopyCut(log->parameters[index], kLogParameterLength, text.data(), text.size());
 }
 
-void DefaultDateTimeText(ustring& text) {
+}  // namespace
+
+void GetHostClockDateTimeText(ustring& text) {
     int32_t year = 0, month = 0, day = 0;
     const uint64_t now = GetCurrentTimeTicks();
     DateFromDayNumber(static_cast<int32_t>(now / kZuTicksPerDay), &year, &month, &day);
@@ -97,6 +99,8 @@ void DefaultDateTimeText(ustring& text) {
     text.assign(bytes, bytes + n);
 }
 
+namespace {
+
 // Writes the start or end line of the session: no bullets.
 void WriteSessionLine(ZuMessageLog* log, bool start) {
     ClearParameters(log);
@@ -106,7 +110,7 @@ void WriteSessionLine(ZuMessageLog* log, bool start) {
     const bool hasDocument = host != nullptr && host->GetFrontDocumentName(document);
     if (hasDocument) SetParameter(log, 1, document);
     if (host != nullptr) host->GetDateTimeText(dateTime);
-    else DefaultDateTimeText(dateTime);
+    else GetHostClockDateTimeText(dateTime);
     SetParameter(log, 2, dateTime);
 
     const int32_t line = start ? (hasDocument ? kStartLineWithDocument : kStartLine)

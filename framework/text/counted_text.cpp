@@ -45,7 +45,7 @@ std::ptrdiff_t CompareWindows1252(const char16_t* text, std::size_t count, const
         int32_t byte = b < 128 ? b : kWindows1252Table[b - 128];
         if (noCase) {
             unit = UCharToLower(unit);
-            if (byte >= 'A' && byte <= 'Z') byte += 32;
+            if (byte >= 'A' && byte <= 'Z') byte += 'a' - 'A';
         }
         if (unit != byte) return unit < byte ? -1 : 1;
         i += length;

@@ -1,7 +1,7 @@
 // Reading and writing delimited fields and records, and the settings' checksum.
 #include "framework/text/delimited_record.h"
 
-#include <new>
+#include "framework/base/out_of_memory.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void InitDelimitedOptions(ZuDelimitedOptions* options) {
     if (options == nullptr) return;
     options->flags = 0;
     options->fieldDelimiter = ',';
-    options->subValueSeparator = 29;
+    options->subValueSeparator = 0x1D;  // the group separator
     options->recordDelimiter = kCR;
     options->quote = '"';
     options->crReplacement = kCR;
@@ -61,19 +61,20 @@ ZuTextEncoding DelimitedCharacterSetEncoding(int32_t characterSet) {
 
 ZuDelimitedTextStream::ZuDelimitedTextStream() = default;
 
-ZuDelimitedTextStream::ZuDelimitedTextStream(const ZuDelimitedOptions& options, ZuTextStream* stream)
-    : stream_(stream), options_(options) {}
+ZuDelimitedTextStream::ZuDelimitedTextStream(const ZuDelimitedOptions& options, std::unique_ptr<ZuTextStream> stream)
+    : stream_(std::move(stream)), options_(options) {}
 
-ZuDelimitedTextStream::~ZuDelimitedTextStream() { delete stream_; }
+ZuDelimitedTextStream::~ZuDelimitedTextStream() = default;
 
-ZuTextStream* ZuDelimitedTextStream::AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode) {
-    return SetTextStream(new ZuTextStream(agent, lineEndMode));
+std::unique_ptr<ZuTextStream> ZuDelimitedTextStream::AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode) {
+    return SetTextStream(std::make_unique<ZuTextStream>(agent, lineEndMode));
 }
 
-ZuTextStream* ZuDelimitedTextStream::SetTextStream(ZuTextStream* stream) {
-    ZuTextStream* previous = stream_;
-    stream_ = stream;
+std::unique_ptr<ZuTextStream> ZuDelimitedTextStream::SetTextStream(std::unique_ptr<ZuTextStream> stream) {
+    std::unique_ptr<ZuTextStream> previous = std::move(stream_);
+    stream_ = std::move(stream);
     recordEnded_ = false;
+    recordsRead_ = 0;
     return previous;
 }
 
@@ -89,7 +90,7 @@ void ZuDelimitedTextStream::AppendFiltered(ustring& field, int32_t c) const {
         if (replacement > 0) AppendCodePoint(field, replacement);
         return;
     }
-    if ((c < 32 && c != 7 && c != 9) || c == 127) return;
+    if ((c < ' ' && c != '\a' && c != '\t') || c == 0x7F) return;
     AppendCodePoint(field, c);
 }
 
@@ -181,12 +182,7 @@ ZuDelimitedRecord::ZuDelimitedRecord(std::size_t fieldCount) : variable_(fieldCo
 
 bool ZuDelimitedRecord::Grow(std::size_t n) {
     if (n <= fields_.size()) return true;
-    try {
-        fields_.resize((n + kFieldGrowth - 1) / kFieldGrowth * kFieldGrowth);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return CatchOutOfMemory([&] { fields_.resize((n + kFieldGrowth - 1) / kFieldGrowth * kFieldGrowth); });
 }
 
 void ZuDelimitedRecord::Clear() {
@@ -198,12 +194,11 @@ void ZuDelimitedRecord::Clear() {
 }
 
 bool ZuDelimitedRecord::SetFieldCount(std::size_t n, const ustring& fill) {
-    try {
+    const bool filled = CatchOutOfMemory([&] {
         if (fields_.size() < n) fields_.resize(n);
         for (std::size_t i = count_; i < n; ++i) fields_[i] = fill;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
+    if (!filled) return false;
     variable_ = false;
     count_ = n;
     return true;
@@ -219,13 +214,20 @@ void ZuDelimitedRecord::Read(ZuDelimitedTextStream& stream) {
     ReadRecord(stream);
 }
 
+void ZuDelimitedRecord::Fail(ZuDelimitedStatus status, ZuTextStream* text) {
+    status_ = status;
+    failureOffset_ = text != nullptr ? text->AgentReadPosition() : -1;
+}
+
 void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
     ZuTextStream* text = stream.GetTextStream();
     if (variable_) count_ = 0;
     status_ = kZuRecordOK;
+    failureOffset_ = -1;
+    number_ = ++stream.recordsRead_;
     std::size_t i = 0;
     if (text == nullptr) {
-        status_ = kZuRecordStreamBad;
+        Fail(kZuRecordStreamBad, nullptr);
     } else {
         ustring skipped;
         stream.ClearRecordEnded();
@@ -236,11 +238,11 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
                 continue;
             }
             if (!variable_ && i == count_) {
-                status_ = kZuRecordTooManyFields;
+                Fail(kZuRecordTooManyFields, text);
                 continue;
             }
             if (variable_ && !Grow(i + 1)) {
-                status_ = kZuRecordOutOfMemory;
+                Fail(kZuRecordOutOfMemory, text);
                 continue;
             }
             stream.ReadField(fields_[i]);
@@ -250,7 +252,7 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
                     if (i == 0 && fields_[0].empty()) status_ = kZuRecordEndOfInput;
                     else ++i;
                 } else {
-                    status_ = (textStatus & kZuStreamBad) != 0 ? kZuRecordStreamBad : kZuRecordStreamFailed;
+                    Fail((textStatus & kZuStreamBad) != 0 ? kZuRecordStreamBad : kZuRecordStreamFailed, text);
                 }
                 break;
             }
@@ -267,6 +269,8 @@ void ZuDelimitedRecord::ReadRecord(ZuDelimitedTextStream& stream) {
 
 void ZuDelimitedRecord::Write(ZuDelimitedTextStream& stream) {
     status_ = kZuRecordOK;
+    number_ = 0;
+    failureOffset_ = -1;
     ZuTextStream* text = stream.GetTextStream();
     if (text == nullptr) {
         status_ = kZuRecordStreamBad;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/text/stream_agent.h"
@@ -42,8 +43,8 @@ static_assert(sizeof(ZuDelimitedOptions) == 36);
 inline constexpr uint32_t kZuSkipHeaderMask = 0x0000FFFF;
 inline constexpr uint32_t kZuKeepDoubledQuotesMask = 0xFFFF0000;
 
-// Comma-separated fields in quotation marks, records ended by CR, sub-values by 29, VT read as
-// LF and LF dropped, Windows-1252.
+// Comma-separated fields in quotation marks, records ended by CR, sub-values by the group
+// separator (0x1D), VT read as LF and LF dropped, Windows-1252.
 void InitDelimitedOptions(ZuDelimitedOptions* options);
 
 // An 8-bit check value of the settings (a Fletcher sum over 4-bit groups), stored by index
@@ -57,18 +58,21 @@ class ZuDelimitedTextStream {
 public:
     // No text stream and all nine values 0.
     ZuDelimitedTextStream();
-    // Takes the text stream (deleted with this stream).
-    ZuDelimitedTextStream(const ZuDelimitedOptions& options, ZuTextStream* stream);
+    ZuDelimitedTextStream(const ZuDelimitedOptions& options, std::unique_ptr<ZuTextStream> stream);
     virtual ~ZuDelimitedTextStream();
     ZuDelimitedTextStream(const ZuDelimitedTextStream&) = delete;
     ZuDelimitedTextStream& operator=(const ZuDelimitedTextStream&) = delete;
 
-    // Makes a text stream over the agent the stream's own; returns the previous one, which
-    // the caller deletes.
-    [[nodiscard]] ZuTextStream* AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode);
-    // Replaces the text stream (taken) and returns the previous one (the caller deletes it).
-    [[nodiscard]] ZuTextStream* SetTextStream(ZuTextStream* stream);
-    ZuTextStream* GetTextStream() const { return stream_; }
+    // Makes a text stream over the agent (which it does not own) the stream's own; returns the
+    // previous one.
+    std::unique_ptr<ZuTextStream> AttachStreamAgent(ZuStreamAgent* agent, int32_t lineEndMode);
+    // Replaces the text stream and returns the previous one. The count of records read starts
+    // again.
+    std::unique_ptr<ZuTextStream> SetTextStream(std::unique_ptr<ZuTextStream> stream);
+    ZuTextStream* GetTextStream() const { return stream_.get(); }
+    // The records ZuDelimitedRecord::Read began on the text stream since it was set (a skipped
+    // header too); a seek does not change the count.
+    int64_t RecordsRead() const { return recordsRead_; }
 
     // Reads one field. Stops without a word at the end of input or when the text stream
     // fails, leaving in the field what was read; the text stream's status tells.
@@ -86,19 +90,34 @@ private:
     bool EndsRecord(int32_t c) const;
     void AppendFiltered(ustring& field, int32_t c) const;
 
-    ZuTextStream* stream_ = nullptr;
+    friend class ZuDelimitedRecord;
+
+    std::unique_ptr<ZuTextStream> stream_;
     ZuDelimitedOptions options_{};
     bool recordEnded_ = false;
+    int64_t recordsRead_ = 0;
 };
 
 // Record status codes.
-enum ZuDelimitedStatus : int32_t {
+enum [[nodiscard]] ZuDelimitedStatus : int32_t {
     kZuRecordOK = 0,
     kZuRecordEndOfInput = 1,  // the end of input before any field
     kZuRecordStreamBad = 2,
     kZuRecordStreamFailed = 3,
     kZuRecordTooManyFields = 4,  // a fixed record kept its first fields and skipped the rest
     kZuRecordOutOfMemory = 5,
+};
+
+// Where a record read stopped short.
+struct ZuDelimitedFailure {
+    int32_t status;  // a ZuDelimitedStatus; kZuRecordOK (or kZuRecordEndOfInput) for no failure
+    // The record's number in its stream (ZuDelimitedTextStream::RecordsRead after it began).
+    int64_t record;
+    // The byte offset in the input where the failure was met: where the text stream stood when
+    // it failed or went bad, the start of the first field beyond a fixed record's count, or the
+    // start of the field that found no memory. -1 when not known (no text stream, or an agent
+    // that cannot tell), and for a record read whole.
+    int64_t offset;
 };
 
 class ZuDelimitedRecord {
@@ -115,7 +134,10 @@ public:
     // when memory runs out.
     [[nodiscard]] bool SetFieldCount(std::size_t n, const ustring& fill);
 
-    int32_t Status() const { return status_; }
+    ZuDelimitedStatus Status() const { return status_; }
+    // The last read's status and where it stopped; after a Write its status alone (record 0,
+    // offset -1).
+    ZuDelimitedFailure Failure() const { return ZuDelimitedFailure{status_, number_, failureOffset_}; }
     std::size_t Count() const { return count_; }
     std::size_t Capacity() const { return fields_.size(); }
     bool IsVariable() const { return variable_; }
@@ -127,10 +149,14 @@ public:
 private:
     void ReadRecord(ZuDelimitedTextStream& stream);
     bool Grow(std::size_t n);
+    // Sets a failing status and the offset where the text stream stands.
+    void Fail(ZuDelimitedStatus status, ZuTextStream* text);
 
     std::size_t count_ = 0;
     std::vector<ustring> fields_;
     int64_t position_ = 0;
-    int32_t status_ = kZuRecordOK;
+    ZuDelimitedStatus status_ = kZuRecordOK;
+    int64_t number_ = 0;
+    int64_t failureOffset_ = -1;
     bool variable_;
 };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/base/memory_block.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 
 namespace {
@@ -31,13 +32,13 @@ void AppendEscapedString(std::string& out, std::string_view bytes) {
         switch (byte) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
-            case 8: out += "\\b"; break;
-            case 9: out += "\\t"; break;
-            case 10: out += "\\n"; break;
-            case 12: out += "\\f"; break;
-            case 13: out += "\\r"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
             default:
-                if (byte < 32) {
+                if (byte < ' ') {
                     out += "\\u00";
                     out.push_back(kHex[byte >> 4]);
                     out.push_back(kHex[byte & 15]);
@@ -52,20 +53,39 @@ void AppendEscapedString(std::string& out, std::string_view bytes) {
 }  // namespace
 
 // The reader: one recursive-descent parser over bytes or UTF-16 units. Positions are indexes
-// into the text; every read past the end sees kEnd, which matches nothing.
+// into the text; every read past the end sees kEnd, which matches nothing. Where the text
+// fails a rule, Fail records the position and the status; the false result then travels up
+// unchanged, so the first failure found is the one reported.
 template <class Unit>
 class ZuJsonValue::Reader {
 public:
     Reader(const Unit* text, std::size_t count) : text_(text), end_(count) {}
 
-    bool Document(ZuJsonValue& value) {
+    ZuJsonParseResult Document(ZuJsonValue& value) {
         std::size_t pos = 0;
-        return Value(pos, value, 0);
+        if (Value(pos, value, 0)) return Result(ZuJsonStatus::kOK, pos);
+        if (status_ == ZuJsonStatus::kOK) Fail(pos);
+        return Result(status_, stop_);
     }
+
+    // Memory ran out (an allocation threw) while the value that starts here was read.
+    ZuJsonParseResult OutOfMemory() const { return Result(ZuJsonStatus::kOutOfMemory, valueStart_); }
 
 private:
     static constexpr bool kUtf8 = sizeof(Unit) == 1;
     static constexpr uint32_t kEnd = 0xFFFFFFFF;
+
+    static ZuJsonParseResult Result(ZuJsonStatus status, std::size_t pos) {
+        return ZuJsonParseResult{status, pos * sizeof(Unit)};
+    }
+
+    bool Fail(std::size_t pos, ZuJsonStatus status = ZuJsonStatus::kMalformed) {
+        if (status_ == ZuJsonStatus::kOK) {
+            status_ = status;
+            stop_ = std::min(pos, end_);
+        }
+        return false;
+    }
 
     uint32_t At(std::size_t pos) const {
         return pos < end_ ? static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text_[pos])) : kEnd;
@@ -73,17 +93,22 @@ private:
     static bool IsDigit(uint32_t unit) { return unit >= '0' && unit <= '9'; }
 
     void SkipSpace(std::size_t& pos) const {
-        while (pos < end_ && At(pos) <= 32) ++pos;
+        while (pos < end_ && At(pos) <= ' ') ++pos;
     }
 
     bool Value(std::size_t& pos, ZuJsonValue& value, int depth) {
         SkipSpace(pos);
+        valueStart_ = pos;
         bool ok = false;
         switch (At(pos)) {
-            case kEnd: return false;
+            case kEnd: return Fail(pos);
             case '"': ok = String(pos, value); break;
-            case '[': ok = depth < kMaxDepth && Array(pos, value, depth + 1); break;
-            case '{': ok = depth < kMaxDepth && Object(pos, value, depth + 1); break;
+            case '[':
+                ok = depth < kMaxDepth ? Array(pos, value, depth + 1) : Fail(pos, ZuJsonStatus::kTooDeep);
+                break;
+            case '{':
+                ok = depth < kMaxDepth ? Object(pos, value, depth + 1) : Fail(pos, ZuJsonStatus::kTooDeep);
+                break;
             case 'f':
                 ok = Literal(pos, "false");
                 if (ok) value.SetBool(false);
@@ -105,33 +130,34 @@ private:
 
     bool Literal(std::size_t& pos, std::string_view word) {
         for (std::size_t i = 0; i < word.size(); ++i)
-            if (At(pos + i) != static_cast<uint32_t>(word[i])) return false;
+            if (At(pos + i) != static_cast<uint32_t>(word[i])) return Fail(pos + i);
         pos += word.size();
         return true;
     }
 
     // Finds the closing quote of the string that starts at pos and checks the units on the
-    // way: the raw text is [start, stop) and pos moves past the quote.
-    bool ScanString(std::size_t& pos, std::size_t& start, std::size_t& stop, bool& escaped) const {
+    // way: the raw text is [start, stop), its first escape at escape (npos when it has none),
+    // and pos moves past the quote.
+    bool ScanString(std::size_t& pos, std::size_t& start, std::size_t& stop, std::size_t& escape) {
         std::size_t i = pos + 1;
-        escaped = false;
+        escape = std::string_view::npos;
         for (;;) {
             const uint32_t c = At(i);
-            if (c == kEnd) return false;
+            if (c == kEnd) return Fail(i);
             if (c == '"') break;
-            if (c < 32) return false;
+            if (c < ' ') return Fail(i);
             if (c == '\\') {
-                escaped = true;
+                if (escape == std::string_view::npos) escape = i;
                 i += At(i + 1) == 'u' ? 6 : 2;
                 continue;
             }
             if constexpr (kUtf8) {
-                if (c == 0xC0 || c == 0xC1 || c >= 0xF5) return false;
+                if (c == 0xC0 || c == 0xC1 || c >= 0xF5) return Fail(i);
                 ++i;
             } else {
-                if (IsLowSurrogate(c)) return false;
+                if (IsLowSurrogate(c)) return Fail(i);
                 if (IsHighSurrogate(c)) {
-                    if (!IsLowSurrogate(At(i + 1))) return false;
+                    if (!IsLowSurrogate(At(i + 1))) return Fail(i);
                     ++i;
                 }
                 ++i;
@@ -160,11 +186,11 @@ private:
 
     // Unescapes [start, stop) into a new block of its final size at most: an escape is never
     // shorter than the UTF-8 it gives, and a UTF-16 unit gives at most three bytes.
-    bool Unescape(std::size_t start, std::size_t stop, ZuJsonValue& value) const {
+    bool Unescape(std::size_t start, std::size_t stop, ZuJsonValue& value) {
         const uint64_t capacity = uint64_t{stop - start} * (kUtf8 ? 1 : 3);
         ZuMemoryBlock* block = nullptr;
         if (capacity >= kZuMemoryBlockLengthLimit || !ResizeMemoryBlock(&block, static_cast<uint32_t>(capacity), 0))
-            return false;
+            return Fail(start - 1, ZuJsonStatus::kOutOfMemory);
         char* out = reinterpret_cast<char*>(block->Bytes());
         std::size_t n = 0;
         const auto put = [&](int32_t codePoint) {
@@ -221,7 +247,7 @@ private:
                     put(static_cast<int32_t>(codePoint));
                     break;
                 }
-                default: FreeMemoryBlock(block); return false;
+                default: FreeMemoryBlock(block); return Fail(i - 2);
             }
         }
         block->length = static_cast<uint32_t>(n);
@@ -232,21 +258,23 @@ private:
     }
 
     bool String(std::size_t& pos, ZuJsonValue& value) {
-        std::size_t start = 0, stop = 0;
-        bool escaped = false;
-        if (!ScanString(pos, start, stop, escaped)) return false;
-        if (escaped) return Unescape(start, stop, value);
+        std::size_t start = 0, stop = 0, escape = 0;
+        if (!ScanString(pos, start, stop, escape)) return false;
+        if (escape != std::string_view::npos) return Unescape(start, stop, value);
         const auto count = static_cast<int64_t>(stop - start);
-        if constexpr (kUtf8) return value.SetString(text_ + start, count);
-        else return value.SetStringUtf16(text_ + start, count);
+        bool stored = false;
+        if constexpr (kUtf8) stored = value.SetString(text_ + start, count);
+        else stored = value.SetStringUtf16(text_ + start, count);
+        return stored || Fail(start - 1, ZuJsonStatus::kOutOfMemory);
     }
 
     // A member name: a string without escapes, cut to 31 bytes of UTF-8. The UTF-16 form is
     // converted into buffer (31 bytes and room for the last code point).
-    bool Name(std::size_t& pos, char (&buffer)[kMemberNameLimit + 4], std::string_view& name) const {
-        std::size_t start = 0, stop = 0;
-        bool escaped = false;
-        if (At(pos) != '"' || !ScanString(pos, start, stop, escaped) || escaped) return false;
+    bool Name(std::size_t& pos, char (&buffer)[kMemberNameLimit + 4], std::string_view& name) {
+        std::size_t start = 0, stop = 0, escape = 0;
+        if (At(pos) != '"') return Fail(pos);
+        if (!ScanString(pos, start, stop, escape)) return false;
+        if (escape != std::string_view::npos) return Fail(escape);
         if constexpr (kUtf8) {
             name = std::string_view(text_ + start, stop - start);
         } else {
@@ -278,7 +306,7 @@ private:
             if (!Value(pos, value.GetOrAddElement(index), depth)) return false;
             const uint32_t c = At(pos++);
             if (c == ']') return true;
-            if (c != ',') return false;
+            if (c != ',') return Fail(pos - 1);
         }
     }
 
@@ -296,21 +324,21 @@ private:
             std::string_view name;
             if (!Name(pos, buffer, name)) return false;
             SkipSpace(pos);
-            if (At(pos) != ':') return false;
+            if (At(pos) != ':') return Fail(pos);
             ++pos;
             if (!Value(pos, value.GetOrAddMember(name), depth)) return false;
             const uint32_t c = At(pos++);
             if (c == '}') return true;
-            if (c != ',') return false;
+            if (c != ',') return Fail(pos - 1);
             SkipSpace(pos);
         }
     }
 
-    bool Number(std::size_t& pos, ZuJsonValue& value) const {
+    bool Number(std::size_t& pos, ZuJsonValue& value) {
         std::size_t i = pos;
         const bool negative = At(i) == '-';
         if (negative) ++i;
-        if (!IsDigit(At(i))) return false;
+        if (!IsDigit(At(i))) return Fail(i);
         // Integer digits beyond what 64 bits hold are counted, not kept: an integer then
         // saturates, a double is scaled by them.
         uint64_t integer = 0;
@@ -340,7 +368,7 @@ private:
         if (droppedDigits != 0) number *= std::pow(10.0, droppedDigits);
         if (c == '.') {
             ++i;
-            if (!IsDigit(At(i))) return false;
+            if (!IsDigit(At(i))) return Fail(i);
             // Digits past what 64 bits hold are read and dropped; they are below the
             // double's precision anyway.
             uint64_t fraction = 0;
@@ -363,7 +391,7 @@ private:
             ++i;
             const bool negativeExponent = At(i) == '-';
             if (At(i) == '+' || At(i) == '-') ++i;
-            if (!IsDigit(At(i))) return false;
+            if (!IsDigit(At(i))) return Fail(i);
             int exponent = 0;
             for (; IsDigit(At(i)); ++i) exponent = std::min(exponent * 10 + static_cast<int>(At(i) - '0'), 32767);
             if (negativeExponent) exponent = -exponent;
@@ -376,6 +404,9 @@ private:
 
     const Unit* text_;
     std::size_t end_;
+    ZuJsonStatus status_ = ZuJsonStatus::kOK;
+    std::size_t stop_ = 0;
+    std::size_t valueStart_ = 0;
 };
 
 ZuJsonValue::ZuJsonValue(Kind kind) : int64_(0) { MakeEmpty(kind); }
@@ -684,21 +715,23 @@ ZuJsonIterator ZuJsonValue::End() const {
     return ZuJsonIterator(kind_ == kArray || kind_ == kObject ? this : &SharedNull(), Size());
 }
 
-bool ZuJsonValue::ParseUtf8(const char* text, std::size_t count) {
-    if (text == nullptr && count != 0) return false;
+ZuJsonParseResult ZuJsonValue::ParseUtf8(const char* text, std::size_t count) {
+    if (text == nullptr && count != 0) return ZuJsonParseResult{ZuJsonStatus::kMalformed, 0};
+    Reader<char> reader(text, count);
     try {
-        return Reader<char>(text, count).Document(*this);
+        return reader.Document(*this);
     } catch (const std::bad_alloc&) {
-        return false;
+        return reader.OutOfMemory();
     }
 }
 
-bool ZuJsonValue::ParseUtf16(const char16_t* text, std::size_t count) {
-    if (text == nullptr && count != 0) return false;
+ZuJsonParseResult ZuJsonValue::ParseUtf16(const char16_t* text, std::size_t count) {
+    if (text == nullptr && count != 0) return ZuJsonParseResult{ZuJsonStatus::kMalformed, 0};
+    Reader<char16_t> reader(text, count);
     try {
-        return Reader<char16_t>(text, count).Document(*this);
+        return reader.Document(*this);
     } catch (const std::bad_alloc&) {
-        return false;
+        return reader.OutOfMemory();
     }
 }
 

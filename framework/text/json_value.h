@@ -19,6 +19,26 @@ struct ZuMemoryBlock;
 class ZuJsonMember;
 class ZuJsonIterator;
 
+// How a parse ended.
+enum class ZuJsonStatus : uint8_t {
+    kOK = 0,
+    kMalformed = 1,    // the text is no JSON value, or ends inside one
+    kTooDeep = 2,      // arrays and objects nest deeper than ZuJsonValue::kMaxDepth
+    kOutOfMemory = 3,
+};
+
+// The status of a parse and the byte offset where it stopped (for UTF-16 text two bytes a
+// unit): after a value read, past the white space that follows it; else at the unit that
+// breaks the rules (the end of the text for text that ends too soon; the first escape of a
+// member name, which may have none; the backslash of an unknown escape), at the bracket that
+// nests too deep, or, when memory ran out, at the start of the value being read.
+struct [[nodiscard]] ZuJsonParseResult {
+    ZuJsonStatus status = ZuJsonStatus::kOK;
+    std::size_t offset = 0;
+
+    explicit operator bool() const { return status == ZuJsonStatus::kOK; }
+};
+
 class ZuJsonValue {
 public:
     enum Kind : uint8_t {
@@ -101,10 +121,11 @@ public:
 
     // Parses one JSON value (text after it is not examined) into this value, replacing what it
     // held; an array or object is cleared before it is filled, and of two members with one
-    // name the later value replaces the earlier. False for malformed text, nesting deeper than
-    // kMaxDepth, or exhausted memory; the value then holds what was built so far.
-    [[nodiscard]] bool ParseUtf8(const char* text, std::size_t count);
-    [[nodiscard]] bool ParseUtf16(const char16_t* text, std::size_t count);
+    // name the later value replaces the earlier. Malformed text (null text with a count
+    // among it, at offset 0), nesting deeper than kMaxDepth and exhausted memory fail; the
+    // value then holds what was built so far.
+    ZuJsonParseResult ParseUtf8(const char* text, std::size_t count);
+    ZuJsonParseResult ParseUtf16(const char16_t* text, std::size_t count);
     // Empties the string, then writes the value as compact JSON. Doubles are written with
     // "%.16g"; NaN and infinities, which JSON cannot write, as null.
     void Serialize(std::string& out) const;

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
 
@@ -169,11 +169,7 @@ private:
     bool Reserve(std::size_t byteCount) {
         if (byteCount <= text_->size() * 2) return true;
         const std::size_t readEnd = static_cast<std::size_t>(readEnd_ - readStart_);
-        try {
-            text_->resize((byteCount + 1) / 2);
-        } catch (const std::exception&) {
-            return false;
-        }
+        if (!CatchOutOfMemory([&] { text_->resize((byteCount + 1) / 2); })) return false;
         Rebase(readEnd);
         return true;
     }

@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
@@ -38,7 +37,7 @@ int AppendUtf16AsUtf8(std::string& text, const char16_t* units, std::size_t unit
     // Encoded into a small chunk that goes into the string whenever a code point might not fit.
     char chunk[128];
     std::size_t used = 0;
-    try {
+    const bool appended = CatchOutOfMemory([&] {
         for (std::size_t i = 0; units != nullptr && i < unitCount;) {
             int32_t codePoint = units[i++];
             if (IsHighSurrogate(static_cast<char16_t>(codePoint)) && i < unitCount && IsLowSurrogate(units[i]))
@@ -51,12 +50,8 @@ int AppendUtf16AsUtf8(std::string& text, const char16_t* units, std::size_t unit
             }
         }
         text.append(chunk, used);
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    } catch (const std::length_error&) {
-        return kOutOfMemory;
-    }
-    return 0;
+    });
+    return appended ? 0 : kOutOfMemory;
 }
 
 int PMStringToUStr(const PMString& string, char16_t* buffer, std::size_t capacity) {

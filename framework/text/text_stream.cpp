@@ -40,6 +40,9 @@ void ZuStream::SeekReadFrom(int64_t offset, int whence) { AgentSeek(offset, when
 void ZuStream::SeekWrite(int64_t offset) { AgentSeek(offset, kZuSeekStart, kZuSeekWrite); }
 int64_t ZuStream::TellRead() { return AgentSeek(0, kZuSeekCurrent, kZuSeekRead); }
 int64_t ZuStream::TellWrite() { return AgentSeek(0, kZuSeekCurrent, kZuSeekWrite); }
+int64_t ZuStream::AgentReadPosition() {
+    return agent_ != nullptr ? agent_->Seek(0, kZuSeekCurrent, kZuSeekRead) : -1;
+}
 
 ZuTextStream::ZuTextStream(ZuStreamAgent* agent, int32_t lineEndMode)
     : ZuStream(agent, lineEndMode), encoding_(agent ? agent->encoding : kZuEncodingWindows1252) {}

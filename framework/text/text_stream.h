@@ -59,6 +59,9 @@ public:
     void SeekWrite(int64_t offset);
     int64_t TellRead();
     int64_t TellWrite();
+    // The agent's read position whatever the stream's status, so that a reader can say where
+    // the stream failed; -1 without an agent, or when the agent cannot tell.
+    int64_t AgentReadPosition();
 
 protected:
     bool Usable() const { return (status_ & (kZuStreamFail | kZuStreamBad)) == 0; }

@@ -1,13 +1,24 @@
 // vhost: the headless host program. Starts a host, loads plug-ins from folders or module
 // files, prints what loaded and what each registered, ends start-up (start-up services and
 // scheduled commands) and quits.
+//
+// `vhost --dump DOCUMENT [PLUGINS...]` loads the plug-ins, opens the document and prints its
+// outline (host/layout/document_dump.h) and nothing else on standard output; problems go to
+// standard error, with exit status 1.
+//
+// `--font-catalogue FILE` before either form makes the host read its font catalogue from FILE
+// (host/text/font_catalogue.h); a bad line stops host start with the line and the reason on
+// standard error and exit status 1.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/core/error_utils.h"
 #include "host/core/host.h"
+#include "host/layout/document_dump.h"
+#include "host/text/font_catalogue.h"
 
 namespace {
 
@@ -44,13 +55,75 @@ void PrintRegistrations(const ObjectModel& model, const PluginRecord& rec) {
 
 constexpr char kUsage[] =
     "usage: vhost PLUGIN-FOLDER-OR-MODULE...\n"
+    "       vhost --dump DOCUMENT [PLUGINS...]\n"
+    "       vhost --font-catalogue FILE (then either form above)\n"
     "\n"
     "Starts a headless host, loads every *.so of each folder (in name order) or each module\n"
     "named, prints what each plug-in registered, ends start-up, quits and reports any object of\n"
     "a plug-in that outlived its unload.\n"
     "\n"
-    "Exit status: 0 when every plug-in loaded and was released, 1 when one failed or leaked,\n"
-    "2 for a usage error.\n";
+    "--dump prints the outline of a saved document, one object per line, after loading the\n"
+    "plug-ins named (folders or modules), whose classes it then shows by name.\n"
+    "\n"
+    "--font-catalogue reads the host's fonts from FILE instead of the bundled catalogue.\n"
+    "\n"
+    "Exit status: 0 when every plug-in loaded and was released (or the document was dumped),\n"
+    "1 when one failed or leaked (or the document could not be opened, or the host could not\n"
+    "start), 2 for a usage error.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+std::vector<const PluginRecord*> LoadAll(Host& host, const std::vector<std::string>& paths) {
+    std::vector<const PluginRecord*> loaded;
+    for (const std::string& p : paths) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) {
+            for (const PluginRecord* rec : host.Plugins().LoadFolder(p)) loaded.push_back(rec);
+        } else {
+            loaded.push_back(&host.Plugins().LoadModule(p));
+        }
+    }
+    return loaded;
+}
+
+// A host that did not start (a bad font catalogue) is reported and quit.
+bool Started(Host& host) {
+    for (const std::string& p : host.StartProblems()) std::fprintf(stderr, "vhost: %s\n", p.c_str());
+    if (host.StartProblems().empty()) return true;
+    host.Quit();
+    return false;
+}
+
+int Dump(const std::string& document, const std::vector<std::string>& plugins) {
+    int status = 0;
+    Host host;
+    if (!Started(host)) return 1;
+    for (const PluginRecord* rec : LoadAll(host, plugins)) {
+        if (rec->state != PluginState::kFailed) continue;
+        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
+        status = 1;
+    }
+    host.Start();
+    ErrorCode error = kSuccess;
+    DataBase* db = host.GetSession().OpenDocument(document, &error);
+    if (db == nullptr) {
+        std::fprintf(stderr, "vhost: %s cannot be opened: %s (0x%X)\n", document.c_str(),
+                     ErrorUtils::PMGetErrorString(error).GetUTF8String().c_str(), error.Get());
+        status = 1;
+    } else {
+        const std::string outline = DumpDocument(db);
+        std::fwrite(outline.data(), 1, outline.size(), stdout);
+        (void)host.GetSession().CloseDocument(db);
+    }
+    for (const std::string& p : host.Quit()) {
+        std::fprintf(stderr, "vhost: %s\n", p.c_str());
+        status = 1;
+    }
+    return status;
+}
 
 }  // namespace
 
@@ -62,25 +135,25 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (argc < 2) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    int first = 1;
+    if (argc >= 2 && std::strcmp(argv[1], "--font-catalogue") == 0) {
+        if (argc < 3) return Usage();
+        SetFontCatalogueFile(argv[2]);
+        first = 3;
     }
-    std::vector<std::string> paths(argv + 1, argv + argc);
+    if (argc <= first) return Usage();
+    if (std::strcmp(argv[first], "--dump") == 0) {
+        if (argc < first + 2) return Usage();
+        return Dump(argv[first + 1], std::vector<std::string>(argv + first + 2, argv + argc));
+    }
+    std::vector<std::string> paths(argv + first, argv + argc);
 
     int status = 0;
     {
         Host host;
+        if (!Started(host)) return 1;
         std::printf("vhost: host started\n");
-        std::vector<const PluginRecord*> loaded;
-        for (const std::string& p : paths) {
-            std::error_code ec;
-            if (std::filesystem::is_directory(p, ec)) {
-                for (const PluginRecord* rec : host.Plugins().LoadFolder(p)) loaded.push_back(rec);
-            } else {
-                loaded.push_back(&host.Plugins().LoadModule(p));
-            }
-        }
+        const std::vector<const PluginRecord*> loaded = LoadAll(host, paths);
         if (loaded.empty()) std::printf("vhost: no plug-ins found\n");
         for (const PluginRecord* rec : loaded) {
             std::printf("plug-in %s 0x%X version %s: %s\n", rec->name.c_str(), rec->id.Get(),

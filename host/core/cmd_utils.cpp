@@ -2,6 +2,7 @@
 #include "host/core/cmd_utils.h"
 
 #include <algorithm>
+#include <map>
 
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -41,23 +42,41 @@ struct Restored {
     friend bool operator==(const Restored&, const Restored&) = default;
 };
 
-void NoteRestored(std::vector<Restored>& out, DataBase* db, const ObjectChange& c) {
+// The restored implementations, each once, in the order first restored. A set beside the list
+// keeps a step of many changes from costing the square of their number.
+struct RestoredList {
+    std::vector<Restored> list;
+    std::set<std::tuple<DataBase*, uint32_t, uint32_t>> seen;
+};
+
+void NoteRestored(RestoredList& out, DataBase* db, const ObjectChange& c) {
     if (c.kind != ObjectChange::Kind::kModified) return;
-    const Restored r{db, c.uid, c.impl};
-    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    if (out.seen.emplace(db, c.uid.Get(), c.impl.Get()).second) out.list.push_back(Restored{db, c.uid, c.impl});
 }
 
 // Tells the subject of each restored object, once for every IID its implementation answers.
 // Objects that are not made yet can have no observers.
 void NotifyRestored(const std::vector<Restored>& restored, ClassID message) {
     ObjectModel* model = GetObjectModelInstance();
+    std::map<ClassID, std::vector<InterfaceEntry>> interfaces;  // by class, asked once
     for (const Restored& r : restored) {
         if (!r.db->IsValidUID(r.uid) || !r.db->IsMade(r.uid)) continue;
         InterfacePtr<ISubject> subject(r.db, r.uid);
         if (!subject) continue;
-        for (const InterfaceEntry& e : model->InterfacesOf(r.db->GetClass(r.uid)))
+        const ClassID cls = r.db->GetClass(r.uid);
+        auto it = interfaces.find(cls);
+        if (it == interfaces.end()) it = interfaces.emplace(cls, model->InterfacesOf(cls)).first;
+        for (const InterfaceEntry& e : it->second)
             if (e.impl == r.impl) subject->Change(message, e.iid, nullptr);
     }
+}
+
+// The subject of the document a command is processed on: the root of its target's
+// database when that is a document; null for commands on the session or on nothing.
+InterfacePtr<ISubject> DocumentSubjectOf(ICommand* cmd) {
+    auto* db = dynamic_cast<DataBase*>(cmd->GetTargetRef().GetDataBase());
+    if (db == nullptr || db->GetKind() != DataBase::Kind::kDocument) return InterfacePtr<ISubject>();
+    return InterfacePtr<ISubject>(db, db->GetRootUID());
 }
 
 }  // namespace
@@ -82,30 +101,56 @@ CommandProcessor::~CommandProcessor() { DropScheduled(); }
 ErrorCode CommandProcessor::Process(ICommand* cmd) {
     if (cmd == nullptr) return kFailure;
     if (GlobalError() != kSuccess) return GlobalError();
+    // The command and the document's subject stay alive until the after-notification.
+    const InterfacePtr<ICommand> hold(cmd, ICommand::kIID);
     const bool undoable = cmd->GetUndoability() == ICommand::kRegularUndo;
     const std::size_t depth = frames_.size();
     frames_.push_back(std::make_unique<Frame>());
     cmd->SetCommandState(ICommand::kNotDone);
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode) { l->CommandStarting(c); }, cmd, kSuccess);
+    const InterfacePtr<ISubject> document = DocumentSubjectOf(cmd);
+    if (document) document->Change(kBeforeDoMessage, kDocCommandProtocol, cmd);
     cmd->ExecuteDo();
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode) { l->CommandDone(c); }, cmd, kSuccess);
     if (GlobalError() == kSuccess) cmd->ExecuteDoNotify();
     // Sequences the command left open end with it; one that ended a sequence around itself
     // has no frame of its own left to finish.
     while (frames_.size() > depth + 1) CommitTop();
-    if (frames_.size() != depth + 1) return GlobalError();
-    if (GlobalError() != kSuccess) {
-        RollBackTop();
-        cmd->SetCommandState(ICommand::kFailed);
-    } else {
-        Frame& frame = *frames_.back();
-        if (undoable) {
-            frame.hasUndoable = true;
-            frame.firstUndoableName = cmd->GetName();
+    const bool ownFrame = frames_.size() == depth + 1;
+    if (ownFrame) {
+        if (GlobalError() != kSuccess) {
+            RollBackTop();
+            cmd->SetCommandState(ICommand::kFailed);
+        } else {
+            Frame& frame = *frames_.back();
+            if (undoable) {
+                frame.hasUndoable = true;
+                frame.firstUndoableName = cmd->GetName();
+            }
+            cmd->SetCommandState(ICommand::kDone);
+            CommitTop();
         }
-        cmd->SetCommandState(ICommand::kDone);
-        CommitTop();
     }
-    if (frames_.empty()) AfterOutermost();
+    if (document) document->Change(kAfterDoMessage, kDocCommandProtocol, cmd);
+    const ErrorCode result = GlobalError();
+    TellListeners([](CommandListener* l, ICommand* c, ErrorCode r) { l->CommandEnded(c, r); }, cmd, result);
+    if (ownFrame && frames_.empty()) AfterOutermost();
     return GlobalError();
+}
+
+void CommandProcessor::AddListener(CommandListener* listener) {
+    if (listener != nullptr && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void CommandProcessor::RemoveListener(CommandListener* listener) { std::erase(listeners_, listener); }
+
+void CommandProcessor::TellListeners(void (*tell)(CommandListener*, ICommand*, ErrorCode), ICommand* cmd,
+                                     ErrorCode result) {
+    // Over a copy, skipping listeners removed meanwhile.
+    const std::vector<CommandListener*> listeners = listeners_;
+    for (CommandListener* l : listeners)
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) tell(l, cmd, result);
 }
 
 bool CommandProcessor::Schedule(ICommand* cmd, ICommand::CommandPriority priority) {
@@ -228,12 +273,12 @@ void CommandProcessor::CommitOutermost(Frame& frame) {
 void CommandProcessor::RollBackTop() {
     std::unique_ptr<Frame> frame = std::move(frames_.back());
     frames_.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (auto it = frame->changes.rbegin(); it != frame->changes.rend(); ++it) {
         Revert(*it->db, it->change);
         NoteRestored(restored, it->db, it->change);
     }
-    NotifyRestored(restored, kUndoMessage);
+    NotifyRestored(restored.list, kUndoMessage);
 }
 
 void CommandProcessor::AfterOutermost() {
@@ -246,13 +291,13 @@ ErrorCode CommandProcessor::Undo(DataBase* db) {
     UndoHistory& history = db->History();
     UndoStep step = std::move(history.undo.back());
     history.undo.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) {
         Revert(*db, *it);
         NoteRestored(restored, db, *it);
     }
     history.redo.push_back(std::move(step));
-    NotifyRestored(restored, kUndoMessage);
+    NotifyRestored(restored.list, kUndoMessage);
     return kSuccess;
 }
 
@@ -261,13 +306,13 @@ ErrorCode CommandProcessor::Redo(DataBase* db) {
     UndoHistory& history = db->History();
     UndoStep step = std::move(history.redo.back());
     history.redo.pop_back();
-    std::vector<Restored> restored;
+    RestoredList restored;
     for (const ObjectChange& c : step.changes) {
         Reapply(*db, c);
         NoteRestored(restored, db, c);
     }
     history.undo.push_back(std::move(step));
-    NotifyRestored(restored, kRedoMessage);
+    NotifyRestored(restored.list, kRedoMessage);
     return kSuccess;
 }
 
@@ -352,5 +397,6 @@ CmdUtils::SequenceContext::SequenceContext(const PMString* name) : sequence_(Beg
 }
 
 CmdUtils::SequenceContext::~SequenceContext() {
-    if (sequence_ != nullptr) EndCommandSequence(sequence_);
+    // The result is the global error code, which stays set for the context's owner to read.
+    if (sequence_ != nullptr) (void)EndCommandSequence(sequence_);
 }

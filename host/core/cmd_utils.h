@@ -19,6 +19,11 @@
 //   ends without error, at every idle pump and whenever ProcessScheduledCmds is called;
 //   never while the error code is set, nor before the host's start-up has ended. A scheduled command that fails is rolled back and its
 //   error cleared: it has no caller to report to.
+// - Every command processed on a document (its target is an object of a document's
+//   database) is announced on the document's subject on kDocCommandProtocol:
+//   kBeforeDoMessage before Do and kAfterDoMessage once it is finished (after DoNotify, or
+//   after the roll-back of a failed command), the command as changedBy. Nested and scheduled
+//   commands are announced too, so the pairs nest and always balance.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +49,7 @@ public:
 
     static ICommandSequence* BeginCommandSequence();
     // Ends a sequence and returns the global error code.
-    static ErrorCode EndCommandSequence(ICommandSequence* sequence);
+    [[nodiscard]] static ErrorCode EndCommandSequence(ICommandSequence* sequence);
     static IAbortableCmdSeq* BeginAbortableCmdSeq();
     static void AbortCommandSequence(IAbortableCmdSeq* sequence);
 
@@ -61,6 +66,25 @@ public:
     private:
         ICommandSequence* sequence_;
     };
+};
+
+// Told of every command the processor runs, nested and scheduled ones too (test tools record
+// and fail commands through it). A listener may be added or removed while a command runs.
+class CommandListener {
+public:
+    // Before the before-notification and Do.
+    virtual void CommandStarting(ICommand* cmd) { (void)cmd; }
+    // After Do, before DoNotify. Setting the global error code here fails the command: it is
+    // rolled back like any command that failed.
+    virtual void CommandDone(ICommand* cmd) { (void)cmd; }
+    // After the after-notification, with the code the command ended with.
+    virtual void CommandEnded(ICommand* cmd, ErrorCode result) {
+        (void)cmd;
+        (void)result;
+    }
+
+protected:
+    ~CommandListener() = default;
 };
 
 class CommandProcessor final : public ChangeRecorder {
@@ -80,7 +104,7 @@ public:
     void DropScheduled();
 
     ICommandSequence* BeginSequence();
-    ErrorCode EndSequence(ICommandSequence* sequence);
+    [[nodiscard]] ErrorCode EndSequence(ICommandSequence* sequence);
     void AbortSequence(ICommandSequence* sequence);
     // A command or sequence is in progress.
     bool InProgress() const { return !frames_.empty(); }
@@ -91,6 +115,9 @@ public:
     [[nodiscard]] ErrorCode Redo(DataBase* db);
     // Forgets what was recorded for a database that closes.
     void ForgetDataBase(DataBase* db);
+
+    void AddListener(CommandListener* listener);
+    void RemoveListener(CommandListener* listener);
 
     void ImplementationChanging(DataBase& db, UID uid, ImplementationID impl) override;
     void ObjectCreated(DataBase& db, UID uid) override;
@@ -123,7 +150,10 @@ private:
     void RollBackTop();
     void AfterOutermost();
 
+    void TellListeners(void (*tell)(CommandListener*, ICommand*, ErrorCode), ICommand* cmd, ErrorCode result);
+
     std::vector<std::unique_ptr<Frame>> frames_;
+    std::vector<CommandListener*> listeners_;
     std::vector<Queued> queue_;
     uint64_t queueOrder_ = 0;
     bool runningQueue_ = false;

@@ -1,6 +1,9 @@
 // Databases: objects by UID, their images, PreDirty and the helpers over them.
 #include "host/core/database.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "host/core/boss.h"
 #include "host/core/pm_stream.h"
 
@@ -12,12 +15,29 @@ std::string Serialise(IPMUnknown* object, ImplementationID impl, ReadWriteImplFn
     return StreamUtil::GetMemoryStreamBytes(stream);
 }
 
-void ReadImage(IPMUnknown* object, ImplementationID impl, ReadWriteImplFn readWrite, const std::string& image) {
+void ReadImage(IPMUnknown* object, ImplementationID impl, ReadWriteImplFn readWrite, std::string_view image) {
     InterfacePtr<IPMStream> stream(StreamUtil::CreateMemoryStreamRead(image));
     readWrite(object, stream, impl);
 }
 
+std::vector<DocumentCheck>& DocumentChecks() {
+    static std::vector<DocumentCheck> checks;
+    return checks;
+}
+
 }  // namespace
+
+void AddDocumentCheck(DocumentCheck check) {
+    if (check != nullptr) DocumentChecks().push_back(check);
+}
+
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db) {
+    for (DocumentCheck check : DocumentChecks()) {
+        const ErrorCode result = check(model, db);
+        if (result != kSuccess) return result;
+    }
+    return kSuccess;
+}
 
 IPMUnknown* InstantiateInterface(IDataBase* db, UID uid, PMIID iid) {
     if (db == nullptr || uid == kInvalidUID) return nullptr;
@@ -29,6 +49,7 @@ IPMUnknown* CreateObject(IDataBase* db, ClassID cls, PMIID iid) {
     const UID uid = db->NewUID(cls);
     if (uid == kInvalidUID) return nullptr;
     IPMUnknown* result = db->Instantiate(uid, iid);
+    // The UID was just made; its deletion only undoes that.
     if (result == nullptr) (void)db->DeleteUID(uid);
     return result;
 }
@@ -64,42 +85,94 @@ DataBase::DataBase(ObjectModel& model, Kind kind, ChangeRecorder* recorder)
 
 DataBase::~DataBase() {
     // The root goes last: later objects may refer to it while they are destroyed.
-    for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
-        if (it->second.boss == nullptr) continue;
-        Boss* boss = std::exchange(it->second.boss, nullptr);
+    auto release = [](Object& obj) {
+        if (obj.boss == nullptr) return;
+        Boss* boss = std::exchange(obj.boss, nullptr);
         boss->DetachFromDataBase();
         boss->Release();
+    };
+    for (auto it = beyond_.rbegin(); it != beyond_.rend(); ++it) release(it->second);
+    for (auto it = table_.rbegin(); it != table_.rend(); ++it)
+        if (it->present) release(*it);
+}
+
+DataBase::Object* DataBase::Find(UID uid) {
+    return const_cast<Object*>(std::as_const(*this).Find(uid));
+}
+
+const DataBase::Object* DataBase::Find(UID uid) const {
+    const uint32_t at = uid.Get();
+    if (at < table_.size()) return table_[at].present ? &table_[at] : nullptr;
+    if (beyond_.empty()) return nullptr;
+    auto it = beyond_.find(uid);
+    return it == beyond_.end() ? nullptr : &it->second;
+}
+
+DataBase::Object& DataBase::Place(UID uid) {
+    const uint32_t at = uid.Get();
+    if (at < table_.size()) return table_[at];
+    // UIDs are handed out in turn, so the table grows by one at a time; it stays within twice
+    // the objects (plus a little), whatever UIDs a file holds.
+    if (beyond_.empty() && at <= 2 * count_ + 1024) {
+        table_.resize(std::size_t{at} + 1);
+        return table_[at];
     }
+    return beyond_[uid];
+}
+
+ImageMap& DataBase::ChangedImages(Object& obj) {
+    if (obj.changed == nullptr) {
+        obj.changed = std::make_unique<ImageMap>();
+        for (const StoredImage& image : FileRun(obj))
+            obj.changed->emplace_hint(obj.changed->end(), image.impl, std::string(image.bytes));
+        DropFileRun(obj);
+    }
+    return *obj.changed;
+}
+
+void DataBase::DropFileRun(Object& obj) {
+    fileImagesLeft_ -= obj.imageCount;
+    obj.imageCount = 0;
+    obj.firstImage = 0;
+}
+
+void DataBase::ReleaseFileIfUnused() {
+    if (fileImagesLeft_ != 0 || fileBytes_ == nullptr) return;
+    fileBytes_.reset();
+    fileImages_.clear();
+    fileImages_.shrink_to_fit();
 }
 
 Boss* DataBase::BossOf(UID uid) const {
-    auto it = objects_.find(uid);
-    return it == objects_.end() ? nullptr : it->second.boss;
+    const Object* obj = Find(uid);
+    return obj == nullptr ? nullptr : obj->boss;
 }
 
 IPMUnknown* DataBase::Instantiate(UID uid, PMIID iid) {
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return nullptr;
-    Object& obj = it->second;
-    if (obj.boss == nullptr) {
-        if (!model_.IsClassRegistered(obj.cls)) return nullptr;
-        obj.boss = new Boss(&model_, obj.cls, this, uid);
-        obj.boss->AddRef();
+    Object* obj = Find(uid);
+    if (obj == nullptr) return nullptr;
+    if (obj->boss == nullptr) {
+        if (!model_.IsClassRegistered(obj->cls)) return nullptr;
+        obj->boss = new Boss(&model_, obj->cls, this, uid);
+        obj->boss->AddRef();
     }
-    return obj.boss->QueryInterface(iid);
+    return obj->boss->QueryInterface(iid);
 }
 
 UID DataBase::NewUID(ClassID cls) {
     if (!model_.IsClassRegistered(cls) || nextUID_ == 0) return kInvalidUID;
     const UID uid(nextUID_++);
-    objects_[uid] = Object{cls, nullptr, {}};
+    Object& obj = Place(uid);
+    obj.cls = cls;
+    obj.present = true;
+    ++count_;
     modified_ = true;
     if (recorder_ != nullptr) recorder_->ObjectCreated(*this, uid);
     return uid;
 }
 
 bool DataBase::DeleteUID(UID uid) {
-    if (uid == root_ || objects_.count(uid) == 0) return false;
+    if (uid == root_ || Find(uid) == nullptr) return false;
     if (recorder_ != nullptr) recorder_->ObjectDeleting(*this, uid);
     RemoveObject(uid);
     modified_ = true;
@@ -107,46 +180,56 @@ bool DataBase::DeleteUID(UID uid) {
 }
 
 ClassID DataBase::GetClass(UID uid) const {
-    auto it = objects_.find(uid);
-    return it == objects_.end() ? kInvalidClass : it->second.cls;
+    const Object* obj = Find(uid);
+    return obj == nullptr ? kInvalidClass : obj->cls;
 }
 
 std::vector<UID> DataBase::UIDs() const {
     std::vector<UID> out;
-    out.reserve(objects_.size());
-    for (const auto& [uid, obj] : objects_) out.push_back(uid);
+    out.reserve(count_);
+    ForEachObject([&out](UID uid, const Object&) { out.push_back(uid); });
     return out;
 }
 
 void DataBase::PreDirty(UID uid, ImplementationID impl) {
     modified_ = true;
     const ImplementationRecord* rec = model_.FindImplementation(impl);
-    if (rec != nullptr && rec->readWrite != nullptr && recorder_ != nullptr && objects_.count(uid) != 0)
+    if (rec != nullptr && rec->readWrite != nullptr && recorder_ != nullptr && Find(uid) != nullptr)
         recorder_->ImplementationChanging(*this, uid, impl);
 }
 
 std::optional<std::string> DataBase::CaptureImage(UID uid, ImplementationID impl) const {
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return std::nullopt;
-    if (it->second.boss != nullptr) {
-        if (const Boss::Instance* inst = it->second.boss->FindInstance(impl)) {
+    const Object* obj = Find(uid);
+    if (obj == nullptr) return std::nullopt;
+    if (obj->boss != nullptr) {
+        if (const Boss::Instance* inst = obj->boss->FindInstance(impl)) {
             const ImplementationRecord* rec = model_.FindImplementation(impl);
             if (rec == nullptr || rec->readWrite == nullptr) return std::nullopt;
             return Serialise(inst->object, impl, rec->readWrite);
         }
     }
-    auto stored = it->second.stored.find(impl);
-    if (stored == it->second.stored.end()) return std::nullopt;
-    return stored->second;
+    if (obj->changed != nullptr) {
+        auto stored = obj->changed->find(impl);
+        if (stored == obj->changed->end()) return std::nullopt;
+        return stored->second;
+    }
+    for (const StoredImage& image : FileRun(*obj))
+        if (image.impl == impl) return std::string(image.bytes);
+    return std::nullopt;
 }
 
 ImageMap DataBase::CaptureAllImages(UID uid) const {
     ImageMap images;
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return images;
-    images = it->second.stored;
-    if (it->second.boss != nullptr) {
-        for (const Boss::Instance& inst : it->second.boss->Instances()) {
+    const Object* obj = Find(uid);
+    if (obj == nullptr) return images;
+    if (obj->changed != nullptr) {
+        images = *obj->changed;
+    } else {
+        for (const StoredImage& image : FileRun(*obj))
+            images.emplace_hint(images.end(), image.impl, std::string(image.bytes));
+    }
+    if (obj->boss != nullptr) {
+        for (const Boss::Instance& inst : obj->boss->Instances()) {
             const ImplementationRecord* rec = model_.FindImplementation(inst.impl);
             if (rec != nullptr && rec->readWrite != nullptr)
                 images[inst.impl] = Serialise(inst.object, inst.impl, rec->readWrite);
@@ -155,14 +238,37 @@ ImageMap DataBase::CaptureAllImages(UID uid) const {
     return images;
 }
 
+void DataBase::VisitStoredImageSlices(
+    const std::function<void(UID, ClassID, std::span<const StoredImage>)>& visit) const {
+    std::vector<StoredImage> slices;
+    ForEachObject([&](UID uid, const Object& obj) {
+        if (obj.changed == nullptr) return visit(uid, obj.cls, FileRun(obj));
+        slices.clear();
+        for (const auto& [impl, bytes] : *obj.changed) slices.push_back(StoredImage{impl, bytes});
+        visit(uid, obj.cls, slices);
+    });
+}
+
+void DataBase::VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const {
+    ImageMap images;
+    ForEachObject([&](UID uid, const Object& obj) {
+        if (obj.changed != nullptr) return visit(uid, obj.cls, *obj.changed);
+        images.clear();
+        for (const StoredImage& image : FileRun(obj))
+            images.emplace_hint(images.end(), image.impl, std::string(image.bytes));
+        visit(uid, obj.cls, images);
+    });
+}
+
 void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& image) {
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return;
+    Object* obj = Find(uid);
+    if (obj == nullptr) return;
     modified_ = true;
-    Boss* boss = it->second.boss;
+    Boss* boss = obj->boss;
     const Boss::Instance* inst = boss ? boss->FindInstance(impl) : nullptr;
     if (inst == nullptr) {
-        it->second.stored[impl] = image;
+        ChangedImages(*obj)[impl] = image;
+        ReleaseFileIfUnused();
         return;
     }
     const ImplementationRecord* rec = model_.FindImplementation(impl);
@@ -175,17 +281,25 @@ void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& i
 
 void DataBase::RecreateObject(UID uid, ClassID cls, ImageMap images) {
     RemoveObject(uid);
-    objects_[uid] = Object{cls, nullptr, std::move(images)};
+    Object& obj = Place(uid);
+    obj.cls = cls;
+    obj.present = true;
+    obj.changed = std::make_unique<ImageMap>(std::move(images));
+    ++count_;
     if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
     modified_ = true;
 }
 
 void DataBase::RemoveObject(UID uid) {
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return;
-    Boss* boss = it->second.boss;
-    objects_.erase(it);
+    Object* obj = Find(uid);
+    if (obj == nullptr) return;
+    Boss* boss = obj->boss;
+    DropFileRun(*obj);
+    if (uid.Get() < table_.size()) *obj = Object{};
+    else beyond_.erase(uid);
+    --count_;
     modified_ = true;
+    ReleaseFileIfUnused();
     if (boss != nullptr) {
         boss->DetachFromDataBase();
         boss->Release();
@@ -193,11 +307,28 @@ void DataBase::RemoveObject(UID uid) {
 }
 
 void DataBase::LoadStoredImage(UID uid, ImplementationID impl, IPMUnknown* object, ReadWriteImplFn readWrite) {
-    auto it = objects_.find(uid);
-    if (it == objects_.end()) return;
-    auto stored = it->second.stored.find(impl);
-    if (stored == it->second.stored.end()) return;
-    const std::string image = std::move(stored->second);
-    it->second.stored.erase(stored);
+    Object* obj = Find(uid);
+    if (obj == nullptr) return;
+    if (obj->changed != nullptr) {
+        auto stored = obj->changed->find(impl);
+        if (stored == obj->changed->end()) return;
+        const std::string image = std::move(stored->second);
+        obj->changed->erase(stored);
+        ReadImage(object, impl, readWrite, image);
+        return;
+    }
+    if (obj->imageCount == 0) return;
+    StoredImage* run = fileImages_.data() + obj->firstImage;
+    StoredImage* end = run + obj->imageCount;
+    StoredImage* found = std::find_if(run, end, [impl](const StoredImage& image) { return image.impl == impl; });
+    if (found == end) return;
+    const std::string_view image = found->bytes;
+    // The rest of the run closes up behind it, so the run stays whole and in order.
+    std::move(found + 1, end, found);
+    --obj->imageCount;
+    --fileImagesLeft_;
+    // The stream takes a copy of the bytes before the reader runs, so whatever the reader
+    // makes (and whatever that lets go of the file) leaves it alone.
     ReadImage(object, impl, readWrite, image);
+    ReleaseFileIfUnused();
 }

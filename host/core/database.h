@@ -7,14 +7,22 @@
 // caches) lives as long as the object. A persistent implementation reads its stored image
 // when it is made; an image of an implementation that is not registered is kept as it is
 // and written back unchanged.
+//
+// A database opened from a file keeps the file's bytes and takes each stored image as a slice
+// of them, so opening copies no image; an image is copied when its implementation is made
+// (into the stream it reads from) or when the object's stored images change. The bytes go
+// when no slice is left.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/ids.h"
@@ -55,8 +63,20 @@ IDataBase* GetDataBase(const IPMUnknown* obj);
 UID GetUID(const IPMUnknown* obj);
 UIDRef GetUIDRef(const IPMUnknown* obj);
 
+// A check of a document just read from a file, beyond what the file format itself checks
+// (host libraries add them for the records they own, while they load). A result other than
+// kSuccess refuses the file with that code.
+using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db);
+void AddDocumentCheck(DocumentCheck check);
+
 // Images of an object's persistent implementations, by implementation.
 using ImageMap = std::map<ImplementationID, std::string>;
+
+// One stored image, without a copy: valid until the database next changes.
+struct StoredImage {
+    ImplementationID impl;
+    std::string_view bytes;
+};
 
 // One change of a database object, kept for roll-back, undo and redo.
 struct ObjectChange {
@@ -106,7 +126,7 @@ public:
     IPMUnknown* Instantiate(UID uid, PMIID iid) override;
     UID NewUID(ClassID cls) override;
     [[nodiscard]] bool DeleteUID(UID uid) override;
-    bool IsValidUID(UID uid) const override { return objects_.count(uid) != 0; }
+    bool IsValidUID(UID uid) const override { return Find(uid) != nullptr; }
     // The object's boss has been made (and lives until the object goes).
     bool IsMade(UID uid) const { return BossOf(uid) != nullptr; }
     ClassID GetClass(UID uid) const override;
@@ -123,6 +143,7 @@ public:
     void SetRecorder(ChangeRecorder* recorder) { recorder_ = recorder; }
     void SetFile(const std::filesystem::path& file) { file_ = file; }
     std::vector<UID> UIDs() const;
+    std::size_t ObjectCount() const { return count_; }
 
     // Records the pre-image of a persistent implementation (through the recorder) and marks
     // the database dirty.
@@ -133,6 +154,13 @@ public:
     std::optional<std::string> CaptureImage(UID uid, ImplementationID impl) const;
     // Every image of an object: its made persistent implementations and its stored images.
     ImageMap CaptureAllImages(UID uid) const;
+    // Calls visit for every object in UID order with its class and the images stored for it
+    // (of implementations not made yet, in implementation order): all of them in a database
+    // just read from a file. The slices are of the database's own bytes, so nothing is copied.
+    void VisitStoredImageSlices(const std::function<void(UID, ClassID, std::span<const StoredImage>)>& visit) const;
+    // The same with each object's images copied into a map, valid during the call only (it
+    // costs a copy of every image: checks run on every open use the slices).
+    void VisitStoredImages(const std::function<void(UID, ClassID, const ImageMap&)>& visit) const;
     // Puts an image back: the implementation's object is made afresh in its own place (so
     // pointers to it stay valid) and reads the image.
     void RestoreImage(UID uid, ImplementationID impl, const std::string& image);
@@ -150,27 +178,68 @@ public:
     // cannot be read kCannotOpenFileError, and no database.
     [[nodiscard]] static ErrorCode OpenFile(ObjectModel& model, ChangeRecorder* recorder,
                                             const std::filesystem::path& path, std::unique_ptr<DataBase>* out);
-    // The document format of the database's current state, and the database a format holds.
+    // The document format of the database's current state, and the database a format holds
+    // (which must also pass every document check).
     std::string Serialize() const;
     [[nodiscard]] static ErrorCode Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
                                                std::unique_ptr<DataBase>* out);
 
 private:
+    // The stored images of an object are those of implementations not made (yet), or not
+    // registered: a run of fileImages_ while they are the file's, else a map of their own.
     struct Object {
         ClassID cls;
-        Boss* boss = nullptr;  // made on first use; the database holds one reference
-        ImageMap stored;       // images of implementations not made (yet), or not registered
+        bool present = false;
+        uint32_t imageCount = 0;                // in the run
+        std::size_t firstImage = 0;             // where the run starts in fileImages_
+        Boss* boss = nullptr;                   // made on first use; the database holds one reference
+        std::unique_ptr<ImageMap> changed;      // the stored images once they change (replaces the run)
     };
 
+    static ErrorCode DeserializeOwned(ObjectModel& model, ChangeRecorder* recorder, std::unique_ptr<char[]> bytes,
+                                      std::size_t size, std::unique_ptr<DataBase>* out);
+    Object* Find(UID uid);
+    const Object* Find(UID uid) const;
+    // The place of a new object (absent until filled in).
+    Object& Place(UID uid);
+    // visit(uid, object) for every object in UID order; visit makes no object.
+    template <class Visit>
+    void ForEachObject(Visit&& visit) const {
+        for (std::size_t at = 0; at < table_.size(); ++at)
+            if (table_[at].present) visit(UID(static_cast<uint32_t>(at)), table_[at]);
+        for (const auto& [uid, obj] : beyond_) visit(uid, obj);
+    }
+    // An empty run may start anywhere, even past the array once it is let go.
+    std::span<const StoredImage> FileRun(const Object& obj) const {
+        if (obj.imageCount == 0) return {};
+        return {fileImages_.data() + obj.firstImage, obj.imageCount};
+    }
+    // The object's stored images as a map of their own, from now on.
+    ImageMap& ChangedImages(Object& obj);
+    // Lets the file's bytes go once no stored image is a slice of them.
+    void DropFileRun(Object& obj);
+    void ReleaseFileIfUnused();
     Boss* BossOf(UID uid) const;
+    // Appends an object's images in the document format (count, then implementation, length
+    // and bytes each, by implementation), made ones written through the scratch stream.
+    void AppendImages(const Object& obj, std::string& out, IPMStream* scratch) const;
 
     ObjectModel& model_;
     Kind kind_;
     ChangeRecorder* recorder_;
-    std::map<UID, Object> objects_;
+    // Objects by UID: those below the table's size in it, at the UID's place; the rest (a file
+    // of far-apart UIDs) beyond it, every one above the table. The table only grows while
+    // nothing lies beyond it.
+    std::vector<Object> table_;
+    std::map<UID, Object> beyond_;
+    std::size_t count_ = 0;
+    std::unique_ptr<char[]> fileBytes_;       // the file opened, while images are slices of it
+    std::vector<StoredImage> fileImages_;     // the file's images, object after object
+    std::size_t fileImagesLeft_ = 0;          // of them, those still stored
     UID root_;
     uint32_t nextUID_ = 1;
     bool modified_ = false;
     std::filesystem::path file_;
     UndoHistory history_;
+    mutable std::size_t serializedSizeHint_ = 0;
 };

@@ -23,8 +23,9 @@
 // A reader refuses the file as damaged when the magic, version, marker or checksum is wrong,
 // when a count or length reaches past the end, when UIDs or ImplementationIDs are not
 // ascending, when a UID is 0 or not below the next UID, when the root is not among the
-// objects, or when bytes are left over. Images of implementations that are not registered,
-// and objects of classes that are not, are kept and written back byte for byte.
+// objects, or when bytes are left over; then the document checks that host libraries add
+// (AddDocumentCheck) look at the records they own. Images of implementations that are not
+// registered, and objects of classes that are not, are kept and written back byte for byte.
 //
 // A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
 // name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
@@ -33,21 +34,27 @@
 // Each step asks the host's fault plan first (host/core/file_faults.h).
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "host/core/boss.h"
 #include "host/core/database.h"
 #include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
+#include "host/core/pm_stream.h"
+
+// Runs the checks added by AddDocumentCheck (database.cpp).
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db);
 
 namespace {
 
@@ -61,17 +68,55 @@ void PutU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-uint32_t Crc(const char* data, std::size_t size) {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most a uInt at a time.
-    while (size > 0) {
-        const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(data), chunk);
-        data += chunk;
-        size -= chunk;
+// A CRC-32 taken a part at a time.
+class Crc {
+public:
+    void Add(const char* data, std::size_t size) {
+        // zlib takes at most a uInt at a time.
+        while (size > 0) {
+            const auto chunk = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+            crc_ = crc32(crc_, reinterpret_cast<const Bytef*>(data), chunk);
+            data += chunk;
+            size -= chunk;
+        }
     }
-    return static_cast<uint32_t>(crc);
+    uint32_t Value() const { return static_cast<uint32_t>(crc_); }
+
+private:
+    uLong crc_ = crc32(0L, Z_NULL, 0);
+};
+
+uint32_t CrcOf(const char* data, std::size_t size) {
+    Crc crc;
+    crc.Add(data, size);
+    return crc.Value();
 }
+
+// The checksum of a file being read, taken a block ahead of the reading: the bytes are then
+// read while the cache still holds them. Nothing read counts until the whole sum matches.
+class CrcAhead {
+public:
+    static constexpr std::size_t kBlock = 1 << 16;
+    CrcAhead(const char* data, std::size_t end) : data_(data), end_(end) {}
+    // Before reading at offset at.
+    void Reach(std::size_t at) {
+        if (done_ >= end_ || at + kBlock / 2 <= done_) return;
+        const std::size_t upTo = std::min(end_, at + kBlock);
+        crc_.Add(data_ + done_, upTo - done_);
+        done_ = upTo;
+    }
+    uint32_t Finish() {
+        crc_.Add(data_ + done_, end_ - done_);
+        done_ = end_;
+        return crc_.Value();
+    }
+
+private:
+    const char* data_;
+    std::size_t end_;
+    std::size_t done_ = 0;
+    Crc crc_;
+};
 
 // Reads from a byte range, never past its end.
 class Reader {
@@ -79,18 +124,23 @@ public:
     Reader(const char* data, std::size_t size) : data_(data), size_(size) {}
     bool U32(uint32_t& v) {
         if (size_ - pos_ < 4) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, data_ + pos_, 4);
+        } else {
+            v = 0;
+            for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
+        }
         pos_ += 4;
         return true;
     }
-    bool Bytes(std::size_t n, std::string& out) {
+    bool Bytes(std::size_t n, std::string_view& out) {
         if (size_ - pos_ < n) return false;
-        out.assign(data_ + pos_, n);
+        out = std::string_view(data_ + pos_, n);
         pos_ += n;
         return true;
     }
     std::size_t Remaining() const { return size_ - pos_; }
+    std::size_t Position() const { return pos_; }
 
 private:
     const char* data_;
@@ -162,40 +212,91 @@ void FlushFolder(const std::filesystem::path& target) {
 
 }  // namespace
 
+void DataBase::AppendImages(const Object& obj, std::string& out, IPMStream* scratch) const {
+    // What CaptureAllImages gives, without copying: the stored images, and the made persistent
+    // implementations, which win over a stored image of the same implementation.
+    struct Entry {
+        ImplementationID impl;
+        std::string_view stored;
+        const Boss::Instance* made;
+        ReadWriteImplFn readWrite;
+    };
+    static thread_local std::vector<Entry> entries;  // kept, so objects reuse its room
+    entries.clear();
+    if (obj.changed != nullptr) {
+        for (const auto& [impl, bytes] : *obj.changed) entries.push_back(Entry{impl, bytes, nullptr, nullptr});
+    } else {
+        for (const StoredImage& image : FileRun(obj)) entries.push_back(Entry{image.impl, image.bytes, nullptr, nullptr});
+    }
+    if (obj.boss != nullptr) {
+        for (const Boss::Instance& inst : obj.boss->Instances()) {
+            const ImplementationRecord* rec = model_.FindImplementation(inst.impl);
+            if (rec == nullptr || rec->readWrite == nullptr) continue;
+            auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.impl == inst.impl; });
+            if (same != entries.end()) *same = Entry{inst.impl, {}, &inst, rec->readWrite};
+            else entries.push_back(Entry{inst.impl, {}, &inst, rec->readWrite});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.impl < b.impl; });
+    PutU32(out, static_cast<uint32_t>(entries.size()));
+    auto* memory = static_cast<MemoryXferBytes*>(static_cast<PMStream*>(scratch)->GetXferBytes());
+    for (const Entry& e : entries) {
+        PutU32(out, e.impl.Get());
+        if (e.made == nullptr) {
+            PutU32(out, static_cast<uint32_t>(e.stored.size()));
+            out += e.stored;
+            continue;
+        }
+        scratch->Seek(0, kSeekFromStart);
+        memory->SetEndOfStream();
+        e.readWrite(e.made->object, scratch, e.impl);
+        PutU32(out, static_cast<uint32_t>(memory->Bytes().size()));
+        out += memory->Bytes();
+    }
+}
+
 std::string DataBase::Serialize() const {
-    std::string out(kMagic, sizeof kMagic);
+    std::string out;
+    // About what the last save wrote, so the text is not moved while it grows.
+    out.reserve(serializedSizeHint_ + serializedSizeHint_ / 8);
+    out.append(kMagic, sizeof kMagic);
     PutU32(out, kFormatVersion);
     PutU32(out, root_.Get());
     PutU32(out, nextUID_);
-    PutU32(out, static_cast<uint32_t>(objects_.size()));
-    for (const auto& [uid, obj] : objects_) {
-        const ImageMap images = CaptureAllImages(uid);
+    PutU32(out, static_cast<uint32_t>(count_));
+    // One scratch stream for every image written from an object.
+    InterfacePtr<IPMStream> scratch(StreamUtil::CreateMemoryStreamWrite());
+    ForEachObject([&](UID uid, const Object& obj) {
         PutU32(out, uid.Get());
         PutU32(out, obj.cls.Get());
-        PutU32(out, static_cast<uint32_t>(images.size()));
-        for (const auto& [impl, bytes] : images) {
-            PutU32(out, impl.Get());
-            PutU32(out, static_cast<uint32_t>(bytes.size()));
-            out += bytes;
-        }
-    }
+        AppendImages(obj, out, scratch);
+    });
     out.append(kEndMarker, sizeof kEndMarker);
-    PutU32(out, Crc(out.data(), out.size()));
+    PutU32(out, CrcOf(out.data(), out.size()));
+    serializedSizeHint_ = out.size();
     return out;
 }
 
 ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
                                 std::unique_ptr<DataBase>* out) {
-    out->reset();
-    if (bytes.size() < kHeaderSize + kTrailerSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return kDamagedFileError;
-    const std::size_t bodyEnd = bytes.size() - kTrailerSize;
-    if (std::memcmp(bytes.data() + bodyEnd, kEndMarker, sizeof kEndMarker) != 0) return kDamagedFileError;
-    Reader crcReader(bytes.data() + bodyEnd + 4, 4);
-    uint32_t storedCrc = 0;
-    if (!crcReader.U32(storedCrc) || storedCrc != Crc(bytes.data(), bodyEnd + 4)) return kDamagedFileError;
+    auto copy = std::make_unique_for_overwrite<char[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return DeserializeOwned(model, recorder, std::move(copy), bytes.size(), out);
+}
 
-    Reader in(bytes.data() + sizeof kMagic, bodyEnd - sizeof kMagic);
+ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorder, std::unique_ptr<char[]> owned,
+                                     std::size_t size, std::unique_ptr<DataBase>* out) {
+    out->reset();
+    const char* bytes = owned.get();
+    if (size < kHeaderSize + kTrailerSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return kDamagedFileError;
+    const std::size_t bodyEnd = size - kTrailerSize;
+    if (std::memcmp(bytes + bodyEnd, kEndMarker, sizeof kEndMarker) != 0) return kDamagedFileError;
+    Reader crcReader(bytes + bodyEnd + 4, 4);
+    uint32_t storedCrc = 0;
+    if (!crcReader.U32(storedCrc)) return kDamagedFileError;
+    CrcAhead crc(bytes, bodyEnd + 4);
+
+    Reader in(bytes + sizeof kMagic, bodyEnd - sizeof kMagic);
     uint32_t version = 0, root = 0, nextUID = 0, count = 0;
     if (!in.U32(version) || !in.U32(root) || !in.U32(nextUID) || !in.U32(count)) return kDamagedFileError;
     if (version != kFormatVersion || root == 0 || root >= nextUID) return kDamagedFileError;
@@ -203,27 +304,42 @@ ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, co
     if (count > in.Remaining() / 12) return kDamagedFileError;
 
     auto db = std::make_unique<DataBase>(model, Kind::kDocument, recorder);
+    // The table holds the objects at their UIDs; UIDs far apart (the table would be more
+    // than about twice the objects) go beyond it.
+    db->table_.resize(std::min<std::size_t>(nextUID, 2 * std::size_t{count} + 1024));
+    db->fileImages_.reserve(std::min<std::size_t>(std::size_t{count} * 4, in.Remaining() / 8));
     uint32_t lastUID = 0;
     for (uint32_t i = 0; i < count; ++i) {
+        crc.Reach(sizeof kMagic + in.Position());
         uint32_t uid = 0, cls = 0, implCount = 0;
         if (!in.U32(uid) || !in.U32(cls) || !in.U32(implCount)) return kDamagedFileError;
         if (uid <= lastUID || uid >= nextUID || implCount > in.Remaining() / 8) return kDamagedFileError;
         lastUID = uid;
-        Object obj{ClassID(cls), nullptr, {}};
+        const std::size_t first = db->fileImages_.size();
         uint32_t lastImpl = 0;
         for (uint32_t j = 0; j < implCount; ++j) {
             uint32_t impl = 0, length = 0;
-            std::string image;
+            std::string_view image;
             if (!in.U32(impl) || !in.U32(length) || !in.Bytes(length, image)) return kDamagedFileError;
             if (j != 0 && impl <= lastImpl) return kDamagedFileError;
             lastImpl = impl;
-            obj.stored.emplace(ImplementationID(impl), std::move(image));
+            db->fileImages_.push_back(StoredImage{ImplementationID(impl), image});
         }
-        db->objects_.emplace(UID(uid), std::move(obj));
+        Object& obj = db->Place(UID(uid));
+        obj.cls = ClassID(cls);
+        obj.present = true;
+        obj.firstImage = first;
+        obj.imageCount = implCount;
+        ++db->count_;
     }
-    if (in.Remaining() != 0 || db->objects_.count(UID(root)) == 0) return kDamagedFileError;
+    if (in.Remaining() != 0 || db->Find(UID(root)) == nullptr || crc.Finish() != storedCrc) return kDamagedFileError;
     db->root_ = UID(root);
     db->nextUID_ = nextUID;
+    db->fileImagesLeft_ = db->fileImages_.size();
+    db->fileBytes_ = std::move(owned);
+    const ErrorCode checked = RunDocumentChecks(model, *db);
+    if (checked != kSuccess) return checked;
+    db->ReleaseFileIfUnused();
     *out = std::move(db);
     return kSuccess;
 }
@@ -248,11 +364,47 @@ ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
 ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const std::filesystem::path& path,
                              std::unique_ptr<DataBase>* out) {
     out->reset();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return kCannotOpenFileError;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return kCannotOpenFileError;
-    const ErrorCode result = Deserialize(model, recorder, bytes, out);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kCannotOpenFileError;
+    // The size it has now in one read, then whatever more there is: a file that grows as it
+    // is read is read to its end. The bytes are not cleared first; the read fills them.
+    struct stat st {};
+    std::size_t capacity = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+                                   static_cast<uint64_t>(st.st_size) < (uint64_t{1} << 40)
+                               ? static_cast<std::size_t>(st.st_size)
+                               : 0;
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
+    bool failed = false;
+    while (true) {
+        if (size == capacity) {
+            // Full: a byte more tells whether the file ends here, without growing for nothing.
+            char probe = 0;
+            const ssize_t n = read(fd, &probe, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            const std::size_t grown = std::max<std::size_t>(capacity * 2, 1 << 16);
+            auto larger = std::make_unique_for_overwrite<char[]>(grown);
+            if (size != 0) std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            capacity = grown;
+            bytes[size++] = probe;
+            continue;
+        }
+        const ssize_t n = read(fd, bytes.get() + size, capacity - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (failed) return kCannotOpenFileError;
+    const ErrorCode result = DeserializeOwned(model, recorder, std::move(bytes), size, out);
     if (result == kSuccess) (*out)->file_ = path;
     return result;
 }

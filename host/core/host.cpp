@@ -60,9 +60,23 @@ std::vector<AddInDefinition>& HostAddInDefinitions() {
     return defs;
 }
 
+namespace {
+
+std::vector<HostStartStep>& HostStartSteps() {
+    static std::vector<HostStartStep> steps;
+    return steps;
+}
+
+}  // namespace
+
+void AddHostStartStep(HostStartStep step) {
+    if (step != nullptr) HostStartSteps().push_back(step);
+}
+
 Host::Host() : plugins_(model_) {
     assert(gHost == nullptr && "one host per process at a time");
     gHost = this;
+    SetApplicationVersion("21.0");
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     const PluginRecord& rec = plugins_.LoadLinked(&TheHostPlugIn());
     assert(rec.state == PluginState::kLoaded && "the host's own registrations conflict");
@@ -73,6 +87,12 @@ Host::Host() : plugins_(model_) {
     idle_ = std::make_unique<IdleTaskScheduler>();
     utilsBoss_ = model_.CreateObject(kUtilsBoss);
     session_ = std::make_unique<Session>(model_, *commands_, *services_);
+    for (HostStartStep step : HostStartSteps()) {
+        std::string problem;
+        if (step(&problem)) continue;
+        startProblems_.push_back(problem.empty() ? "a start step failed" : problem);
+        break;
+    }
 }
 
 Host::~Host() {
@@ -84,12 +104,17 @@ Host* Host::Current() { return gHost; }
 
 void Host::SetClock(const Clock* clock) { clock_ = clock != nullptr ? clock : &realClock_; }
 
+void Host::SetApplicationVersion(std::string_view text) {
+    version_ = PMString(text);
+    version_.SetTranslatable(false);
+}
+
 IPMUnknown* Host::QueryUtils(PMIID iid) const {
     return utilsBoss_ != nullptr ? utilsBoss_->QueryInterface(iid) : nullptr;
 }
 
 void Host::Start() {
-    if (started_ || quit_) return;
+    if (started_ || quit_ || !startProblems_.empty()) return;
     started_ = true;
     services_->StartupAll();
     commands_->HoldQueue(false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/alert.h"
@@ -19,6 +20,7 @@
 #include "host/core/progress_bar.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
+#include "host/core/status_and_progress.h"
 #include "host/core/string_table.h"
 
 // Registration lists of the host's own implementations and classes, filled by static
@@ -60,6 +62,13 @@ struct HostClassLink {
 // The host's own error-string table.
 const ErrorStringTable& HostErrorStrings();
 
+// A step of host start that a host library adds while it loads (the font catalogue, the
+// session's built-in swatches ...). Steps run in the order added, once the session and its
+// workspace exist and before any plug-in loads; a step that fails says why in problem, and
+// the steps after it do not run.
+using HostStartStep = bool (*)(std::string* problem);
+void AddHostStartStep(HostStartStep step);
+
 class Host {
 public:
     // Starts a host: the object model, the host's own classes, the utils boss, the
@@ -82,6 +91,11 @@ public:
     StringTables& Strings() { return strings_; }
     AlertRecorder& Alerts() { return alerts_; }
     ProgressRecorder& Progress() { return progress_; }
+    StatusRecorder& Status() { return status_; }
+
+    // The application's version text (operation 10 of IApplication); "21.0" at start.
+    const PMString& ApplicationVersion() const { return version_; }
+    void SetApplicationVersion(std::string_view text);
 
     const Clock& GetClock() const { return *clock_; }
     // Sets the clock the host reckons with; null goes back to the real clock. The clock
@@ -90,6 +104,10 @@ public:
 
     // An interface of the utils boss with one reference, or null.
     IPMUnknown* QueryUtils(PMIID iid) const;
+
+    // What stopped host start (a start step that failed); empty when the host started. A
+    // host that did not start is there only to be quit: Start does nothing.
+    const std::vector<std::string>& StartProblems() const { return startProblems_; }
 
     // Ends start-up once the plug-ins are loaded: the start-up services, then the scheduled
     // commands. Runs once.
@@ -120,9 +138,12 @@ private:
     StringTables strings_;
     AlertRecorder alerts_;
     ProgressRecorder progress_;
+    StatusRecorder status_;
+    PMString version_;
     IPMUnknown* utilsBoss_ = nullptr;
     bool started_ = false;
     bool quit_ = false;
+    std::vector<std::string> startProblems_;
     std::vector<std::string> quitProblems_;
 };
 

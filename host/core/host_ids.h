@@ -17,9 +17,12 @@ inline constexpr PMIID kIID_IUNKNOWN{0x00000001};
 
 // Interfaces plug-ins call by number.
 inline constexpr PMIID kIID_ISUBJECT{281};                // ISubject: attach observers, broadcast changes
+inline constexpr PMIID kIID_ISTATUSANDPROGRESS{381};      // IStatusAndProgress on the application: status
+                                                          // texts, active progress bars, a 16-bit setting
 inline constexpr PMIID kIID_IK2SERVICEREGISTRY{0x120};    // IK2ServiceRegistry on the session
 inline constexpr PMIID kIID_IIDLETASK{498};               // IIdleTask: a task run in idle time
 inline constexpr PMIID kIID_IDOCUMENT{3586};              // IDocument on a document's root object
+inline constexpr PMIID kIID_IWORKSPACE{8705};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_IDOCUMENTSIGNALDATA{3614};    // IDocumentSignalData on a document signal
 inline constexpr PMIID kIID_IUIDLISTDATA{4097};           // IUIDListData: a UIDList on a command
 inline constexpr PMIID kIID_IINTDATA{4098};               // IIntData: a 32-bit integer on a command
@@ -37,6 +40,92 @@ inline constexpr PMIID kIID_IDOCFILERECORD{90913};        // IDocFileRecord on a
 inline constexpr PMIID kIID_IFILEURIUTILS{90628};         // IFileURIUtils on the utils boss (host/files)
 inline constexpr PMIID kDocumentBooleanSettingIID{580};   // IBoolData on a document's workspace: the document
                                                           // setting that updates switch off (no stand-in yet)
+// Interfaces of documents and page items (host/layout; "op N" in the headers is the Nth slot).
+inline constexpr PMIID kIID_ILAYERLIST{769};              // ILayerList on a document: its document layers
+inline constexpr PMIID kIID_IDOCUMENTLAYER{770};          // IDocumentLayer: name, visible, locked
+inline constexpr PMIID kIID_ISPREADLAYER{771};            // ISpreadLayer: a spread's part of a document layer
+inline constexpr PMIID kIID_ISPREADLIST{1281};            // ISpreadList on a document: its spreads
+inline constexpr PMIID kIID_ISPREADPAGELIST{1282};        // ISpreadPageList on a spread: its pages
+inline constexpr PMIID kIID_IPAGELIST{1324};              // IPageList on a document: the document pages
+inline constexpr PMIID kIID_IMASTERSPREADLIST{5121};      // IMasterSpreadList on a document: its master spreads
+inline constexpr PMIID kIID_IMASTERSPREAD{5122};          // IMasterSpread: a master spread's names
+inline constexpr PMIID kIID_IAPPLIEDMASTER{5127};         // IAppliedMaster on a page: the master it shows
+inline constexpr PMIID kIID_IMASTEROVERRIDELIST{5129};    // IMasterOverrideList on a page: overridden master items
+inline constexpr PMIID kIID_IGEOMETRY{5832};              // IGeometry: bounds of spreads, pages and page items
+inline constexpr PMIID kIID_IFRAMEDATA{5837};             // IFrameData on frames: graphic, content, text frame
+inline constexpr PMIID kIID_IPATHGEOMETRY{5839};          // IPathGeometry on frames and shapes: their paths
+inline constexpr PMIID kIID_IIMAGEGEOMETRY{5844};         // IImageGeometry on image items: unscaled bounds
+inline constexpr PMIID kIID_IIMAGEATTRIBUTES{9475};       // IImageAttributes on image items: format, colour
+inline constexpr PMIID kIID_IPAGEITEMNAME{11267};         // IPageItemName: a page item's name
+inline constexpr PMIID kIID_IHIERARCHY{11268};            // IHierarchy: parent, children, layer and spread
+inline constexpr PMIID kIID_ITRANSFORM{11271};            // ITransform: the inner-to-parent matrix
+inline constexpr PMIID kIID_IPAGEITEMDELETION{11274};     // IPageItemDeletion: makes the delete command
+inline constexpr PMIID kIID_IITEMLOCKDATA{11289};         // IItemLockData: a page item's lock
+inline constexpr PMIID kIID_ITEXTCOLUMNS{598};            // ITextColumns on a text frame's column item
+inline constexpr PMIID kIID_IPAGELISTINDEX{19458};        // IPageListIndex on a document: index of a document page
+inline constexpr PMIID kIID_ILABELDATA{30467};            // ILabelData on page items: label, keyed labels
+inline constexpr PMIID kIID_IREFERENCEDITEM{45825};       // IReferencedItem on page items: the item it refers to
+inline constexpr PMIID kIID_ILABELOWNER{45835};           // ILabelOwner: the object whose labels an item shows
+inline constexpr PMIID kIID_ILAYOUTUTILS{2098};           // ILayoutUtils on the utils boss
+inline constexpr PMIID kIID_IPAGEITEMUTILS{11320};        // IPageItemUtils on the utils boss
+inline constexpr PMIID kIID_IPATHUTILS{11321};            // IPathUtils on the utils boss: makes items, path kinds
+inline constexpr PMIID kIID_IFRONTDOCUMENTUTILS{118846};  // IFrontDocumentUtils on the utils boss
+// Data interfaces of the layout commands.
+inline constexpr PMIID kIID_IPOINTLISTDATA{4109};         // IPointListData: points (move-to)
+inline constexpr PMIID kIID_ICOMPOUNDCMDDATA{4111};       // ICompoundCmdData: the commands of a compound command
+inline constexpr PMIID kIID_ISETMATRIXCMDDATA{11286};     // ISetMatrixCmdData: matrices (set matrix)
+inline constexpr PMIID kIID_IRESIZECMDDATA{11287};        // IResizeCmdData: size and reference point (resize)
+inline constexpr PMIID kIID_ISETBOUNDSCMDDATA{11293};     // ISetBoundsCmdData: bounds (set bounds)
+inline constexpr PMIID kIID_ITRANSFORMCMDDATA{11304};     // ITransformCmdData: matrix and reference point (transform)
+// Interfaces of fonts, swatches, stroke styles and languages (host/text; "op N" as above).
+inline constexpr PMIID kIID_ILANGUAGE{11532};             // ILanguage: a language's name and quote characters
+inline constexpr PMIID kIID_ILANGUAGELIST{11533};         // ILanguageList on session and document workspaces
+inline constexpr PMIID kIID_IFONTMGR{15873};              // IFontMgr on the session and documents: faces, families
+inline constexpr PMIID kIID_IFONTFAMILY{15875};           // IFontFamily on a font family: names, styles, faces
+inline constexpr PMIID kIID_IDOCFONTLIST{15876};          // IDocFontList on workspaces: the font families in use
+inline constexpr PMIID kIID_ISTROKESTYLEUTILS{23044};     // IStrokeStyleUtils on the utils boss: a workspace's table
+inline constexpr PMIID kIID_ISWATCHUTILS{90376};          // ISwatchUtils on the utils boss: built-in, named, made swatches
+
+// Interfaces of the text model, attributes and styles (host/text; "op N" in the headers is the Nth slot).
+inline constexpr PMIID kIID_IPMPERSIST{0x101};            // IPMPersist: every attribute object answers it
+inline constexpr PMIID kIID_ITEXTMODEL{0x202};            // ITextModel on a story: threads, length, strands
+inline constexpr PMIID kIID_ITEXTFOCUSLIST{0x205};        // ITextFocusList on a story: its text focuses
+inline constexpr PMIID kIID_ITEXTSTRAND{0x209};           // ITextStrand on the text strand: chunks of text
+inline constexpr PMIID kIID_IATTRIBUTESTRAND{0x20A};      // IAttributeStrand on paragraph and character strands
+inline constexpr PMIID kIID_IOWNEDITEMSTRAND{0x215};      // IOwnedItemStrand: objects owned at text indexes
+inline constexpr PMIID kIID_ITEXTSTYLE{0x218};            // ITextStyle: a style's based-on, next style and name
+inline constexpr PMIID kIID_ISTYLEATTRIBUTES{0x21B};      // IStyleAttributes: a style's own attribute list
+inline constexpr PMIID kIID_ITEXTATTRKIND{0x232};         // ITextAttrKind on attribute objects: paragraph or not
+inline constexpr PMIID kIID_IPARAGRAPHACCESS{0x233};      // IParagraphAccess on a story: paragraphs, values in effect
+inline constexpr PMIID kIID_ISTYLERESOLVER{0x246};        // IStyleResolver on a document's root: resolved styles
+inline constexpr PMIID kIID_ITEXTATTRIBUTEUTILS{0x28D};   // ITextAttributeUtils on the utils boss
+inline constexpr PMIID kIID_ITEXTMODELCMDS{0x2FE};        // ITextModelCmds on a story: makes the text commands
+inline constexpr PMIID kIID_ITEXTATTRUID{0x1B01};         // ITextAttrUID: an attribute's UID value
+inline constexpr PMIID kIID_ITEXTATTRBOOLEAN{0x1B02};     // ITextAttrBoolean: an attribute's boolean value
+inline constexpr PMIID kIID_ITEXTATTRCLASSID{0x1B03};     // ITextAttrClassID: an attribute's ClassID value
+inline constexpr PMIID kIID_ITEXTATTRINT32{0x1B04};       // ITextAttrInt32: an attribute's 32-bit value
+inline constexpr PMIID kIID_ITEXTATTRTABSTOPS{0x1B05};    // ITextAttrTabStops: an attribute's tab-stop table
+inline constexpr PMIID kIID_ITEXTATTRREALNUMBER{0x1B06};  // ITextAttrRealNumber: an attribute's real value
+inline constexpr PMIID kIID_ITEXTATTRINT16{0x1B07};       // ITextAttrInt16: an attribute's 16-bit value
+inline constexpr PMIID kIID_ITEXTATTRUINT32{0x1B09};      // ITextAttrUInt32: an attribute's unsigned value
+inline constexpr PMIID kIID_ITEXTATTRENUM{0x1B0C};        // ITextAttrEnum: an attribute's enumeration value
+inline constexpr PMIID kIID_ITEXTATTRSTRING{0x1B0D};      // ITextAttrString: an attribute's string value
+inline constexpr PMIID kIID_ITEXTATTRINTVALUE{0x1B0E};    // ITextAttrIntValue: an attribute's signed value
+inline constexpr PMIID kIID_ITEXTATTRPOSITION{0x1B0F};    // ITextAttrPosition: superscript, subscript ...
+inline constexpr PMIID kIID_ITEXTATTRTOGGLE{0x1B10};      // ITextAttrToggle: an attribute's on/off toggle
+inline constexpr PMIID kIID_ITEXTATTRTWOSTATE{0x1B13};    // ITextAttrTwoState: an attribute's two-state value
+inline constexpr PMIID kIID_ITEXTATTRCHOICE{0x1B15};      // ITextAttrChoice: an attribute's small choice value
+inline constexpr PMIID kIID_ITEXTATTRFIGURESTYLE{0x1B16}; // ITextAttrFigureStyle: an attribute's figure style
+inline constexpr PMIID kIID_ITEXTATTRPOSITIONALFORM{0x1B1A};  // ITextAttrPositionalForm
+inline constexpr PMIID kIID_ITEXTATTRSTROKETYPE{0x1B6E};  // ITextAttrStrokeType: a stroke type's two halves
+inline constexpr PMIID kIID_ITEXTATTRONOFF{0x4218};       // ITextAttrOnOff: an attribute's on/off value
+inline constexpr PMIID kIID_ITEXTUTILS{0x421D};           // ITextUtils on the utils boss: special characters
+inline constexpr PMIID kIID_IOWNEDTEXTSPAN{0xCA10};       // IOwnedTextSpan: a span of text an object owns
+inline constexpr PMIID kIID_IOWNEDTEXTSPANFLAG{0x13536};  // IOwnedTextSpanFlag: the flag of such a span
+inline constexpr PMIID kIID_IOWNEDTEXTUTILS{0x1351F};     // IOwnedTextUtils on the utils boss: spans at indexes
+inline constexpr PMIID kIID_ISTYLEINFO{51723};            // IStyleInfo on style nodes: name, full path, kind
+inline constexpr PMIID kIID_IPARASTYLETREE{51724};        // IStyleTree of paragraph styles, on a document workspace
+inline constexpr PMIID kIID_ICHARSTYLETREE{51725};        // IStyleTree of character styles, on a document workspace
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -50,9 +139,19 @@ inline constexpr PMIID kIID_IERRORSTRINGSERVICE{0xF0000108};    // IErrorStringS
 inline constexpr PMIID kIID_ISESSION{0xF0000109};               // ISession on the session boss
 inline constexpr PMIID kIID_IAPPLICATION{0xF000010A};           // IApplication on the application boss
 inline constexpr PMIID kIID_IDOCUMENTLIST{0xF000010B};          // IDocumentList on the application boss
-inline constexpr PMIID kIID_IWORKSPACE{0xF000010C};             // IWorkspace on session and document workspaces
 inline constexpr PMIID kIID_ICOMMANDSEQUENCE{0xF000010D};       // ICommandSequence (no boss)
 inline constexpr PMIID kIID_ISWATCHLIST{0xF000010E};            // ISwatchList on session and document workspaces
+inline constexpr PMIID kIID_IPAGENAMEDATA{0xF000010F};          // IPageNameData on pages: name, number text
+inline constexpr PMIID kIID_INEWPAGEITEMCMDDATA{0xF0000110};    // INewPageItemCmdData on kNewPageItemCmdBoss
+inline constexpr PMIID kIID_IFONTFACE{0xF0000120};              // IFontFace on a face of a family (no database)
+inline constexpr PMIID kIID_ISWATCHDATA{0xF0000121};            // ISwatchData on swatches: name, kind, tint
+inline constexpr PMIID kIID_ISTROKESTYLETABLE{0xF0000122};      // IStrokeStyleTable on session and document workspaces
+inline constexpr PMIID kIID_ISTROKESTYLEINFO{0xF0000123};       // IStrokeStyleInfo on a stroke style: name, pattern
+inline constexpr PMIID kIID_ISTORYLIST{0xF0000700};            // IStoryList on a document: its stories (host/text)
+inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on style groups: their entries
+inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
+inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
+inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 
 // Classes of the stand-in, and the host classes plug-ins name by number.
 inline constexpr ClassID kUtilsBoss{0xF0000001};          // holds the utility interfaces, host and add-ins
@@ -73,16 +172,109 @@ inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page 
 inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
 inline constexpr ClassID kTextAttrBaseBoss{0xF000000C};   // base of character attribute classes (host/text)
 inline constexpr ClassID kCellAttrBaseBoss{0xF000000D};   // base of table-cell attribute classes (host/text)
+inline constexpr ClassID kSpreadBoss{0xF000000E};         // a spread of a document (host/layout)
+inline constexpr ClassID kMasterSpreadBoss{0xF000000F};   // a master spread; derives from kSpreadBoss
+inline constexpr ClassID kSpreadLayerBoss{0xF0000010};    // a spread's layer: its pages' layer or a document layer's part
+inline constexpr ClassID kDocumentLayerBoss{0xF0000011};  // a document layer
+inline constexpr ClassID kPageBoss{0xF0000012};           // a page of a spread or master spread
+inline constexpr ClassID kGroupItemBoss{0xF0000013};      // a group of page items
+inline constexpr ClassID kImageItemBoss{0xF0000014};      // a placed image (the content of a graphic frame)
+inline constexpr ClassID kOtherGraphicItemBoss{0xF0000015};  // a placed graphic that is no image
+inline constexpr ClassID kMultiColumnItemBoss{0xF0000016};   // the column item a text frame holds
+inline constexpr ClassID kDeletePageItemCmdBoss{0xF0000017}; // deletes page items and what is below them
+inline constexpr ClassID kNewPageItemCmdBoss{0xF0000018};    // makes a frame, shape or line (path utility)
+inline constexpr ClassID kLanguageBoss{0xF0000020};          // a language of a workspace's language list (host/text)
+inline constexpr ClassID kFontFamilyBoss{0xF0000021};        // a font family of a workspace's font list
+inline constexpr ClassID kFontFaceBoss{0xF0000022};          // a face of a font family (no database)
+inline constexpr ClassID kStrokeStyleBoss{0xF0000023};       // base of the stroke style classes (the type classes)
+inline constexpr ClassID kSolidStrokeStyleBoss{0xF0000024};  // a solid stroke style
+inline constexpr ClassID kDashedStrokeStyleBoss{0xF0000025}; // a dashed stroke style
+inline constexpr ClassID kDottedStrokeStyleBoss{0xF0000026}; // a dotted stroke style
+inline constexpr ClassID kStripedStrokeStyleBoss{0xF0000027};// a striped stroke style
+inline constexpr ClassID kAddFontFamilyCmdBoss{0xF0000028};  // adds a catalogue family to a document (not undoable)
+inline constexpr ClassID kMetricsKerningBoss{0xF0000029};    // the kerning method "Metrics" (kKerningMethodService)
+inline constexpr ClassID kOpticalKerningBoss{0xF000002A};    // the kerning method "Optical"
+// Text commands plug-ins name by number.
+inline constexpr ClassID kAddLanguageCmdBoss{11528};      // copies a language into a workspace's language list
+// Layout commands plug-ins name by number.
+inline constexpr ClassID kCompoundCmdBoss{4119};          // processes its commands in order, as one
+inline constexpr ClassID kMoveToCmdBoss{11268};           // moves items' top-left corners to points
+inline constexpr ClassID kSetLockCmdBoss{11297};          // locks or unlocks items (not undoable)
+inline constexpr ClassID kSetBoundsCmdBoss{11302};        // gives items new bounds (their paths change)
+inline constexpr ClassID kSetMatrixCmdBoss{11303};        // gives items a new inner-to-parent matrix
+inline constexpr ClassID kResizeItemsCmdBoss{11304};      // gives items a new width and height
+inline constexpr ClassID kCenterContentCmdBoss{11308};    // centres contents in their frames
+inline constexpr ClassID kTransformItemsCmdBoss{11332};   // applies a matrix to items
+inline constexpr ClassID kSetPageItemNameCmdBoss{11390};  // names items
+
+// Classes of the text model, attributes and styles (host/text). The strand classes and the
+// owned-item placeholders are the host's numbers; the rest are the stand-in's.
+inline constexpr ClassID kOwnedItemStrandBoss{0x208};     // a story's owned-item strand
+inline constexpr ClassID kTextStrandBoss{0x234};          // a story's text strand
+inline constexpr ClassID kCharAttrStrandBoss{0x235};      // a story's character attribute strand
+inline constexpr ClassID kParaAttrStrandBoss{0x236};      // a story's paragraph attribute strand
+inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (placeholder)
+inline constexpr ClassID kTableFrameBoss{0xB651};         // a table frame owned at a U+0016 (placeholder)
+inline constexpr ClassID kHyperlinkTextMarkerBoss{0x1353C};  // a hyperlink marker owned at a U+FEFF (placeholder)
+inline constexpr ClassID kTextStoryBoss{0xF0000700};      // a story: text model, strands, subject
+inline constexpr ClassID kTextBlockBoss{0xF0000701};      // a block of a story's text
+inline constexpr ClassID kRunBlockBoss{0xF0000702};       // a block of a strand's runs
+inline constexpr ClassID kStyleBoss{0xF0000703};          // a paragraph or character style
+inline constexpr ClassID kStyleGroupBoss{0xF0000704};     // a group of styles (a tree's root group too)
+inline constexpr ClassID kOwnedTextSpanBoss{0xF0000705};  // a span of text an object owns (made on request)
+inline constexpr ClassID kInsertTextCmdBoss{0xF0000710};  // inserts text (ITextModelCmds op 6)
+inline constexpr ClassID kDeleteTextCmdBoss{0xF0000711};  // deletes text (op 8)
+inline constexpr ClassID kReplaceTextCmdBoss{0xF0000712}; // replaces text (op 10)
+inline constexpr ClassID kApplyTextAttrCmdBoss{0xF0000713};   // merges attributes into runs (op 14)
+inline constexpr ClassID kApplyTextStyleCmdBoss{0xF0000714};  // applies a style to runs (op 15)
+inline constexpr ClassID kClearTextAttrCmdBoss{0xF0000715};   // removes attribute classes from runs (op 17)
+// Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
+inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
+inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
+inline constexpr ClassID kTextAttrHorizontalScaleBoss{0x1B06};     // real, 0.01-10
+inline constexpr ClassID kTextAttrKerningMethodBoss{0x1B07};       // ClassID of a kerning service
+inline constexpr ClassID kTextAttrTrackingBoss{0x1B0B};            // real, -5-50 (1e8 auto)
+inline constexpr ClassID kTextAttrCapitalizationBoss{0x1B11};      // enumeration
+inline constexpr ClassID kTextAttrKerningBoss{0x1B13};             // real, -5-50 (1e8 auto)
+inline constexpr ClassID kTextAttrVerticalScaleBoss{0x1B15};       // real, 0.01-10
+inline constexpr ClassID kTextAttrLeadingBoss{0x1B1B};             // real, -1-5000 (-1 auto)
+inline constexpr ClassID kTextAttrLanguageBoss{0x1B1D};            // UID of a language
+inline constexpr ClassID kTextAttrTabStopsBoss{6953};              // tab-stop table (paragraph)
+inline constexpr ClassID kTextAttrUnderlineBoss{0x1B2A};           // on/off toggle
+inline constexpr ClassID kTextAttrFontFamilyBoss{0x1B2B};          // UID of a font family
+inline constexpr ClassID kTextAttrFigureStyleBoss{0x1B2C};         // figure style
+inline constexpr ClassID kTextAttrPositionBoss{0x1B3C};            // position (superscript ...)
+inline constexpr ClassID kTextAttrStrikethroughBoss{0x1B3D};       // boolean
+inline constexpr ClassID kTextAttrOrdinalBoss{0x1B6C};             // boolean (ordn)
+inline constexpr ClassID kTextAttrFractionBoss{0x1B6D};            // boolean (frac)
+inline constexpr ClassID kTextAttrDiscretionaryLigaturesBoss{0x1B6E};  // boolean (dlig)
+inline constexpr ClassID kTextAttrTitlingBoss{0x1B6F};             // boolean (titl)
+inline constexpr ClassID kTextAttrStylisticAlternateBoss{0x1B7A};  // 16-bit on/off (salt)
+inline constexpr ClassID kTextAttrAlignmentBoss{7038};             // enumeration (paragraph)
+inline constexpr ClassID kTextAttrPositionalFormBoss{0x1B81};      // positional form
+inline constexpr ClassID kTextAttrMarkPositioningBoss{0x1B82};     // boolean (mark)
+inline constexpr ClassID kTextAttrLocalizedFormsBoss{0x1B84};      // boolean (locl)
+inline constexpr ClassID kTextAttrSlashedZeroBoss{0x1B88};         // boolean (zero)
+inline constexpr ClassID kTextAttrStylisticSetsBoss{0x1B89};       // 32-bit mask of stylistic sets
+inline constexpr ClassID kTextAttrHistoricalFormsBoss{0x1B8A};     // boolean (hist)
+inline constexpr ClassID kTextAttrContextualAlternatesBoss{0x1B8C};// boolean (calt)
+inline constexpr ClassID kTextAttrSwashBoss{0x1BCA};               // boolean (swsh)
+inline constexpr ClassID kTextAttrItalicFormsBoss{0x4296};         // boolean (ital)
 
 // Protocols.
 inline constexpr PMIID kDocListProtocol{3585};            // the application's document list changed
 inline constexpr PMIID kDocDrawingProtocol{580};          // a document's drawing changed: its views redraw
+inline constexpr PMIID kDocCommandProtocol{4114};         // before- and after-notifications of commands on a document
+inline constexpr PMIID kDocPageItemProtocol{11306};       // a layout command changed page items of the document
+// (Page items announce layout commands on kIID_IPAGEITEMADORNMENTLIST, protocol 11301.)
 
 // Changes (ClassIDs broadcast by subjects).
 inline constexpr ClassID kDocAddedMessage{0xF0000401};    // a document joined the document list
 inline constexpr ClassID kDocRemovedMessage{0xF0000402};  // a document left the document list
 inline constexpr ClassID kUndoMessage{0xF0000403};        // an object was restored by undo or roll-back
 inline constexpr ClassID kRedoMessage{0xF0000404};        // an object was restored by redo
+inline constexpr ClassID kBeforeDoMessage{4101};          // a command on the document is about to be done
+inline constexpr ClassID kAfterDoMessage{4102};           // a command on the document was done, or failed and rolled back
 
 // Services and signals.
 inline constexpr ServiceID kDocSignalResponderService{3599};       // the responder service of document signals
@@ -92,6 +284,7 @@ inline constexpr ServiceID kAfterSaveAsDocSignal{0xF0000301};      // a document
 inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document was closed
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
+inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
 
 // Host implementations that plug-in class definitions may name.
 inline constexpr ImplementationID kSubjectImpl{0xF0000201};                // ISubject
@@ -118,16 +311,138 @@ inline constexpr ImplementationID kHostErrorStringServiceImpl{0xF000021A}; // th
 inline constexpr ImplementationID kClassIDDataImpl{0xF000021B};            // IClassIDData
 inline constexpr ImplementationID kDocFileRecordImpl{0xF000021C};          // IDocFileRecord
 inline constexpr ImplementationID kSaveAsDocResponderProviderImpl{0xF000021D}; // provider of a saved-as responder
+inline constexpr ImplementationID kStatusAndProgressImpl{0xF000021E};      // IStatusAndProgress
 // Host implementations of host/layout.
 inline constexpr ImplementationID kPersistAdornmentListImpl{0xF0000500};   // IPageItemAdornmentList, persistent
 inline constexpr ImplementationID kAddPageItemAdornmentCmdImpl{0xF0000501};
 inline constexpr ImplementationID kRemovePageItemAdornmentCmdImpl{0xF0000502};
+inline constexpr ImplementationID kPersistSpreadListImpl{0xF0000503};      // ISpreadList, persistent
+inline constexpr ImplementationID kPersistMasterSpreadListImpl{0xF0000504};// IMasterSpreadList, persistent
+inline constexpr ImplementationID kPersistLayerListImpl{0xF0000505};       // ILayerList, persistent
+inline constexpr ImplementationID kPageListImpl{0xF0000506};               // IPageList (from the spreads)
+inline constexpr ImplementationID kPageListIndexImpl{0xF0000507};          // IPageListIndex
+inline constexpr ImplementationID kPersistDocumentLayerImpl{0xF0000508};   // IDocumentLayer, persistent
+inline constexpr ImplementationID kPersistSpreadLayerImpl{0xF0000509};     // ISpreadLayer, persistent
+inline constexpr ImplementationID kPersistMasterSpreadImpl{0xF000050A};    // IMasterSpread, persistent
+inline constexpr ImplementationID kSpreadPageListImpl{0xF000050B};         // ISpreadPageList (from the hierarchy)
+inline constexpr ImplementationID kPersistHierarchyImpl{0xF000050C};       // IHierarchy, persistent
+inline constexpr ImplementationID kPersistTransformImpl{0xF000050D};       // ITransform, persistent
+inline constexpr ImplementationID kIdentityTransformImpl{0xF000050E};      // ITransform of spreads and layers
+inline constexpr ImplementationID kSpreadGeometryImpl{0xF000050F};         // IGeometry of spreads
+inline constexpr ImplementationID kPersistPageGeometryImpl{0xF0000510};    // IGeometry of pages, persistent
+inline constexpr ImplementationID kPageItemGeometryImpl{0xF0000511};       // IGeometry of page items (from their data)
+inline constexpr ImplementationID kPersistGraphicBoundsImpl{0xF0000512};   // IGeometry of other graphics, persistent
+inline constexpr ImplementationID kPersistAppliedMasterImpl{0xF0000513};   // IAppliedMaster, persistent
+inline constexpr ImplementationID kPersistOverrideListImpl{0xF0000514};    // IMasterOverrideList, persistent
+inline constexpr ImplementationID kPersistPageNameImpl{0xF0000515};        // IPageNameData, persistent
+inline constexpr ImplementationID kPersistFrameDataImpl{0xF0000516};       // IFrameData, persistent
+inline constexpr ImplementationID kPersistPathGeometryImpl{0xF0000517};    // IPathGeometry, persistent
+inline constexpr ImplementationID kPersistImageGeometryImpl{0xF0000518};   // IImageGeometry, persistent
+inline constexpr ImplementationID kPersistImageAttributesImpl{0xF0000519}; // IImageAttributes, persistent
+inline constexpr ImplementationID kPersistItemNameImpl{0xF000051A};        // IPageItemName, persistent
+inline constexpr ImplementationID kPersistLabelDataImpl{0xF000051B};       // ILabelData, persistent
+inline constexpr ImplementationID kPersistItemLockImpl{0xF000051C};        // IItemLockData, persistent
+inline constexpr ImplementationID kPersistReferencedItemImpl{0xF000051D};  // IReferencedItem, persistent
+inline constexpr ImplementationID kPersistTextColumnsImpl{0xF000051E};     // ITextColumns, persistent
+inline constexpr ImplementationID kLabelOwnerImpl{0xF000051F};             // ILabelOwner of column items: their frame
+inline constexpr ImplementationID kPageItemDeletionImpl{0xF0000520};       // IPageItemDeletion
+inline constexpr ImplementationID kLayoutUtilsImpl{0xF0000521};            // ILayoutUtils
+inline constexpr ImplementationID kPageItemUtilsImpl{0xF0000522};          // IPageItemUtils
+inline constexpr ImplementationID kPathUtilsImpl{0xF0000523};              // IPathUtils
+inline constexpr ImplementationID kFrontDocumentUtilsImpl{0xF0000524};     // IFrontDocumentUtils
+inline constexpr ImplementationID kPointListDataImpl{0xF0000525};          // IPointListData
+inline constexpr ImplementationID kCompoundCmdDataImpl{0xF0000526};        // ICompoundCmdData
+inline constexpr ImplementationID kSetMatrixCmdDataImpl{0xF0000527};       // ISetMatrixCmdData
+inline constexpr ImplementationID kResizeCmdDataImpl{0xF0000528};          // IResizeCmdData
+inline constexpr ImplementationID kSetBoundsCmdDataImpl{0xF0000529};       // ISetBoundsCmdData
+inline constexpr ImplementationID kTransformCmdDataImpl{0xF000052A};       // ITransformCmdData
+inline constexpr ImplementationID kNewPageItemCmdDataImpl{0xF000052B};     // the data of kNewPageItemCmdBoss
+inline constexpr ImplementationID kTransformItemsCmdImpl{0xF0000530};
+inline constexpr ImplementationID kSetBoundsCmdImpl{0xF0000531};
+inline constexpr ImplementationID kResizeItemsCmdImpl{0xF0000532};
+inline constexpr ImplementationID kMoveToCmdImpl{0xF0000533};
+inline constexpr ImplementationID kSetMatrixCmdImpl{0xF0000534};
+inline constexpr ImplementationID kCenterContentCmdImpl{0xF0000535};
+inline constexpr ImplementationID kCompoundCmdImpl{0xF0000536};
+inline constexpr ImplementationID kSetLockCmdImpl{0xF0000537};
+inline constexpr ImplementationID kDeletePageItemCmdImpl{0xF0000538};
+inline constexpr ImplementationID kSetPageItemNameCmdImpl{0xF0000539};
+inline constexpr ImplementationID kNewPageItemCmdImpl{0xF000053A};
 // Host implementations of host/text.
 inline constexpr ImplementationID kColorDataImpl{0xF0000600};              // IColorData
 inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IColorData, persistent
 inline constexpr ImplementationID kPersistSwatchListImpl{0xF0000602};      // ISwatchList, persistent
 inline constexpr ImplementationID kCreateColorSwatchCmdImpl{0xF0000603};
 inline constexpr ImplementationID kColorUtilsImpl{0xF0000604};             // IColorUtils
+inline constexpr ImplementationID kSwatchDataImpl{0xF0000610};             // ISwatchData (on the create-swatch command)
+inline constexpr ImplementationID kPersistSwatchDataImpl{0xF0000611};      // ISwatchData, persistent
+inline constexpr ImplementationID kSwatchUtilsImpl{0xF0000612};            // ISwatchUtils
+inline constexpr ImplementationID kFontMgrImpl{0xF0000613};                // IFontMgr of the session and documents
+inline constexpr ImplementationID kPersistFontFamilyImpl{0xF0000614};      // IFontFamily, persistent
+inline constexpr ImplementationID kFontFaceImpl{0xF0000615};               // IFontFace
+inline constexpr ImplementationID kPersistDocFontListImpl{0xF0000616};     // IDocFontList, persistent
+inline constexpr ImplementationID kAddFontFamilyCmdImpl{0xF0000617};
+inline constexpr ImplementationID kStrokeStyleUtilsImpl{0xF0000618};       // IStrokeStyleUtils
+inline constexpr ImplementationID kPersistStrokeStyleTableImpl{0xF0000619};// IStrokeStyleTable, persistent
+inline constexpr ImplementationID kPersistStrokeStyleInfoImpl{0xF000061A}; // IStrokeStyleInfo, persistent
+inline constexpr ImplementationID kLanguageDataImpl{0xF000061B};           // ILanguage (on the add-language command)
+inline constexpr ImplementationID kPersistLanguageImpl{0xF000061C};        // ILanguage, persistent
+inline constexpr ImplementationID kPersistLanguageListImpl{0xF000061D};    // ILanguageList, persistent
+inline constexpr ImplementationID kAddLanguageCmdImpl{0xF000061E};
+inline constexpr ImplementationID kMetricsKerningProviderImpl{0xF000061F}; // provider of kKerningMethodService
+inline constexpr ImplementationID kOpticalKerningProviderImpl{0xF0000620}; // provider of kKerningMethodService
+// Host implementations of the text model, attributes and styles (host/text).
+inline constexpr ImplementationID kTextAttrKindImpl{0xF0000700};           // ITextAttrKind of attributes
+inline constexpr ImplementationID kPMPersistImpl{0xF0000701};              // IPMPersist of attributes
+inline constexpr ImplementationID kTextAttrUIDImpl{0xF0000702};            // the value implementations, persistent
+inline constexpr ImplementationID kTextAttrBooleanImpl{0xF0000703};
+inline constexpr ImplementationID kTextAttrClassIDImpl{0xF0000704};
+inline constexpr ImplementationID kTextAttrInt32Impl{0xF0000705};
+inline constexpr ImplementationID kTextAttrTabStopsImpl{0xF0000706};
+inline constexpr ImplementationID kTextAttrRealNumberImpl{0xF0000707};
+inline constexpr ImplementationID kTextAttrInt16Impl{0xF0000708};
+inline constexpr ImplementationID kTextAttrUInt32Impl{0xF0000709};
+inline constexpr ImplementationID kTextAttrEnumImpl{0xF000070A};
+inline constexpr ImplementationID kTextAttrStringImpl{0xF000070B};
+inline constexpr ImplementationID kTextAttrIntValueImpl{0xF000070C};
+inline constexpr ImplementationID kTextAttrPositionImpl{0xF000070D};
+inline constexpr ImplementationID kTextAttrToggleImpl{0xF000070E};
+inline constexpr ImplementationID kTextAttrTwoStateImpl{0xF000070F};
+inline constexpr ImplementationID kTextAttrChoiceImpl{0xF0000710};
+inline constexpr ImplementationID kTextAttrFigureStyleImpl{0xF0000711};
+inline constexpr ImplementationID kTextAttrPositionalFormImpl{0xF0000712};
+inline constexpr ImplementationID kTextAttrStrokeTypeImpl{0xF0000713};
+inline constexpr ImplementationID kTextAttrOnOffImpl{0xF0000714};
+inline constexpr ImplementationID kPersistStyleImpl{0xF0000720};           // ITextStyle, persistent
+inline constexpr ImplementationID kStyleAttributesImpl{0xF0000721};        // IStyleAttributes
+inline constexpr ImplementationID kStyleInfoImpl{0xF0000722};              // IStyleInfo of styles
+inline constexpr ImplementationID kPersistStyleGroupImpl{0xF0000723};      // IStyleGroup, persistent
+inline constexpr ImplementationID kGroupStyleInfoImpl{0xF0000724};         // IStyleInfo of groups
+inline constexpr ImplementationID kPersistParaStyleTreeImpl{0xF0000725};   // IStyleTree (51724), persistent
+inline constexpr ImplementationID kPersistCharStyleTreeImpl{0xF0000726};   // IStyleTree (51725), persistent
+inline constexpr ImplementationID kStyleResolverImpl{0xF0000727};          // IStyleResolver
+inline constexpr ImplementationID kPersistStoryListImpl{0xF0000730};       // IStoryList, persistent
+inline constexpr ImplementationID kPersistTextModelImpl{0xF0000731};       // ITextModel, persistent
+inline constexpr ImplementationID kTextFocusListImpl{0xF0000732};          // ITextFocusList
+inline constexpr ImplementationID kParagraphAccessImpl{0xF0000733};        // IParagraphAccess
+inline constexpr ImplementationID kTextModelCmdsImpl{0xF0000734};          // ITextModelCmds
+inline constexpr ImplementationID kPersistTextStrandImpl{0xF0000735};      // ITextStrand, persistent
+inline constexpr ImplementationID kPersistAttributeStrandImpl{0xF0000736}; // IAttributeStrand, persistent
+inline constexpr ImplementationID kPersistOwnedItemStrandImpl{0xF0000737}; // IOwnedItemStrand, persistent
+inline constexpr ImplementationID kPersistTextBlockImpl{0xF0000738};       // a text block, persistent
+inline constexpr ImplementationID kPersistRunBlockImpl{0xF0000739};        // a run block, persistent
+inline constexpr ImplementationID kOwnedTextSpanImpl{0xF000073A};          // IOwnedTextSpan
+inline constexpr ImplementationID kOwnedTextSpanFlagImpl{0xF000073B};      // IOwnedTextSpanFlag
+inline constexpr ImplementationID kTextUtilsImpl{0xF0000740};              // ITextUtils
+inline constexpr ImplementationID kOwnedTextUtilsImpl{0xF0000741};         // IOwnedTextUtils
+inline constexpr ImplementationID kTextAttributeUtilsImpl{0xF0000742};     // ITextAttributeUtils
+inline constexpr ImplementationID kTextCmdDataImpl{0xF0000743};            // ITextCmdData
+inline constexpr ImplementationID kInsertTextCmdImpl{0xF0000750};
+inline constexpr ImplementationID kDeleteTextCmdImpl{0xF0000751};
+inline constexpr ImplementationID kReplaceTextCmdImpl{0xF0000752};
+inline constexpr ImplementationID kApplyTextAttrCmdImpl{0xF0000753};
+inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
+inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 

@@ -42,8 +42,13 @@ using PluginID = TypedId<PluginIDTag>;
 
 struct ErrorCodeTag {};
 struct UIDTag {};
-using ErrorCode = TypedId<ErrorCodeTag>;
 using UID = TypedId<UIDTag>;
+
+// An error code is a result: the compiler refuses a call whose code is dropped.
+class [[nodiscard]] ErrorCode : public TypedId<ErrorCodeTag> {
+public:
+    using TypedId::TypedId;
+};
 
 // A type of the host's file type registry.
 struct FileTypeInfoIDTag {};
@@ -52,6 +57,11 @@ using FileTypeInfoID = TypedId<FileTypeInfoIDTag>;
 inline constexpr ErrorCode kSuccess{0};
 inline constexpr ErrorCode kFailure{1};
 inline constexpr UID kInvalidUID{0};
+
+// The identity of one table cell; kInvalidGridID names none.
+struct GridIDTag {};
+using GridID = TypedId<GridIDTag>;
+inline constexpr GridID kInvalidGridID{0};
 
 inline constexpr ClassID kInvalidClass{0};
 inline constexpr PMIID kInvalidInterfaceID{0};

@@ -69,9 +69,9 @@ public:
 
     // Registration. Each returns false, with a reason in LastError(), when the definition
     // conflicts with what is registered; nothing is changed then.
-    bool RegisterImplementation(PluginID owner, const ImplementationRecord& record);
-    bool RegisterClass(PluginID owner, const ClassDefinition& def);
-    bool RegisterAddIn(PluginID owner, const AddInDefinition& def);
+    [[nodiscard]] bool RegisterImplementation(PluginID owner, const ImplementationRecord& record);
+    [[nodiscard]] bool RegisterClass(PluginID owner, const ClassDefinition& def);
+    [[nodiscard]] bool RegisterAddIn(PluginID owner, const AddInDefinition& def);
     // Forgets every implementation, class and add-in of a plug-in.
     void UnregisterPlugin(PluginID owner);
     const std::string& LastError() const { return lastError_; }

@@ -54,7 +54,7 @@ public:
     virtual const PluginResources& GetResources() const = 0;
     // Hands every registration record, in list order, to the object model under the plug-in's
     // ID. Returns false at the first record the model refuses.
-    virtual bool RegisterImplementations(ObjectModel& model) = 0;
+    [[nodiscard]] virtual bool RegisterImplementations(ObjectModel& model) = 0;
     virtual void SetPluginID(PluginID id) = 0;
     virtual PluginID GetPluginID() const = 0;
 

@@ -14,7 +14,7 @@ public:
     bool Load() override { return true; }
     bool Unload() override { return true; }
     const PluginResources& GetResources() const override { return resources_(); }
-    bool RegisterImplementations(ObjectModel& model) override;
+    [[nodiscard]] bool RegisterImplementations(ObjectModel& model) override;
     void SetPluginID(PluginID id) override { id_ = id; }
     PluginID GetPluginID() const override { return id_; }
 

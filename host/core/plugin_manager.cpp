@@ -12,6 +12,16 @@
 
 namespace {
 
+// Under the sanitizers a closed module stays mapped: at exit the leak checker walks every
+// thread's dynamic TLS, and the one of gcc 12 follows the stale entries a module closed with
+// dlclose leaves behind and crashes in its tracer. Unloading still unregisters everything and
+// runs the plug-in's own unload; only the unmapping is left to the process's end.
+#ifdef VC_MODULES_STAY_MAPPED
+constexpr int kModuleOpenFlags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+#else
+constexpr int kModuleOpenFlags = RTLD_NOW | RTLD_LOCAL;
+#endif
+
 std::string Hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", v);
@@ -32,7 +42,7 @@ const PluginRecord& PluginManager::LoadModule(const std::string& path) {
     PluginRecord& rec = plugins_.emplace_back();
     rec.path = path;
     rec.name = std::filesystem::path(path).stem().string();
-    rec.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    rec.handle = dlopen(path.c_str(), kModuleOpenFlags);
     if (rec.handle == nullptr) {
         const char* why = dlerror();
         rec.error = why ? why : "cannot open the module";

@@ -20,6 +20,12 @@ std::size_t MemoryXferBytes::Read(void* buffer, std::size_t count) {
 
 std::size_t MemoryXferBytes::Write(const void* bytes, std::size_t count) {
     if (count == 0) return 0;
+    // Writing at the end, the usual case, appends.
+    if (pos_ == bytes_.size()) {
+        bytes_.append(static_cast<const char*>(bytes), count);
+        pos_ += count;
+        return count;
+    }
     if (pos_ > bytes_.size()) bytes_.resize(pos_, '\0');
     const std::size_t overlap = std::min(count, bytes_.size() - pos_);
     bytes_.replace(pos_, overlap, static_cast<const char*>(bytes), count);

@@ -30,7 +30,7 @@ enum SeekMode : int32_t {
 };
 
 // Stream states.
-enum StreamState : int16_t {
+enum [[nodiscard]] StreamState : int16_t {
     kStreamStateGood = 0,
     kStreamStateEOF = 1,
     kStreamStateFailure = 2,

@@ -142,20 +142,40 @@ void PMString::SetUTF8String(std::string_view utf8) { text_ = host_text::Utf8ToU
 
 std::string PMString::GetUTF8String() const { return host_text::Utf16ToUtf8(text_); }
 
+namespace {
+
+// The case folding of the host's comparisons: ASCII and Latin-1 capitals.
+char16_t FoldCase(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+// The first position (below n) where the two differ, or n.
+std::size_t FirstDifference(std::u16string_view a, std::u16string_view b, std::size_t n, bool caseSensitive) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (caseSensitive ? a[i] != b[i] : FoldCase(a[i]) != FoldCase(b[i])) return i;
+    return n;
+}
+
+}  // namespace
+
 int PMString::Compare(bool caseSensitive, const PMString& other) const {
-    auto fold = [caseSensitive](char16_t c) -> char16_t {
-        if (caseSensitive) return c;
-        if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-        return c;
-    };
     const std::size_t n = std::min(text_.size(), other.text_.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t a = fold(text_[i]), b = fold(other.text_[i]);
-        if (a != b) return a < b ? -1 : 1;
+    const std::size_t i = FirstDifference(text_, other.text_, n, caseSensitive);
+    if (i < n) {
+        const char16_t a = caseSensitive ? text_[i] : FoldCase(text_[i]);
+        const char16_t b = caseSensitive ? other.text_[i] : FoldCase(other.text_[i]);
+        return a < b ? -1 : 1;
     }
     if (text_.size() == other.text_.size()) return 0;
     return text_.size() < other.text_.size() ? -1 : 1;
+}
+
+bool PMString::IsEqual(const PMString& other, bool caseSensitive, bool shorterLengthOnly) const {
+    if (!shorterLengthOnly && text_.size() != other.text_.size()) return false;
+    const std::size_t n = std::min(text_.size(), other.text_.size());
+    return FirstDifference(text_, other.text_, n, caseSensitive) == n;
 }
 
 WideString::WideString(std::string_view utf8) : text_(host_text::Utf8ToUtf16(utf8)) {}

@@ -51,6 +51,10 @@ public:
 
     // 0 when equal, negative when this sorts first; case-insensitive compares fold simple case.
     int Compare(bool caseSensitive, const PMString& other) const;
+    // Equal units (folded as Compare folds them when not case-sensitive); with
+    // shorterLengthOnly only the first min(size, other.size) units count, so a string equals
+    // every string it begins, and the empty string every string.
+    bool IsEqual(const PMString& other, bool caseSensitive = true, bool shorterLengthOnly = false) const;
 
     // Replaces a translatable string by its entry in the host's string tables, which makes
     // it not translatable; true when it did. A key without an entry stands for itself.

@@ -27,7 +27,7 @@ std::size_t ProgressRecorder::Add(ProgressRecord record) {
 BaseProgressBar::BaseProgressBar(const PMString& title, int32_t minimum, int32_t maximum, bool allowCancel)
     : record_(kNoRecord), position_(minimum) {
     if (Host* host = Host::Current())
-        record_ = host->Progress().Add(ProgressRecord{Translated(title), minimum, maximum, allowCancel, {}, {}});
+        record_ = host->Progress().Add(ProgressRecord{Translated(title), minimum, maximum, allowCancel, {}, {}, {}});
 }
 
 BaseProgressBar::~BaseProgressBar() {
@@ -51,13 +51,32 @@ void BaseProgressBar::SetPosition(int32_t position) {
     ProgressRecord* rec = RecordOf(record_);
     if (rec == nullptr) return;
     rec->positions.push_back(position);
-    const std::optional<int32_t> cancelAt = Host::Current()->Progress().CancelPosition();
-    if (cancelAt && position >= *cancelAt && !cancelled_) {
-        cancelled_ = true;
-        rec->cancelled = true;
-    }
+    Updated(position);
 }
 
 void BaseProgressBar::SetTaskText(const PMString& text, int32_t) {
     if (ProgressRecord* rec = RecordOf(record_)) rec->taskTexts.push_back(Translated(text));
+}
+
+IProgressBarControl* BaseProgressBar::GetProgressControl() {
+    return RecordOf(record_) != nullptr ? &control_ : nullptr;
+}
+
+void BaseProgressBar::Control::SetSecondText(const PMString& text, int32_t, int32_t) {
+    ProgressRecord* rec = RecordOf(bar_.record_);
+    if (rec == nullptr) return;
+    rec->secondTexts.push_back(Translated(text));
+    bar_.Updated(bar_.position_);
+}
+
+void BaseProgressBar::Updated(int32_t position) {
+    ProgressRecord* rec = RecordOf(record_);
+    ++rec->updates;
+    const ProgressRecorder& recorder = Host::Current()->Progress();
+    const std::optional<int32_t> cancelAt = recorder.CancelPosition();
+    const std::optional<int32_t> cancelAtUpdate = recorder.CancelUpdate();
+    if (!cancelled_ && ((cancelAt && position >= *cancelAt) || (cancelAtUpdate && rec->updates >= *cancelAtUpdate))) {
+        cancelled_ = true;
+        rec->cancelled = true;
+    }
 }

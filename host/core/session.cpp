@@ -8,6 +8,7 @@
 #include "host/core/host.h"
 #include "host/core/pm_stream.h"
 #include "host/core/service.h"
+#include "host/core/status_and_progress.h"
 #include "host/core/subject.h"
 
 namespace {
@@ -76,6 +77,10 @@ public:
     IDocumentList* QueryDocumentList() const override {
         return static_cast<IDocumentList*>(QueryInterface(IDocumentList::kIID));
     }
+    PMString GetApplicationVersion() const override {
+        Host* host = Host::Current();
+        return host != nullptr ? host->ApplicationVersion() : PMString();
+    }
 };
 
 class DocumentList final : public CPMUnknown<IDocumentList> {
@@ -137,6 +142,7 @@ const HostClassLink gClasses[] = {
                                   kInvalidClass,
                                   {{IApplication::kIID, kApplicationImpl},
                                    {IDocumentList::kIID, kDocumentListImpl},
+                                   {IStatusAndProgress::kIID, kStatusAndProgressImpl},
                                    {ISubject::kIID, kSubjectImpl}},
                                   "kAppBoss"}},
     HostClassLink{ClassDefinition{kSessionBoss,
@@ -187,6 +193,19 @@ UIDRef GetSessionWorkspaceRef() {
 IDataBase* GetSessionDataBase() {
     Session* s = TheSession();
     return s ? s->SessionDataBase() : nullptr;
+}
+
+namespace {
+
+std::vector<NewDocumentStep>& NewDocumentSteps() {
+    static std::vector<NewDocumentStep> steps;
+    return steps;
+}
+
+}  // namespace
+
+void AddNewDocumentStep(NewDocumentStep step) {
+    if (step != nullptr) NewDocumentSteps().push_back(step);
 }
 
 Session::Session(ObjectModel& model, CommandProcessor& commands, ServiceRegistry& services)
@@ -241,6 +260,7 @@ DataBase* Session::NewDocument(const PMString& name) {
         doc->SetDocWorkSpace(workspace);
         doc->SetName(name);
     }
+    for (NewDocumentStep step : NewDocumentSteps()) step(db.get());
     db->SetModified(false);
     db->SetRecorder(&commands_);
     DataBase* raw = Adopt(std::move(db));
@@ -292,5 +312,6 @@ ErrorCode Session::CloseDocument(IDataBase* db) {
 }
 
 void Session::CloseAllDocuments() {
+    // Each document is in the list, and CloseDocument fails only for one that is not.
     while (!documents_.empty()) (void)CloseDocument(documents_.back().get());
 }

@@ -53,6 +53,9 @@ class IApplication : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IAPPLICATION;
     virtual IDocumentList* QueryDocumentList() const = 0;
+    // Operation 10: the application's version text, not translatable ("21.0" unless a test
+    // set another with Host::SetApplicationVersion).
+    virtual PMString GetApplicationVersion() const = 0;
 };
 
 class ISession : public IPMUnknown {
@@ -75,6 +78,12 @@ ISession* GetExecutionContextSession();
 // The session workspace and the session database; null ones when no host runs.
 UIDRef GetSessionWorkspaceRef();
 IDataBase* GetSessionDataBase();
+
+// A step of making a new document that a host library adds while it loads (the built-in
+// swatches of its workspace ...). Steps run in the order added, after the workspace is made
+// and before anything is recorded, so what they make is part of the new document.
+using NewDocumentStep = void (*)(IDataBase* db);
+void AddNewDocumentStep(NewDocumentStep step);
 
 // The host side.
 class Session {

@@ -19,8 +19,9 @@ constexpr char16_t kHigh1252[32] = {
 const std::u16string* StringTables::Find(std::u16string_view key) {
     Host* host = Host::Current();
     if (host == nullptr) return nullptr;
-    if (generation_ != host->Model().Generation()) {
+    if (generation_ != host->Model().Generation() || pluginEvents_ != host->Plugins().Journal().size()) {
         generation_ = host->Model().Generation();
+        pluginEvents_ = host->Plugins().Journal().size();
         index_.clear();
         for (const PluginRecord& rec : host->Plugins().Plugins()) {
             if (rec.state != PluginState::kLoaded || rec.plugin == nullptr) continue;

@@ -51,5 +51,7 @@ public:
 
 private:
     uint64_t generation_ = ~uint64_t{0};
+    // Plug-ins that register nothing still bring their tables: loads count too.
+    std::size_t pluginEvents_ = ~std::size_t{0};
     std::unordered_map<std::u16string, std::u16string> index_;
 };

@@ -121,3 +121,5 @@ std::string URI::GetURI() const {
     std::u16string wide(GetURIW().View());
     return host_text::Utf16ToUtf8(Encode(wide, [](char16_t c) { return c < 0x80; }, false));
 }
+
+WideString URICommonUtils::URIEncodingToWideString(std::string_view text) { return WideString(Decode(text)); }

@@ -43,3 +43,11 @@ public:
 private:
     std::array<std::u16string, 5> components_;
 };
+
+class URICommonUtils {
+public:
+    // URL text as a reader sees it: each %XX escape becomes its byte, the bytes are read as
+    // UTF-8 (ill-formed sequences become U+FFFD), and a % without two hexadecimal digits stays.
+    // Nothing else changes (a + stays a +).
+    static WideString URIEncodingToWideString(std::string_view text);
+};

@@ -11,6 +11,21 @@ double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 }  // namespace
 
+PMPoint PMRect::GetPoint(int index) const {
+    const PMPoint c = GetCenter();
+    switch (index) {
+        case 1: return {c.x, top};
+        case 2: return {right, c.y};
+        case 3: return {c.x, bottom};
+        case 4: return {left, top};
+        case 5: return {right, top};
+        case 6: return {right, bottom};
+        case 7: return {left, bottom};
+        case 8: return {left, c.y};
+        default: return c;
+    }
+}
+
 PMRect PMRect::Union(const PMRect& o) const {
     if (o.IsEmpty()) return *this;
     if (IsEmpty()) return o;

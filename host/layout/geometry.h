@@ -45,6 +45,10 @@ struct PMRect {
     PMPoint LeftTop() const { return {left, top}; }
     PMPoint RightBottom() const { return {right, bottom}; }
     PMPoint GetCenter() const { return {(left + right) / 2, (top + bottom) / 2}; }
+    // Named points of the rectangle, by index: 0 centre, 1 top centre, 2 right centre,
+    // 3 bottom centre, 4 top-left, 5 top-right, 6 bottom-right, 7 bottom-left, 8 left centre;
+    // any other index gives the centre.
+    PMPoint GetPoint(int index) const;
     bool IsEmpty() const { return !(right > left) || !(bottom > top); }
     bool Contains(const PMPoint& p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
     void MoveBy(double dx, double dy) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/core/error_utils.h"
+#include "host/text/font_catalogue.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ void HostFixture::SetUp() {
     oldTmpDir_ = GetEnv("TMPDIR");
     setenv("HOME", (sandbox_ / "home").c_str(), 1);
     setenv("TMPDIR", (sandbox_ / "tmp").c_str(), 1);
+    SetFontCatalogueFile({});
     StartFreshHost();
+    ASSERT_EQ(host_->StartProblems(), std::vector<std::string>()) << "the host did not start";
 }
 
 void HostFixture::TearDown() {
@@ -52,6 +55,7 @@ void HostFixture::TearDown() {
         EXPECT_EQ(host_->Alerts().UnansweredCount(), 0u) << "a modal alert had no answer queued";
         QuitHost();
     }
+    SetFontCatalogueFile({});
     RestoreEnv("HOME", oldHome_);
     RestoreEnv("TMPDIR", oldTmpDir_);
     std::error_code ec;
@@ -72,6 +76,14 @@ void HostFixture::QuitHost() {
 void HostFixture::RestartHost() {
     QuitHost();
     StartFreshHost();
+}
+
+std::string HostFixture::UseFontCatalogue(const std::filesystem::path& file) {
+    SetFontCatalogueFile(file);
+    RestartHost();
+    std::string problems;
+    for (const std::string& p : host_->StartProblems()) problems += (problems.empty() ? "" : "\n") + p;
+    return problems;
 }
 
 const PluginRecord& HostFixture::LoadPlugin(const std::filesystem::path& module) {

@@ -4,7 +4,8 @@
 // TMPDIR point at while the test runs) and starts a host whose clock is a FakeClock at tick
 // 0. Plug-ins load on request, by module path or linked into the test. TearDown fails the
 // test when a modal alert went unanswered or when the host's quit finds a plug-in object left
-// over, then removes the sandbox.
+// over, then removes the sandbox. Hosts read the bundled font catalogue unless a test asks for
+// another (UseFontCatalogue); a host that cannot start fails the test in SetUp.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ protected:
     // Quits the host (checking it quits cleanly) and starts a fresh one on the same clock and
     // sandbox, with no plug-in loaded.
     void RestartHost();
+    // Restarts the host with another font catalogue file (empty: the bundled one), which the
+    // hosts of this test keep; returns what stopped the new host's start, empty when it
+    // started.
+    std::string UseFontCatalogue(const std::filesystem::path& file);
 
     IDataBase* NewDocument(const char* name = "Untitled");
     // Opens a document; null with the error when it cannot be opened.
@@ -59,6 +64,8 @@ protected:
     void QueueAlertAnswer(int16_t button) { host_->Alerts().QueueAnswer(button); }
     const std::vector<ProgressRecord>& ProgressBars() { return host_->Progress().Bars(); }
     void CancelProgressAt(int32_t position) { host_->Progress().CancelAtPosition(position); }
+    void CancelProgressAtUpdate(int32_t n) { host_->Progress().CancelAtUpdate(n); }
+    StatusRecorder& StatusArea() { return host_->Status(); }
 
 private:
     void StartFreshHost();

@@ -6,9 +6,10 @@
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
-// The Win32 code for an errno value: ENOENT 2, ENOTDIR 3, EACCES/EPERM/EISDIR 5, EEXIST 80,
-// ENOSPC 112 ... (table in win_errors.cpp); values without an entry give ERROR_GEN_FAILURE.
-// Operations refine two of them: ENOENT becomes ERROR_PATH_NOT_FOUND (3) when the folder the
-// item should be in is missing, and EEXIST becomes ERROR_ALREADY_EXISTS (183) where Windows
-// reports that code.
+// The Win32 code for an errno value: ENOENT ERROR_FILE_NOT_FOUND, ENOTDIR ERROR_PATH_NOT_FOUND,
+// EACCES, EPERM and EISDIR ERROR_ACCESS_DENIED, EEXIST ERROR_FILE_EXISTS, ENOSPC
+// ERROR_DISK_FULL ... (table in win_errors.cpp); values without an entry give
+// ERROR_GEN_FAILURE. Operations refine two of them: ENOENT becomes ERROR_PATH_NOT_FOUND when
+// the folder the item should be in is missing, and EEXIST becomes ERROR_ALREADY_EXISTS where
+// Windows reports that code.
 DWORD Win32ErrorFromErrno(int err);

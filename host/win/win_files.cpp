@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host/core/file_faults.h"
+#include "host/core/out_of_memory.h"
 #include "host/core/pm_string.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
@@ -185,6 +186,15 @@ bool LockedElsewhere(int fd, off_t byte) {
     return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// Whether an open file description other than the descriptor's holds a lock that an open
+// with these bits conflicts with.
+bool ConflictsElsewhere(int fd, const ShareBits& bits) {
+    for (int i = 0; i < 3; ++i)
+        if ((bits.has[i] && LockedElsewhere(fd, kDeniesRead + i)) || (bits.denies[i] && LockedElsewhere(fd, kHasRead + i)))
+            return true;
+    return false;
+}
+
 // Takes the open's locks on the descriptor (which must be open for reading) and looks for
 // opens of other processes it conflicts with: ERROR_SUCCESS or ERROR_SHARING_VIOLATION. A file
 // system without such locks leaves the share modes to each process.
@@ -202,21 +212,20 @@ DWORD TakeShareLocks(int fd, const ShareEntry& e) {
                 return errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
         }
     }
-    for (int i = 0; i < 3; ++i)
-        if ((bits.has[i] && LockedElsewhere(fd, kDeniesRead + i)) || (bits.denies[i] && LockedElsewhere(fd, kHasRead + i)))
-            return ERROR_SHARING_VIOLATION;
-    return ERROR_SUCCESS;
+    return ConflictsElsewhere(fd, bits) ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
-// Whether another process holds the regular file open without sharing delete. The file is
-// looked at through a descriptor of its own; one that cannot be read is not looked at.
-bool DeleteRefusedElsewhere(const std::string& posix, const struct stat& st) {
+// Whether another process holds the regular file open in a way the wanted access conflicts
+// with. The file is looked at through a descriptor of its own; one that cannot be read is not
+// looked at.
+bool RefusedElsewhere(const std::string& posix, const struct stat& st, const ShareEntry& wanted) {
     if (!S_ISREG(st.st_mode)) return false;
-    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // Followed when a link: the file looked at is the one whose identity st gives.
+    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat seen {};
     const bool refused = fstat(fd, &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino &&
-                         LockedElsewhere(fd, kDeniesDelete);
+                         ConflictsElsewhere(fd, BitsOf(wanted));
     close(fd);
     return refused;
 }
@@ -273,7 +282,7 @@ bool SharingViolation(const FileState& s, const ShareEntry& wanted) {
 // An open of this process or of another one does not share delete.
 bool DeleteRefused(const FileState& s, const std::string& posix, const struct stat& st) {
     ShareEntry wanted{FileId{st.st_dev, st.st_ino}, false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
-    return S_ISREG(st.st_mode) && (SharingViolation(s, wanted) || DeleteRefusedElsewhere(posix, st));
+    return S_ISREG(st.st_mode) && (SharingViolation(s, wanted) || RefusedElsewhere(posix, st, wanted));
 }
 
 WinHandle* FileHandle(FileState& s, HANDLE handle, WinHandle::Kind kind) {
@@ -369,6 +378,7 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out, int attemp
     if (fstat(out.fd, &st) != 0) {
         int err = errno;
         close(out.fd);
+        if (!standIn.empty()) unlink(standIn.c_str());
         return Win32ErrorFromErrno(err);
     }
     out.share = ShareEntry{FileId{st.st_dev, st.st_ino}, wantsRead, wantsWrite, (r.access & DELETE) != 0, r.share};
@@ -504,9 +514,12 @@ bool WriteAll(int fd, const char* data, std::size_t size, std::size_t& written, 
     return true;
 }
 
-// Moves a regular file across file systems: a copy beside the target, renamed over it, then
-// the source deleted.
-DWORD CopyAcross(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks) {
+// Copies a regular file into a new file beside the target and renames it over the target, so
+// the target is either whole or as it was. A move keeps the file's mode; a copy makes a new
+// file under the process's umask, read-only when the source is. At most byteLimit bytes are
+// copied (a negative limit copies all); a copy cut there fails as a full device would.
+DWORD CopyBeside(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks,
+                 bool keepMode, int64_t byteLimit) {
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return ErrorForPath(errno, from);
     std::string temp;
@@ -515,7 +528,7 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         uint32_t r = 0;
         if (getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint32_t>(std::rand());
         temp = ParentOf(to) + "/.move-" + std::to_string(r);
-        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, keepMode ? 0600 : 0666);
         if (out < 0 && errno != EEXIST) break;
     }
     if (out < 0) {
@@ -524,21 +537,32 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         return ErrorForPath(err, to);
     }
     int err = 0;
+    int64_t copied = 0;
     char buffer[65536];
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) err = errno;
         if (n <= 0) break;
+        if (byteLimit >= 0 && copied + n > byteLimit) {
+            n = static_cast<ssize_t>(byteLimit - copied);
+            err = ENOSPC;
+        }
         std::size_t written = 0;
-        if (!WriteAll(out, buffer, static_cast<std::size_t>(n), written, err)) break;
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(n), written, err) || err != 0) break;
+        copied += n;
     }
     if (err == 0) {
-        fchmod(out, st.st_mode & 07777);
+        if (keepMode) {
+            fchmod(out, st.st_mode & 07777);
+        } else if (IsReadOnly(st)) {
+            struct stat made {};
+            if (fstat(out, &made) == 0) fchmod(out, made.st_mode & 07777 & ~0222);
+        }
         timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
         WriteCreationTicks(out, creationTicks);
-        if (fsync(out) != 0) err = errno;
+        if (keepMode && fsync(out) != 0) err = errno;
     }
     close(out);
     close(in);
@@ -547,6 +571,13 @@ DWORD CopyAcross(const std::string& from, const std::string& to, const struct st
         unlink(temp.c_str());
         return Win32ErrorFromErrno(err);
     }
+    return ERROR_SUCCESS;
+}
+
+// Moves a regular file across file systems: a copy beside the target, renamed over it, then
+// the source deleted.
+DWORD CopyAcross(const std::string& from, const std::string& to, const struct stat& st, uint64_t creationTicks) {
+    if (DWORD error = CopyBeside(from, to, st, creationTicks, true, -1); error != ERROR_SUCCESS) return error;
     unlink(from.c_str());
     return ERROR_SUCCESS;
 }
@@ -623,11 +654,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
         h->fd = result.fd;
         h->access = desiredAccess;
         h->share = result.share;
-        try {
-            s.handles.insert(h.get());
-            registered = true;
-        } catch (const std::bad_alloc&) {
-        }
+        registered = HostCatchOutOfMemory([&] { s.handles.insert(h.get()); });
     }
     if (!registered) {
         CloseOpen(result.fd, result.share);
@@ -917,6 +944,55 @@ BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR
     return TRUE;
 }
 
+BOOL CreateDirectoryW(LPCWSTR pathName, void*) {
+    std::string posix;
+    if (DWORD error = ResolveForFileOp(pathName, posix); error != ERROR_SUCCESS) return Fail(error);
+    if (mkdir(posix.c_str(), 0777) == 0) return TRUE;
+    int err = errno;
+    if (err == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
+    return Fail(err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(err));
+}
+
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kOpen); fault.Fails())
+        return Fail(FaultError(fault));
+    std::string from, to;
+    if (DWORD error = ResolveForFileOp(existingFileName, from); error != ERROR_SUCCESS) return Fail(error);
+    if (DWORD error = ResolveForFileOp(newFileName, to); error != ERROR_SUCCESS) return Fail(error);
+    FileState& s = State();
+    std::lock_guard lock(s.mutex);
+    Item source;
+    if (DWORD error = StatItem(from, source); error != ERROR_SUCCESS) return Fail(error);
+    if (source.danglingLink) return Fail(ERROR_FILE_NOT_FOUND);
+    if (!S_ISREG(source.st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+    const ShareEntry reading{FileId{source.st.st_dev, source.st.st_ino}, true, false, false, FILE_SHARE_READ};
+    if (SharingViolation(s, reading) || RefusedElsewhere(from, source.st, reading))
+        return Fail(ERROR_SHARING_VIOLATION);
+
+    uint64_t creationTicks = CurrentFileTimeTicks();
+    Item target;
+    DWORD targetError = StatItem(to, target);
+    if (targetError == ERROR_SUCCESS) {
+        if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+        if (target.danglingLink || !S_ISREG(target.st.st_mode) || IsReadOnly(target.st))
+            return Fail(ERROR_ACCESS_DENIED);
+        if (target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino)
+            return Fail(ERROR_SHARING_VIOLATION);
+        const ShareEntry replacing{FileId{target.st.st_dev, target.st.st_ino}, false, true, true, 0};
+        if (SharingViolation(s, replacing) || RefusedElsewhere(to, target.st, replacing))
+            return Fail(ERROR_SHARING_VIOLATION);
+        creationTicks = ReadCreationTicks(to, target.st);
+    } else if (targetError != ERROR_FILE_NOT_FOUND) {
+        return Fail(targetError);
+    }
+    const FileFault write = NextFileFault(FileFaultOperation::kWrite);
+    if (write.Fails()) return Fail(FaultError(write));
+    const int64_t limit = write.CutShort() ? write.shortBytes : -1;
+    if (DWORD error = CopyBeside(from, to, source.st, creationTicks, false, limit); error != ERROR_SUCCESS)
+        return Fail(error);
+    return TRUE;
+}
+
 HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     auto fail = [](DWORD error) {
         SetLastError(error);
@@ -966,9 +1042,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, WIN32_FIND_DATAW* findData) {
     }
     FileState& s = State();
     std::lock_guard lock(s.mutex);
-    try {
-        s.handles.insert(h);
-    } catch (const std::bad_alloc&) {
+    if (!HostCatchOutOfMemory([&] { s.handles.insert(h); })) {
         delete h;
         return fail(ERROR_OUTOFMEMORY);
     }
@@ -1170,6 +1244,67 @@ int _close(int descriptor) {
         return -1;
     }
     return result;
+}
+
+namespace {
+
+ssize_t CookieRead(void* cookie, char* buffer, std::size_t size) {
+    int n = _read(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buffer,
+                  static_cast<unsigned int>(std::min<std::size_t>(size, 1u << 30)));
+    return n;
+}
+
+ssize_t CookieWrite(void* cookie, const char* buffer, std::size_t size) {
+    // A stream counts a write of 0 as a failure, as it should count a write that fails.
+    int n = _write(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), buffer,
+                   static_cast<unsigned int>(std::min<std::size_t>(size, 1u << 30)));
+    return n < 0 ? 0 : n;
+}
+
+int CookieSeek(void* cookie, off64_t* position, int whence) {
+    off64_t result = lseek64(static_cast<int>(reinterpret_cast<intptr_t>(cookie)), *position, whence);
+    if (result < 0) return -1;
+    *position = result;
+    return 0;
+}
+
+int CookieClose(void* cookie) { return _close(static_cast<int>(reinterpret_cast<intptr_t>(cookie))) == 0 ? 0 : EOF; }
+
+}  // namespace
+
+FILE* _wfopen(const char16_t* fileName, const char16_t* mode) {
+    if (mode == nullptr || (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a')) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    bool update = false, binaryOrText = false;
+    for (const char16_t* m = mode + 1; *m != 0; ++m) {
+        if (*m == u'+' && !update) {
+            update = true;
+        } else if ((*m == u'b' || *m == u't') && !binaryOrText) {
+            binaryOrText = true;
+        } else {
+            errno = EINVAL;
+            return nullptr;
+        }
+    }
+    int flags = mode[0] == u'r' ? 0 : mode[0] == u'w' ? _O_CREAT | _O_TRUNC : _O_CREAT | _O_APPEND;
+    flags |= update ? _O_RDWR : mode[0] == u'r' ? _O_RDONLY : _O_WRONLY;
+    int descriptor = -1;
+    if (errno_t error = _wsopen_s(&descriptor, fileName, flags, _SH_DENYNO, _S_IREAD | _S_IWRITE); error != 0) {
+        errno = error;
+        return nullptr;
+    }
+    const char* posixMode = mode[0] == u'r' ? (update ? "r+" : "r") : mode[0] == u'w' ? (update ? "w+" : "w")
+                                                                                    : (update ? "a+" : "a");
+    FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), posixMode,
+                               cookie_io_functions_t{CookieRead, CookieWrite, CookieSeek, CookieClose});
+    if (stream == nullptr) {
+        int err = errno;
+        _close(descriptor);
+        errno = err;
+    }
+    return stream;
 }
 
 std::size_t OpenWinHandleCount() {

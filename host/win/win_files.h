@@ -1,24 +1,28 @@
 // The Win32 file API over POSIX: handles, reading and writing, attributes and times, folder
-// listings, deleting and moving, temporary files, and the C run-time's _wsopen_s.
+// listings, making folders, deleting, moving and copying, temporary files, and the C
+// run-time's _wsopen_s and _wfopen.
 //
 // Paths are Windows paths (host/win/win_paths.h); paths of MAX_PATH units or more fail with
 // ERROR_FILENAME_EXCED_RANGE. What POSIX does not give is emulated in-process, so it holds
 // when tests run as root:
 // - Read-only: a regular file without any write permission bit. Opening it for writing,
 //   truncating, deleting or replacing it fails with ERROR_ACCESS_DENIED.
-// - Share modes: every open handle and descriptor records its access and share mode; an open,
-//   delete or move that the open ones do not share fails with ERROR_SHARING_VIOLATION.
+// - Share modes: every open handle and descriptor records its access and share mode, and
+//   holds open-file-description locks that other processes see; an open, delete, move, replace
+//   or copy that the open ones of this or another process do not share fails with
+//   ERROR_SHARING_VIOLATION.
 // - Creation time: the extended attribute user.creation_time (decimal ticks), written when the
 //   stand-in creates a file or is asked to set it, else the birth time, else the modification
 //   time. Replacing a file by a move keeps the replaced file's creation time.
 // Symbolic links are followed as the kernel follows them; a link is also a shortcut
 // (host/win/win_shell.h). A link whose target is missing reads as an existing plain file.
-// Opens, reads, writes, flushes, ends set, moves, deletes and closes ask the host's fault plan
-// first (host/core/file_faults.h), so that a test can make any of them fail.
+// Opens, reads, writes, flushes, ends set, moves, deletes, copies and closes ask the host's
+// fault plan first (host/core/file_faults.h), so that a test can make any of them fail.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "host/win/win_types.h"
 
@@ -58,6 +62,20 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD replaceFlags,
                   void* exclude, void* reserved);
 
+// Makes one folder; its parent must exist (ERROR_PATH_NOT_FOUND). A name that is taken gives
+// ERROR_ALREADY_EXISTS, a folder or not.
+BOOL CreateDirectoryW(LPCWSTR pathName, void* securityAttributes);
+
+// Copies a file's bytes, its read-only attribute and its last-write time. The copy is written
+// beside the target and renamed over it, so a copy that fails leaves no part of a file and an
+// older target unchanged. A new target gets the current time as creation time, a replaced one
+// keeps its own. failIfExists refuses an existing target (ERROR_FILE_EXISTS); a read-only
+// target, a folder, or a target open in any way (by this process or another) is refused
+// (ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION), and so is a source open without read
+// sharing. Asks the fault plan
+// for one open and one write (which may stop short).
+BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
+
 // Listings are sorted by name (`.` and `..` first; they are not listed at a root). The last
 // name of the pattern may hold * and ?; names match case-sensitively and *.* matches every
 // name. Entries whose names cannot be Windows names are left out.
@@ -96,6 +114,12 @@ errno_t _wsopen_s(int* descriptor, const char16_t* fileName, int openFlag, int s
 int _read(int descriptor, void* buffer, unsigned int count);
 int _write(int descriptor, const void* buffer, unsigned int count);
 int _close(int descriptor);
+
+// The run-time's _wfopen: a stream over a _wsopen_s descriptor (shared for reading and writing,
+// a new file writable), whose reads, writes and close go through _read, _write and _close, so
+// that share modes and the fault plan hold for it. Modes: r, w or a, then + and b or t in any
+// order (t changes nothing). Null with errno set (EINVAL for another mode) when it fails.
+FILE* _wfopen(const char16_t* fileName, const char16_t* mode);
 
 // Handles of the stand-in still open: files, listings and _wsopen_s descriptors.
 std::size_t OpenWinHandleCount();

@@ -223,6 +223,11 @@ HRESULT CoCreateInstance(REFCLSID cls, IUnknown* outer, DWORD, REFIID iid, void*
     return result;
 }
 
+HWND GetDesktopWindow() {
+    static char desktop;
+    return &desktop;
+}
+
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR, INT) {
     if (verb != nullptr && std::strcmp(verb, "open") != 0) return ShellResult(SE_ERR_NOASSOC);
     if (parameters != nullptr && parameters[0] != 0) return ShellResult(SE_ERR_NOASSOC);

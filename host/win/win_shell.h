@@ -91,6 +91,10 @@ inline constexpr DWORD STGM_READ = 0x0;
 
 HRESULT CoCreateInstance(REFCLSID cls, IUnknown* outer, DWORD context, REFIID iid, void** object);
 
+// The desktop's window, the owner that code without a window of its own gives the shell. The
+// stand-in has no windows; this is a fixed value that is not null.
+HWND GetDesktopWindow();
+
 // Opening with the shell. Results above 32 are success.
 inline constexpr INT SW_SHOWNORMAL = 1;
 inline constexpr INT SE_ERR_FNF = 2;

@@ -1,6 +1,7 @@
 // catalog_lookup run as a program on a copy of the bundled catalogue in a temporary folder:
-// its answers, the snapshot it writes back, its log and its exit status; and over the same
-// catalogue loaded from products.sql into a SQLite database, reached through ODBC.
+// its answers, the snapshot it writes back, its log and its exit status; over the same
+// catalogue loaded from products.sql into a SQLite database, reached through ODBC; and over
+// the catalogue's workbook Products.xlsx, read back with openpyxl.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,11 +67,25 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     fs::path Snapshot() const { return root_ / "catalog" / "Products.txt"; }
+    fs::path Workbook() const { return root_ / "catalog" / "Products.xlsx"; }
+    // What openpyxl reads from a cell of the workbook's products sheet: repr() of its value.
+    std::string WorkbookCell(const std::string& cell, const fs::path& workbook = {}) const {
+        const std::string script = "import sys, openpyxl\n"
+                                   "book = openpyxl.load_workbook(sys.argv[1])\n"
+                                   "print(repr(book['products'][sys.argv[2]].value))\n";
+        const ProgramRun r = Run(VC_OPENPYXL_PYTHON, {"-c", script, (workbook.empty() ? Workbook() : workbook).string(),
+                                                      cell});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string out = r.out;
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
     fs::path IndexFile() const { return root_ / "catalog" / "Products.txt.x"; }
 
-    // Runs the program with these arguments.
-    ProgramRun Run(const std::vector<std::string>& arguments) const {
-        ProgramRun run = RunProgram(CATALOG_LOOKUP, arguments);
+    // Runs the program (or another) with these arguments.
+    ProgramRun Run(const std::vector<std::string>& arguments) const { return Run(CATALOG_LOOKUP, arguments); }
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& arguments) const {
+        ProgramRun run = RunProgram(program, arguments);
         if (!run.startError.empty()) ADD_FAILURE() << run.startError;
         return run;
     }
@@ -415,6 +430,98 @@ TEST_F(CatalogLookupTest, AValueTheSnapshotCannotHoldIsRefused) {
     EXPECT_EQ(ReadAll(Snapshot()), original_);
 }
 
+// The workbook holds what the snapshot holds: every field of every record answers the same
+// through the Shop map as from the snapshot.
+TEST_F(CatalogLookupTest, TheWorkbookAnswersAsTheSnapshotDoes) {
+    std::vector<std::string> requests;
+    for (const std::string& record : Records(original_)) {
+        const std::string key = record.substr(1, record.find('"', 1) - 1);
+        for (const char* field : {"Name", "Price", "Description", "Picture"})
+            requests.insert(requests.end(), {"get", key, field});
+    }
+    const std::string set = (root_ / "catalog").string();
+    std::vector<std::string> fromSnapshot{"--map", "Shop", set, "Catalog.txt", Snapshot().string()};
+    std::vector<std::string> fromWorkbook{"--map", "Shop", set, "Catalog.txt", Workbook().string()};
+    fromSnapshot.insert(fromSnapshot.end(), requests.begin(), requests.end());
+    fromWorkbook.insert(fromWorkbook.end(), requests.begin(), requests.end());
+    const std::string workbook = ReadAll(Workbook());
+    const ProgramRun snapshot = Run(fromSnapshot), book = Run(fromWorkbook);
+    ASSERT_EQ(snapshot.status, 0) << snapshot.out << snapshot.err;
+    ASSERT_EQ(book.status, 0) << book.out << book.err;
+    auto answers = [](const std::string& out) { return out.substr(0, out.find("Starting session")); };
+    EXPECT_EQ(answers(book.out), answers(snapshot.out));
+    EXPECT_EQ(Lines(book.out).at(1), "get FN-2001 Price = 149");
+    EXPECT_TRUE(ErrorLines(book.out).empty()) << book.out;
+    EXPECT_EQ(ReadAll(Workbook()), workbook) << "reading saves nothing";
+}
+
+TEST_F(CatalogLookupTest, WorkbookSetsWriteTheCellOfTheKeyAndSaveAtTheEnd) {
+    const std::string set = (root_ / "catalog").string();
+    const ProgramRun r = Run({"--map", "Shop", set, "Catalog.txt", Workbook().string(), "get", "KT-1003", "Price",
+                             "set", "KT-1003", "Price", "44.9", "set", "KT-1010", "Price", "call for price", "get",
+                             "KT-1003", "Price", "set", "ZZ-0000", "Price", "1"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "get KT-1003 Price = 49.9");
+    EXPECT_EQ(lines[1], "set KT-1003 Price = 44.9 (written)");
+    EXPECT_EQ(lines[2], "set KT-1010 Price = call for price (written)");
+    EXPECT_EQ(lines[3], "get KT-1003 Price = 44.9");
+    EXPECT_EQ(lines[4], "set ZZ-0000 Price: Key not found");
+    EXPECT_EQ(ErrorLines(r.out).size(), 1u) << r.out;
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
+    // KT-1003 is row 12 (the headers, then the products in the snapshot's order).
+    EXPECT_EQ(WorkbookCell("C12"), "44.9") << "a price is stored as a number";
+    EXPECT_EQ(WorkbookCell("C19"), "'call for price'") << "a price that is no number is stored as text";
+    EXPECT_EQ(WorkbookCell("A12"), "'KT-1003'");
+    const std::vector<std::string> files = {"Products.xlsx"};
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root_ / "catalog"))
+        if (entry.path().extension() == ".xlsx") left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, files) << "no new file is left beside the workbook";
+
+    const ProgramRun again = Run({"--map", "Shop", set, "Catalog.txt", Workbook().string(), "get", "KT-1003", "Price"});
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(Lines(again.out).at(0), "get KT-1003 Price = 44.9");
+}
+
+// --sheet answers the question of a workbook of several sheets read by column positions (the
+// Print map names no columns).
+TEST_F(CatalogLookupTest, SheetChoosesTheSheetOfAWorkbookReadByPositions) {
+    const fs::path two = root_ / "Two.xlsx";
+    const std::string script = "import sys, openpyxl\n"
+                               "book = openpyxl.load_workbook(sys.argv[1])\n"
+                               "archive = book.create_sheet('archive', 0)\n"
+                               "archive.append(['KT-1003', 'An old skillet'])\n"
+                               "book.active = 0\n"
+                               "book.save(sys.argv[2])\n";
+    ASSERT_EQ(Run(VC_OPENPYXL_PYTHON, {"-c", script, Workbook().string(), two.string()}).status, 0);
+    const std::string set = (root_ / "catalog").string();
+    const struct {
+        std::vector<std::string> sheet;
+        int status;
+        const char* answer;
+    } cases[] = {
+        {{}, 0, "get KT-1003 Name = An old skillet"},
+        {{"--sheet", "archive"}, 0, "get KT-1003 Name = An old skillet"},
+        {{"--sheet", "products"}, 0, "get KT-1003 Name = Cast-iron skillet"},
+        {{"--sheet", "nosuch"}, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments{"--map", "Print"};
+        arguments.insert(arguments.end(), c.sheet.begin(), c.sheet.end());
+        arguments.insert(arguments.end(), {set, "Catalog.txt", two.string(), "get", "KT-1003", "Name"});
+        const ProgramRun r = Run(arguments);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.answer != nullptr) {
+            EXPECT_EQ(Lines(r.out).at(0), c.answer);
+        } else {
+            EXPECT_EQ(r.out.find("get KT-1003"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("no sheet titled nosuch"), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
     const std::string set = (root_ / "catalog").string(), snapshot = Snapshot().string();
     const std::vector<std::vector<std::string>> cases = {
@@ -430,6 +537,9 @@ TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {set, "Catalog.txt", snapshot, "--odbc", "DSN=x"},
         {set, "Catalog.txt", "--odbc", "DSN=x", snapshot},
         {set, "Catalog.txt", snapshot, "get", "FN-2001", "Name", "--map", "Shop"},
+        {"--sheet", "products", set, "Catalog.txt", snapshot},
+        {"--sheet", "products", set, "Catalog.txt", "--odbc", "DSN=x"},
+        {set, "Catalog.txt", Workbook().string(), "--sheet"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProgramRun r = Run(arguments);

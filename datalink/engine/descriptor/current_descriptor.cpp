@@ -29,8 +29,8 @@ void LoadCurrentDD(CurrentDDHolder& holder, const IDDTupleData* tuple) {
         holder.dd = dd;
 }
 
-constexpr LogMessageID kMsgCantStoreTuple = 130;
-constexpr int32_t kStoreFailedError = -108;
+// The system error the message shows: the command gives none of its own.
+constexpr int32_t kStoreFailedError = kMacOutOfMemory;
 
 bool ProcessTupleCommand(const DataDescriptor& dd) {
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetDDTupleCmdBoss));
@@ -92,7 +92,7 @@ void StoreCurrentDDTuple(ZuMessageLog* log) {
     const DataDescriptor* dd = GetCurrentDDHolder().dd;
     if (dd == nullptr) return;
     if (!ProcessTupleCommand(*dd))
-        LogMessage(log, kLogError, nullptr, -1, 0, kMsgCantStoreTuple, "ud", dd->ddName, kStoreFailedError);
+        LogMessage(log, kLogError, nullptr, -1, 0, kCurrentDDMsgCantStoreTuple, "ud", dd->ddName, kStoreFailedError);
     // Whatever the session now holds is what the current descriptor follows from here on.
     RememberSessionDDTuple();
 }

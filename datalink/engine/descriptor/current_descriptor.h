@@ -12,6 +12,10 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "framework/log/message_log.h"
 
+// The message of a tuple that could not be stored (an entry of the core plug-in's messages
+// list).
+inline constexpr LogMessageID kCurrentDDMsgCantStoreTuple = 130;
+
 struct CurrentDDHolder {
     DataDescriptor* dd = nullptr;
     bool tried = false;
@@ -34,7 +38,7 @@ void RememberSessionDDTuple();
 // the held one, the held one is freed and the session's tuple is stored.
 void SetCurrentDD(DataDescriptor* dd, ZuMessageLog* log);
 // Stores the held descriptor's set folder, name and map name in the session's tuple with a
-// SetDDTupleCmd; message 130 when that fails (the descriptor stays held).
+// SetDDTupleCmd; kCurrentDDMsgCantStoreTuple when that fails (the descriptor stays held).
 void StoreCurrentDDTuple(ZuMessageLog* log);
 // Frees the held descriptor and forgets what was tried; run when the plug-in unloads.
 void ClearCurrentDD();

@@ -2,46 +2,19 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/engine/descriptor/field_specs.h"
 #include "datalink/engine/descriptor/price_styles.h"
 #include "datalink/engine/descriptor/tags_init.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/path_text.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/char_classes.h"
 #include "framework/text/counted_text.h"
 
 namespace {
-
-enum : LogMessageID {
-    kMsgCantOpen = 131,
-    kMsgNoFields = 132,
-    kMsgMapNameTooLong = 133,
-    kMsgSpecTooLong = 134,
-    kMsgUnknownModifier = 135,
-    kMsgPriceStyleNameTooLong = 136,
-    kMsgDuplicateKey = 137,
-    kMsgFieldNameTooLong = 138,
-    kMsgBadRepeatSeparator = 139,
-    kMsgBadKeySource = 140,
-    kMsgNoKeyField = 141,
-    kMsgDuplicateMap = 142,
-    kMsgPositionTooLong = 143,
-    kMsgPositionNameTooLong = 144,
-    kMsgBadPosition = 145,
-    kMsgPositionOutOfRange = 146,
-    kMsgKeyRemapped = 147,
-    kMsgReadError = 148,
-    kMsgTooManyFields = 149,
-    kMsgReaderOutOfMemory = 150,
-    kMsgNoSuchMap = 151,
-    kMsgNoSuchPriceStyle = 152,
-    kMsgOutOfMemory = 153,
-    kMsgUnknownEncoding = 154,
-};
 
 constexpr int32_t kNameLimit = kDDFieldUnits - 1;
 constexpr int32_t kSpecLimit = kDDWhereUnits - 1;
@@ -123,12 +96,12 @@ bool DDReader::Open(MacHandle ddText) {
         if (status == kMacNoError)
             status = fileAgent_.emplace(kZuEncodingWindows1252).Open(file, kZuOpenRead, kDDSetOpenRetries);
         if (status != kMacNoError) {
-            Log(kLogFatalError, kMsgCantOpen, "ud", static_cast<int32_t>(status));
+            Log(kLogFatalError, kDDMsgCantOpen, "ud", static_cast<int32_t>(status));
             return false;
         }
         agent = &*fileAgent_;
     }
-    stream_.emplace(DDSetFileOptions(), new ZuTextStream(agent, kZuFoldLineEnds));
+    stream_.emplace(DDSetFileOptions(), std::make_unique<ZuTextStream>(agent, kZuFoldLineEnds));
     return true;
 }
 
@@ -142,15 +115,15 @@ bool DDReader::ReadRecord() {
 bool DDReader::ReadFieldLine() {
     const bool read = ReadRecord();
     if (read && record_.Status() == kZuRecordOutOfMemory) {
-        Log(kLogFatalError, kMsgReaderOutOfMemory, "ud", line_);
+        Log(kLogFatalError, kDDMsgReaderOutOfMemory, "ud", line_);
         return false;
     }
     if (!read || record_.Status() != kZuRecordOK || record_.Count() <= 1) {
-        Log(kLogFatalError, kMsgNoFields, "u");
+        Log(kLogFatalError, kDDMsgNoFields, "u");
         return false;
     }
     if (record_.Count() >= static_cast<std::size_t>(kDDMaxCells)) {
-        Log(kLogFatalError, kMsgTooManyFields, "udd", line_, kDDMaxCells);
+        Log(kLogFatalError, kDDMsgTooManyFields, "udd", line_, kDDMaxCells);
         return false;
     }
     const auto n = static_cast<int16_t>(record_.Count() - 1);
@@ -167,7 +140,7 @@ bool DDReader::ReadFieldLine() {
     if (mapName.size() <= static_cast<std::size_t>(kNameLimit)) {
         std::copy(mapName.begin(), mapName.end(), map0.name);
     } else {
-        Log(kLogFatalError, kMsgMapNameTooLong, "uudd", Shown(mapName).c_str(), line_, kNameLimit);
+        Log(kLogFatalError, kDDMsgMapNameTooLong, "uudd", Shown(mapName).c_str(), line_, kNameLimit);
         failed_ = true;
     }
     map0.positions.resize(static_cast<std::size_t>(n));
@@ -179,7 +152,7 @@ bool DDReader::ReadFieldLine() {
 
     if (dd_->keyField == -1) {
         dd_->keyField = 0;
-        Log(kLogWarning, kMsgNoKeyField, "uu", dd_->fields[0].name);
+        Log(kLogWarning, kDDMsgNoKeyField, "uu", dd_->fields[0].name);
     }
     return true;
 }
@@ -187,7 +160,7 @@ bool DDReader::ReadFieldLine() {
 void DDReader::ReadField(int16_t k, const ustring& spec) {
     const int32_t number = k + 1;
     if (spec.size() > static_cast<std::size_t>(kSpecLimit)) {
-        Log(kLogFatalError, kMsgSpecTooLong, "uudd", Shown(spec).c_str(), number, kSpecLimit);
+        Log(kLogFatalError, kDDMsgSpecTooLong, "uudd", Shown(spec).c_str(), number, kSpecLimit);
         failed_ = true;
         return;
     }
@@ -195,18 +168,18 @@ void DDReader::ReadField(int16_t k, const ustring& spec) {
     if (result == kDDSpecOK) return;
     const Shown shown(spec);
     switch (result) {
-        case kDDSpecUnknownModifier: Log(kLogError, kMsgUnknownModifier, "uud", shown.c_str(), number); break;
+        case kDDSpecUnknownModifier: Log(kLogError, kDDMsgUnknownModifier, "uud", shown.c_str(), number); break;
         case kDDSpecPriceStyleTooLong:
-            Log(kLogError, kMsgPriceStyleNameTooLong, "uudd", shown.c_str(), number, kNameLimit);
+            Log(kLogError, kDDMsgPriceStyleNameTooLong, "uudd", shown.c_str(), number, kNameLimit);
             break;
-        case kDDSpecSecondKey: Log(kLogError, kMsgDuplicateKey, "uud", shown.c_str(), number); break;
+        case kDDSpecSecondKey: Log(kLogError, kDDMsgDuplicateKey, "uud", shown.c_str(), number); break;
         case kDDSpecNameTooLong:
-            Log(kLogError, kMsgFieldNameTooLong, "uudd", shown.c_str(), number, kNameLimit);
+            Log(kLogError, kDDMsgFieldNameTooLong, "uudd", shown.c_str(), number, kNameLimit);
             failed_ = true;
             break;
-        case kDDSpecBadRepeatSeparator: Log(kLogError, kMsgBadRepeatSeparator, "uud", shown.c_str(), number); break;
-        case kDDSpecBadKeySource: Log(kLogError, kMsgBadKeySource, "uud", shown.c_str(), number); break;
-        default: Log(kLogError, kMsgUnknownEncoding, "uud", shown.c_str(), number); break;
+        case kDDSpecBadRepeatSeparator: Log(kLogError, kDDMsgBadRepeatSeparator, "uud", shown.c_str(), number); break;
+        case kDDSpecBadKeySource: Log(kLogError, kDDMsgBadKeySource, "uud", shown.c_str(), number); break;
+        default: Log(kLogError, kDDMsgUnknownEncoding, "uud", shown.c_str(), number); break;
     }
 }
 
@@ -215,12 +188,12 @@ void DDReader::ReadField(int16_t k, const ustring& spec) {
 void DDReader::ReadMapLine() {
     const ustring& name = record_.Field(0);
     if (name.size() > static_cast<std::size_t>(kNameLimit)) {
-        Log(kLogError, kMsgMapNameTooLong, "uudd", Shown(name).c_str(), line_, kNameLimit);
+        Log(kLogError, kDDMsgMapNameTooLong, "uudd", Shown(name).c_str(), line_, kNameLimit);
         return;
     }
     for (const DDMap& map : dd_->maps) {
         if (UStrCompareNoCase(map.name, name.c_str()) == 0) {
-            Log(kLogError, kMsgDuplicateMap, "uud", name.c_str(), line_);
+            Log(kLogError, kDDMsgDuplicateMap, "uud", name.c_str(), line_);
             return;
         }
     }
@@ -234,25 +207,25 @@ void DDReader::ReadMapLine() {
         const ustring& spec = cell < record_.Count() ? record_.Field(cell) : kNoSpec;
         const int32_t number = j + 1;
         if (spec.size() > static_cast<std::size_t>(kSpecLimit)) {
-            Log(kLogError, kMsgPositionTooLong, "uuudd", map.name, Shown(spec).c_str(), number, kSpecLimit);
+            Log(kLogError, kDDMsgPositionTooLong, "uuudd", map.name, Shown(spec).c_str(), number, kSpecLimit);
             break;
         }
         switch (ParseMapSpec(map, j, spec, n)) {
             case kDDSpecNameTooLong:
-                Log(kLogError, kMsgPositionNameTooLong, "uuudd", map.name, Shown(spec).c_str(), number, kNameLimit);
+                Log(kLogError, kDDMsgPositionNameTooLong, "uuudd", map.name, Shown(spec).c_str(), number, kNameLimit);
                 break;
             case kDDSpecNotANumber:
-                Log(kLogError, kMsgBadPosition, "uuud", map.name, Shown(spec).c_str(), number);
+                Log(kLogError, kDDMsgBadPosition, "uuud", map.name, Shown(spec).c_str(), number);
                 break;
             case kDDSpecOutOfRange:
-                Log(kLogError, kMsgPositionOutOfRange, "uuudd", map.name, Shown(spec).c_str(), number,
+                Log(kLogError, kDDMsgPositionOutOfRange, "uuudd", map.name, Shown(spec).c_str(), number,
                     static_cast<int32_t>(n));
                 break;
             default:
                 break;
         }
         if (j == dd_->keyField && map.positions[static_cast<std::size_t>(j)] != j) {
-            Log(kLogError, kMsgKeyRemapped, "uuud", map.name, dd_->fields[static_cast<std::size_t>(j)].name, number);
+            Log(kLogError, kDDMsgKeyRemapped, "uuud", map.name, dd_->fields[static_cast<std::size_t>(j)].name, number);
             break;
         }
     }
@@ -267,7 +240,7 @@ void DDReader::AppendMap(DDMap&& map) {
 
 bool DDReader::Finish() {
     if (!SelectDDMap(dd_.get(), mapName_)) {
-        Log(kLogFatalError, kMsgNoSuchMap, "uu", mapName_);
+        Log(kLogFatalError, kDDMsgNoSuchMap, "uu", mapName_);
         return false;
     }
     if (keyUpdate_) {
@@ -277,7 +250,7 @@ bool DDReader::Finish() {
     if (ReadPriceStyles(dd_.get(), log_)) {
         for (const DDFieldSpec& field : dd_->fields) {
             if ((field.linkFlags & kDDLinkPrice) != 0 && FindPriceStyle(dd_.get(), field.priceStyle) < 0)
-                Log(kLogError, kMsgNoSuchPriceStyle, "uuu", field.name, field.priceStyle);
+                Log(kLogError, kDDMsgNoSuchPriceStyle, "uuu", field.name, field.priceStyle);
         }
     }
     ReadTagsInitialization(dd_.get(), log_);
@@ -290,11 +263,11 @@ std::unique_ptr<DataDescriptor> DDReader::Read(MacHandle ddText) {
         const bool read = ReadRecord();
         const int32_t status = record_.Status();
         if (!read || status == kZuRecordStreamBad || status == kZuRecordStreamFailed) {
-            Log(kLogFatalError, kMsgReadError, "ud", line_);
+            Log(kLogFatalError, kDDMsgReadError, "ud", line_);
             return nullptr;
         }
         if (status == kZuRecordOutOfMemory) {
-            Log(kLogFatalError, kMsgReaderOutOfMemory, "ud", line_);
+            Log(kLogFatalError, kDDMsgReaderOutOfMemory, "ud", line_);
             return nullptr;
         }
         if (status == kZuRecordEndOfInput) break;
@@ -307,12 +280,9 @@ std::unique_ptr<DataDescriptor> DDReader::Read(MacHandle ddText) {
     return std::move(dd_);
 }
 
-// Best effort: the log may need memory too.
 void LogOutOfMemory(ZuMessageLog* log, const char16_t* ddName) {
-    try {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgOutOfMemory, "u", ddName);
-    } catch (const std::bad_alloc&) {
-    }
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] { LogMessage(log, kLogFatalError, nullptr, -1, 0, kDDMsgOutOfMemory, "u", ddName); });
 }
 
 // Overwrites a secret, so that freed memory does not keep it.
@@ -335,12 +305,11 @@ bool ReadDataDescriptor(DataDescriptor*& holder, const ZuFile& folder, const cha
     holder = nullptr;
     char16_t name[kDDNameUnits];
     CopyCut(name, ddName);
-    try {
+    const bool read = CatchOutOfMemory([&] {
         DDReader reader(folder, name, mapName, keyUpdate, log);
         holder = reader.Read(ddText).release();
-    } catch (const std::bad_alloc&) {
-        LogOutOfMemory(log, name);
-    }
+    });
+    if (!read) LogOutOfMemory(log, name);
     return holder != nullptr;
 }
 

@@ -40,6 +40,32 @@ inline constexpr std::size_t kDDFieldUnits = 64;   // names of fields, columns, 
 inline constexpr std::size_t kDDWhereUnits = 256;  // whereText, and the longest spec + 1
 inline constexpr int32_t kDDMaxCells = 32767;      // line 1 holds fewer cells than this
 
+// The messages the reader logs (entries of the core plug-in's messages list).
+inline constexpr LogMessageID kDDMsgCantOpen = 131;
+inline constexpr LogMessageID kDDMsgNoFields = 132;
+inline constexpr LogMessageID kDDMsgMapNameTooLong = 133;
+inline constexpr LogMessageID kDDMsgSpecTooLong = 134;
+inline constexpr LogMessageID kDDMsgUnknownModifier = 135;
+inline constexpr LogMessageID kDDMsgPriceStyleNameTooLong = 136;
+inline constexpr LogMessageID kDDMsgDuplicateKey = 137;
+inline constexpr LogMessageID kDDMsgFieldNameTooLong = 138;
+inline constexpr LogMessageID kDDMsgBadRepeatSeparator = 139;
+inline constexpr LogMessageID kDDMsgBadKeySource = 140;
+inline constexpr LogMessageID kDDMsgNoKeyField = 141;
+inline constexpr LogMessageID kDDMsgDuplicateMap = 142;
+inline constexpr LogMessageID kDDMsgPositionTooLong = 143;
+inline constexpr LogMessageID kDDMsgPositionNameTooLong = 144;
+inline constexpr LogMessageID kDDMsgBadPosition = 145;
+inline constexpr LogMessageID kDDMsgPositionOutOfRange = 146;
+inline constexpr LogMessageID kDDMsgKeyRemapped = 147;
+inline constexpr LogMessageID kDDMsgReadError = 148;
+inline constexpr LogMessageID kDDMsgTooManyFields = 149;
+inline constexpr LogMessageID kDDMsgReaderOutOfMemory = 150;  // reading a line
+inline constexpr LogMessageID kDDMsgNoSuchMap = 151;
+inline constexpr LogMessageID kDDMsgNoSuchPriceStyle = 152;
+inline constexpr LogMessageID kDDMsgOutOfMemory = 153;  // keeping what was read
+inline constexpr LogMessageID kDDMsgUnknownEncoding = 154;
+
 // linkFlags of a field: the defaults of a new link to it, and what the update reads.
 inline constexpr uint8_t kDDLinkReported = 0x01;        // '#' and 'N': reported to the user interface
 inline constexpr uint8_t kDDLinkPrice = 0x02;           // 'P' ',': priced
@@ -146,7 +172,7 @@ struct DataDescriptor {
 // Reads a data descriptor into the holder, which the caller passes empty (a block it held is
 // not freed). The text is the file ddName in the folder, or, when ddText is given, that
 // handle's UTF-16 text. mapName (null or empty: the unnamed map) becomes the current map; with
-// keyUpdate the key update's fields are 1 and 2. Problems are logged (messages 131 to 154, and
+// keyUpdate the key update's fields are 1 and 2. Problems are logged (the kDDMsg messages, and
 // the price-style and tags-initialization messages). True with the new block in the holder;
 // false with the holder empty.
 [[nodiscard]] bool ReadDataDescriptor(DataDescriptor*& holder, const ZuFile& folder, const char16_t* ddName,

@@ -23,7 +23,7 @@
 struct DataDescriptor;
 struct DDMap;
 
-enum DDSpecResult : int32_t {
+enum [[nodiscard]] DDSpecResult : int32_t {
     kDDSpecOK = 0,
     kDDSpecUnknownModifier = 1,
     kDDSpecPriceStyleTooLong = 2,

@@ -2,25 +2,15 @@
 #include "datalink/engine/descriptor/price_styles.h"
 
 #include <algorithm>
-#include <new>
 
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/resource_strings.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_encoding.h"
 
 namespace {
-
-enum : LogMessageID {
-    kMsgCantOpen = 155,
-    kMsgNameTooLong = 156,
-    kMsgBadFlag = 157,
-    kMsgReadError = 158,
-    kMsgTooManyCells = 159,
-    kMsgReaderOutOfMemory = 160,
-    kMsgOutOfMemory = 161,
-};
 
 constexpr int32_t kPriceStylesNameEntry = 3;  // of the names list: "(Price Styles)"
 constexpr std::size_t kCellCount = 8;
@@ -74,18 +64,18 @@ LogMessageID PriceStylesReader::Read(const ZuFile& file) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     const MacStatus status = agent.Open(file, kZuOpenRead, kDDSetOpenRetries);
     if (status != kMacNoError) {
-        Log(kLogError, kMsgCantOpen, "uud", file.Path(), static_cast<int32_t>(status));
+        Log(kLogError, kPriceMsgCantOpen, "uud", file.Path(), static_cast<int32_t>(status));
         return 0;
     }
-    ZuDelimitedTextStream stream(DDSetFileOptions(), new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(DDSetFileOptions(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     for (;;) {
         record_.Read(stream);
         ++line_;
         const int32_t recordStatus = record_.Status();
         if (ReadFailed(agent) || recordStatus == kZuRecordStreamBad || recordStatus == kZuRecordStreamFailed)
-            return kMsgReadError;
-        if (recordStatus == kZuRecordTooManyFields) return kMsgTooManyCells;
-        if (recordStatus == kZuRecordOutOfMemory) return kMsgReaderOutOfMemory;
+            return kPriceMsgReadError;
+        if (recordStatus == kZuRecordTooManyFields) return kPriceMsgTooManyCells;
+        if (recordStatus == kZuRecordOutOfMemory) return kPriceMsgReaderOutOfMemory;
         if (recordStatus == kZuRecordEndOfInput) return 0;
         ReadStyle();
     }
@@ -97,7 +87,7 @@ void PriceStylesReader::ReadStyle() {
     if (name.size() > static_cast<std::size_t>(kNameLimit)) {
         char16_t shown[kShownUnits];
         ShortenMiddle(shown, kShownUnits, name.data(), name.size());
-        Log(kLogError, kMsgNameTooLong, "uudd", shown, line_, kNameLimit);
+        Log(kLogError, kPriceMsgNameTooLong, "uudd", shown, line_, kNameLimit);
         return;
     }
     PriceStyle style{};
@@ -119,7 +109,7 @@ void PriceStylesReader::ReadStyle() {
                     style.digits = c - '0';
                 } else {
                     const ustring flag(flags.substr(start, i - start));
-                    Log(kLogError, kMsgBadFlag, "uuu", style.name, flag.c_str());
+                    Log(kLogError, kPriceMsgBadFlag, "uuu", style.name, flag.c_str());
                 }
                 break;
         }
@@ -185,32 +175,29 @@ bool ReadPriceStyles(DataDescriptor* dd, ZuMessageLog* log) {
     if (dd == nullptr) return false;
     FreePriceStyles(dd);
     int32_t line = 0;
-    LogMessageID failure = 0;
-    try {
+    const LogMessageID failure = CatchOutOfMemory(kPriceMsgOutOfMemory, [&] {
         std::unique_ptr<PriceStyleTable> table = NewTable();
         ZuFile file;
+        LogMessageID read = 0;
         if (FindPriceStylesFile(dd->ddSetFolder, file)) {
             PriceStylesReader reader(*dd, log, *table);
-            failure = reader.Read(file);
+            read = reader.Read(file);
             line = reader.Line();
         }
-        if (failure == 0) {
-            dd->priceStyles = std::move(table);
-            return true;
-        }
-    } catch (const std::bad_alloc&) {
-        failure = kMsgOutOfMemory;
-    }
-    try {
-        if (failure == kMsgTooManyCells)
+        if (read == 0) dd->priceStyles = std::move(table);
+        return read;
+    });
+    if (failure == 0) return true;
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] {
+        if (failure == kPriceMsgTooManyCells)
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "udd", dd->ddName, line,
                        static_cast<int32_t>(kCellCount));
-        else if (failure == kMsgOutOfMemory)
+        else if (failure == kPriceMsgOutOfMemory)
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "u", dd->ddName);
         else
             LogMessage(log, kLogFatalError, nullptr, -1, 0, failure, "ud", dd->ddName, line);
-    } catch (const std::bad_alloc&) {
-    }
+    });
     return false;
 }
 
@@ -304,7 +291,7 @@ PriceFormatResult FormatPrice(ustring& out, const DataDescriptor* dd, const char
     if (index < 0) return kPriceNoSuchStyle;
     const PriceStyleTable& table = *dd->priceStyles;
     const PriceStyle& style = table.styles[static_cast<std::size_t>(index)];
-    try {
+    const bool formatted = CatchOutOfMemory([&] {
         PriceParts parts = SplitPrice(value, dataThousandsChar, dataDecimalChar, style.digits,
                                       (style.flags & kPriceKeepWholeZeros) != 0, true);
         if ((parts.result == kPriceSplitWithFraction || parts.result == kPriceSplitWhole) &&
@@ -313,7 +300,8 @@ PriceFormatResult FormatPrice(ustring& out, const DataDescriptor* dd, const char
         std::u16string_view text = TextOfPool(table.pool, style.templates[parts.result]);
         if (text.empty()) text = TextOfPool(table.pool, style.templates[0]);
         FillTemplate(out, text, parts, (style.flags & kPriceKeepFractionZeros) != 0, decimalChar);
-    } catch (const std::bad_alloc&) {
+    });
+    if (!formatted) {
         out.clear();
         return kPriceOutOfMemory;
     }

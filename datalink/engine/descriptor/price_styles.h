@@ -26,6 +26,16 @@
 #include "framework/log/message_log.h"
 #include "framework/text/ustring.h"
 
+// The messages the reader of the price-styles file logs (entries of the core plug-in's
+// messages list).
+inline constexpr LogMessageID kPriceMsgCantOpen = 155;
+inline constexpr LogMessageID kPriceMsgNameTooLong = 156;
+inline constexpr LogMessageID kPriceMsgBadFlag = 157;
+inline constexpr LogMessageID kPriceMsgReadError = 158;
+inline constexpr LogMessageID kPriceMsgTooManyCells = 159;
+inline constexpr LogMessageID kPriceMsgReaderOutOfMemory = 160;  // reading a line
+inline constexpr LogMessageID kPriceMsgOutOfMemory = 161;        // keeping what was read
+
 inline constexpr uint16_t kPriceGroupThousands = 0x1;
 inline constexpr uint16_t kPriceKeepWholeZeros = 0x2;
 inline constexpr uint16_t kPriceKeepFractionZeros = 0x4;
@@ -44,7 +54,7 @@ struct PriceStyleTable {
 };
 
 // Split results.
-enum PriceSplit : int32_t {
+enum [[nodiscard]] PriceSplit : int32_t {
     kPriceSplitWithFraction = 0,  // a whole part that is not zero, a fraction that is not zero
     kPriceSplitWhole = 1,         // a whole part that is not zero, a zero fraction
     kPriceSplitFractionOnly = 2,  // a zero whole part, a fraction that is not zero
@@ -54,15 +64,16 @@ enum PriceSplit : int32_t {
 };
 
 // Results of FormatPrice.
-enum PriceFormatResult : int32_t {
+enum [[nodiscard]] PriceFormatResult : int32_t {
     kPriceFormatted = 0,
     kPriceNoSuchStyle = 1,
     kPriceOutOfMemory = 2,
 };
 
 // Builds dd->priceStyles from the set folder's price-styles file. A missing or unopenable
-// file (message 155) leaves the built-in style alone and gives true; a read error, a line of
-// more than 8 cells or a shortage of memory (messages 158 to 161) leave no table and give false.
+// file (kPriceMsgCantOpen) leaves the built-in style alone and gives true; a read error, a line
+// of more than 8 cells or a shortage of memory (kPriceMsgReadError, kPriceMsgTooManyCells and
+// the two out-of-memory messages) leave no table and give false.
 bool ReadPriceStyles(DataDescriptor* dd, ZuMessageLog* log);
 void FreePriceStyles(DataDescriptor* dd);
 // The first style whose name equals the name without regard to case; -1 when there is none

@@ -1,16 +1,14 @@
 // The tags-initialization file.
 #include "datalink/engine/descriptor/tags_init.h"
 
-#include <new>
-
 #include "datalink/engine/descriptor/descriptor_reader_support.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/resource_strings.h"
 
 namespace {
 
-constexpr LogMessageID kMsgCantReadTagsInit = 198;
 constexpr int32_t kTagsInitNameEntry = 4;  // of the names list: "(Tags Initialization)"
 constexpr std::size_t kNameUnits = 256;
 
@@ -28,7 +26,7 @@ bool FindTagsInitFile(const DataDescriptor& dd, ZuFile& file) {
     return false;
 }
 
-// The file's bytes into text; 0, or the error of message 198 (0 for a short read).
+// The file's bytes into text; 0, or the error of kTagsInitMsgCantRead (0 for a short read).
 int32_t ReadTagsInitFile(const ZuFile& file, std::unique_ptr<std::string>& text) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     const MacStatus status = agent.Open(file, kZuOpenRead, kDDSetOpenRetries);
@@ -49,19 +47,15 @@ int32_t ReadTagsInitFile(const ZuFile& file, std::unique_ptr<std::string>& text)
 void ReadTagsInitialization(DataDescriptor* dd, ZuMessageLog* log) {
     if (dd == nullptr) return;
     FreeTagsInitText(dd);
-    int32_t error = 0;
-    try {
+    bool found = true;
+    const int32_t error = CatchOutOfMemory(kMacOutOfMemory, [&]() -> int32_t {
         ZuFile file;
-        if (!FindTagsInitFile(*dd, file)) return;
-        error = ReadTagsInitFile(file, dd->tagsInitText);
-        if (dd->tagsInitText) return;
-    } catch (const std::bad_alloc&) {
-        error = kMacOutOfMemory;
-    }
-    try {
-        LogMessage(log, kLogError, nullptr, -1, 0, kMsgCantReadTagsInit, "d", error);
-    } catch (const std::bad_alloc&) {
-    }
+        found = FindTagsInitFile(*dd, file);
+        return found ? ReadTagsInitFile(file, dd->tagsInitText) : 0;
+    });
+    if (!found || dd->tagsInitText) return;
+    // Best effort: the log may need memory too.
+    (void)CatchOutOfMemory([&] { LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "d", error); });
 }
 
 void FreeTagsInitText(DataDescriptor* dd) {

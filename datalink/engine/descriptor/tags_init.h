@@ -14,8 +14,11 @@
 
 inline constexpr int64_t kTagsInitMaxBytes = 32767;
 
+// The message of a file that cannot be read (an entry of the core plug-in's messages list).
+inline constexpr LogMessageID kTagsInitMsgCantRead = 198;
+
 // Sets dd->tagsInitText from the file, or leaves none: no file is no message; a file that
-// cannot be opened, is too long or cannot be read whole gives message 198.
+// cannot be opened, is too long or cannot be read whole gives kTagsInitMsgCantRead.
 void ReadTagsInitialization(DataDescriptor* dd, ZuMessageLog* log);
 void FreeTagsInitText(DataDescriptor* dd);
 // "InDesign Tags" for the host's tagged text (1), "Tivra" for any other format.

@@ -9,13 +9,13 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "datalink/engine/sources/data_index_cache.h"
 #include "datalink/engine/sources/data_index_format.h"
 #include "datalink/engine/sources/data_index_tree.h"
 #include "framework/base/mac_memory.h"
+#include "framework/base/out_of_memory.h"
 
 using namespace data_index;
 
@@ -45,20 +45,10 @@ using State = DataIndexFile::State;
     return FlushHeader(s);
 }
 
-// Runs a call: a failure to get memory becomes kMacOutOfMemory.
-template <typename Function>
-[[nodiscard]] MacStatus Guarded(Function&& function) {
-    try {
-        return function();
-    } catch (const std::bad_alloc&) {
-        return kMacOutOfMemory;
-    }
-}
-
 // Runs a call on an open file; the nodes the call took out of memory are freed at its end.
 template <typename Function>
 [[nodiscard]] MacStatus Guarded(State& s, Function&& function) {
-    const MacStatus status = Guarded(function);
+    const MacStatus status = CatchOutOfMemory(kMacOutOfMemory, function);
     s.released.clear();
     return status;
 }
@@ -135,7 +125,7 @@ MacStatus DataIndexCreate(const char16_t* path, uint32_t, uint32_t, DataIndexFil
                           int32_t reserveBlocks, const DataIndexTreeDef* trees, int32_t treeCount, bool deleteFirst) {
     if (file == nullptr || path == nullptr) return kMacBadParameter;
     *file = nullptr;
-    return Guarded([&]() -> MacStatus {
+    return CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
         auto state = std::make_unique<State>();
         if (blockSize < 0 || !SetGeometry(*state, static_cast<uint32_t>(blockSize)) || reserveBlocks < 0 ||
             reserveBlocks > state->groupBlocks || trees == nullptr || treeCount < 0 || treeCount > kDataIndexMaxTrees)
@@ -171,7 +161,7 @@ MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile*
     if (damage != nullptr) *damage = DataIndexDamage{};
     if (file == nullptr || path == nullptr) return kMacBadParameter;
     *file = nullptr;
-    return Guarded([&]() -> MacStatus {
+    return CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
         auto state = std::make_unique<State>();
         const MacStatus status = OpenStore(*state, path, permission);
         if (status != kMacNoError) {

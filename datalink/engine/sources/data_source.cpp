@@ -10,6 +10,7 @@
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/odbc_source.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 
 namespace {
@@ -33,6 +34,7 @@ void InitDataSource(DataSource& source) {
     source.delimitedStream.reset();
     source.agent.reset();
     source.odbc.reset();
+    source.workbook.reset();
     source.record = ZuDelimitedRecord();
     source.flags = 0;
     source.file.Clear();
@@ -91,15 +93,14 @@ bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuM
 }
 
 bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log) {
-    enum : LogMessageID { kMsgNoDD = 211, kMsgNoDsn = 212 };
     CloseOdbcSource(log);
     if (!HaveCurrentDD()) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDD, "");
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDD, "");
         return false;
     }
     const DataDescriptor* dd = GetCurrentDD();
     if (dd->odbcDsn[0] == 0) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoDsn, "");
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDsn, "");
         return false;
     }
     return OpenOdbcSource(kODBCKind, dd, log, dd->odbcDsn, user, password);

@@ -32,8 +32,9 @@ enum ZuDataKind : int32_t {
 };
 inline constexpr int32_t kDataSourceSlots = 5;
 
-// Results of GetFieldWithKey; the message of code c is entry 32 + c of the messages list.
-enum GFWKResult : int32_t {
+// Results of GetFieldWithKey; the message of code c is entry kGFWKMessageBase + c of the
+// messages list.
+enum [[nodiscard]] GFWKResult : int32_t {
     GFWK_OK = 0,
     GFWK_NOSUCHFIELD = 1,
     GFWK_NOTREPEATING = 2,
@@ -51,9 +52,10 @@ enum GFWKResult : int32_t {
     GFWK_OUTOFMEMORY = 14,
 };
 
-// Results of SetFieldWithKey; the message of code c is entry 70 + c of the messages list
-// (47 + c in the per-item update's list), except 19, reported with the message of 17.
-enum SFWKResult : int32_t {
+// Results of SetFieldWithKey; the message of code c is entry kSFWKMessageBase + c of the
+// messages list (kSFWKItemMessageBase + c in the per-item update's list), except
+// SFWK_SPREADSHEETFAILURE, reported with the message of SFWK_SPREADSHEETERROR.
+enum [[nodiscard]] SFWKResult : int32_t {
     SFWK_OK = 0,  // written, or nothing to change
     SFWK_NOTUPDATEABLE = 1,
     SFWK_MULTIPLEVALUES = 2,
@@ -76,17 +78,28 @@ enum SFWKResult : int32_t {
     SFWK_SPREADSHEETFAILURE = 19,  // a failed spreadsheet update, with its error text
 };
 
-inline LogMessageID GFWKMessage(GFWKResult result) { return static_cast<LogMessageID>(32 + result); }
+// Where the messages of the field-access results start in the messages list: the entry of
+// code 0 (GFWK_OK, SFWK_OK) is unused.
+inline constexpr LogMessageID kGFWKMessageBase = 32;
+inline constexpr LogMessageID kSFWKMessageBase = 70;
+inline constexpr LogMessageID kSFWKItemMessageBase = 47;
+
+inline LogMessageID GFWKMessage(GFWKResult result) { return static_cast<LogMessageID>(kGFWKMessageBase + result); }
 inline LogMessageID SFWKMessage(SFWKResult result) {
-    return static_cast<LogMessageID>(70 + (result == SFWK_SPREADSHEETFAILURE ? SFWK_SPREADSHEETERROR : result));
+    return static_cast<LogMessageID>(kSFWKMessageBase +
+                                     (result == SFWK_SPREADSHEETFAILURE ? SFWK_SPREADSHEETERROR : result));
 }
+
+// The messages of OpenCurrentOdbc (entries of the core plug-in's messages list).
+inline constexpr LogMessageID kDataSourceMsgNoDD = 211;
+inline constexpr LogMessageID kDataSourceMsgNoDsn = 212;
 
 // Units of the error-text buffers of field access, terminator included.
 inline constexpr std::size_t kDataSourceErrorTextUnits = 256;
 // Units of a snapshot's index key, terminator included.
 inline constexpr std::size_t kIndexKeyUnits = 64;
 
-// Flags of a snapshot source (and 0x10 of a workbook).
+// Flags of a snapshot source (and 0x10 of a workbook: opened for update).
 inline constexpr uint16_t kSnapshotFileOpen = 0x01;
 inline constexpr uint16_t kSnapshotIndexOpen = 0x02;
 inline constexpr uint16_t kSnapshotDeleteIndex = 0x04;  // delete the data/index file on closing
@@ -115,6 +128,7 @@ struct SnapshotNotes {
 
 struct DataSource;
 struct OdbcSource;
+struct WorkbookSource;
 
 // What field access hands to a source of another kind than a snapshot.
 struct DataSourceFieldRequest {
@@ -156,6 +170,8 @@ struct DataSource {
     // An ODBC source's connection and buffers (odbc_source.h); before the agent and streams,
     // which work on its buffer, so that it outlives them.
     std::unique_ptr<OdbcSource> odbc;
+    // A workbook source's workbook, collator and field-to-column map (workbook_source.h).
+    std::unique_ptr<WorkbookSource> workbook;
     std::unique_ptr<ZuStreamAgent> agent;
     // Its sub-value separator is the kind's default repeat separator.
     std::unique_ptr<ZuDelimitedTextStream> delimitedStream;
@@ -190,7 +206,8 @@ DataSource* CreateDataSource(int32_t slot, ZuDataKind kind);
 // Closes the source in a slot, when there is one: a snapshot writes itself back when it was
 // updated and opened to be written back, closes its data/index file and deletes it when it is
 // a temporary one, or when it is not to be kept and nothing remains to be written back; other
-// kinds close through their operations. The slot becomes empty.
+// kinds close through their operations (a workbook opened for update lets its file go and is
+// saved when it was changed, logging 193 when that fails). The slot becomes empty.
 void CloseDataSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log);
 // Slot 0 or 1 with the held data descriptor.
 void CloseSnapshotSource(ZuMessageLog* log);
@@ -205,12 +222,13 @@ void CloseAllDataSources();
 
 // Closes slot 1 and, with the current data descriptor and its data source name (or connection
 // string), opens an ODBC source into slot 1 with the user and password (odbc_source.h). Without
-// a current descriptor message 211, without a data source name 212; both fail.
+// a current descriptor kDataSourceMsgNoDD, without a data source name kDataSourceMsgNoDsn; both
+// fail.
 [[nodiscard]] bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);
 
-// Tells every message log that string list 29600 holds the log's texts and 29590 the
-// messages; called when the plug-in loads.
+// Tells every message log that string list kLogTextsStringList holds the log's texts and
+// kMessagesStringList the messages; called when the plug-in loads.
 bool RegisterLogStringLists();

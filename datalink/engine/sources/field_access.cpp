@@ -3,11 +3,11 @@
 #include "datalink/engine/sources/field_access.h"
 
 #include <iterator>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include "datalink/engine/sources/snapshot_source.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 
 namespace {
@@ -116,7 +116,7 @@ GFWKResult GetField(ustring& value, MacStatus& status, char16_t* errorText, std:
     if (subfield == 0 && repeating) return GFWK_ISREPEATING;
     if (subfield >= 1 && !repeating) return GFWK_NOTREPEATING;
     if (source == nullptr) return GFWK_KEYNOTFOUND;
-    try {
+    return CatchOutOfMemory(GFWK_OUTOFMEMORY, [&] {
         FieldNames names = NamesOf(field, *dd, key, *source);
         if (field.indirectKeyField[0] != 0 && source->kind != kSnapshotFileKind) {
             if (depth >= dd->fieldCount) return GFWK_INDIRKEYTOOLONG;
@@ -132,9 +132,7 @@ GFWKResult GetField(ustring& value, MacStatus& status, char16_t* errorText, std:
         if (result == GFWK_OK && subfield >= 1 && !PickRepetition(value, subfield, names.separator))
             return GFWK_OUTOFMEMORY;
         return result;
-    } catch (const std::bad_alloc&) {
-        return GFWK_OUTOFMEMORY;
-    }
+    });
 }
 
 // What a read that did not give GFWK_OK makes of a set, for the indirect key and for the current
@@ -207,7 +205,7 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
             destination->ops->rollBack(*destination);
         return how.result;
     };
-    try {
+    const auto set = [&]() -> SFWKResult {
         FieldNames names = NamesOf(field, *dd, key, *destination);
         if (field.indirectKeyField[0] != 0 && destination->kind != kSnapshotFileKind) {
             if (indirectSource == nullptr) return SFWK_NOINDIRECTSOURCE;
@@ -253,13 +251,14 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
             default:
                 return SFWK_OK;
         }
-    } catch (const std::bad_alloc&) {
-        return stop({SFWK_OUTOFMEMORY, true});
-    }
+    };
+    SFWKResult result = SFWK_OK;
+    if (!CatchOutOfMemory([&] { result = set(); })) return stop({SFWK_OUTOFMEMORY, true});
+    return result;
 }
 
 bool PickRepetition(ustring& value, int32_t n, int32_t separator) {
-    try {
+    return CatchOutOfMemory(false, [&] {
         const auto pieces = Pieces(value, SeparatorUnits(separator));
         if (n < 1 || static_cast<std::size_t>(n) > pieces.size()) {
             value.clear();
@@ -267,14 +266,12 @@ bool PickRepetition(ustring& value, int32_t n, int32_t separator) {
         }
         const auto [start, end] = pieces[static_cast<std::size_t>(n - 1)];
         value = value.substr(start, end - start);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReplaceRepetition(ustring& merged, int32_t n, int32_t separator, const ustring& current, const ustring& value) {
-    try {
+    return CatchOutOfMemory(false, [&] {
         const std::u16string units = SeparatorUnits(separator);
         const auto pieces = Pieces(current, units);
         if (n <= 0) {
@@ -294,8 +291,6 @@ bool ReplaceRepetition(ustring& merged, int32_t n, int32_t separator, const ustr
         const std::size_t present = pieces.empty() ? 0 : pieces.size() - 1;
         for (std::size_t i = present; i + 1 < static_cast<std::size_t>(n); ++i) merged += units;
         merged += value;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }

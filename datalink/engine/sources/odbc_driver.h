@@ -13,7 +13,7 @@
 using OdbcHandle = void*;
 
 // The manager's return codes.
-enum OdbcReturn : int16_t {
+enum [[nodiscard]] OdbcReturn : int16_t {
     kOdbcSuccess = 0,
     kOdbcSuccessWithInfo = 1,
     kOdbcNoData = 100,

@@ -5,22 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/text/text_encoding.h"
 
 namespace {
-
-enum : LogMessageID {
-    kMsgNoMemory = 163,
-    kMsgEnvironmentFailed = 201,
-    kMsgNoSuchDsn = 202,
-    kMsgConnectionAllocFailed = 203,
-    kMsgConnectionFailed = 204,
-};
 
 // Diagnostics are read into this many units.
 constexpr int16_t kDiagnosticUnits = 512;
@@ -31,7 +23,8 @@ constexpr int64_t kSqlBufferBytes = 1024;
 // Values of more characters than this are bound as long text for drivers that want it.
 constexpr int64_t kShortTextLimit = 255;
 
-constexpr MacStatus kNoTableStatus = -50;
+// The status of a read of a field without a table.
+constexpr MacStatus kNoTableStatus = kMacBadParameter;
 
 // Overwrites memory that held a secret, in a way the compiler keeps.
 void Wipe(void* bytes, std::size_t count) {
@@ -268,13 +261,15 @@ OdbcReturn RunStatement(OdbcSource& odbc, bool direct) {
     return OdbcExecDirect(odbc.statement, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// Ends the statement that ran: its cursor closed and its parameters unbound.
+// Ends the statement that ran: its cursor closed and its parameters unbound. A statement that
+// will not end makes the next one on it fail, which reports it.
 void EndStatement(OdbcSource& odbc) {
     if (odbc.statement == nullptr) return;
     (void)OdbcCloseCursor(odbc.statement);
     (void)OdbcResetParameters(odbc.statement);
 }
 
+// Follows a failure (or a close), which is the one the caller reports.
 void RollBack(OdbcSource& odbc) { (void)OdbcEndTransaction(odbc.connection, false); }
 
 // " WHERE " and the search condition of a field: the custom conditions of the key field (for
@@ -619,9 +614,9 @@ enum class OpenStep { kEnvironment, kConnection, kConnect };
 
 LogMessageID MessageOf(OpenStep step) {
     switch (step) {
-        case OpenStep::kEnvironment: return kMsgEnvironmentFailed;
-        case OpenStep::kConnection: return kMsgConnectionAllocFailed;
-        default: return kMsgConnectionFailed;
+        case OpenStep::kEnvironment: return kOdbcMsgEnvironmentFailed;
+        case OpenStep::kConnection: return kOdbcMsgConnectionAllocFailed;
+        default: return kOdbcMsgConnectionFailed;
     }
 }
 
@@ -646,7 +641,7 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
     OdbcSource& odbc = *source.odbc;
     step = OpenStep::kEnvironment;
     if (!OdbcSucceeded(OdbcAllocEnvironment(odbc.environment))) {
-        log.Diagnostic(kMsgEnvironmentFailed, odbc);
+        log.Diagnostic(kOdbcMsgEnvironmentFailed, odbc);
         return false;
     }
 
@@ -662,23 +657,23 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
         odbc.driverFlag = driverFlag;
         step = OpenStep::kConnection;
         if (!OdbcSucceeded(OdbcAllocConnection(odbc.environment, odbc.connection))) {
-            log.Diagnostic(kMsgConnectionAllocFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionAllocFailed, odbc);
             return false;
         }
         step = OpenStep::kConnect;
         if (!OdbcSucceeded(OdbcConnect(odbc.connection, nameText, userText, secrets->password))) {
-            log.Diagnostic(kMsgConnectionFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
             return false;
         }
         CopyName(odbc.name, name);
     } else if (name.find(u'=') != std::u16string_view::npos) {
         if (name.size() + EscapedLength(user) + EscapedLength(password) + 12 > kOdbcNameUnits) {
-            log.Plain(kMsgConnectionFailed, u"connection string longer than 256 units");
+            log.Plain(kOdbcMsgConnectionFailed, u"connection string longer than 256 units");
             return false;
         }
         step = OpenStep::kConnection;
         if (!OdbcSucceeded(OdbcAllocConnection(odbc.environment, odbc.connection))) {
-            log.Diagnostic(kMsgConnectionAllocFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionAllocFailed, odbc);
             return false;
         }
         std::size_t at = name.copy(secrets->connection, kOdbcNameUnits - 1);
@@ -690,12 +685,12 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
                                                kCompletedConnectionUnits);
         secrets.reset();
         if (!OdbcSucceeded(r)) {
-            log.Diagnostic(kMsgConnectionFailed, odbc);
+            log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
             return false;
         }
         CopyName(odbc.name, WithoutPasswords(name));
     } else {
-        log.Bare(kMsgNoSuchDsn);
+        log.Bare(kOdbcMsgNoSuchDsn);
         return false;
     }
     secrets.reset();
@@ -703,7 +698,7 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
 
     // Without it every statement would commit on its own, and a roll-back would undo nothing.
     if (!OdbcSucceeded(OdbcSetAutocommit(odbc.connection, false))) {
-        log.Diagnostic(kMsgConnectionFailed, odbc);
+        log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
         return false;
     }
     odbc.keepPrepared = OdbcCursorBehaviourAfter(odbc.connection, true) != OdbcCursorBehaviour::kDelete &&
@@ -732,7 +727,7 @@ void ReleaseOdbcSource(OdbcSource& odbc) {
 }
 
 bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
-    try {
+    return CatchOutOfMemory(false, [&] {
         source.odbc = std::make_unique<OdbcSource>();
         OdbcSource& odbc = *source.odbc;
         const ZuTextEncoding encoding = StreamEncodingOf(dd.textEncoding);
@@ -748,14 +743,12 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
         ZuDelimitedOptions options;
         InitDelimitedOptions(&options);
         options.subValueSeparator = ',';
-        source.delimitedStream =
-            std::make_unique<ZuDelimitedTextStream>(options, new ZuTextStream(source.agent.get(), kZuFoldLineEnds));
+        source.delimitedStream = std::make_unique<ZuDelimitedTextStream>(
+            options, std::make_unique<ZuTextStream>(source.agent.get(), kZuFoldLineEnds));
         ZuTextStream& text = ValueStream(source);
         text.SetEncoding(encoding, false);
         return text.GetEncoding() == encoding;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    });
 }
 
 bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
@@ -763,13 +756,13 @@ bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, s
     DataSource* source = CreateDataSource(slot, kODBCKind);
     const char16_t* ddName = dd != nullptr ? dd->ddName : u"";
     if (source == nullptr) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoMemory, "u", ddName);
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         return false;
     }
     source->ops = &kOdbcOps;
     DataDescriptor fallback;
     if (!PrepareOdbcBuffers(*source, dd != nullptr ? *dd : fallback)) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgNoMemory, "u", ddName);
+        LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         CloseDataSource(slot, dd, nullptr);
         return false;
     }
@@ -990,7 +983,8 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc) {
 bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
     if (source.odbc == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
     OdbcSource& odbc = *source.odbc;
-    // Room for the whole value at once, so that the agent does not grow the buffer by steps.
+    // Room for the whole value at once, so that the agent does not grow the buffer by steps;
+    // without it the agent grows the buffer as it writes.
     const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
     if (GetMacHandleSize(odbc.valueBuffer) < estimate) (void)SetMacHandleSize(odbc.valueBuffer, estimate);
     ZuTextStream& text = ValueStream(source);
@@ -1021,12 +1015,11 @@ OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value) {
     ZuTextStream& text = ValueStream(source);
     text.ClearStatus();
     text.SeekRead(0);
-    try {
+    const bool decoded = CatchOutOfMemory([&] {
         char16_t units[2];
         for (int32_t c = text.GetChar(); c != -1; c = text.GetChar())
             value.append(units, Utf16EncodeCodePoint(units, 2, c));
-    } catch (const std::bad_alloc&) {
-        return kOdbcDecodeNoMemory;
-    }
+    });
+    if (!decoded) return kOdbcDecodeNoMemory;
     return (text.GetStatus() & kZuStreamBad) != 0 ? kOdbcDecodeFailed : kOdbcDecoded;
 }

@@ -90,6 +90,14 @@ struct OdbcSource {
     int64_t keyLength = 0;
 };
 
+// The messages of opening a source (entries of the core plug-in's messages list); memory that
+// runs out is reported with the snapshot source's message.
+inline constexpr LogMessageID kOdbcMsgNoMemory = 163;
+inline constexpr LogMessageID kOdbcMsgEnvironmentFailed = 201;
+inline constexpr LogMessageID kOdbcMsgNoSuchDsn = 202;
+inline constexpr LogMessageID kOdbcMsgConnectionAllocFailed = 203;
+inline constexpr LogMessageID kOdbcMsgConnectionFailed = 204;
+
 // Frees every statement, rolls back what is pending, disconnects and frees the connection and
 // environment handles and the buffers. Safe to call more than once.
 void ReleaseOdbcSource(OdbcSource& odbc);
@@ -98,10 +106,11 @@ void ReleaseOdbcSource(OdbcSource& odbc);
 // that exact name (case-sensitive) when one is defined, with the user and password; else, when
 // the name holds '=', with the name as a connection string completed by ";UID=" and ";PWD="
 // parts for a user or password that is not empty (in braces, '}' doubled, when the value holds
-// ';', '{' or '}' or starts or ends with a blank). Problems are logged: 163 out of memory, 201
-// to 204 with the driver's diagnostic (202: no such data source; 204 also for a connection
-// string over 256 units, or a connection whose autocommit cannot be turned off). True when
-// connected with autocommit off; false with the slot empty.
+// ';', '{' or '}' or starts or ends with a blank). Problems are logged: kOdbcMsgNoMemory, the
+// others with the driver's diagnostic (kOdbcMsgNoSuchDsn: no such data source;
+// kOdbcMsgConnectionFailed also for a connection string over 256 units, or a connection whose
+// autocommit cannot be turned off). True when connected with autocommit off; false with the
+// slot empty.
 [[nodiscard]] bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
                                   std::u16string_view user, std::u16string_view password);
 
@@ -110,8 +119,8 @@ void ReleaseOdbcSource(OdbcSource& odbc);
 [[nodiscard]] bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd);
 
 // The value of a field of the row whose key column holds the key: GFWK_OK, GFWK_KEYNOTFOUND,
-// GFWK_ODBCQUERYERROR (the error text says why; the status is -50 for a field without a
-// table, -108 when memory ran out) or GFWK_ODBCFAILURE. Blanks ending the value are removed
+// GFWK_ODBCQUERYERROR (the error text says why; the status is kMacBadParameter for a field
+// without a table, kMacOutOfMemory when memory ran out) or GFWK_ODBCFAILURE. Blanks ending the value are removed
 // unless the field has 'S'. The transaction ends unless keepTransaction is set (the read of a
 // set, whose write ends it).
 GFWKResult GetOdbcField(ustring& value, MacStatus& status, char16_t* errorText, std::u16string_view table,
@@ -153,5 +162,5 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc);
 [[nodiscard]] bool EncodeOdbcValue(DataSource& source, std::u16string_view value);
 // The bytes of the value buffer (valueLength of them) as text appended to the value (CR LF and
 // LF read as CR, undecodable bytes as U+FFFD).
-enum OdbcDecodeResult : int32_t { kOdbcDecoded = 0, kOdbcDecodeNoMemory = 1, kOdbcDecodeFailed = 2 };
+enum [[nodiscard]] OdbcDecodeResult : int32_t { kOdbcDecoded = 0, kOdbcDecodeNoMemory = 1, kOdbcDecodeFailed = 2 };
 [[nodiscard]] OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value);

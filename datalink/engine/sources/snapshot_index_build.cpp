@@ -407,7 +407,7 @@ bool IndexBuilder::ReadRecords() {
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
     auto* fileAgent = dynamic_cast<SnapshotTextAgent*>(s_.agent.get());
     if (fileAgent != nullptr) fileAgent->Census().Start(s_.openedOptions.characterSet == 0);
-    delete s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
+    s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
     s_.delimitedStream->Options().flags = s_.openedOptions.flags;
     const int32_t byteOrderMark = ProbeByteOrderMark(*s_.agent);
     ZuDelimitedTextStream& stream = *s_.delimitedStream;

@@ -28,9 +28,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "framework/base/byte_order.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 
 namespace {
@@ -123,7 +123,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
     const uint8_t* tableEnd = bytes + tableBytes;
     const uint8_t* text = tableEnd + (tableBytes & 1);
     const uint8_t* textEnd = text + textBytes;
-    try {
+    status = CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
         for (std::size_t i = 0; i < fieldCount; ++i) {
             uint64_t length = 0;
             if (!TakeLength(table, tableEnd, length)) return kSnapshotRecordDamaged;
@@ -132,9 +132,9 @@ MacStatus ReadIndexRecord(DataSource& source) {
             field.resize(length);
             for (uint64_t u = 0; u < length; ++u, text += 2) field[u] = static_cast<char16_t>(ReadLe16(text));
         }
-    } catch (const std::bad_alloc&) {
-        return kMacOutOfMemory;
-    }
+        return kMacNoError;
+    });
+    if (status != kMacNoError) return status;
     if (table != tableEnd || text != textEnd) return kSnapshotRecordDamaged;
     std::memcpy(source.recordHeader, header, kRecordHeaderBytes);
     return kMacNoError;
@@ -235,7 +235,8 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
         MacFileWrite(source.index->RefNum(), kMacFromStart, place, static_cast<int32_t>(size), bytes, &written);
     if (status == kMacNoError && written != static_cast<int32_t>(size)) status = kMacEndOfFile;
     if (status != kMacNoError) {
-        // The write's failure is the one told; a run that cannot be given back only takes room.
+        // The write's failure is the one to report; a run that cannot be given back only
+        // costs the file its room.
         if (moves) (void)DataIndexFreeBlocks(source.index, place, static_cast<int64_t>(run));
         return status;
     }

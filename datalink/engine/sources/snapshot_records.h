@@ -7,12 +7,13 @@
 #include "datalink/engine/sources/data_source.h"
 #include "framework/base/mac_status.h"
 
-// A record whose bytes fail their checks.
-inline constexpr MacStatus kSnapshotRecordDamaged = 4;
+// A record whose bytes fail their checks: a value of its own beside kDataIndexDamaged, apart
+// from the statuses of the file layer.
+inline constexpr MacStatus kSnapshotRecordDamaged = -1801;
 // A value the snapshot's encoding cannot hold (the record is not stored).
-inline constexpr MacStatus kSnapshotValueNotEncodable = 6;
+inline constexpr MacStatus kSnapshotValueNotEncodable = -1802;
 // A record larger than the largest run of the data/index file (the record is not stored).
-inline constexpr MacStatus kSnapshotRecordTooLarge = 7;
+inline constexpr MacStatus kSnapshotRecordTooLarge = -1803;
 // Records hold fewer fields than this.
 inline constexpr std::size_t kSnapshotRecordFieldLimit = 32768;
 

@@ -125,7 +125,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         }
         source->flags |= kSnapshotFileOpen;
     }
-    delete source->delimitedStream->AttachStreamAgent(source->agent.get(), kZuFoldLineEnds);
+    source->delimitedStream->AttachStreamAgent(source->agent.get(), kZuFoldLineEnds);
     if (forUpdate) source->flags |= kSourceForUpdate;
     if (!keepIndex) source->flags |= kSnapshotDeleteIndex;
     if (!BuildDataIndexFile(*source, dd, log)) {
@@ -137,7 +137,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
 }
 
 void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) {
-    if (source.delimitedStream != nullptr) delete source.delimitedStream->SetTextStream(nullptr);
+    if (source.delimitedStream != nullptr) source.delimitedStream->SetTextStream(nullptr);
     source.agent.reset();
     source.flags &= static_cast<uint16_t>(~kSnapshotFileOpen);
     SnapshotLog out(log, dd);

@@ -171,7 +171,7 @@ void SnapshotWriteBack::NoteLineEnd(const Range& range) {
 bool SnapshotWriteBack::Scan() {
     byteOrderMark_ = ProbeByteOrderMark(*original_);
     ZuDelimitedOptions options = s_.openedOptions;
-    ZuDelimitedTextStream stream(options, new ZuTextStream(original_.get(), kZuFoldLineEnds));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(original_.get(), kZuFoldLineEnds));
     ZuTextStream& text = *stream.GetTextStream();
     text.SetEncoding(encoding_, false);
     text.SeekRead(byteOrderMark_);
@@ -278,16 +278,16 @@ bool SnapshotWriteBack::WriteAll() {
         status != kMacNoError)
         return CantWrite(status);
     // Line ends are written as the snapshot has them, not folded.
-    ZuTextStream* stream = new ZuTextStream(output_.get(), 0);
+    auto stream = std::make_unique<ZuTextStream>(output_.get(), 0);
     stream->SetEncoding(encoding_, false);
-    ZuTextStream* previous = s_.delimitedStream->SetTextStream(stream);
-    text_ = stream;
+    text_ = stream.get();
+    std::unique_ptr<ZuTextStream> previous = s_.delimitedStream->SetTextStream(std::move(stream));
     bool written = true;
     if (byteOrderMark_ != 0) text_->PutChar(0xFEFF);
     if (hasHeader_) written = CopyRange(header_);
     if (written) written = WriteRecords();
     for (std::size_t i = 0; written && i < kept_.size(); ++i) written = CopyRange(kept_[i]);
-    delete s_.delimitedStream->SetTextStream(previous);
+    s_.delimitedStream->SetTextStream(std::move(previous));
     text_ = nullptr;
     if (!written) return false;
 

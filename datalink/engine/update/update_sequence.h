@@ -27,7 +27,7 @@ void BeginUpdateSequence(UpdateSequence*& holder, IDocument* document, const cha
 // Switches the setting on again when it was on, releases the document, ends the sequence and
 // frees the holder (which becomes null). The host's error code after the end: when it is set,
 // everything the sequence did was rolled back.
-ErrorCode EndUpdateSequence(UpdateSequence*& holder);
+[[nodiscard]] ErrorCode EndUpdateSequence(UpdateSequence*& holder);
 
 // Sets the host boolean document setting of interface 580 to value when it differs; returns
 // its old value (0 when the document has no such setting or it cannot be changed).

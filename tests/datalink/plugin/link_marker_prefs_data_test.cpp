@@ -24,7 +24,7 @@ protected:
     }
     static int32_t SessionSwatches() {
         InterfacePtr<ISwatchList> list(SessionWorkspace());
-        return list ? list->GetSwatchCount() : -1;
+        return list ? list->GetSwatchCount() - kBuiltInSwatchCount : -1;  // beyond the built-in ones
     }
     // A plain copy of the preferences, as a command carries them.
     static InterfacePtr<ILinkMarkerPrefs> PlainCopy() {

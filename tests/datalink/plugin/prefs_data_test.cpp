@@ -40,13 +40,13 @@ TEST_F(PrefsDataTest, TheSessionStartsWithTheDefaults) {
     const CatalogPrefsRecord r = All();
     const ZuDelimitedOptions& o = r.delimitedOptions;
     EXPECT_EQ(o.flags, 0);
-    EXPECT_EQ(o.fieldDelimiter, 44);
-    EXPECT_EQ(o.subValueSeparator, 29);
-    EXPECT_EQ(o.recordDelimiter, 13);
-    EXPECT_EQ(o.quote, 34);
-    EXPECT_EQ(o.crReplacement, 13);
+    EXPECT_EQ(o.fieldDelimiter, u',');
+    EXPECT_EQ(o.subValueSeparator, u'\x1D');  // the group separator
+    EXPECT_EQ(o.recordDelimiter, u'\r');
+    EXPECT_EQ(o.quote, u'"');
+    EXPECT_EQ(o.crReplacement, u'\r');
     EXPECT_EQ(o.lfReplacement, -1);
-    EXPECT_EQ(o.vtReplacement, 10);
+    EXPECT_EQ(o.vtReplacement, u'\n');
     EXPECT_EQ(o.characterSet, 1);
     EXPECT_EQ(r.announceUpdate, 1);
     EXPECT_EQ(r.keepDataIndexFile, 0);
@@ -106,7 +106,7 @@ TEST_F(PrefsDataTest, ALongDownloadsFolderNameKeepsItsFirst63Units) {
 TEST_F(PrefsDataTest, VersionNineRoundTripsAndLeavesTheSessionOnlyValuesAlone) {
     CatalogPrefsRecord r = All();
     r.delimitedOptions.flags = 0x00010002;
-    r.delimitedOptions.fieldDelimiter = 9;
+    r.delimitedOptions.fieldDelimiter = u'\t';
     r.delimitedOptions.quote = -1;
     r.delimitedOptions.characterSet = 2;
     r.keepDataIndexFile = 1;
@@ -122,7 +122,7 @@ TEST_F(PrefsDataTest, VersionNineRoundTripsAndLeavesTheSessionOnlyValuesAlone) {
     const std::string bytes = Write(prefs_, kPersistPrefsDataImpl);
     EXPECT_EQ(bytes.size(), 4u + 2 + 4 + 7 * 4 + 4 + 3 * 2 + 2 * 2 + 4 + 2 + 3 * 2 + 2 + 6 * 2 + 3 * 2);
     EXPECT_EQ(bytes.substr(0, 6), StreamBytes().I32(9).I16(1).str());
-    EXPECT_EQ(bytes.substr(6, 8), StreamBytes().I16(2).I16(1).I32(9).str()) << "flags low half first";
+    EXPECT_EQ(bytes.substr(6, 8), StreamBytes().I16(2).I16(1).I32(u'\t').str()) << "flags low half first";
 
     // Read into the preferences of a new session, as a reopened session would.
     prefs_.reset();
@@ -173,13 +173,13 @@ TEST_F(PrefsDataTest, VersionTwoReadsSixteenBitDelimitersAndDefaultsTheRest) {
     const ZuDelimitedOptions& o = r.delimitedOptions;
     EXPECT_EQ(r.announceUpdate, 0);
     EXPECT_EQ(static_cast<uint32_t>(o.flags), 0x00010001u);
-    EXPECT_EQ(o.fieldDelimiter, 9);
-    EXPECT_EQ(o.subValueSeparator, 30);
-    EXPECT_EQ(o.recordDelimiter, 10);
+    EXPECT_EQ(o.fieldDelimiter, u'\t');
+    EXPECT_EQ(o.subValueSeparator, u'\x1E');
+    EXPECT_EQ(o.recordDelimiter, u'\n');
     EXPECT_EQ(o.quote, -1);
-    EXPECT_EQ(o.crReplacement, 32);
+    EXPECT_EQ(o.crReplacement, u' ');
     EXPECT_EQ(o.lfReplacement, -1);
-    EXPECT_EQ(o.vtReplacement, 11);
+    EXPECT_EQ(o.vtReplacement, u'\v');
     EXPECT_EQ(o.characterSet, 2);
     EXPECT_EQ(r.fileCreator, 0x4C50555A);
     EXPECT_EQ(r.ignorePictures, 1);
@@ -201,7 +201,7 @@ TEST_F(PrefsDataTest, VersionOneSetsTheLineEndModeAndVersionsAddTheirItems) {
     const std::string v1 = StreamBytes()
                                .I32(1).I16(1).I16(0).I16(0).I16(0).I16(0).I16(0).I16(0)
                                .I16(0).I16(0)
-                               .I16(44).I16(29).I16(13).I16(34).I16(13).I16(10)
+                               .I16(u',').I16(u'\x1D').I16(u'\r').I16(u'"').I16(u'\r').I16(u'\n')
                                .I32(0).I16(0).I16(1).I16(0).I16(0).I16(0).I16(0).I32(0)
                                .Short("").Short("").Short("")
                                .str();
@@ -214,19 +214,19 @@ TEST_F(PrefsDataTest, VersionOneSetsTheLineEndModeAndVersionsAddTheirItems) {
     // Version 5 adds ignoreMasterPages, 32-bit delimiters (from 3) and no obsolete items (from 4).
     const std::string v5 = StreamBytes()
                                .I32(5).I16(1).I16(0).I16(0)
-                               .I32(59).I32(29).I32(13).I32(34).I32(13).I32(-1).I32(10)
+                               .I32(u';').I32(u'\x1D').I32(u'\r').I32(u'"').I32(u'\r').I32(-1).I32(u'\n')
                                .I32(0).I16(0).I16(1).I16(0).I16(0).I16(0).I32(-3).I16(1)
                                .str();
     prefs_->SetIgnoreMasterPages(1);
     ASSERT_EQ(Read(prefs_, kPersistPrefsDataImpl, v5), kStreamStateGood);
-    EXPECT_EQ(All().delimitedOptions.fieldDelimiter, 59);
+    EXPECT_EQ(All().delimitedOptions.fieldDelimiter, u';');
     EXPECT_EQ(All().ignoreMasterPages, 0);
     EXPECT_EQ(All().pathComponents, -3);
 
     // Version 6 carries the download settings, the name's length and its units.
     const std::string v6 = StreamBytes()
                                .I32(6).I16(1).I16(0).I16(0)
-                               .I32(44).I32(29).I32(13).I32(34).I32(13).I32(-1).I32(10)
+                               .I32(u',').I32(u'\x1D').I32(u'\r').I32(u'"').I32(u'\r').I32(-1).I32(u'\n')
                                .I32(0).I16(0).I16(1).I16(1).I16(0).I16(0).I32(0).I16(1)
                                .I16(0).I16(2).I16(1).I16(3).I16('P').I16('i').I16('x')
                                .str();
@@ -246,7 +246,8 @@ TEST_F(PrefsDataTest, VersionOneSetsTheLineEndModeAndVersionsAddTheirItems) {
 
 TEST_F(PrefsDataTest, AStoredNameLongerThanTheBufferKeepsTheStreamInStep) {
     StreamBytes b;
-    b.I32(9).I16(1).I16(0).I16(0).I32(44).I32(29).I32(13).I32(34).I32(13).I32(-1).I32(10);
+    b.I32(9).I16(1).I16(0).I16(0);
+    b.I32(u',').I32(u'\x1D').I32(u'\r').I32(u'"').I32(u'\r').I32(-1).I32(u'\n');
     b.I32(0).I16(0).I16(1).I16(1).I16(0).I16(0).I32(0).I16(1);
     b.I16(1).I16(0).I16(0).I16(70);
     for (int i = 0; i < 70; ++i) b.I16('n');

@@ -92,7 +92,7 @@ TEST_F(SessionCommandsTest, SetLinkMarkerPrefsMakesTheSwatchOnceAndTellsEveryDoc
         ASSERT_EQ(ProcessCommand(cmd), kSuccess);
     }
     InterfacePtr<ISwatchList> swatches(SessionWorkspace());
-    EXPECT_EQ(swatches->GetSwatchCount(), 1);
+    EXPECT_EQ(swatches->GetSwatchCount(), kBuiltInSwatchCount + 1);
     InterfacePtr<ILinkMarkerPrefs> prefs(SessionWorkspace());
     EXPECT_EQ(prefs->GetColor(), 0xDA422B);
     EXPECT_EQ(observer_->Heard().size(), 2u);
@@ -108,7 +108,7 @@ TEST_F(SessionCommandsTest, SetLinkMarkerPrefsMakesTheSwatchOnceAndTellsEveryDoc
     InterfacePtr<ILinkMarkerPrefs>(cmd, ILinkMarkerPrefs::kIID)->SetColor(0x0000FF);
     ASSERT_EQ(ProcessCommand(cmd), kSuccess);
     EXPECT_EQ(prefs->GetColor(), 0x0000FF);
-    EXPECT_EQ(swatches->GetSwatchCount(), 1);
+    EXPECT_EQ(swatches->GetSwatchCount(), kBuiltInSwatchCount + 1);
 }
 
 TEST_F(SessionCommandsTest, CommandsWithoutTheirTargetFailAndChangeNothing) {
@@ -118,7 +118,7 @@ TEST_F(SessionCommandsTest, CommandsWithoutTheirTargetFailAndChangeNothing) {
         EXPECT_EQ(ProcessCommand(cmd), kFailure) << cls.Get();
     }
     InterfacePtr<ISwatchList> swatches(SessionWorkspace());
-    EXPECT_EQ(swatches->GetSwatchCount(), 0);
+    EXPECT_EQ(swatches->GetSwatchCount(), kBuiltInSwatchCount);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // The plug-in's load and unload seen from inside, with its code linked into the test: the
-// framework's per-thread alert handler has its key while the plug-in is loaded, and only then.
+// framework's per-thread alert handler has its key while the plug-in is loaded, and only then;
+// the session log asks the documents about the front document and the pages of items while
+// the plug-in is loaded, and nothing after.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 
+#include "framework/document/zu_page_item.h"
 #include "framework/log/alert_handler.h"
+#include "framework/log/log_host.h"
+#include "framework/log/message_log.h"
+#include "tests/host/layout/layout_fixture.h"
 #include "tests/support/linked_vellacord_fixture.h"
 
 namespace {
@@ -24,6 +31,40 @@ TEST_F(VellacordPluginLinkedTest, LoadAllocatesTheAlertHandlerKeyAndUnloadFreesI
     RestartHost();  // unloads the plug-in
     EXPECT_FALSE(SetAlertHandler(&own)) << "the unload freed the key";
     EXPECT_EQ(GetAlertHandler(), pluginHandler);
+}
+
+class VellacordLogHostTest : public LinkedVellacordFixture<LayoutFixture> {};
+
+// Messages of the core plug-in's lists: a session name and an error without parameters.
+constexpr LogMessageID kUpdateDocumentSession = 2;
+constexpr LogMessageID kBadSnapshotString = 14;
+
+TEST_F(VellacordLogHostTest, LogEntriesNameTheFrontDocumentAndThePageOfTheirItem) {
+    ASSERT_NE(GetLogHost(), nullptr);
+    ZuDocument* doc = CreateZuDocument(db_);
+    const ZuPageItem onPage2(doc, f_.textFrames[0]);
+    const ZuPageItem onPasteboard(doc, f_.pasteboardFrame);
+    ReleaseDocumentRef(doc);
+
+    ZuMessageLog* log = NewMessageLog(nullptr);
+    ASSERT_NE(log, nullptr);
+    BeginLogSession(log, kUpdateDocumentSession, 0);
+    LogMessage(log, kLogError, &onPage2, -1, 0, kBadSnapshotString, "");
+    const std::u16string entry = log->entry;
+    LogMessage(log, kLogWarning, &onPasteboard, -1, 0, kBadSnapshotString, "");
+    const std::u16string pasteboardEntry = log->entry;
+    EndLogSession(log, nullptr);
+    const std::u16string text = log->logText;
+    DisposeMessageLog(log);
+
+    EXPECT_EQ(entry, u"Error, p. 2: The snapshot data string parameter is missing or invalid.");
+    EXPECT_EQ(pasteboardEntry, u"Warning: The snapshot data string parameter is missing or invalid.");
+    EXPECT_EQ(text.substr(0, text.find(u'\r')),
+              u"Starting session \u2018Update document from data\u2019 with document \u2018Pages and masters\u2019 "
+              u"at 1970-01-01 00:00:00");
+
+    RestartHost();  // unloads the plug-in
+    EXPECT_EQ(GetLogHost(), nullptr);
 }
 
 }  // namespace

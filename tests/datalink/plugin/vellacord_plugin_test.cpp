@@ -31,7 +31,7 @@ protected:
     }
     static int32_t SessionSwatches() {
         InterfacePtr<ISwatchList> list(SessionWorkspace());
-        return list ? list->GetSwatchCount() : -1;
+        return list ? list->GetSwatchCount() - kBuiltInSwatchCount : -1;  // beyond the built-in ones
     }
 
     WinSandbox sandbox_;

@@ -9,6 +9,7 @@
 
 #include "framework/files/resource_strings.h"
 #include "framework/text/text_encoding.h"
+#include "host/core/string_table.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
         resources_.name = "string lists test";
         resources_.moduleResources = CoreStringListResources();
         RegisterModuleResources(module_, &resources_);
-        SetMacResourceSource(module_, 102);
+        SetMacResourceSource(module_, kStringListResourceType);
     }
     void TearDown() override {
         SetMacResourceSource(nullptr, 0);

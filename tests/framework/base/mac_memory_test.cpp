@@ -22,7 +22,7 @@ std::string Bytes(MacHandle handle) {
 TEST(MacMemoryTest, FailedAllocationsSetTheMemoryErrorOnce) {
     EXPECT_EQ(NewMacHandle(kTooLarge), nullptr);
     EXPECT_EQ(MacMemError(), kMacOutOfMemory);
-    EXPECT_EQ(MacMemError(), 0);
+    EXPECT_EQ(MacMemError(), kMacNoError);
 
     EXPECT_EQ(NewMacHandleClear(-1), nullptr);
     EXPECT_EQ(MacMemError(), kMacOutOfMemory);
@@ -35,8 +35,8 @@ TEST(MacMemoryTest, FailedAllocationsSetTheMemoryErrorOnce) {
     EXPECT_EQ(NewMacHandle(kTooLarge), nullptr);
     MacHandle handle = NewMacHandle(4);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(MacMemError(), 0);
-    EXPECT_EQ(DisposeMacHandle(handle), 0);
+    EXPECT_EQ(MacMemError(), kMacNoError);
+    EXPECT_EQ(DisposeMacHandle(handle), kMacNoError);
 }
 
 TEST(MacMemoryTest, HandlesGrowAndShrinkKeepingTheirBytes) {
@@ -45,17 +45,17 @@ TEST(MacMemoryTest, HandlesGrowAndShrinkKeepingTheirBytes) {
     EXPECT_EQ(Bytes(handle), std::string(3, '\0'));
     std::memcpy(handle->block, "abc", 3);
 
-    EXPECT_EQ(SetMacHandleSize(handle, 1000), 0);
+    EXPECT_EQ(SetMacHandleSize(handle, 1000), kMacNoError);
     EXPECT_EQ(GetMacHandleSize(handle), 1000);
     EXPECT_EQ(std::string(static_cast<const char*>(handle->block), 3), "abc");
-    EXPECT_EQ(SetMacHandleSize(handle, 2), 0);
+    EXPECT_EQ(SetMacHandleSize(handle, 2), kMacNoError);
     EXPECT_EQ(Bytes(handle), "ab");
 
     // Size 0 leaves a valid handle that can grow again.
-    EXPECT_EQ(SetMacHandleSize(handle, 0), 0);
+    EXPECT_EQ(SetMacHandleSize(handle, 0), kMacNoError);
     EXPECT_EQ(GetMacHandleSize(handle), 0);
     EXPECT_NE(handle->block, nullptr);
-    EXPECT_EQ(AppendBytesToMacHandle(handle, "xyz", 3), 0);
+    EXPECT_EQ(AppendBytesToMacHandle(handle, "xyz", 3), kMacNoError);
     EXPECT_EQ(Bytes(handle), "xyz");
 
     // A size that cannot be had leaves block and size as they were.
@@ -66,8 +66,8 @@ TEST(MacMemoryTest, HandlesGrowAndShrinkKeepingTheirBytes) {
     EXPECT_EQ(Bytes(handle), "xyz");
     EXPECT_EQ(SetMacHandleSize(handle, -5), kMacOutOfMemory);
     EXPECT_EQ(Bytes(handle), "xyz");
-    EXPECT_EQ(DisposeMacHandle(handle), 0);
-    EXPECT_EQ(MacMemError(), 0);
+    EXPECT_EQ(DisposeMacHandle(handle), kMacNoError);
+    EXPECT_EQ(MacMemError(), kMacNoError);
 }
 
 TEST(MacMemoryTest, AppendingBytesAndHandles) {
@@ -75,16 +75,16 @@ TEST(MacMemoryTest, AppendingBytesAndHandles) {
     MacHandle b = NewMacHandle(0);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(AppendBytesToMacHandle(a, "one", 3), 0);
-    EXPECT_EQ(AppendBytesToMacHandle(a, "ignored", 0), 0);
-    EXPECT_EQ(AppendBytesToMacHandle(a, "ignored", -4), 0);
+    EXPECT_EQ(AppendBytesToMacHandle(a, "one", 3), kMacNoError);
+    EXPECT_EQ(AppendBytesToMacHandle(a, "ignored", 0), kMacNoError);
+    EXPECT_EQ(AppendBytesToMacHandle(a, "ignored", -4), kMacNoError);
     EXPECT_EQ(AppendBytesToMacHandle(a, nullptr, 2), kMacBadParameter);
     EXPECT_EQ(AppendBytesToMacHandle(nullptr, "x", 1), kMacNullHandle);
     EXPECT_EQ(AppendBytesToMacHandle(a, "x", kTooLarge), kMacOutOfMemory);
     EXPECT_EQ(Bytes(a), "one");
 
-    EXPECT_EQ(AppendBytesToMacHandle(b, "two", 3), 0);
-    EXPECT_EQ(AppendMacHandle(b, a), 0);
+    EXPECT_EQ(AppendBytesToMacHandle(b, "two", 3), kMacNoError);
+    EXPECT_EQ(AppendMacHandle(b, a), kMacNoError);
     EXPECT_EQ(Bytes(a), "onetwo");
     EXPECT_EQ(AppendMacHandle(nullptr, a), kMacNullHandle);
     EXPECT_EQ(AppendMacHandle(b, nullptr), kMacNullHandle);
@@ -96,11 +96,11 @@ TEST(MacMemoryTest, AppendingBytesAndHandles) {
 
     // The appends leave the memory error alone.
     EXPECT_EQ(NewMacHandle(kTooLarge), nullptr);
-    EXPECT_EQ(AppendBytesToMacHandle(a, "!", 1), 0);
+    EXPECT_EQ(AppendBytesToMacHandle(a, "!", 1), kMacNoError);
     EXPECT_EQ(MacMemError(), kMacOutOfMemory);
 
-    EXPECT_EQ(DisposeMacHandle(a), 0);
-    EXPECT_EQ(DisposeMacHandle(b), 0);
+    EXPECT_EQ(DisposeMacHandle(a), kMacNoError);
+    EXPECT_EQ(DisposeMacHandle(b), kMacNoError);
 }
 
 TEST(MacMemoryTest, NullHandles) {
@@ -110,13 +110,13 @@ TEST(MacMemoryTest, NullHandles) {
     EXPECT_EQ(MacMemError(), kMacNullHandle);
     EXPECT_EQ(SetMacHandleSize(nullptr, 4), kMacNullHandle);
     EXPECT_EQ(MacMemError(), kMacNullHandle);
-    EXPECT_EQ(MacMemError(), 0);
+    EXPECT_EQ(MacMemError(), kMacNoError);
 }
 
 TEST(MacMemoryTest, PlainBlocks) {
     auto* block = static_cast<unsigned char*>(NewMacPtrClear(16));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(MacMemError(), 0);
+    EXPECT_EQ(MacMemError(), kMacNoError);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(block[i], 0);
     DisposeMacPtr(block);
     void* empty = NewMacPtr(0);

@@ -31,7 +31,7 @@ protected:
     }
     uint64_t CreationTime(std::u16string_view relative) const {
         uint64_t created = 0;
-        EXPECT_EQ(MacFileGetDates(Win(relative).c_str(), &created, nullptr), 0);
+        EXPECT_EQ(MacFileGetDates(Win(relative).c_str(), &created, nullptr), kMacNoError);
         return created;
     }
     std::string LeafOfCandidate(const ZuFileReplacement& replacement) const {
@@ -58,7 +58,7 @@ TEST_F(FileReplacementTest, ReplacesTheTargetWholeAndKeepsItsCreationTime) {
         EXPECT_TRUE(Exists("docs/" + leaf)) << "the candidate is in the target's folder";
         EXPECT_EQ(MacOpenFileCount(), 1u);
         ASSERT_EQ(replacement.Write("new ", 4), 0);
-        ASSERT_EQ(MacFileWrite(replacement.RefNum(), kMacAtCurrent, 0, 7, "content", nullptr), 0);
+        ASSERT_EQ(MacFileWrite(replacement.RefNum(), kMacAtCurrent, 0, 7, "content", nullptr), kMacNoError);
         EXPECT_EQ(ReadBytes("docs/target.txt"), "the old content, longer than the new");
         ASSERT_EQ(replacement.Commit(), 0);
         EXPECT_EQ(replacement.RefNum(), 0);
@@ -190,6 +190,60 @@ TEST_F(FileReplacementTest, ACandidateNotCommittedGoesUnlessKept) {
     EXPECT_EQ(ReadBytes("target.txt"), "old");
     EXPECT_EQ(ReadBytes(leaf), "new");
     EXPECT_EQ(Names().size(), names.size() + 1);
+}
+
+// A candidate named by the caller: made only where no item has its name, and kept after a
+// failed move alone when the caller asks so.
+TEST_F(FileReplacementTest, ANamedCandidateIsMadeExclusivelyAndKeptOnlyAfterAFailedMove) {
+    WriteBytes("book.xlsx", "old");
+    WriteBytes("book.new.xlsx", "someone else's");
+    const std::set<std::string> names = Names();
+    {
+        ZuFileReplacement replacement;
+        EXPECT_EQ(replacement.BeginAt(Spec(u"book.xlsx"), Spec(u"book.new.xlsx")), kMacDuplicateName);
+        EXPECT_EQ(replacement.RefNum(), 0);
+    }
+    EXPECT_EQ(ReadBytes("book.new.xlsx"), "someone else's") << "an existing item is never opened or deleted";
+
+    {
+        ZuFileReplacement replacement;
+        ASSERT_EQ(replacement.BeginAt(Spec(u"book.xlsx"), Spec(u"book.2.xlsx")), 0);
+        EXPECT_EQ(LeafOfCandidate(replacement), "book.2.xlsx");
+        ASSERT_EQ(replacement.Write("new", 3), 0);
+        ASSERT_EQ(replacement.Commit(), 0);
+    }
+    EXPECT_EQ(ReadBytes("book.xlsx"), "new");
+    EXPECT_EQ(Names(), names);
+
+    const struct {
+        const char* what;
+        ZuFileOperation operation;
+        bool kept;
+    } cases[] = {
+        {"write", ZuFileOperation::kWrite, false},
+        {"flush", ZuFileOperation::kFlush, false},
+        {"move", ZuFileOperation::kRename, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZuFileReplacement replacement;
+        replacement.KeepCandidateIfMoveFails(true);
+        ASSERT_EQ(replacement.BeginAt(Spec(u"book.xlsx"), Spec(u"book.3.xlsx")), 0);
+        MacStatus status = 0;
+        {
+            ZuFileFaultInjector faults;
+            faults.FailNth(c.operation, 1, kMacIOError);
+            status = replacement.Write("newer", 5);
+            if (status == 0) status = replacement.Commit();
+        }
+        EXPECT_EQ(status, kMacIOError);
+        EXPECT_EQ(ReadBytes("book.xlsx"), "new");
+        EXPECT_EQ(Exists("book.3.xlsx"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadBytes("book.3.xlsx"), "newer");
+            std::filesystem::remove(Posix("book.3.xlsx"));
+        }
+    }
 }
 
 TEST_F(FileReplacementTest, BeginFailsWhereNoCandidateCanBeMade) {

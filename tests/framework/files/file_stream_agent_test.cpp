@@ -28,7 +28,7 @@ class FileStreamAgentTest : public FileLayerTest {
 protected:
     ZuFile Spec(std::u16string_view relative) const {
         ZuFile spec;
-        // A file still to be made normalises with -43; its path is set all the same.
+        // A file still to be made normalises with kMacFileNotFound; its path is set all the same.
         (void)spec.SetPath(Win(relative));
         return spec;
     }
@@ -41,7 +41,7 @@ TEST_F(FileStreamAgentTest, ReadsInBlocksOf512) {
     ZuFileFaultInjector counter;
     {
         ZuFileStreamAgent agent;
-        ASSERT_EQ(agent.Open(Spec(u"thousand.bin"), kZuOpenRead, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"thousand.bin"), kZuOpenRead, 0), kMacNoError);
         EXPECT_EQ(agent.GetSize(), 1000);
         EXPECT_EQ(counter.Count(ZuFileOperation::kRead), 0);
         std::string read;
@@ -67,7 +67,7 @@ TEST_F(FileStreamAgentTest, SyncAndGetSizeKeepAReadersPlace) {
     const std::string bytes = Pattern(1000);
     WriteBytes("middle.bin", bytes);
     ZuFileStreamAgent agent;
-    ASSERT_EQ(agent.Open(Spec(u"middle.bin"), kZuOpenRead, 0), 0);
+    ASSERT_EQ(agent.Open(Spec(u"middle.bin"), kZuOpenRead, 0), kMacNoError);
     for (int i = 0; i < 600; ++i) agent.ReadByte();
     EXPECT_EQ(agent.Sync(), 0);
     EXPECT_EQ(agent.GetSize(), 1000);
@@ -80,7 +80,7 @@ TEST_F(FileStreamAgentTest, SyncAndGetSizeKeepAReadersPlace) {
 TEST_F(FileStreamAgentTest, AnEmptyFileGivesNothing) {
     WriteBytes("empty.bin", "");
     ZuFileStreamAgent agent;
-    ASSERT_EQ(agent.Open(Spec(u"empty.bin"), kZuOpenRead, 0), 0);
+    ASSERT_EQ(agent.Open(Spec(u"empty.bin"), kZuOpenRead, 0), kMacNoError);
     EXPECT_EQ(agent.GetByte(), -1);
     EXPECT_EQ(agent.GetSize(), 0);
     ZuFileStreamAgent closed;
@@ -98,7 +98,7 @@ TEST_F(FileStreamAgentTest, WritesBlocksOf512AndTheRestOnSync) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     ASSERT_EQ(agent.Open(Spec(u"out.bin"), kZuOpenWrite, 0), kMacFileNotFound) << "writing opens existing files";
     WriteBytes("out.bin", "old contents that plain writing empties");
-    ASSERT_EQ(agent.Open(Spec(u"out.bin"), kZuOpenWrite, 0), 0);
+    ASSERT_EQ(agent.Open(Spec(u"out.bin"), kZuOpenWrite, 0), kMacNoError);
     EXPECT_EQ(ReadBytes("out.bin"), "");
     EXPECT_EQ(agent.WriteEnd() - agent.WriteStart(), 511);
     EXPECT_EQ(agent.Write(bytes.data(), 511), 511u);
@@ -121,7 +121,7 @@ TEST_F(FileStreamAgentTest, SeekWritesPendingOutputFirst) {
     WriteBytes("seek.txt", "");
     {
         ZuFileStreamAgent agent;
-        ASSERT_EQ(agent.Open(Spec(u"seek.txt"), kZuOpenWrite, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"seek.txt"), kZuOpenWrite, 0), kMacNoError);
         ASSERT_EQ(agent.Write("hello", 5), 5u);
         EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekWrite), 5);
         EXPECT_EQ(ReadBytes("seek.txt"), "hello");
@@ -138,7 +138,7 @@ TEST_F(FileStreamAgentTest, SeeksWithinTheBlockWithoutTouchingTheFile) {
     const std::string bytes = Pattern(1500);
     WriteBytes("seek.bin", bytes);
     ZuFileStreamAgent agent;
-    ASSERT_EQ(agent.Open(Spec(u"seek.bin"), kZuOpenRead, 0), 0);
+    ASSERT_EQ(agent.Open(Spec(u"seek.bin"), kZuOpenRead, 0), kMacNoError);
     ZuFileFaultInjector counter;
     for (int i = 0; i < 10; ++i) agent.ReadByte();
     ASSERT_EQ(counter.Count(ZuFileOperation::kRead), 1);
@@ -174,19 +174,19 @@ TEST_F(FileStreamAgentTest, OpenModes) {
     WriteBytes("modes.txt", "abc");
     {
         ZuFileStreamAgent agent;
-        ASSERT_EQ(agent.Open(Spec(u"modes.txt"), kZuOpenAppendWrite, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"modes.txt"), kZuOpenAppendWrite, 0), kMacNoError);
         EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekWrite), 3);
         agent.Write("de", 2);
     }
     EXPECT_EQ(ReadBytes("modes.txt"), "abcde");
     {
         ZuFileStreamAgent agent;
-        ASSERT_EQ(agent.Open(Spec(u"modes.txt"), kZuOpenRead | kZuOpenWrite, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"modes.txt"), kZuOpenRead | kZuOpenWrite, 0), kMacNoError);
         EXPECT_EQ(agent.ReadByte(), 'a') << "reading and writing keeps the contents";
         EXPECT_EQ(agent.GetName(), Win(u"modes.txt"));
         EXPECT_EQ(std::u16string(agent.GetFileSpec().Path()), Win(u"modes.txt"));
         EXPECT_TRUE(agent.IsOpen());
-        EXPECT_EQ(agent.Close(), 0);
+        EXPECT_EQ(agent.Close(), kMacNoError);
         EXPECT_FALSE(agent.IsOpen());
         EXPECT_EQ(agent.RefNum(), 0);
     }
@@ -200,7 +200,7 @@ TEST_F(FileStreamAgentTest, OpenModes) {
     EXPECT_EQ(writer.LastError(), kMacPermissionRefused);
     EXPECT_FALSE(writer.IsOpen());
     ZuFileStreamAgent reader;
-    EXPECT_EQ(reader.Open(Spec(u"modes.txt"), kZuOpenRead, 0), 0);
+    EXPECT_EQ(reader.Open(Spec(u"modes.txt"), kZuOpenRead, 0), kMacNoError);
     ZuFileStreamAgent missing;
     EXPECT_EQ(missing.Open(Spec(u"missing.txt"), kZuOpenRead, 3), kMacFileNotFound);
 
@@ -248,7 +248,7 @@ TEST_F(FileStreamAgentTest, BusyOrLockedFilesAreTriedAgainEachSecond) {
 TEST_F(FileStreamAgentTest, WriteFailuresAreReported) {
     WriteBytes("full.txt", "");
     ZuFileStreamAgent agent;
-    ASSERT_EQ(agent.Open(Spec(u"full.txt"), kZuOpenWrite, 0), 0);
+    ASSERT_EQ(agent.Open(Spec(u"full.txt"), kZuOpenWrite, 0), kMacNoError);
     ZuTextStream stream(&agent, 0);
     {
         ZuFileFaultInjector faults;
@@ -272,19 +272,19 @@ TEST_F(FileStreamAgentTest, WriteFailuresAreReported) {
 // lets it go without closing it.
 TEST_F(FileStreamAgentTest, ABorrowedFileIsWrittenAndLeftOpen) {
     MacFileRefNum file = 0;
-    ASSERT_EQ(MacFileCreateAndOpen(Win(u"borrowed.txt").c_str(), &file), 0);
-    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "head", nullptr), 0);
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"borrowed.txt").c_str(), &file), kMacNoError);
+    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "head", nullptr), kMacNoError);
     {
         ZuFileStreamAgent agent;
-        ASSERT_EQ(agent.Borrow(file, Spec(u"borrowed.txt")), 0);
+        ASSERT_EQ(agent.Borrow(file, Spec(u"borrowed.txt")), kMacNoError);
         EXPECT_EQ(agent.RefNum(), file);
         EXPECT_EQ(agent.GetName(), Win(u"borrowed.txt"));
         ZuTextStream stream(&agent, 0);
         for (char c : Pattern(600)) stream.PutChar(c);
     }
     EXPECT_EQ(MacOpenFileCount(), 1u);
-    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "tail", nullptr), 0);
-    EXPECT_EQ(MacFileClose(file), 0);
+    ASSERT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 4, "tail", nullptr), kMacNoError);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
     EXPECT_EQ(ReadBytes("borrowed.txt"), "head" + Pattern(600) + "tail");
 
     // Borrowing nothing open fails and holds nothing.
@@ -299,7 +299,7 @@ TEST_F(FileStreamAgentTest, TextAcrossBlockEnds) {
     {
         WriteBytes("u8.txt", std::string(511, 'a') + "\xC3\xA9" "b");
         ZuFileStreamAgent agent(kZuEncodingUtf8);
-        ASSERT_EQ(agent.Open(Spec(u"u8.txt"), kZuOpenRead, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"u8.txt"), kZuOpenRead, 0), kMacNoError);
         ZuTextStream stream(&agent, 0);
         for (int i = 0; i < 511; ++i) ASSERT_EQ(stream.GetChar(), 'a');
         EXPECT_EQ(stream.GetChar(), 0xE9);
@@ -311,7 +311,7 @@ TEST_F(FileStreamAgentTest, TextAcrossBlockEnds) {
     {
         WriteBytes("cp.txt", std::string(510, 'a') + "\xE4\xB8x");
         ZuFileStreamAgent agent(kZuEncodingWindows1252);
-        ASSERT_EQ(agent.Open(Spec(u"cp.txt"), kZuOpenRead, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"cp.txt"), kZuOpenRead, 0), kMacNoError);
         ZuTextStream stream(&agent, 0);
         for (int i = 0; i < 510; ++i) ASSERT_EQ(stream.GetChar(), 'a');
         EXPECT_EQ(stream.GetChar(), 0xE4);  // the look-ahead took two bytes, one of the next block
@@ -326,17 +326,17 @@ TEST_F(FileStreamAgentTest, TextAcrossBlockEnds) {
         bytes += std::string("\x3D\xD8\x00\xDE\r\0\n\0", 8);
         WriteBytes("u16.txt", bytes);
         ZuFileStreamAgent agent(kZuEncodingWindows1252);
-        ASSERT_EQ(agent.Open(Spec(u"u16.txt"), kZuOpenRead, 0), 0);
+        ASSERT_EQ(agent.Open(Spec(u"u16.txt"), kZuOpenRead, 0), kMacNoError);
         ZuTextStream stream(&agent, kZuFoldLineEnds);
         for (int i = 0; i < 255; ++i) ASSERT_EQ(stream.GetChar(), 'a');
         EXPECT_EQ(stream.GetChar(), 0x1F600);
         stream.UngetChar();
         EXPECT_EQ(stream.TellRead(), 512);
         EXPECT_EQ(stream.GetChar(), 0x1F600);
-        EXPECT_EQ(stream.GetChar(), 13);
+        EXPECT_EQ(stream.GetChar(), '\r');
         stream.UngetChar();
         EXPECT_EQ(stream.TellRead(), 516);
-        EXPECT_EQ(stream.GetChar(), 13);
+        EXPECT_EQ(stream.GetChar(), '\r');
         EXPECT_EQ(stream.GetChar(), -1);
     }
 }
@@ -359,7 +359,7 @@ TEST_F(FileStreamAgentTest, ReadsPythonsEncodingCorpusFromFiles) {
         for (char16_t unit : FromUtf8(FileBytes(dir + "/" + source))) expected += unit == u'\n' ? u'\r' : unit;
         ZuFileStreamAgent agent(bom ? kZuEncodingWindows1252 : static_cast<ZuTextEncoding>(encoding));
         ZuFile spec = Spec(std::u16string(file.begin(), file.end()));
-        ASSERT_EQ(agent.Open(spec, kZuOpenRead, 0), 0);
+        ASSERT_EQ(agent.Open(spec, kZuOpenRead, 0), kMacNoError);
         ASSERT_GT(bytes.size(), 1024u);
         ZuTextStream stream(&agent, kZuFoldLineEnds);
         EXPECT_EQ(ReadAll(stream), CodePoints(expected));
@@ -380,26 +380,26 @@ TEST_F(FileStreamAgentTest, DelimitedRecordsThroughFiles) {
     InitDelimitedOptions(&options);
     {
         ZuFileStreamAgent agent(kZuEncodingWindows1252);
-        ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenWrite, 0), 0);
-        ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+        ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenWrite, 0), kMacNoError);
+        ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
         ZuDelimitedRecord record(3);
         for (int i = 0; i < 200; ++i) {
             record.Field(0) = Key(i);
             record.Field(1) = u"caf\u00E9, \u201Cquoted\u201D";
             record.Field(2) = u"a\u200Bb";
             record.Write(stream);
-            ASSERT_EQ(record.Status(), 0);
+            ASSERT_EQ(record.Status(), kZuRecordOK);
         }
         stream.GetTextStream()->Flush();
     }
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
-    ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenRead, 0), 0);
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+    ASSERT_EQ(agent.Open(Spec(u"records.csv"), kZuOpenRead, 0), kMacNoError);
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     int64_t end = 0;
     for (int i = 0; i < 200; ++i) {
         record.Read(stream);
-        ASSERT_EQ(record.Status(), 0);
+        ASSERT_EQ(record.Status(), kZuRecordOK);
         ASSERT_EQ(record.Count(), 3u);
         EXPECT_EQ(record.Field(0), Key(i));
         EXPECT_EQ(record.Field(1), u"caf\u00E9, \u201Cquoted\u201D");

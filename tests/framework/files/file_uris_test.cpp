@@ -199,8 +199,8 @@ protected:
 TEST_F(FileURIsSandboxTest, MakeURIFromText) {
     ZuFile baseFile, baseFolder, root;
     EXPECT_EQ(baseFile.SetPath(Win(u"jobs\\cat.txt")), kMacFileNotFound);
-    ASSERT_EQ(baseFolder.SetPath(Win(u"jobs")), 0);
-    ASSERT_EQ(root.SetPath(Win()), 0);
+    ASSERT_EQ(baseFolder.SetPath(Win(u"jobs")), kMacNoError);
+    ASSERT_EQ(root.SetPath(Win()), kMacNoError);
     struct Case {
         std::u16string text;
         const ZuFile* base;
@@ -284,7 +284,7 @@ TEST_F(FileURIsSandboxTest, FileURIsRoundTripThroughPathsAndIDFiles) {
 
         // Through the file reference.
         ZuFile file;
-        EXPECT_EQ(FileURIToZuFile(uri, file), 0);
+        EXPECT_EQ(FileURIToZuFile(uri, file), kMacNoError);
         EXPECT_EQ(std::u16string(file.Path()), c.path);
 
         // Through the host's IDFile, both ways.
@@ -305,7 +305,7 @@ TEST_F(FileURIsSandboxTest, FileURIsRoundTripThroughPathsAndIDFiles) {
 
 TEST_F(FileURIsSandboxTest, FileSpecsAndExistence) {
     ZuFile file;
-    ASSERT_EQ(file.SetPath(Win(u"jobs")), 0);
+    ASSERT_EQ(file.SetPath(Win(u"jobs")), kMacNoError);
     EXPECT_EQ(FileURIToZuFile(Parsed("http://h/a.jpg"), file), kMacPermissionRefused);
     EXPECT_EQ(file.Path()[0], 0);
     EXPECT_EQ(FileURIToZuFile(Parsed("FILE:S:/jobs"), file), kMacPermissionRefused);  // case matters

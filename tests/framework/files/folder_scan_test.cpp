@@ -55,7 +55,7 @@ TEST_F(FolderScanTest, EmptyFoldersAndRefusals) {
     MapDrive(u'E', Posix("bare"));
     ZuFolderScan scan;
     MacPath path;
-    ASSERT_EQ(OpenFolderScan(&scan, u"E:\\"), 0);
+    ASSERT_EQ(OpenFolderScan(&scan, u"E:\\"), kMacNoError);
     EXPECT_EQ(NextFolderScanEntry(&scan, path.data(), nullptr), kMacNoMoreItems);
     CloseFolderScan(&scan);
 
@@ -81,10 +81,10 @@ TEST_F(FolderScanTest, ReopeningAScanClosesItsListing) {
     WriteBytes("two/b", "");
     ZuFolderScan scan;
     MacPath path;
-    ASSERT_EQ(OpenFolderScan(&scan, Win(u"one").c_str()), 0);
-    ASSERT_EQ(NextFolderScanEntry(&scan, path.data(), nullptr), 0);
-    ASSERT_EQ(OpenFolderScan(&scan, Win(u"two").c_str()), 0);
-    EXPECT_EQ(NextFolderScanEntry(&scan, path.data(), nullptr), 0);
+    ASSERT_EQ(OpenFolderScan(&scan, Win(u"one").c_str()), kMacNoError);
+    ASSERT_EQ(NextFolderScanEntry(&scan, path.data(), nullptr), kMacNoError);
+    ASSERT_EQ(OpenFolderScan(&scan, Win(u"two").c_str()), kMacNoError);
+    EXPECT_EQ(NextFolderScanEntry(&scan, path.data(), nullptr), kMacNoError);
     EXPECT_EQ(path.str(), Win(u"two\\b"));
     CloseFolderScan(&scan);
     CloseFolderScan(&scan);

@@ -15,13 +15,53 @@ TEST(MacStatusTest, Win32ErrorsMapByTable) {
         MacStatus status;
     };
     const Case cases[] = {
-        {0, 0},       {2, -43},     {3, -43},     {4, -42},     {36, -42},    {5, -49},     {65, -49},
-        {6, -51},     {9, -51},     {14, -108},   {15, -35},    {20, -35},    {34, -35},    {53, -35},
-        {55, -35},    {1200, -35},  {18, -1417},  {19, -44},    {21, -53},    {70, -53},    {72, -53},
-        {1112, -53},  {32, -54},    {33, -45},    {38, -39},    {39, -34},    {112, -34},   {80, -48},
-        {183, -48},   {82, -61},    {111, -37},   {123, -37},   {154, -37},   {206, -37},   {208, -37},
-        {161, -120},  {267, -120},  {1110, -120}, {1203, -120}, {1, -36},     {31, -36},    {87, -36},
-        {131, -36},   {223, -36},   {1117, -36},  {0xFFFF, -36},
+        {ERROR_SUCCESS, kMacNoError},
+        {ERROR_FILE_NOT_FOUND, kMacFileNotFound},
+        {ERROR_PATH_NOT_FOUND, kMacFileNotFound},
+        {ERROR_TOO_MANY_OPEN_FILES, kMacTooManyFilesOpen},
+        {ERROR_SHARING_BUFFER_EXCEEDED, kMacTooManyFilesOpen},
+        {ERROR_ACCESS_DENIED, kMacFileOpenForWriting},
+        {ERROR_NETWORK_ACCESS_DENIED, kMacFileOpenForWriting},
+        {ERROR_INVALID_HANDLE, kMacBadReference},
+        {ERROR_INVALID_BLOCK, kMacBadReference},
+        {ERROR_OUTOFMEMORY, kMacOutOfMemory},
+        {ERROR_INVALID_DRIVE, kMacNoSuchVolume},
+        {ERROR_BAD_UNIT, kMacNoSuchVolume},
+        {ERROR_WRONG_DISK, kMacNoSuchVolume},
+        {ERROR_BAD_NETPATH, kMacNoSuchVolume},
+        {ERROR_DEV_NOT_EXIST, kMacNoSuchVolume},
+        {ERROR_BAD_DEVICE, kMacNoSuchVolume},
+        {ERROR_NO_MORE_FILES, kMacNoMoreItems},
+        {ERROR_WRITE_PROTECT, kMacWriteProtected},
+        {ERROR_NOT_READY, kMacVolumeOffLine},
+        {ERROR_SHARING_PAUSED, kMacVolumeOffLine},
+        {ERROR_REDIR_PAUSED, kMacVolumeOffLine},
+        {ERROR_NO_MEDIA_IN_DRIVE, kMacVolumeOffLine},
+        {ERROR_SHARING_VIOLATION, kMacPermissionRefused},
+        {ERROR_LOCK_VIOLATION, kMacFileLocked},
+        {ERROR_HANDLE_EOF, kMacEndOfFile},
+        {ERROR_HANDLE_DISK_FULL, kMacDiskFull},
+        {ERROR_DISK_FULL, kMacDiskFull},
+        {ERROR_FILE_EXISTS, kMacDuplicateName},
+        {ERROR_ALREADY_EXISTS, kMacDuplicateName},
+        {ERROR_CANNOT_MAKE, kMacWritePermissionRefused},
+        {ERROR_BUFFER_OVERFLOW, kMacBadName},
+        {ERROR_INVALID_NAME, kMacBadName},
+        {ERROR_LABEL_TOO_LONG, kMacBadName},
+        {ERROR_FILENAME_EXCED_RANGE, kMacBadName},
+        {ERROR_META_EXPANSION_TOO_LONG, kMacBadName},
+        {ERROR_BAD_PATHNAME, kMacFolderNotFound},
+        {ERROR_DIRECTORY, kMacFolderNotFound},
+        {ERROR_MEDIA_CHANGED, kMacFolderNotFound},
+        {ERROR_NO_NET_OR_BAD_PATH, kMacFolderNotFound},
+        // Errors without an entry.
+        {ERROR_INVALID_FUNCTION, kMacIOError},
+        {ERROR_GEN_FAILURE, kMacIOError},
+        {ERROR_INVALID_PARAMETER, kMacIOError},
+        {ERROR_NEGATIVE_SEEK, kMacIOError},
+        {ERROR_FILE_TOO_LARGE, kMacIOError},
+        {ERROR_IO_DEVICE, kMacIOError},
+        {0xFFFF, kMacIOError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -35,10 +75,37 @@ TEST(MacStatusTest, MoveErrorsGiveErrnoValuesForSixGroups) {
         MacStatus status;
     };
     const Case cases[] = {
-        {5, 13},   {19, 13},  {65, 13},  {15, 22},  {20, 22},   {34, 22},   {53, 22},   {55, 22},  {1200, 22},
-        {32, 1},   {33, 1},   {82, 1},   {39, 28},  {112, 28},  {111, 38},  {123, 38},  {154, 38}, {206, 38},
-        {208, 38}, {161, 20}, {267, 20}, {1110, 20}, {1203, 20}, {2, -43},  {3, -43},   {80, -48}, {183, -48},
-        {14, -108}, {0, 0},   {31, -36},
+        {ERROR_ACCESS_DENIED, kMoveAccessDenied},
+        {ERROR_WRITE_PROTECT, kMoveAccessDenied},
+        {ERROR_NETWORK_ACCESS_DENIED, kMoveAccessDenied},
+        {ERROR_INVALID_DRIVE, kMoveInvalidArgument},
+        {ERROR_BAD_UNIT, kMoveInvalidArgument},
+        {ERROR_WRONG_DISK, kMoveInvalidArgument},
+        {ERROR_BAD_NETPATH, kMoveInvalidArgument},
+        {ERROR_DEV_NOT_EXIST, kMoveInvalidArgument},
+        {ERROR_BAD_DEVICE, kMoveInvalidArgument},
+        {ERROR_SHARING_VIOLATION, kMoveNotPermitted},
+        {ERROR_LOCK_VIOLATION, kMoveNotPermitted},
+        {ERROR_CANNOT_MAKE, kMoveNotPermitted},
+        {ERROR_HANDLE_DISK_FULL, kMoveNoSpace},
+        {ERROR_DISK_FULL, kMoveNoSpace},
+        {ERROR_BUFFER_OVERFLOW, kMoveNameTooLong},
+        {ERROR_INVALID_NAME, kMoveNameTooLong},
+        {ERROR_LABEL_TOO_LONG, kMoveNameTooLong},
+        {ERROR_FILENAME_EXCED_RANGE, kMoveNameTooLong},
+        {ERROR_META_EXPANSION_TOO_LONG, kMoveNameTooLong},
+        {ERROR_BAD_PATHNAME, kMoveNotAFolder},
+        {ERROR_DIRECTORY, kMoveNotAFolder},
+        {ERROR_MEDIA_CHANGED, kMoveNotAFolder},
+        {ERROR_NO_NET_OR_BAD_PATH, kMoveNotAFolder},
+        // Other errors map as MacErrorFromWin32 maps them.
+        {ERROR_FILE_NOT_FOUND, kMacFileNotFound},
+        {ERROR_PATH_NOT_FOUND, kMacFileNotFound},
+        {ERROR_FILE_EXISTS, kMacDuplicateName},
+        {ERROR_ALREADY_EXISTS, kMacDuplicateName},
+        {ERROR_OUTOFMEMORY, kMacOutOfMemory},
+        {ERROR_SUCCESS, kMacNoError},
+        {ERROR_GEN_FAILURE, kMacIOError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -46,20 +113,31 @@ TEST(MacStatusTest, MoveErrorsGiveErrnoValuesForSixGroups) {
     }
 }
 
+// The errno values of a move are those of the platform's C run-time, whose numbers differ from
+// this system's <cerrno> for ENAMETOOLONG: they are spelled out.
+TEST(MacStatusTest, MoveErrnoValuesAreTheRunTimesNumbers) {
+    EXPECT_EQ(kMoveNotPermitted, 1);
+    EXPECT_EQ(kMoveAccessDenied, 13);
+    EXPECT_EQ(kMoveNotAFolder, 20);
+    EXPECT_EQ(kMoveInvalidArgument, 22);
+    EXPECT_EQ(kMoveNoSpace, 28);
+    EXPECT_EQ(kMoveNameTooLong, 38);
+}
+
 TEST(MacStatusTest, ComResultsMapByTheirLowBits) {
-    EXPECT_EQ(MacErrorFromHResult(S_OK), 0);
-    EXPECT_EQ(MacErrorFromHResult(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), -43);
-    EXPECT_EQ(MacErrorFromHResult(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)), -49);
-    EXPECT_EQ(MacErrorFromHResult(E_OUTOFMEMORY), -108);
+    EXPECT_EQ(MacErrorFromHResult(S_OK), kMacNoError);
+    EXPECT_EQ(MacErrorFromHResult(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)), kMacFileNotFound);
+    EXPECT_EQ(MacErrorFromHResult(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)), kMacFileOpenForWriting);
+    EXPECT_EQ(MacErrorFromHResult(E_OUTOFMEMORY), kMacOutOfMemory);
     // A failure must never read as success.
-    EXPECT_EQ(MacErrorFromHResult(static_cast<HRESULT>(0x80070000)), -36);
+    EXPECT_EQ(MacErrorFromHResult(static_cast<HRESULT>(0x80070000)), kMacIOError);
 }
 
 TEST(MacStatusTest, LastErrorOfAFailedCallIsNeverSuccess) {
     SetLastError(ERROR_DISK_FULL);
-    EXPECT_EQ(MacErrorFromLastError(), -34);
+    EXPECT_EQ(MacErrorFromLastError(), kMacDiskFull);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(MacErrorFromLastError(), -36);
+    EXPECT_EQ(MacErrorFromLastError(), kMacIOError);
 }
 
 // What a POSIX failure becomes once the Windows stand-in and the layer have mapped it.

@@ -24,7 +24,7 @@ protected:
     // Opens a file below the drive; fails the test when it cannot.
     MacFileRefNum Open(std::u16string_view relative, uint8_t permission) {
         MacFileRefNum reference = 0;
-        EXPECT_EQ(MacFileOpen(Win(relative).c_str(), permission, &reference), 0);
+        EXPECT_EQ(MacFileOpen(Win(relative).c_str(), permission, &reference), kMacNoError);
         return reference;
     }
     MacStatus TryOpen(std::u16string_view relative, uint8_t permission, MacFileRefNum& reference) {
@@ -32,7 +32,7 @@ protected:
     }
     int64_t Position(MacFileRefNum reference) {
         int64_t position = -1;
-        EXPECT_EQ(MacFileGetPos(reference, &position), 0);
+        EXPECT_EQ(MacFileGetPos(reference, &position), kMacNoError);
         return position;
     }
     void MakeReadOnly(std::string_view relative) {
@@ -52,7 +52,7 @@ TEST_F(MacFilesTest, ReadAndWriteAtExplicitPositions) {
     EXPECT_EQ(count, 3);
     EXPECT_EQ(std::string(buffer, 3), "567");
     // From offset 12 nothing is read and the position is left at the end.
-    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 2), 0);
+    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 2), kMacNoError);
     EXPECT_EQ(MacFileRead(file, kMacFromStart, 12, 4, buffer, &count), kMacEndOfFile);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(Position(file), 8);
@@ -61,29 +61,29 @@ TEST_F(MacFilesTest, ReadAndWriteAtExplicitPositions) {
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 9, 2, "xx", &count), kMacEndOfFile);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(ReadBytes("eight.bin"), "01234567");
-    EXPECT_EQ(MacFileWrite(file, kMacFromStart, 8, 2, "89", &count), 0);
+    EXPECT_EQ(MacFileWrite(file, kMacFromStart, 8, 2, "89", &count), kMacNoError);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(ReadBytes("eight.bin"), "0123456789");
-    EXPECT_EQ(MacFileWrite(file, kMacFromEnd, -10, 1, "A", nullptr), 0);
-    EXPECT_EQ(MacFileWrite(file, kMacAtCurrent, 1234, 1, "B", nullptr), 0);  // the offset is ignored
+    EXPECT_EQ(MacFileWrite(file, kMacFromEnd, -10, 1, "A", nullptr), kMacNoError);
+    EXPECT_EQ(MacFileWrite(file, kMacAtCurrent, 1234, 1, "B", nullptr), kMacNoError);  // the offset is ignored
     EXPECT_EQ(ReadBytes("eight.bin"), "AB23456789");
 
     // Reads at the current position and relative to it.
-    EXPECT_EQ(MacFileRead(file, kMacFromCurrent, 1, 2, buffer, &count), 0);
+    EXPECT_EQ(MacFileRead(file, kMacFromCurrent, 1, 2, buffer, &count), kMacNoError);
     EXPECT_EQ(std::string(buffer, 2), "34");
-    EXPECT_EQ(MacFileRead(file, kMacAtCurrent, 0, 2, buffer, nullptr), 0);
+    EXPECT_EQ(MacFileRead(file, kMacAtCurrent, 0, 2, buffer, nullptr), kMacNoError);
     EXPECT_EQ(std::string(buffer, 2), "56");
-    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 0, nullptr, &count), 0);
+    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 0, nullptr, &count), kMacNoError);
     EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, -1, buffer, &count), kMacBadParameter);
     EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 1, nullptr, &count), kMacBadParameter);
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 1, nullptr, &count), kMacBadParameter);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
 }
 
 TEST_F(MacFilesTest, PositionsAndEnds) {
     WriteBytes("ten.bin", "0123456789");
     MacFileRefNum file = Open(u"ten.bin", kMacPermissionReadWrite);
-    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 4), 0);
+    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 4), kMacNoError);
     EXPECT_EQ(MacFileSetPos(file, kMacFromStart, -1), kMacPositionBeforeStart);
     EXPECT_EQ(Position(file), 4);
     EXPECT_EQ(MacFileSetPos(file, kMacFromCurrent, -5), kMacPositionBeforeStart);
@@ -91,9 +91,9 @@ TEST_F(MacFilesTest, PositionsAndEnds) {
     EXPECT_EQ(Position(file), 4);
     EXPECT_EQ(MacFileSetPos(file, 9, 0), kMacBadParameter);
     EXPECT_EQ(MacFileSetPos(file, -1, 0), kMacBadParameter);
-    EXPECT_EQ(MacFileSetPos(file, kMacFromCurrent, 3), 0);
+    EXPECT_EQ(MacFileSetPos(file, kMacFromCurrent, 3), kMacNoError);
     EXPECT_EQ(Position(file), 7);
-    EXPECT_EQ(MacFileSetPos(file, kMacFromEnd, -2), 0);
+    EXPECT_EQ(MacFileSetPos(file, kMacFromEnd, -2), kMacNoError);
     EXPECT_EQ(Position(file), 8);
     EXPECT_EQ(MacFileSetPos(file, kMacFromEnd, 1), kMacEndOfFile);
     EXPECT_EQ(Position(file), 10);
@@ -104,18 +104,18 @@ TEST_F(MacFilesTest, PositionsAndEnds) {
     // Ends: a bad mode leaves the file alone; every mode leaves the position at the new end.
     EXPECT_EQ(MacFileSetEOF(file, 7, 0), kMacBadParameter);
     EXPECT_EQ(ReadBytes("ten.bin"), "0123456789");
-    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 6), 0);
-    EXPECT_EQ(MacFileSetEOF(file, kMacAtCurrent, 99), 0);
+    EXPECT_EQ(MacFileSetPos(file, kMacFromStart, 6), kMacNoError);
+    EXPECT_EQ(MacFileSetEOF(file, kMacAtCurrent, 99), kMacNoError);
     EXPECT_EQ(ReadBytes("ten.bin"), "012345");
-    EXPECT_EQ(MacFileSetEOF(file, kMacFromEnd, -2), 0);
+    EXPECT_EQ(MacFileSetEOF(file, kMacFromEnd, -2), kMacNoError);
     EXPECT_EQ(ReadBytes("ten.bin"), "0123");
     EXPECT_EQ(Position(file), 4);
-    EXPECT_EQ(MacFileSetEOF(file, kMacFromCurrent, 2), 0);
+    EXPECT_EQ(MacFileSetEOF(file, kMacFromCurrent, 2), kMacNoError);
     EXPECT_EQ(ReadBytes("ten.bin"), std::string("0123\0\0", 6));
-    EXPECT_EQ(MacFileSetEOF(file, kMacFromStart, 0), 0);
+    EXPECT_EQ(MacFileSetEOF(file, kMacFromStart, 0), kMacNoError);
     EXPECT_EQ(ReadBytes("ten.bin"), "");
     EXPECT_EQ(Position(file), 0);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
 }
 
 TEST_F(MacFilesTest, FourSlotsAndBadReferences) {
@@ -129,14 +129,14 @@ TEST_F(MacFilesTest, FourSlotsAndBadReferences) {
     EXPECT_EQ(MacOpenFileCount(), 4u);
     MacFileRefNum fifth = 0;
     EXPECT_EQ(TryOpen(u"5", kMacPermissionRead, fifth), kMacTooManyFilesOpen);
-    EXPECT_EQ(MacFileClose(refs[1]), 0);
-    EXPECT_EQ(TryOpen(u"5", kMacPermissionRead, fifth), 0);
+    EXPECT_EQ(MacFileClose(refs[1]), kMacNoError);
+    EXPECT_EQ(TryOpen(u"5", kMacPermissionRead, fifth), kMacNoError);
     EXPECT_EQ(fifth, refs[1]);
     char byte = 0;
-    EXPECT_EQ(MacFileRead(fifth, kMacFromStart, 0, 1, &byte, nullptr), 0);
+    EXPECT_EQ(MacFileRead(fifth, kMacFromStart, 0, 1, &byte, nullptr), kMacNoError);
     EXPECT_EQ(byte, '5');
-    EXPECT_EQ(MacFileClose(fifth), 0);
-    for (int i : {0, 2, 3}) EXPECT_EQ(MacFileClose(refs[i]), 0);
+    EXPECT_EQ(MacFileClose(fifth), kMacNoError);
+    for (int i : {0, 2, 3}) EXPECT_EQ(MacFileClose(refs[i]), kMacNoError);
 
     for (MacFileRefNum bad : {MacFileRefNum{255}, MacFileRefNum{260}, MacFileRefNum{0}, refs[0]}) {
         SCOPED_TRACE(bad);
@@ -168,7 +168,7 @@ TEST_F(MacFilesTest, OpenRefusals) {
     EXPECT_EQ(MacFileWrite(reader, kMacFromStart, 0, 1, "X", &count), kMacWritePermissionRefused);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(MacFileSetEOF(reader, kMacFromStart, 0), kMacFileOpenForWriting);
-    EXPECT_EQ(MacFileClose(reader), 0);
+    EXPECT_EQ(MacFileClose(reader), kMacNoError);
     EXPECT_EQ(ReadBytes("plain.txt"), "plain");
 }
 
@@ -188,9 +188,9 @@ TEST_F(MacFilesTest, ReadOnlyFilesRefuseWritingEvenToRoot) {
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 4, "gone", &count), kMacWritePermissionRefused);
     EXPECT_EQ(count, 0);
     char buffer[8] = {};
-    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 7, buffer, &count), 0);
+    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 7, buffer, &count), kMacNoError);
     EXPECT_EQ(std::string(buffer, 7), "keep me");
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
 
     EXPECT_EQ(MacFileDelete(Win(u"locked.txt").c_str()), kMacFileBusy);
     WriteBytes("other.txt", "other");
@@ -212,17 +212,17 @@ TEST_F(MacFilesTest, SharingViolations) {
     EXPECT_EQ(MacFileMove(Win(u"new.txt").c_str(), Win(u"shared.txt").c_str()), 1);
     int descriptor = -1;
     EXPECT_EQ(OpenFileDescriptor(Win(u"shared.txt").c_str(), _O_RDWR, &descriptor), EACCES);
-    EXPECT_EQ(MacFileClose(reader), 0);
-    EXPECT_EQ(MacFileClose(writer), 0);
+    EXPECT_EQ(MacFileClose(reader), kMacNoError);
+    EXPECT_EQ(MacFileClose(writer), kMacNoError);
     EXPECT_EQ(ReadBytes("shared.txt"), "shared");
 
     // Writers that share writing may work side by side.
     MacFileRefNum first = Open(u"shared.txt", kMacPermissionSharedWrite);
     MacFileRefNum second = Open(u"shared.txt", kMacPermissionSharedWrite);
-    EXPECT_EQ(MacFileWrite(first, kMacFromStart, 0, 1, "S", nullptr), 0);
-    EXPECT_EQ(MacFileWrite(second, kMacFromStart, 1, 1, "H", nullptr), 0);
-    EXPECT_EQ(MacFileClose(first), 0);
-    EXPECT_EQ(MacFileClose(second), 0);
+    EXPECT_EQ(MacFileWrite(first, kMacFromStart, 0, 1, "S", nullptr), kMacNoError);
+    EXPECT_EQ(MacFileWrite(second, kMacFromStart, 1, 1, "H", nullptr), kMacNoError);
+    EXPECT_EQ(MacFileClose(first), kMacNoError);
+    EXPECT_EQ(MacFileClose(second), kMacNoError);
     EXPECT_EQ(ReadBytes("shared.txt"), "SHared");
 }
 
@@ -234,7 +234,7 @@ TEST_F(MacFilesTest, RunTimeDescriptorsDenyOtherWriters) {
     MacFileRefNum reference = 0;
     EXPECT_EQ(TryOpen(u"log.txt", kMacPermissionWrite, reference), kMacFileBusy);
     MacFileRefNum reader = Open(u"log.txt", kMacPermissionRead);
-    EXPECT_EQ(MacFileClose(reader), 0);
+    EXPECT_EQ(MacFileClose(reader), kMacNoError);
     EXPECT_EQ(_close(descriptor), 0);
     EXPECT_EQ(ReadBytes("log.txt"), "log");
     EXPECT_EQ(OpenFileDescriptor(Win(u"log.txt").c_str(), _O_CREAT | _O_EXCL | _O_RDWR, &descriptor), EEXIST);
@@ -247,8 +247,8 @@ TEST_F(MacFilesTest, PathsUsersGiveAreOpenedThroughShortcuts) {
     MakeShortcut(Posix("real/data.txt"), "x.lnk");
     for (const char16_t* name : {u"link.txt", u"x"}) {
         MacFileRefNum file = Open(name, kMacPermissionReadWrite);
-        EXPECT_EQ(MacFileWrite(file, kMacFromEnd, 0, 1, "!", nullptr), 0);
-        EXPECT_EQ(MacFileClose(file), 0);
+        EXPECT_EQ(MacFileWrite(file, kMacFromEnd, 0, 1, "!", nullptr), kMacNoError);
+        EXPECT_EQ(MacFileClose(file), kMacNoError);
     }
     EXPECT_EQ(ReadBytes("real/data.txt"), "real!!");
 }
@@ -259,7 +259,7 @@ TEST_F(MacFilesTest, DeletingAShortcutLeavesItsTarget) {
     MakeShortcut(Posix("real/data.txt"), "link.txt");
     MakeShortcut(Posix("real/data.txt"), "x.lnk");
 
-    EXPECT_EQ(MacFileDelete(Win(u"link.txt").c_str()), 0);
+    EXPECT_EQ(MacFileDelete(Win(u"link.txt").c_str()), kMacNoError);
     EXPECT_FALSE(Exists("link.txt"));
     EXPECT_EQ(ReadBytes("real/data.txt"), "precious");
 
@@ -267,18 +267,18 @@ TEST_F(MacFilesTest, DeletingAShortcutLeavesItsTarget) {
     EXPECT_EQ(MacFileDelete(Win(u"x").c_str()), kMacFileNotFound);
     EXPECT_TRUE(Exists("x.lnk"));
     EXPECT_EQ(ReadBytes("real/data.txt"), "precious");
-    EXPECT_EQ(MacFileDelete(Win(u"x.lnk").c_str()), 0);
+    EXPECT_EQ(MacFileDelete(Win(u"x.lnk").c_str()), kMacNoError);
     EXPECT_FALSE(Exists("x.lnk"));
     EXPECT_EQ(ReadBytes("real/data.txt"), "precious");
 
     // A shortcut whose target is gone is deleted like any file.
     MakeShortcut(Posix("gone.txt"), "dangling");
-    EXPECT_EQ(MacFileDelete(Win(u"dangling").c_str()), 0);
+    EXPECT_EQ(MacFileDelete(Win(u"dangling").c_str()), kMacNoError);
     EXPECT_FALSE(Exists("dangling"));
 }
 
 TEST_F(MacFilesTest, CreateDeleteAndMove) {
-    EXPECT_EQ(MacFileCreate(Win(u"new.txt").c_str()), 0);
+    EXPECT_EQ(MacFileCreate(Win(u"new.txt").c_str()), kMacNoError);
     EXPECT_TRUE(Exists("new.txt"));
     EXPECT_EQ(ReadBytes("new.txt"), "");
     EXPECT_EQ(MacFileCreate(Win(u"new.txt").c_str()), kMacDuplicateName);
@@ -286,17 +286,17 @@ TEST_F(MacFilesTest, CreateDeleteAndMove) {
     EXPECT_EQ(MacFileCreate(nullptr), kMacBadParameter);
 
     WriteBytes("old.txt", "old");
-    EXPECT_EQ(MacFileMove(Win(u"old.txt").c_str(), Win(u"new.txt").c_str()), 0);  // replaces
+    EXPECT_EQ(MacFileMove(Win(u"old.txt").c_str(), Win(u"new.txt").c_str()), kMacNoError);  // replaces
     EXPECT_FALSE(Exists("old.txt"));
     EXPECT_EQ(ReadBytes("new.txt"), "old");
     MakeFolder("sub");
-    EXPECT_EQ(MacFileMove(Win(u"new.txt").c_str(), Win(u"sub\\moved.txt").c_str()), 0);
+    EXPECT_EQ(MacFileMove(Win(u"new.txt").c_str(), Win(u"sub\\moved.txt").c_str()), kMacNoError);
     EXPECT_EQ(ReadBytes("sub/moved.txt"), "old");
     EXPECT_EQ(MacFileMove(Win(u"missing.txt").c_str(), Win(u"x.txt").c_str()), kMacFileNotFound);
     EXPECT_EQ(MacFileMove(Win(u"sub\\moved.txt").c_str(), Win(u"a|b").c_str()), 38);
     EXPECT_EQ(MacFileMove(nullptr, Win(u"x").c_str()), kMacBadParameter);
 
-    EXPECT_EQ(MacFileDelete(Win(u"sub\\moved.txt").c_str()), 0);
+    EXPECT_EQ(MacFileDelete(Win(u"sub\\moved.txt").c_str()), kMacNoError);
     EXPECT_FALSE(Exists("sub/moved.txt"));
     EXPECT_EQ(MacFileDelete(Win(u"sub\\moved.txt").c_str()), kMacFileNotFound);
     EXPECT_EQ(MacFileDelete(Win(u"sub").c_str()), kMacFileBusy);
@@ -304,9 +304,9 @@ TEST_F(MacFilesTest, CreateDeleteAndMove) {
 }
 
 TEST_F(MacFilesTest, CreationTimesSetAndReadBack) {
-    EXPECT_EQ(MacFileCreate(Win(u"dated.txt").c_str()), 0);
+    EXPECT_EQ(MacFileCreate(Win(u"dated.txt").c_str()), kMacNoError);
     uint64_t creation = 0, modification = 0;
-    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, &modification), 0);
+    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, &modification), kMacNoError);
     uint64_t now = CurrentFileTimeTicks();
     EXPECT_LE(creation, now);
     EXPECT_GT(creation, now - 600 * 10000000ull);
@@ -314,8 +314,8 @@ TEST_F(MacFilesTest, CreationTimesSetAndReadBack) {
     // 2001-02-03 04:05:06 UTC and 2010-01-01 00:00:00 UTC.
     const uint64_t kCreation = 126256467060000000ull;
     const uint64_t kModification = 129067776000000000ull;
-    EXPECT_EQ(MacFileSetDates(Win(u"dated.txt").c_str(), &kCreation, &kModification), 0);
-    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, &modification), 0);
+    EXPECT_EQ(MacFileSetDates(Win(u"dated.txt").c_str(), &kCreation, &kModification), kMacNoError);
+    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, &modification), kMacNoError);
     EXPECT_EQ(creation, kCreation);
     EXPECT_EQ(modification, kModification);
     // The modification time is the file's own, as other programs see it.
@@ -327,27 +327,27 @@ TEST_F(MacFilesTest, CreationTimesSetAndReadBack) {
     // One time alone, and a path through a shortcut.
     MakeShortcut(Posix("dated.txt"), "dated-link");
     const uint64_t kLater = kCreation + 10000000;
-    EXPECT_EQ(MacFileSetDates(Win(u"dated-link").c_str(), &kLater, nullptr), 0);
-    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, nullptr), 0);
+    EXPECT_EQ(MacFileSetDates(Win(u"dated-link").c_str(), &kLater, nullptr), kMacNoError);
+    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), &creation, nullptr), kMacNoError);
     EXPECT_EQ(creation, kLater);
-    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), nullptr, &modification), 0);
+    EXPECT_EQ(MacFileGetDates(Win(u"dated.txt").c_str(), nullptr, &modification), kMacNoError);
     EXPECT_EQ(modification, kModification);
 
-    EXPECT_EQ(MacFileSetDates(Win(u"dated.txt").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(MacFileSetDates(Win(u"dated.txt").c_str(), nullptr, nullptr), kMacNoError);
     EXPECT_EQ(MacFileSetDates(Win(u"missing.txt").c_str(), nullptr, nullptr), kMacFileNotFound);
     EXPECT_EQ(MacFileGetDates(Win(u"missing.txt").c_str(), &creation, &modification), kMacFileNotFound);
 
     // A folder has times too.
     MakeFolder("folder");
-    EXPECT_EQ(MacFileSetDates(Win(u"folder").c_str(), &kCreation, nullptr), 0);
-    EXPECT_EQ(MacFileGetDates(Win(u"folder").c_str(), &creation, nullptr), 0);
+    EXPECT_EQ(MacFileSetDates(Win(u"folder").c_str(), &kCreation, nullptr), kMacNoError);
+    EXPECT_EQ(MacFileGetDates(Win(u"folder").c_str(), &creation, nullptr), kMacNoError);
     EXPECT_EQ(creation, kCreation);
 }
 
 TEST_F(MacFilesTest, TemporaryFilesAreNewAndUnique) {
     MacPath first, second;
-    EXPECT_EQ(MacCreateTempFileName(first.data(), "snapshot.x"), 0);
-    EXPECT_EQ(MacCreateTempFileName(second.data(), "snapshot.x"), 0);
+    EXPECT_EQ(MacCreateTempFileName(first.data(), "snapshot.x"), kMacNoError);
+    EXPECT_EQ(MacCreateTempFileName(second.data(), "snapshot.x"), kMacNoError);
     EXPECT_NE(first.str(), second.str());
     std::u16string folder = Win(u"tmp\\");
     for (const MacPath& path : {first, second}) {
@@ -450,18 +450,18 @@ TEST_F(MacFilesTest, FaultInjectorFailsChosenCalls) {
         int32_t count = -1;
         EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 4, buffer, &count), kMacIOError);
         EXPECT_EQ(count, 0);
-        EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 4, buffer, &count), 0);
+        EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 4, buffer, &count), kMacNoError);
         EXPECT_EQ(std::string(buffer, 4), "0123");
 
-        EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 2, "ab", &count), 0);
+        EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 2, "ab", &count), kMacNoError);
         EXPECT_EQ(MacFileWrite(file, kMacFromStart, 2, 2, "cd", &count), kMacDiskFull);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(ReadBytes("data.bin"), "ab23456789");
-        EXPECT_EQ(MacFileWrite(file, kMacFromStart, 2, 2, "cd", &count), 0);
+        EXPECT_EQ(MacFileWrite(file, kMacFromStart, 2, 2, "cd", &count), kMacNoError);
 
         EXPECT_EQ(MacFileSetEOF(file, kMacFromStart, 0), kMacWriteProtected);
         EXPECT_EQ(ReadBytes("data.bin"), "abcd456789");
-        EXPECT_EQ(MacFileClose(file), 0);
+        EXPECT_EQ(MacFileClose(file), kMacNoError);
 
         EXPECT_EQ(MacFileMove(Win(u"other.bin").c_str(), Win(u"data.bin").c_str()), 28);
         EXPECT_EQ(MacFileDelete(Win(u"other.bin").c_str()), kMacFileBusy);
@@ -476,7 +476,7 @@ TEST_F(MacFilesTest, FaultInjectorFailsChosenCalls) {
         EXPECT_EQ(faults.Count(ZuFileOperation::kDelete), 1);
     }
     // Gone with its injector.
-    EXPECT_EQ(MacFileDelete(Win(u"other.bin").c_str()), 0);
+    EXPECT_EQ(MacFileDelete(Win(u"other.bin").c_str()), kMacNoError);
 }
 
 TEST_F(MacFilesTest, FaultInjectorsNest) {
@@ -506,9 +506,9 @@ TEST_F(MacFilesTest, ShortWritesAreFailures) {
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 10, "0123456789", &count), kMacDiskFull);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(ReadBytes("out.bin"), "012");
-    EXPECT_EQ(MacFileWrite(file, kMacFromEnd, 0, 7, "3456789", &count), 0);
+    EXPECT_EQ(MacFileWrite(file, kMacFromEnd, 0, 7, "3456789", &count), kMacNoError);
     EXPECT_EQ(count, 7);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
     EXPECT_EQ(ReadBytes("out.bin"), "0123456789");
 }
 
@@ -516,11 +516,11 @@ TEST_F(MacFilesTest, AFullDeviceIsADiskFull) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     MapDrive(u'D', "/dev");
     MacFileRefNum file = 0;
-    ASSERT_EQ(MacFileOpen(u"D:\\full", kMacPermissionWrite, &file), 0);
+    ASSERT_EQ(MacFileOpen(u"D:\\full", kMacPermissionWrite, &file), kMacNoError);
     int32_t count = -1;
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 4, "data", &count), kMacDiskFull);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
 }
 
 // A file-size limit makes the kernel take part of a write and refuse the rest.
@@ -540,7 +540,7 @@ TEST_F(MacFilesTest, AWriteStoppedByTheFileSizeLimitReportsWhatItWrote) {
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(status, kMacIOError);
     EXPECT_EQ(count, 4096 - 100);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
     EXPECT_EQ(fs::file_size(Posix("limited.bin")), 4096u);
 }
 
@@ -548,14 +548,14 @@ TEST_F(MacFilesTest, AWriteStoppedByTheFileSizeLimitReportsWhatItWrote) {
 // link whose target is missing, and nothing made through such a link.
 TEST_F(MacFilesTest, CreateAndOpenMakesOnlyNewFiles) {
     MacFileRefNum file = 0;
-    ASSERT_EQ(MacFileCreateAndOpen(Win(u"new.bin").c_str(), &file), 0);
-    EXPECT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 3, "new", nullptr), 0);
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"new.bin").c_str(), &file), kMacNoError);
+    EXPECT_EQ(MacFileWrite(file, kMacAtCurrent, 0, 3, "new", nullptr), kMacNoError);
     char buffer[3] = {};
-    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 3, buffer, nullptr), 0);
+    EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 3, buffer, nullptr), kMacNoError);
     EXPECT_EQ(std::string(buffer, 3), "new");
     MacFileRefNum second = 0;
     EXPECT_EQ(MacFileCreateAndOpen(Win(u"new.bin").c_str(), &second), kMacDuplicateName);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
     EXPECT_EQ(ReadBytes("new.bin"), "new");
 
     MakeShortcut(Posix("gone.bin"), "dangling.bin");
@@ -575,13 +575,13 @@ TEST_F(MacFilesTest, FaultInjectorFailsFlushesAndCreations) {
     MacFileRefNum file = 0;
     EXPECT_EQ(MacFileCreateAndOpen(Win(u"a.bin").c_str(), &file), kMacDiskFull);
     EXPECT_FALSE(Exists("a.bin"));
-    ASSERT_EQ(MacFileCreateAndOpen(Win(u"a.bin").c_str(), &file), 0);
+    ASSERT_EQ(MacFileCreateAndOpen(Win(u"a.bin").c_str(), &file), kMacNoError);
     EXPECT_EQ(MacFileFlush(file), kMacIOError);
-    EXPECT_EQ(MacFileFlush(file), 0);
-    EXPECT_EQ(MacFileClose(file), 0);
-    EXPECT_EQ(MacFileCreate(Win(u"b.bin").c_str()), 0);
+    EXPECT_EQ(MacFileFlush(file), kMacNoError);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
+    EXPECT_EQ(MacFileCreate(Win(u"b.bin").c_str()), kMacNoError);
     const uint64_t time = 130000000000000000;
-    EXPECT_EQ(MacFileSetDates(Win(u"b.bin").c_str(), &time, &time), 0);
+    EXPECT_EQ(MacFileSetDates(Win(u"b.bin").c_str(), &time, &time), kMacNoError);
     EXPECT_EQ(faults.Count(ZuFileOperation::kOpen), 2);
     EXPECT_EQ(faults.Count(ZuFileOperation::kFlush), 2);
 }
@@ -596,11 +596,11 @@ TEST_F(MacFilesTest, InjectedFaultsReachTheHostsOwnFileCalls) {
     EXPECT_FALSE(DeleteFileW(Win(u"a.bin").c_str()));
     EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EACCES));
     MacFileRefNum file = 0;
-    ASSERT_EQ(MacFileOpen(Win(u"a.bin").c_str(), kMacPermissionRead, &file), 0);
+    ASSERT_EQ(MacFileOpen(Win(u"a.bin").c_str(), kMacPermissionRead, &file), kMacNoError);
     EXPECT_EQ(CreateFileW(Win(u"b.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-    EXPECT_EQ(MacFileClose(file), 0);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
     EXPECT_EQ(faults.Count(ZuFileOperation::kDelete), 1);
     EXPECT_EQ(faults.Count(ZuFileOperation::kOpen), 2);
     EXPECT_TRUE(Exists("a.bin"));

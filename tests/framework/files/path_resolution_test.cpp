@@ -60,7 +60,7 @@ TEST_F(PathResolutionTest, NormalizeMakesPathsFullAndCanonical) {
         EXPECT_EQ(path.str(), Win(c.expected));
     }
     MacPath relative(u"b\\file.txt");
-    EXPECT_EQ(NormalizeMacPath(relative.data(), kMacPathCapacity, 0), 0);
+    EXPECT_EQ(NormalizeMacPath(relative.data(), kMacPathCapacity, 0), kMacNoError);
     EXPECT_EQ(relative.str(), Win(u"a\\b\\file.txt"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(PathResolutionTest, ShortcutsMadeWithLnResolveToTheirTargets) {
     std::copy(link.begin(), link.end(), small);
     small[link.size()] = 0;
     bool wasShortcut = true;
-    EXPECT_EQ(ResolveShortcut(small, 16, nullptr, &wasShortcut), 0);
+    EXPECT_EQ(ResolveShortcut(small, 16, nullptr, &wasShortcut), kMacNoError);
     EXPECT_FALSE(wasShortcut);
     EXPECT_EQ(std::u16string(small), link);
 }
@@ -141,10 +141,10 @@ TEST_F(PathResolutionTest, MakeRefAndResolve) {
 
     MacPath out;
     bool isFolder = false, wasShortcut = false;
-    EXPECT_EQ(MacFileMakeRef(u"b-link", out.data(), &isFolder), 0);
+    EXPECT_EQ(MacFileMakeRef(u"b-link", out.data(), &isFolder), kMacNoError);
     EXPECT_EQ(out.str(), Win(u"photos\\b-link"));
     EXPECT_TRUE(isFolder);
-    EXPECT_EQ(MacFileResolve(u"b-link", out.data(), &isFolder, &wasShortcut), 0);
+    EXPECT_EQ(MacFileResolve(u"b-link", out.data(), &isFolder, &wasShortcut), kMacNoError);
     EXPECT_EQ(out.str(), Win(u"a\\b"));
     EXPECT_TRUE(isFolder);
     EXPECT_TRUE(wasShortcut);
@@ -155,7 +155,7 @@ TEST_F(PathResolutionTest, MakeRefAndResolve) {
     EXPECT_EQ(MacFileMakeRef(Win(std::u16string(300, u'n')).c_str(), out.data(), nullptr), kMacBadName);
 
     MacPath path(u"b-link\\file.txt");
-    EXPECT_EQ(ResolveMacPath(path.data(), &isFolder, &wasShortcut), 0);
+    EXPECT_EQ(ResolveMacPath(path.data(), &isFolder, &wasShortcut), kMacNoError);
     EXPECT_EQ(path.str(), Win(u"photos\\b-link\\file.txt"));
     EXPECT_FALSE(isFolder);
     EXPECT_FALSE(wasShortcut);
@@ -202,8 +202,8 @@ TEST_F(PathResolutionTest, PathTextOfEveryKind) {
     SetUncRoot(Posix("unc"));
     MakeFolder("home/docs");
     ZuFile baseFile, baseFolder;
-    ASSERT_EQ(baseFile.SetPath(Win(u"a\\b\\file.txt")), 0);
-    ASSERT_EQ(baseFolder.SetPath(Win(u"photos")), 0);
+    ASSERT_EQ(baseFile.SetPath(Win(u"a\\b\\file.txt")), kMacNoError);
+    ASSERT_EQ(baseFolder.SetPath(Win(u"photos")), kMacNoError);
     ASSERT_TRUE(SetCurrentDirectoryW(Win(u"a").c_str()));
 
     struct Case {
@@ -239,7 +239,7 @@ TEST_F(PathResolutionTest, PathTextOfEveryKind) {
         }
     }
     MacPath out;
-    EXPECT_EQ(ResolvePathText(out.data(), u"file.txt", &baseFile), 0);
+    EXPECT_EQ(ResolvePathText(out.data(), u"file.txt", &baseFile), kMacNoError);
     EXPECT_EQ(out.str(), Win(u"a\\b\\file.txt"));
     EXPECT_EQ(ResolvePathText(nullptr, u"x", &baseFile), kMacBadParameter);
 }

@@ -60,21 +60,21 @@ TEST(PathTextTest, RemoveLastPathComponentStopsAtTheRoot) {
 
 TEST(PathTextTest, AppendPathComponent) {
     MacPath path(u"C:\\a");
-    EXPECT_EQ(AppendPathComponent(path.data(), kMacPathCapacity, u"b"), 0);
+    EXPECT_EQ(AppendPathComponent(path.data(), kMacPathCapacity, u"b"), kMacNoError);
     EXPECT_EQ(path.str(), u"C:\\a\\b");
     MacPath rooted(u"C:\\");
-    EXPECT_EQ(AppendPathComponent(rooted.data(), kMacPathCapacity, u"x"), 0);
+    EXPECT_EQ(AppendPathComponent(rooted.data(), kMacPathCapacity, u"x"), kMacNoError);
     EXPECT_EQ(rooted.str(), u"C:\\x");
     MacPath slashed(u"C:/a/");
-    EXPECT_EQ(AppendPathComponent(slashed.data(), kMacPathCapacity, u"x"), 0);
+    EXPECT_EQ(AppendPathComponent(slashed.data(), kMacPathCapacity, u"x"), kMacNoError);
     EXPECT_EQ(slashed.str(), u"C:/a/x");
     MacPath empty;
-    EXPECT_EQ(AppendPathComponent(empty.data(), kMacPathCapacity, u"x"), 0);
+    EXPECT_EQ(AppendPathComponent(empty.data(), kMacPathCapacity, u"x"), kMacNoError);
     EXPECT_EQ(empty.str(), u"x");
 
     // Capacity 8: "C:\a" (4) + "\" + 2 units + terminator fits exactly; one more does not.
     char16_t small[8] = u"C:\\a";
-    EXPECT_EQ(AppendPathComponent(small, 8, u"bc"), 0);
+    EXPECT_EQ(AppendPathComponent(small, 8, u"bc"), kMacNoError);
     EXPECT_EQ(std::u16string(small), u"C:\\a\\bc");
     char16_t full[8] = u"C:\\a";
     EXPECT_EQ(AppendPathComponent(full, 8, u"bcd"), kMacBadName);

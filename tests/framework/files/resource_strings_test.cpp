@@ -1,6 +1,7 @@
 // Indexed strings of string-list resources, registered for this test program's own module.
 #include "framework/files/resource_strings.h"
 #include "host/core/plugin.h"
+#include "host/core/string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ const PluginResources kResources = [] {
     PluginResources r;
     r.id = PluginID(0x7E200);
     r.name = "resource strings test";
-    r.moduleResources = {{102, 29560, std::string(kNames, sizeof kNames)},
-                         {102, 29570, std::string(kUnterminated, sizeof kUnterminated)},
+    r.moduleResources = {{kStringListResourceType, 29560, std::string(kNames, sizeof kNames)},
+                         {kStringListResourceType, 29570, std::string(kUnterminated, sizeof kUnterminated)},
                          {103, 29560, std::string("Other type\0", 11)}};
     return r;
 }();
@@ -27,7 +28,7 @@ protected:
         module_ = ModuleOf(reinterpret_cast<const void*>(&GetIndexedResourceString));
         ASSERT_NE(module_, nullptr);
         RegisterModuleResources(module_, &kResources);
-        SetMacResourceSource(module_, 102);
+        SetMacResourceSource(module_, kStringListResourceType);
     }
     void TearDown() override {
         SetMacResourceSource(nullptr, 0);
@@ -73,7 +74,7 @@ TEST_F(ResourceStringsTest, SourceSelectsModuleAndType) {
     EXPECT_EQ(std::u16string(buffer), u"Other type");
 
     int local = 0;
-    SetMacResourceSource(ModuleOf(&local), 102);  // the stack belongs to no module
+    SetMacResourceSource(ModuleOf(&local), kStringListResourceType);  // the stack belongs to no module
     buffer[0] = u'x';
     EXPECT_EQ(GetIndexedResourceString(buffer, 32, 29560, 1), 0u);
     EXPECT_EQ(buffer[0], 0);
@@ -88,14 +89,14 @@ const PluginResources kMessageResources = [] {
     PluginResources r;
     r.id = PluginID(0x7E100);
     r.name = "append resource string test";
-    r.moduleResources = {{102, 29590, std::string(kMessages, sizeof kMessages)}};
+    r.moduleResources = {{kStringListResourceType, 29590, std::string(kMessages, sizeof kMessages)}};
     return r;
 }();
 
 TEST(AppendResourceStringTest, AppendsEntriesOfTheSourcesList) {
     const ModuleHandle module = ModuleOf(reinterpret_cast<const void*>(&GetIndexedResourceString));
     RegisterModuleResources(module, &kMessageResources);
-    SetMacResourceSource(module, 102);
+    SetMacResourceSource(module, kStringListResourceType);
     ustring s(u"> ");
     AppendResourceString(s, 29590, 2);
     EXPECT_EQ(s, u"> Bad file|The file ^1 is damaged.");

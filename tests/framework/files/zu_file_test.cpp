@@ -17,14 +17,14 @@ TEST_F(ZuFileTest, SettingPaths) {
     MakeFolder("jobs");
     ZuFile file;
     EXPECT_EQ(file.Path()[0], 0);
-    EXPECT_EQ(file.SetPath(u"S:/jobs/"), 0);
+    EXPECT_EQ(file.SetPath(u"S:/jobs/"), kMacNoError);
     EXPECT_EQ(std::u16string(file.Path()), Win(u"jobs"));
     EXPECT_EQ(file.SetPath(u"S:\\jobs\\cat.txt"), kMacFileNotFound);  // normalised all the same
     EXPECT_EQ(std::u16string(file.Path()), Win(u"jobs\\cat.txt"));
 
     // 300 units keep 259 and the terminator.
     std::u16string text = u"S:\\" + std::u16string(297, u'n');
-    EXPECT_NE(file.SetPath(text), 0);
+    EXPECT_NE(file.SetPath(text), kMacNoError);
     EXPECT_EQ(std::u16string(file.Path()), text.substr(0, 259));
 
     ZuFile copy;
@@ -48,41 +48,41 @@ TEST_F(ZuFileTest, ApplicationAndParentFolders) {
     MakeFolder("app/bin");
     SetProcessModuleFileName(Win(u"app\\bin\\host.exe"));
     ZuFile folder;
-    EXPECT_EQ(folder.SetToApplicationFolder(), 0);
+    EXPECT_EQ(folder.SetToApplicationFolder(), kMacNoError);
     EXPECT_EQ(std::u16string(folder.Path()), Win(u"app\\bin"));
 
     ZuFile parent;
-    EXPECT_EQ(parent.SetToParentOf(folder), 0);
+    EXPECT_EQ(parent.SetToParentOf(folder), kMacNoError);
     EXPECT_EQ(std::u16string(parent.Path()), Win(u"app"));
-    EXPECT_EQ(parent.SetToParentOf(parent), 0);
+    EXPECT_EQ(parent.SetToParentOf(parent), kMacNoError);
     EXPECT_EQ(std::u16string(parent.Path()), Win());
     // The parent of a root is the root, never the bare drive (which names the current folder).
     ASSERT_TRUE(SetCurrentDirectoryW(Win(u"app").c_str()));
-    EXPECT_EQ(parent.SetToParentOf(parent), 0);
+    EXPECT_EQ(parent.SetToParentOf(parent), kMacNoError);
     EXPECT_EQ(std::u16string(parent.Path()), Win());
 }
 
 TEST_F(ZuFileTest, ResolvingRelativePaths) {
     MakeFolder("data/sets");
     ZuFile file;
-    ASSERT_EQ(file.SetPath(Win(u"data")), 0);
+    ASSERT_EQ(file.SetPath(Win(u"data")), kMacNoError);
     // A file still to be created can be named.
-    EXPECT_EQ(file.ResolveRelativePath(u"sets/new.txt"), 0);
+    EXPECT_EQ(file.ResolveRelativePath(u"sets/new.txt"), kMacNoError);
     EXPECT_EQ(std::u16string(file.Path()), Win(u"data\\sets\\new.txt"));
 
-    ASSERT_EQ(file.SetPath(Win(u"data")), 0);
+    ASSERT_EQ(file.SetPath(Win(u"data")), kMacNoError);
     EXPECT_EQ(file.ResolveRelativePath(u"missing/new.txt"), kMacFolderNotFound);
     EXPECT_EQ(std::u16string(file.Path()), Win(u"data\\missing"));
 
-    ASSERT_EQ(file.SetPath(Win(u"data")), 0);
-    EXPECT_EQ(file.ResolveRelativeName(u"..\\data\\sets"), 0);
+    ASSERT_EQ(file.SetPath(Win(u"data")), kMacNoError);
+    EXPECT_EQ(file.ResolveRelativeName(u"..\\data\\sets"), kMacNoError);
     EXPECT_EQ(std::u16string(file.Path()), Win(u"data\\sets"));
 }
 
 TEST_F(ZuFileTest, TextsOfThePath) {
     WriteBytes("pics/caf\xC3\xA9.jpg", "12345");
     ZuFile file;
-    ASSERT_EQ(file.SetPath(Win(u"pics\\caf\u00E9.jpg")), 0);
+    ASSERT_EQ(file.SetPath(Win(u"pics\\caf\u00E9.jpg")), kMacNoError);
 
     IDFile id;
     file.GetIDFile(id);
@@ -103,7 +103,7 @@ TEST_F(ZuFileTest, TextsOfThePath) {
     EXPECT_EQ(file.GetSize(), 5u);
     ZuFile missing;
     EXPECT_EQ(missing.GetSize(), 0u);
-    EXPECT_NE(missing.SetPath(Win(u"pics\\none.jpg")), 0);
+    EXPECT_NE(missing.SetPath(Win(u"pics\\none.jpg")), kMacNoError);
     EXPECT_EQ(missing.GetSize(), 0u);
 }
 
@@ -114,7 +114,7 @@ TEST_F(ZuFileTest, FindChildByExtension) {
     WriteBytes("batch/RUN.XBC", "");
     WriteBytes("batch/z.xbc", "");
     ZuFile folder, child;
-    ASSERT_EQ(folder.SetPath(Win(u"batch")), 0);
+    ASSERT_EQ(folder.SetPath(Win(u"batch")), kMacNoError);
     EXPECT_EQ(folder.FindChild("xbc", &child), 0);
     EXPECT_EQ(std::u16string(child.Path()), Win(u"batch\\RUN.XBC"));
     EXPECT_EQ(folder.FindChild("TXT", nullptr), 0);
@@ -122,7 +122,7 @@ TEST_F(ZuFileTest, FindChildByExtension) {
     EXPECT_EQ(std::u16string(child.Path()), Win(u"batch\\RUN.XBC"));  // untouched
 
     ZuFile file;
-    ASSERT_EQ(file.SetPath(Win(u"batch\\z.xbc")), 0);
+    ASSERT_EQ(file.SetPath(Win(u"batch\\z.xbc")), kMacNoError);
     EXPECT_EQ(file.FindChild("xbc", &child), kMacFolderNotFound);
 }
 

@@ -1,5 +1,9 @@
 // The session log: a whole session against a golden text, the rules of entries, summaries and
 // top messages, parameter rendering and substitution, the dropped levels, and ShortenMiddle.
+//
+// The entries logged are taken from the core plug-in's lists by number, as the log knows them,
+// for the shapes of their texts and parameters: the log knows nothing of the units that log
+// them, and this test logs them itself.
 #include "framework/log/message_log.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +16,11 @@
 #include <vector>
 
 #include "datalink/resources/string_lists.h"
+#include "framework/base/mac_status.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/log_host.h"
 #include "framework/text/string_bridges.h"
+#include "host/core/string_table.h"
 
 namespace {
 
@@ -70,7 +76,7 @@ protected:
         resources_.name = "message log test";
         resources_.moduleResources = CoreStringListResources();
         RegisterModuleResources(module_, &resources_);
-        SetMacResourceSource(module_, 102);
+        SetMacResourceSource(module_, kStringListResourceType);
         EXPECT_EQ(SetLogStringLists(kLogTextsStringList, kMessagesStringList), 1);
         SetLogHost(&host_);
         gCalls.clear();
@@ -156,7 +162,7 @@ TEST_F(MessageLogTest, GoldenSession) {
     // Session 3: no front document; two errors and a warning.
     host_.frontDocument.clear();
     BeginLogSession(log_, 4, 0);
-    LogMessage(log_, kLogError, nullptr, -1, 0, 131, "sd", u"Retail", -43);
+    LogMessage(log_, kLogError, nullptr, -1, 0, 131, "sd", u"Retail", kMacFileNotFound);
     LogMessage(log_, kLogWarning, nullptr, -1, 0, 141, "ss", u"Retail", u"SKU");
     LogMessage(log_, kLogError, nullptr, -1, 0, 132, "s", u"Retail");
     EndLogSession(log_, &out);

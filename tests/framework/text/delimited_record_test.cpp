@@ -32,12 +32,12 @@ std::vector<std::u16string> FieldsOf(const ZuDelimitedRecord& record) {
     return fields;
 }
 
-// Every record of the bytes, read as UTF-8 with a variable record, up to status 1 (any other
-// status ends the list too and is returned).
+// Every record of the bytes, read as UTF-8 with a variable record, up to the end of input (any
+// other status ends the list too and is returned).
 Records ReadRecords(const std::string& bytes, const ZuDelimitedOptions& options, int32_t mode,
                     ZuTextEncoding encoding = kZuEncodingUtf8, int32_t* lastStatus = nullptr) {
     OwnedMemoryAgent agent(bytes, encoding);
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, mode));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, mode));
     ZuDelimitedRecord record;
     Records records;
     for (int guard = 0; guard < 1000; ++guard) {
@@ -52,7 +52,7 @@ Records ReadRecords(const std::string& bytes, const ZuDelimitedOptions& options,
 std::string WriteRecords(const Records& records, const ZuDelimitedOptions& options, int32_t mode,
                          ZuTextEncoding encoding) {
     ByteSinkAgent sink(encoding);
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&sink, mode));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&sink, mode));
     for (const auto& fields : records) {
         ZuDelimitedRecord record(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i) record.Field(i) = fields[i];
@@ -84,9 +84,9 @@ TEST(DelimitedRecordTest, ReadsFieldsQuotesAndSubValues) {
         {"filter outside quotes", "a\vb\x1F\xF4\x8F\xBF\xBF\xF0\x9F\x98\x80", none, 0, {{u"a\nb\U0001F600"}}},
         {"replacements", "\"a\rb\nc\vd\"", [](ZuDelimitedOptions& o) { o.crReplacement = ' ', o.lfReplacement = '/', o.vtReplacement = 0; },
          0, {{u"a b/cd"}}},
-        {"record delimiter LF ends at CR LF, LF and CR", "a\r\nb\nc\rd", [](ZuDelimitedOptions& o) { o.recordDelimiter = 10; },
+        {"record delimiter LF ends at CR LF, LF and CR", "a\r\nb\nc\rd", [](ZuDelimitedOptions& o) { o.recordDelimiter = '\n'; },
          kZuFoldLineEnds, {{u"a"}, {u"b"}, {u"c"}, {u"d"}}},
-        {"record delimiter LF unfolded", "a\rb\nc", [](ZuDelimitedOptions& o) { o.recordDelimiter = 10; }, 0,
+        {"record delimiter LF unfolded", "a\rb\nc", [](ZuDelimitedOptions& o) { o.recordDelimiter = '\n'; }, 0,
          {{u"a"}, {u"b"}, {u"c"}}},
         {"no quotes read", "\"a,b\"\r", [](ZuDelimitedOptions& o) { o.quote = -1; }, 0, {{u"\"a", u"b\""}}},
         {"quotes inside a plain field", "a\"b,c\r", none, 0, {{u"a\"b", u"c"}}},
@@ -94,7 +94,7 @@ TEST(DelimitedRecordTest, ReadsFieldsQuotesAndSubValues) {
         {"an empty line", "a\r\rb\r", none, 0, {{u"a"}, {u""}, {u"b"}}},
         {"quoted record end", "\"a\"\rb", none, 0, {{u"a"}, {u"b"}}},
         {"unclosed quote", "\"a,b\rc", none, 0, {{u"a,b\rc"}}},
-        {"tab-separated", "a\tb c\r", [](ZuDelimitedOptions& o) { o.fieldDelimiter = 9; }, 0, {{u"a", u"b c"}}},
+        {"tab-separated", "a\tb c\r", [](ZuDelimitedOptions& o) { o.fieldDelimiter = '\t'; }, 0, {{u"a", u"b c"}}},
         {"separator disabled", "a\x1D" "b", [](ZuDelimitedOptions& o) { o.subValueSeparator = -1; }, 0, {{u"ab"}}},
         {"last line without delimiter", "a,b\rc,d", none, 0, {{u"a", u"b"}, {u"c", u"d"}}},
         {"a trailing delimiter counts", "a,", none, 0, {{u"a", u""}}},
@@ -111,7 +111,7 @@ TEST(DelimitedRecordTest, ReadsFieldsQuotesAndSubValues) {
 
 TEST(DelimitedRecordTest, FixedRecordsKeepTheirCount) {
     OwnedMemoryAgent agent("1,2,3,4,5\rx,y\r", kZuEncodingWindows1252);
-    ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(&agent, 0));
+    ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&agent, 0));
     ZuDelimitedRecord record(3);
     EXPECT_FALSE(record.IsVariable());
     record.Read(stream);
@@ -142,7 +142,7 @@ TEST(DelimitedRecordTest, VariableRecordsGrowInStepsOfSixteen) {
     for (int i = 0; i < 17; ++i) line += std::to_string(i) + ",";
     line.back() = '\r';
     OwnedMemoryAgent agent(line + "a\r", kZuEncodingWindows1252);
-    ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(&agent, 0));
+    ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&agent, 0));
     ZuDelimitedRecord record;
     EXPECT_TRUE(record.IsVariable());
     EXPECT_EQ(record.Capacity(), 0u);
@@ -164,7 +164,7 @@ TEST(DelimitedRecordTest, HeaderIsSkippedOnce) {
     ZuDelimitedOptions options = Defaults();
     options.flags = 0x10001;
     OwnedMemoryAgent agent("h1,h2,h3\r\"a\"\"\",b\r", kZuEncodingWindows1252);
-    ZuDelimitedTextStream stream(options, new ZuTextStream(&agent, 0));
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, 0));
     ZuDelimitedRecord record;
     record.Read(stream);
     EXPECT_EQ(record.Status(), kZuRecordOK);
@@ -177,7 +177,7 @@ TEST(DelimitedRecordTest, HeaderIsSkippedOnce) {
     // A header that is the whole input leaves nothing to read.
     options.flags = 1;
     OwnedMemoryAgent headerOnly("h1,h2", kZuEncodingWindows1252);
-    ZuDelimitedTextStream headerStream(options, new ZuTextStream(&headerOnly, 0));
+    ZuDelimitedTextStream headerStream(options, std::make_unique<ZuTextStream>(&headerOnly, 0));
     record.Read(headerStream);
     EXPECT_EQ(record.Status(), kZuRecordEndOfInput);
     EXPECT_EQ(record.Count(), 0u);
@@ -187,19 +187,19 @@ TEST(DelimitedRecordTest, StreamFailuresBecomeStatuses) {
     ZuDelimitedRecord record;
     {
         OwnedMemoryAgent agent("", kZuEncodingWindows1252);
-        ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(&agent, 0));
+        ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&agent, 0));
         record.Read(stream);
         EXPECT_EQ(record.Status(), kZuRecordEndOfInput);
         EXPECT_EQ(record.Count(), 0u);
     }
     {
-        ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(nullptr, 0));
+        ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(nullptr, 0));
         record.Read(stream);
         EXPECT_EQ(record.Status(), kZuRecordStreamBad);
     }
     {
         OwnedMemoryAgent agent("a,b\r", kZuEncodingWindows1252);
-        ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(&agent, 0));
+        ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&agent, 0));
         stream.GetTextStream()->SeekRead(99);  // fails: the stream is failed, not at its end
         record.Read(stream);
         EXPECT_EQ(record.Status(), kZuRecordStreamFailed);
@@ -215,6 +215,45 @@ TEST(DelimitedRecordTest, StreamFailuresBecomeStatuses) {
     }
 }
 
+// A failed read says where: the record's number in its stream (a skipped header counts) and the
+// byte offset at which the failure was met.
+TEST(DelimitedRecordTest, AFailureCarriesItsRecordNumberAndByteOffset) {
+    ZuDelimitedOptions options = Defaults();
+    options.flags = 1;  // a header
+    OwnedMemoryAgent agent("h\ra,b\r1,2,3,4\rx\r", kZuEncodingWindows1252);
+    ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, 0));
+    ZuDelimitedRecord record(2);
+    auto expect = [&](int32_t status, int64_t number, int64_t offset) {
+        const ZuDelimitedFailure failure = record.Failure();
+        EXPECT_EQ(failure.status, status);
+        EXPECT_EQ(record.Status(), status);
+        EXPECT_EQ(failure.record, number);
+        EXPECT_EQ(failure.offset, offset);
+    };
+    record.Read(stream);
+    expect(kZuRecordOK, 2, -1);
+    record.Read(stream);
+    expect(kZuRecordTooManyFields, 3, 10);  // at the start of "3"
+    EXPECT_EQ(record.Position(), 14) << "the rest of the record was skipped";
+    EXPECT_EQ(stream.RecordsRead(), 3);
+
+    // A stream that has failed (here a seek past the end) fails the next record where it stands.
+    stream.GetTextStream()->SeekRead(99);
+    record.Read(stream);
+    expect(kZuRecordStreamFailed, 4, 14);
+
+    // A new text stream counts from 1 again; one without an agent cannot tell where it is.
+    stream.SetTextStream(std::make_unique<ZuTextStream>(nullptr, 0));
+    EXPECT_EQ(stream.RecordsRead(), 0);
+    record.Read(stream);
+    expect(kZuRecordStreamBad, 1, -1);
+
+    // A write says nothing of where it failed.
+    ZuDelimitedTextStream none;
+    record.Write(none);
+    expect(kZuRecordStreamBad, 0, -1);
+}
+
 TEST(DelimitedRecordTest, AttachingAgentsReplacesTheTextStream) {
     OwnedMemoryAgent first("a\r", kZuEncodingWindows1252);
     OwnedMemoryAgent second("b,c\r", kZuEncodingWindows1252);
@@ -223,7 +262,7 @@ TEST(DelimitedRecordTest, AttachingAgentsReplacesTheTextStream) {
     ZuDelimitedRecord record;
     record.Read(stream);
     EXPECT_TRUE(stream.RecordEnded());
-    std::unique_ptr<ZuTextStream> previous(stream.AttachStreamAgent(&second, 0));
+    const std::unique_ptr<ZuTextStream> previous = stream.AttachStreamAgent(&second, 0);
     EXPECT_EQ(previous->GetAgent(), &first);
     EXPECT_FALSE(stream.RecordEnded());
     record.Read(stream);
@@ -253,7 +292,7 @@ TEST(DelimitedRecordTest, WritesQuotedFields) {
          "a\x1D" "b,c\"d\r"},
         {"no separator", {{u"a\u200Bb"}}, [](ZuDelimitedOptions& o) { o.subValueSeparator = -1; }, 0,
          kZuEncodingUtf8, "\"a\xE2\x80\x8B" "b\"\r"},
-        {"semicolons and LF", {{u"x", u"y"}}, [](ZuDelimitedOptions& o) { o.fieldDelimiter = ';', o.recordDelimiter = 10; },
+        {"semicolons and LF", {{u"x", u"y"}}, [](ZuDelimitedOptions& o) { o.fieldDelimiter = ';', o.recordDelimiter = '\n'; },
          0, kZuEncodingWindows1252, "\"x\";\"y\"\n"},
         {"characters without a byte", {{u"\u4E00\u20AC"}}, none, 0, kZuEncodingWindows1252, "\"?\x80\"\r"},
     };
@@ -281,7 +320,7 @@ TEST(DelimitedRecordTest, SubValuesSurviveWritingBack) {
 
 TEST(DelimitedRecordTest, WriteReportsARefusedAgent) {
     ByteSinkAgent sink(kZuEncodingWindows1252, 4);
-    ZuDelimitedTextStream stream(Defaults(), new ZuTextStream(&sink, 0));
+    ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&sink, 0));
     ZuDelimitedRecord record(2);
     record.Field(0) = u"ab";
     record.Field(1) = u"cd";
@@ -291,7 +330,7 @@ TEST(DelimitedRecordTest, WriteReportsARefusedAgent) {
 
     // The record delimiter is the byte refused.
     ByteSinkAgent shortSink(kZuEncodingWindows1252, 4);
-    ZuDelimitedTextStream shortStream(Defaults(), new ZuTextStream(&shortSink, 0));
+    ZuDelimitedTextStream shortStream(Defaults(), std::make_unique<ZuTextStream>(&shortSink, 0));
     ZuDelimitedRecord one(1);
     one.Field(0) = u"ab";
     one.Write(shortStream);
@@ -301,12 +340,12 @@ TEST(DelimitedRecordTest, WriteReportsARefusedAgent) {
 TEST(DelimitedRecordTest, OptionsChecksum) {
     ZuDelimitedOptions options = Defaults();
     EXPECT_EQ(options.fieldDelimiter, ',');
-    EXPECT_EQ(options.subValueSeparator, 29);
-    EXPECT_EQ(options.recordDelimiter, 13);
+    EXPECT_EQ(options.subValueSeparator, '\x1D');  // the group separator
+    EXPECT_EQ(options.recordDelimiter, '\r');
     EXPECT_EQ(options.quote, '"');
-    EXPECT_EQ(options.crReplacement, 13);
+    EXPECT_EQ(options.crReplacement, '\r');
     EXPECT_EQ(options.lfReplacement, -1);
-    EXPECT_EQ(options.vtReplacement, 10);
+    EXPECT_EQ(options.vtReplacement, '\n');
     EXPECT_EQ(options.characterSet, 1);
     EXPECT_EQ(options.flags, 0);
     EXPECT_EQ(DelimitedOptionsChecksum(options), 0x0A);
@@ -322,7 +361,7 @@ TEST(DelimitedRecordTest, OptionsChecksum) {
         {[](ZuDelimitedOptions& o) { o.flags = 0x10000; }, true},
         {[](ZuDelimitedOptions& o) { o.flags = 0x10; }, false},
         {[](ZuDelimitedOptions& o) { o.characterSet = 2; }, true},
-        {[](ZuDelimitedOptions& o) { o.quote = 34 + 0x10000; }, false},
+        {[](ZuDelimitedOptions& o) { o.quote = '"' + 0x10000; }, false},
         {[](ZuDelimitedOptions& o) { std::swap(o.lfReplacement, o.vtReplacement); }, true},
     };
     for (const Case& c : cases) {
@@ -411,9 +450,9 @@ TEST(DelimitedRecordTest, PythonsCsvModuleReadsWhatWriteProduces) {
         {"defaults, CR LF", none, kZuFoldLineEnds, "cp1252", {u"\u20AC", u"\u00FF"}},
         {"defaults, CR", none, 0, "cp1252", {u"line\rbreak"}},
         {"semicolons and LF in UTF-8",
-         [](ZuDelimitedOptions& o) { o.fieldDelimiter = ';', o.recordDelimiter = 10, o.lfReplacement = 10, o.characterSet = 2; },
+         [](ZuDelimitedOptions& o) { o.fieldDelimiter = ';', o.recordDelimiter = '\n', o.lfReplacement = '\n', o.characterSet = 2; },
          0, "utf-8", {u"\u4E2D\u6587", u"\U0001F600", u"multi\nline"}},
-        {"tabs and apostrophes in Mac OS Roman", [](ZuDelimitedOptions& o) { o.fieldDelimiter = 9, o.quote = '\'', o.characterSet = 0; },
+        {"tabs and apostrophes in Mac OS Roman", [](ZuDelimitedOptions& o) { o.fieldDelimiter = '\t', o.quote = '\'', o.characterSet = 0; },
          0, "mac_roman", {u"it's", u"\u2202\u03C0"}},
     };
     std::string pattern = testing::TempDir() + "delimited_python_XXXXXX";

@@ -273,25 +273,33 @@ TEST(JsonValueTest, Iteration) {
     EXPECT_FALSE(value.Begin().Equals(object.Begin()));
 }
 
+// A stop of a case that reads to the end of its text.
+constexpr std::size_t kWhole = std::string::npos;
+
 struct ParseCase {
     std::string text;
     bool ok;
     Kind kind;
     std::string written;  // the value written back; for failures unused
+    std::size_t stop = kWhole;  // the unit where reading stopped: after the value, or at the fault
 };
 
 void CheckParse(const ParseCase& c, bool utf16) {
     ZuJsonValue value;
-    bool ok;
+    ZuJsonParseResult result;
     if (utf16) {
         // Bytes above 0x7F stand for the code points of their value.
         std::u16string units;
         for (const char ch : c.text) units.push_back(static_cast<unsigned char>(ch));
-        ok = value.ParseUtf16(units.data(), units.size());
+        result = value.ParseUtf16(units.data(), units.size());
     } else {
-        ok = value.ParseUtf8(c.text.data(), c.text.size());
+        result = value.ParseUtf8(c.text.data(), c.text.size());
     }
+    const bool ok = static_cast<bool>(result);
     EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(result.status, c.ok ? ZuJsonStatus::kOK : ZuJsonStatus::kMalformed);
+    const std::size_t stop = c.stop == kWhole ? c.text.size() : c.stop;
+    EXPECT_EQ(result.offset, stop * (utf16 ? 2 : 1)) << "the byte offset where reading stopped";
     if (ok && c.ok) {
         EXPECT_EQ(value.GetKind(), c.kind);
         EXPECT_EQ(Written(value), c.written);
@@ -320,46 +328,46 @@ TEST(JsonValueTest, ParseEdgeCases) {
         // Long digit runs are read, not garbled.
         {"0.1234567890123456789012345", true, ZuJsonValue::kDouble, "0.1234567890123457"},
         {"12345678901234567890123.5", true, ZuJsonValue::kDouble, "1.234567890123457e+22"},
-        {"01", true, ZuJsonValue::kInt64, "0"},
-        {"-01", true, ZuJsonValue::kInt64, "0"},
-        {"[01]", false, {}, ""},
-        {"-", false, {}, ""},
-        {"+1", false, {}, ""},
-        {"1.", false, {}, ""},
-        {".5", false, {}, ""},
-        {"1e", false, {}, ""},
-        {"1e+", false, {}, ""},
+        {"01", true, ZuJsonValue::kInt64, "0", 1},
+        {"-01", true, ZuJsonValue::kInt64, "0", 2},
+        {"[01]", false, {}, "", 2},
+        {"-", false, {}, "", 1},
+        {"+1", false, {}, "", 0},
+        {"1.", false, {}, "", 2},
+        {".5", false, {}, "", 0},
+        {"1e", false, {}, "", 2},
+        {"1e+", false, {}, "", 3},
         {"true", true, ZuJsonValue::kTrue, "true"},
         {"false", true, ZuJsonValue::kFalse, "false"},
         {"null", true, ZuJsonValue::kNull, "null"},
-        {"tru", false, {}, ""},
-        {"nul", false, {}, ""},
-        {"True", false, {}, ""},
-        {"", false, {}, ""},
-        {" \t\r\n", false, {}, ""},
-        {"\x01\x02[ 1 ,\x1F" "2 ] trailing text", true, ZuJsonValue::kArray, "[1,2]"},  // controls are white space
-        {"[1,2,]", false, {}, ""},
-        {"[1 2]", false, {}, ""},
-        {"[", false, {}, ""},
-        {"[1", false, {}, ""},
-        {"]", false, {}, ""},
+        {"tru", false, {}, "", 3},
+        {"nul", false, {}, "", 3},
+        {"True", false, {}, "", 0},
+        {"", false, {}, "", 0},
+        {" \t\r\n", false, {}, "", 4},
+        {"\x01\x02[ 1 ,\x1F" "2 ] trailing text", true, ZuJsonValue::kArray, "[1,2]", 12},  // controls are white space
+        {"[1,2,]", false, {}, "", 5},
+        {"[1 2]", false, {}, "", 3},
+        {"[", false, {}, "", 1},
+        {"[1", false, {}, "", 2},
+        {"]", false, {}, "", 0},
         {"[[],{},[[]]]", true, ZuJsonValue::kArray, "[[],{},[[]]]"},
-        {"{\"a\":1,}", false, {}, ""},
-        {"{\"a\" 1}", false, {}, ""},
-        {"{a:1}", false, {}, ""},
-        {"{\"a\":1", false, {}, ""},
-        {"{\"a\\nb\":1}", false, {}, ""},  // a name with an escape
+        {"{\"a\":1,}", false, {}, "", 7},
+        {"{\"a\" 1}", false, {}, "", 5},
+        {"{a:1}", false, {}, "", 1},
+        {"{\"a\":1", false, {}, "", 6},
+        {"{\"a\\nb\":1}", false, {}, "", 3},  // a name with an escape
         {" { \"a\" : [ 1 , { } ] , \"b\" : \"c\" } ", true, ZuJsonValue::kObject, "{\"a\":[1,{}],\"b\":\"c\"}"},
         // A later duplicate replaces the earlier value, containers included.
         {"{\"a\":[1,2,3],\"a\":[4]}", true, ZuJsonValue::kObject, "{\"a\":[4]}"},
         {"{\"a\":{\"x\":1,\"y\":2},\"b\":0,\"a\":{\"y\":3}}", true, ZuJsonValue::kObject, "{\"a\":{\"y\":3},\"b\":0}"},
         {"{\"a\":1,\"a\":\"x\"}", true, ZuJsonValue::kObject, "{\"a\":\"x\"}"},
         // Strings.
-        {"\"a\x1F" "b\"", false, {}, ""},
-        {"\"abc", false, {}, ""},
-        {"\"\\", false, {}, ""},
-        {"\"\\x\"", false, {}, ""},
-        {"\"\\u12\"", false, {}, ""},
+        {"\"a\x1F" "b\"", false, {}, "", 2},
+        {"\"abc", false, {}, "", 4},
+        {"\"\\", false, {}, "", 2},
+        {"\"\\x\"", false, {}, "", 1},
+        {"\"\\u12\"", false, {}, "", 6},
         {"\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", true, ZuJsonValue::kString, "\"\\\"\\\\/\\b\\f\\n\\r\\t\""},
         {"\"\\u0041\\u00e9\\u00C9\"", true, ZuJsonValue::kString, "\"A\xC3\xA9\xC3\x89\""},
         {"\"\\u0000\"", true, ZuJsonValue::kString, "\"\\u0000\""},
@@ -387,10 +395,10 @@ TEST(JsonValueTest, ParseEdgeCases) {
 
 TEST(JsonValueTest, ParseUtf8Bytes) {
     const ParseCase cases[] = {
-        {"\"\xC0\"", false, {}, ""},
-        {"\"\xC1\"", false, {}, ""},
-        {"\"\xF5\"", false, {}, ""},
-        {"\"\xFF\"", false, {}, ""},
+        {"\"\xC0\"", false, {}, "", 1},
+        {"\"\xC1\"", false, {}, "", 1},
+        {"\"\xF5\"", false, {}, "", 1},
+        {"\"\xFF\"", false, {}, "", 1},
         {"\"\x80\"", true, ZuJsonValue::kString, "\"\x80\""},  // kept as it stands
         {"\"\xC3\xA9\\n\"", true, ZuJsonValue::kString, "\"\xC3\xA9\\n\""},
         {"{\"caf\xC3\xA9\":1}", true, ZuJsonValue::kObject, "{\"caf\xC3\xA9\":1}"},
@@ -409,24 +417,27 @@ TEST(JsonValueTest, ParseUtf16Units) {
         std::u16string text;
         bool ok;
         std::string written;
+        std::size_t stop = kWhole;  // the unit where reading stopped
     };
     const Case cases[] = {
-        {u"\"a\u001Fb\"", false, ""},
-        {u"\"\xD83D\"", false, ""},          // a lone high surrogate
-        {u"\"\xDE00\"", false, ""},          // a lone low surrogate
-        {u"\"\xD83D\xD83D\xDE00\"", false, ""},
+        {u"\"a\u001Fb\"", false, "", 2},
+        {u"\"\xD83D\"", false, "", 1},          // a lone high surrogate
+        {u"\"\xDE00\"", false, "", 1},          // a lone low surrogate
+        {u"\"\xD83D\xD83D\xDE00\"", false, "", 1},
         {u"\"\xD83D\xDE00\"", true, "\"\xF0\x9F\x98\x80\""},
         {u"\"caf\u00E9\"", true, "\"caf\xC3\xA9\""},
         // With an escape in the string, noncharacters become U+FFFD; without, they stay.
         {u"\"\uFDD0\\n\uFFFE\U0001FFFF\u00E9\"", true, "\"\xEF\xBF\xBD\\n\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9\""},
         {u"\"\uFDD0\"", true, "\"\xEF\xB7\x90\""},
         {u"{\"\u00E9\":\"\U0001F600\"}", true, "{\"\xC3\xA9\":\"\xF0\x9F\x98\x80\"}"},
-        {u"{\"\xD83D\":1}", false, ""},
+        {u"{\"\xD83D\":1}", false, "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(std::string_view(reinterpret_cast<const char*>(c.text.data()), c.text.size() * 2)));
         ZuJsonValue value;
-        EXPECT_EQ(value.ParseUtf16(c.text.data(), c.text.size()), c.ok);
+        const ZuJsonParseResult result = value.ParseUtf16(c.text.data(), c.text.size());
+        EXPECT_EQ(static_cast<bool>(result), c.ok);
+        EXPECT_EQ(result.offset, (c.stop == kWhole ? c.text.size() : c.stop) * 2);
         if (c.ok) {
             EXPECT_EQ(Written(value), c.written);
         }
@@ -466,10 +477,16 @@ TEST(JsonValueTest, ParsingReplacesWhatTheValueHeld) {
     ASSERT_TRUE(value.ParseUtf8("\"text\"", 6));
     EXPECT_EQ(Written(value), "\"text\"");
     // A failed parse leaves what was built so far.
-    EXPECT_FALSE(value.ParseUtf8("[1,2,x]", 7));
+    const ZuJsonParseResult failed = value.ParseUtf8("[1,2,x]", 7);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.status, ZuJsonStatus::kMalformed);
+    EXPECT_EQ(failed.offset, 5u);
     EXPECT_EQ(Written(value), "[1,2,null]");
-    EXPECT_FALSE(value.ParseUtf8(nullptr, 3));
-    EXPECT_FALSE(value.ParseUtf16(nullptr, 3));
+    for (const ZuJsonParseResult none : {value.ParseUtf8(nullptr, 3), value.ParseUtf16(nullptr, 3)}) {
+        EXPECT_FALSE(none);
+        EXPECT_EQ(none.status, ZuJsonStatus::kMalformed);
+        EXPECT_EQ(none.offset, 0u);
+    }
 }
 
 TEST(JsonValueTest, NestingDepth) {
@@ -477,12 +494,23 @@ TEST(JsonValueTest, NestingDepth) {
     ZuJsonValue value;
     const std::string deepest = nested(ZuJsonValue::kMaxDepth);
     EXPECT_TRUE(value.ParseUtf8(deepest.data(), deepest.size()));
+    // Both stop at the first bracket past the limit.
     const std::string tooDeep = nested(ZuJsonValue::kMaxDepth + 1);
-    EXPECT_FALSE(value.ParseUtf8(tooDeep.data(), tooDeep.size()));
+    const ZuJsonParseResult deep = value.ParseUtf8(tooDeep.data(), tooDeep.size());
+    EXPECT_FALSE(deep);
+    EXPECT_EQ(deep.status, ZuJsonStatus::kTooDeep);
+    EXPECT_EQ(deep.offset, static_cast<std::size_t>(ZuJsonValue::kMaxDepth));
     const std::string hostile(1'000'000, '[');
-    EXPECT_FALSE(value.ParseUtf8(hostile.data(), hostile.size()));
+    const ZuJsonParseResult hostileResult = value.ParseUtf8(hostile.data(), hostile.size());
+    EXPECT_FALSE(hostileResult);
+    EXPECT_EQ(hostileResult.status, ZuJsonStatus::kTooDeep);
+    EXPECT_EQ(hostileResult.offset, static_cast<std::size_t>(ZuJsonValue::kMaxDepth));
+    // An object needs a member name before it can nest: the second brace is no name.
     const std::u16string hostile16(1'000'000, u'{');
-    EXPECT_FALSE(value.ParseUtf16(hostile16.data(), hostile16.size()));
+    const ZuJsonParseResult hostile16Result = value.ParseUtf16(hostile16.data(), hostile16.size());
+    EXPECT_FALSE(hostile16Result);
+    EXPECT_EQ(hostile16Result.status, ZuJsonStatus::kMalformed);
+    EXPECT_EQ(hostile16Result.offset, 2u) << "the second unit, in bytes";
 }
 
 TEST(JsonValueTest, Writer) {

@@ -194,7 +194,7 @@ TEST(TextStreamTest, ReadLine) {
         ZuTextStream stream(&agent, kZuFoldLineEnds);
         char16_t buffer[16];
         std::fill(std::begin(buffer), std::end(buffer), u'#');
-        stream.ReadLine(buffer, c.capacity, 13);
+        stream.ReadLine(buffer, c.capacity, '\r');
         EXPECT_EQ(std::u16string(buffer), c.line);
         EXPECT_EQ(stream.GetStatus(), c.status);
         EXPECT_EQ(stream.LastReadCount(), c.count);
@@ -202,8 +202,8 @@ TEST(TextStreamTest, ReadLine) {
     OwnedMemoryAgent agent("ab\rcd\r", kZuEncodingUtf8);
     ZuTextStream stream(&agent, 0);
     char16_t buffer[8];
-    stream.ReadLine(buffer, 8, 13);
-    stream.ReadLine(buffer, 8, 13);
+    stream.ReadLine(buffer, 8, '\r');
+    stream.ReadLine(buffer, 8, '\r');
     EXPECT_EQ(std::u16string(buffer), u"cd");
     EXPECT_EQ(stream.GetStatus(), 0);
 }

@@ -1,11 +1,16 @@
 // vhost's command line: the usage asked for goes to standard output with exit status 0; a
-// command line without plug-ins is a usage error (standard error, exit status 2).
+// command line without plug-ins is a usage error (standard error, exit status 2); another font
+// catalogue serves the host, and a bad one stops it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/core/session.h"
+#include "host/testing/host_fixture.h"
 #include "host/testing/run_program.h"
+#include "host/text/fonts.h"
 
 namespace {
 
@@ -31,6 +36,59 @@ TEST(VhostTest, HelpGoesToStandardOutputAndAMissingArgumentIsAUsageError) {
         EXPECT_EQ(usage.rfind("usage: vhost PLUGIN-FOLDER-OR-MODULE...\n", 0), 0u) << usage;
         EXPECT_NE(usage.find("Exit status: 0 when"), std::string::npos) << usage;
         EXPECT_EQ(other, "");
+    }
+}
+
+
+// --font-catalogue: a good file is used (a document whose families came from it dumps), a bad
+// one stops the host before anything loads, with the line and the reason on standard error.
+class VhostFontCatalogueTest : public HostFixture {
+protected:
+    std::filesystem::path Write(const char* name, const std::string& text) {
+        const std::filesystem::path file = Sandbox() / name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+};
+
+TEST_F(VhostFontCatalogueTest, ABadCatalogueStopsTheProgramAndAGoodOneServes) {
+    const std::filesystem::path bad = Write("bad.txt", "family\tMono\nface\tRegular\tweight=7\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--font-catalogue", bad.string(), VC_TEST_PLUGIN_DIR},
+          std::vector<std::string>{"--font-catalogue", bad.string(), "--dump", bad.string()}}) {
+        const ProgramRun run = RunProgram(VHOST, args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vhost: font catalogue " + bad.string() +
+                               ", line 2: unknown key of a face (native, full, nativefull, other, type, class)\n");
+    }
+
+    const std::filesystem::path good = Write("good.txt", "family\tMono\tnative=Mono Native\nface\tRegular\n");
+    ASSERT_EQ(UseFontCatalogue(good), "");
+    IDataBase* doc = NewDocument("Mono");
+    InterfacePtr<IDocument> document(doc, doc->GetRootUID());
+    InterfacePtr<IDocFontList> fonts(document->GetDocWorkSpace());
+    UID family;
+    ASSERT_TRUE(fonts->FindFamily(&family, PMString("Mono"), PMString(), 1));
+    const std::filesystem::path saved = Sandbox() / "mono.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, saved), kSuccess);
+    const ProgramRun run = RunProgram(VHOST, {"--font-catalogue", good.string(), "--dump", saved.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(" family " + std::to_string(family.Get()) + " name=\"Mono\" native=\"Mono Native\" styles={\"Regular\"}\n"),
+              std::string::npos)
+        << run.out;
+    const ProgramRun plugins = RunProgram(VHOST, {"--font-catalogue", good.string(), VC_TEST_PLUGIN_DIR});
+    EXPECT_EQ(plugins.status, 0) << plugins.err;
+    EXPECT_EQ(plugins.out.rfind("vhost: host started\n", 0), 0u);
+}
+
+TEST(VhostTest, FontCatalogueWithoutFileOrFormIsAUsageError) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--font-catalogue"}, std::vector<std::string>{"--font-catalogue", "x.txt"},
+          std::vector<std::string>{"--font-catalogue", "x.txt", "--dump"}}) {
+        const ProgramRun run = RunProgram(VHOST, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("usage: vhost PLUGIN-FOLDER-OR-MODULE...\n", 0), 0u) << run.err;
     }
 }
 

@@ -1,5 +1,6 @@
 // Databases and document files: UIDs and the dirty flag, save and reopen, images of
-// implementations that are not registered, and damaged files.
+// implementations that are not registered, damaged files, undo and redo over objects still
+// stored as the file gave them, UIDs far apart, and files read from a pipe.
 #include "host/core/database.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <thread>
 
+#include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/file_faults.h"
 #include "tests/host/core/model_fixture.h"
@@ -301,6 +304,203 @@ TEST_F(DataBaseTest, ASavedDocumentHasThePermissionsOfANewFile) {
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// An opened document keeps its objects' images as the file gave them until they are made.
+// Changes that reach such objects (one made and changed, one deleted without ever being made)
+// undo and redo exactly: each state saves to the same bytes whenever it comes back.
+TEST_F(DataBaseTest, UndoAndRedoInAnOpenedDocumentComeBackToTheSameBytes) {
+    LoadModel();
+    IDataBase* doc = NewDocument("Two items");
+    const UIDRef first = NewItem(doc), second = NewItem(doc);
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    ASSERT_EQ(ProcessCommand(SetDataCmd(first, 1, "one")), kSuccess);
+    ASSERT_EQ(ProcessCommand(SetDataCmd(second, 2, "two")), kSuccess);
+    ASSERT_EQ(ProcessCommand(AppendCmd(second, 22)), kSuccess);
+    const std::filesystem::path file = Sandbox() / "two.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
+    ASSERT_EQ(CloseDocument(doc), kSuccess);
+    const std::string original = ReadFile(file);
+
+    RestartHost();
+    LoadModel();
+    doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    const UIDRef a(doc, first.GetUID()), b(doc, second.GetUID());
+    {
+        CmdUtils::SequenceContext sequence;
+        ASSERT_EQ(ProcessCommand(SetDataCmd(a, 3, "three")), kSuccess);
+        ASSERT_TRUE(doc->DeleteUID(b.GetUID()));
+    }
+    EXPECT_FALSE(doc->IsValidUID(b.GetUID()));
+    const std::filesystem::path copy = Sandbox() / "copy.vcd";
+    auto saved = [&] {
+        EXPECT_EQ(SaveDocumentAs(doc, copy), kSuccess);
+        return ReadFile(copy);
+    };
+    const std::string changed = saved();
+    EXPECT_NE(changed, original);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(Undo(doc), kSuccess);
+        EXPECT_TRUE(doc->IsValidUID(b.GetUID()));
+        EXPECT_EQ(doc->GetClass(b.GetUID()), kTestItemBoss);
+        EXPECT_EQ(saved(), original);
+        ASSERT_EQ(Redo(doc), kSuccess);
+        EXPECT_FALSE(doc->IsValidUID(b.GetUID()));
+        EXPECT_EQ(saved(), changed);
+    }
+    ASSERT_EQ(Undo(doc), kSuccess);
+    // The object brought back reads what the file held, and so writes it again.
+    EXPECT_EQ(ValueOf(b), 2);
+    EXPECT_EQ(TextOf(b), "two");
+    EXPECT_EQ(ListOf(b), std::vector<int32_t>{22});
+    EXPECT_EQ(ValueOf(a), 1);
+    EXPECT_EQ(saved(), original);
+}
+
+// A file may say that its next UID lies far beyond its objects (UIDs are never reused, and a
+// UID is 32 bits). Such a file opens, gives new objects UIDs from there, and saves them in
+// UID order, so that it opens again the same.
+TEST_F(DataBaseTest, AFileWhoseNextUIDIsFarAheadOpensAndSavesInOrder) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    std::string far = ReadFile(file);
+    constexpr uint32_t kFarUID = 0xFFFFFF00;
+    PutU32(far, 16, kFarUID);
+    WriteFile(file, WithChecksum(far));
+
+    RestartHost();
+    LoadModel();
+    IDataBase* doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    ExpectSampleData(doc);
+    const UIDRef added = NewItem(doc);
+    ASSERT_EQ(added.GetUID(), UID(kFarUID));
+    ASSERT_EQ(ProcessCommand(SetDataCmd(added, 8, "eight")), kSuccess);
+    const std::filesystem::path copy = Sandbox() / "copy.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, copy), kSuccess);
+    const std::string saved = ReadFile(copy);
+
+    RestartHost();
+    LoadModel();
+    doc = OpenDocument(copy);
+    ASSERT_NE(doc, nullptr);
+    ExpectSampleData(doc);
+    EXPECT_EQ(ValueOf(UIDRef(doc, UID(kFarUID))), 8);
+    EXPECT_EQ(TextOf(UIDRef(doc, UID(kFarUID))), "eight");
+    const UIDRef next = NewItem(doc);
+    EXPECT_EQ(next.GetUID(), UID(kFarUID + 1));
+    ASSERT_EQ(Undo(doc), kSuccess);
+    EXPECT_FALSE(doc->IsValidUID(next.GetUID()));
+    EXPECT_TRUE(doc->IsValidUID(UID(kFarUID)));
+    // The same objects; the next UID stays past the one handed out, which is never reused.
+    std::string expected = saved;
+    PutU32(expected, 16, kFarUID + 2);
+    ASSERT_EQ(SaveDocumentAs(doc, copy), kSuccess);
+    EXPECT_EQ(ReadFile(copy), WithChecksum(expected));
+}
+
+// The stored images of an opened document, visited as slices and as maps: the same images
+// in UID order, and an implementation once made no longer among them.
+TEST_F(DataBaseTest, StoredImagesVisitedAsSlicesAndAsMapsAgree) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    RestartHost();
+    LoadModel();
+    auto* db = dynamic_cast<DataBase*>(OpenDocument(file));
+    ASSERT_NE(db, nullptr);
+
+    using Visited = std::vector<std::pair<UID, ImageMap>>;
+    auto visit = [db](Visited* maps, Visited* slices) {
+        db->VisitStoredImages([maps](UID uid, ClassID, const ImageMap& images) { maps->emplace_back(uid, images); });
+        db->VisitStoredImageSlices([slices](UID uid, ClassID, std::span<const StoredImage> images) {
+            ImageMap copy;
+            for (const StoredImage& image : images) EXPECT_TRUE(copy.emplace(image.impl, std::string(image.bytes)).second);
+            slices->emplace_back(uid, std::move(copy));
+        });
+    };
+    Visited maps, slices;
+    visit(&maps, &slices);
+    EXPECT_EQ(maps, slices);
+    ASSERT_EQ(maps.size(), db->UIDs().size());
+    for (std::size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(maps[i].first, db->UIDs()[i]);
+    auto imagesOf = [&](UID uid) {
+        for (const auto& [at, images] : slices)
+            if (at == uid) return images;
+        return ImageMap();
+    };
+    ASSERT_EQ(imagesOf(item_.GetUID()).count(kPersistTestDataImpl), 1u);
+
+    EXPECT_EQ(ValueOf(UIDRef(db, item_.GetUID())), 42);
+    maps.clear();
+    slices.clear();
+    visit(&maps, &slices);
+    EXPECT_EQ(imagesOf(item_.GetUID()).count(kPersistTestDataImpl), 0u);
+    EXPECT_EQ(maps, slices);
+}
+
+// Once every object of an opened document is made, every image of its file has been read
+// and the file's bytes are let go: the document still saves the same bytes and reads the
+// same, and its objects still answer.
+TEST_F(DataBaseTest, ADocumentWhoseEveryObjectIsMadeSavesTheSameBytes) {
+    LoadModel();
+    const std::filesystem::path file = SaveSampleDocument();
+    const std::string original = ReadFile(file);
+    RestartHost();
+    LoadModel();
+    auto* db = dynamic_cast<DataBase*>(OpenDocument(file));
+    ASSERT_NE(db, nullptr);
+    // Only the implementations the file holds images of, so nothing new is saved.
+    std::set<std::pair<UID, ImplementationID>> stored;
+    db->VisitStoredImageSlices([&stored](UID uid, ClassID, std::span<const StoredImage> images) {
+        for (const StoredImage& image : images) stored.emplace(uid, image.impl);
+    });
+    ASSERT_FALSE(stored.empty());
+    for (UID uid : db->UIDs()) {
+        InterfacePtr<IPMUnknown> object(db->Instantiate(uid, kIID_IUNKNOWN));
+        ASSERT_TRUE(object);
+        for (const InterfaceEntry& e : host().Model().InterfacesOf(db->GetClass(uid)))
+            if (stored.count({uid, e.impl}) != 0) InterfacePtr<IPMUnknown>(object->QueryInterface(e.iid));
+    }
+    db->VisitStoredImageSlices([](UID, ClassID, std::span<const StoredImage> images) { EXPECT_TRUE(images.empty()); });
+    for (UID uid : db->UIDs()) EXPECT_FALSE(db->CaptureAllImages(uid).empty());
+    ExpectSampleData(db);
+    const std::filesystem::path copy = Sandbox() / "copy.vcd";
+    ASSERT_EQ(SaveDocumentAs(db, copy), kSuccess);
+    EXPECT_EQ(ReadFile(copy), original);
+}
+
+// A document is read to the end of what its file gives, whatever size the file says it has:
+// from a pipe (size 0) it comes in blocks. A folder cannot be read.
+TEST_F(DataBaseTest, ADocumentOpensFromAPipeAndAFolderCannotBeRead) {
+    LoadModel();
+    IDataBase* doc = NewDocument("Piped");
+    const UIDRef item = NewItem(doc);
+    // An image larger than the first block read, so the bytes move as they grow.
+    const std::string text(100000, 'p');
+    ASSERT_EQ(ProcessCommand(SetDataCmd(item, 9, text.c_str())), kSuccess);
+    const std::filesystem::path file = Sandbox() / "piped.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
+    ASSERT_EQ(CloseDocument(doc), kSuccess);
+    const std::string bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), std::size_t{1} << 17);
+
+    const std::filesystem::path pipe = Sandbox() / "pipe.vcd";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
+    ErrorCode error = kFailure;
+    doc = OpenDocument(pipe, &error);
+    writer.join();
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(ValueOf(UIDRef(doc, item.GetUID())), 9);
+    EXPECT_EQ(TextOf(UIDRef(doc, item.GetUID())), text);
+
+    error = kSuccess;
+    EXPECT_EQ(OpenDocument(Sandbox(), &error), nullptr);
+    EXPECT_EQ(error, kCannotOpenFileError);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "host/core/host.h"
 #include "host/core/module_resources.h"
+#include "host/core/string_table.h"
 #include "tests/plugins/test_plugin/test_plugin_interfaces.h"
 
 namespace {
@@ -32,10 +33,10 @@ TEST_F(PluginLoadingTest, LoadsAFolderInNameOrderAndQueriesUnderExplicitIIDs) {
     for (const PluginRecord* rec : loaded) ASSERT_EQ(rec->state, PluginState::kLoaded) << rec->error;
     // Each module carries its own resources.
     ASSERT_NE(loaded[0]->module, loaded[1]->module);
-    const ModuleResource* list = FindModuleResource(loaded[1]->module, 102, 100);
+    const ModuleResource* list = FindModuleResource(loaded[1]->module, kStringListResourceType, 100);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->bytes, std::string("first\0TestPluginB\0", 18));
-    EXPECT_EQ(FindModuleResource(loaded[1]->module, 102, 101), nullptr);
+    EXPECT_EQ(FindModuleResource(loaded[1]->module, kStringListResourceType, 101), nullptr);
     EXPECT_EQ(host.Plugins().GetPluginVersion(PluginID(kTestPluginAPrefix)), "1.0.0");
     EXPECT_EQ(host.Plugins().GetPluginVersion(PluginID(0x7E900)), std::nullopt);
 

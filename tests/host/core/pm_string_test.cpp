@@ -73,4 +73,33 @@ TEST(PMStringTest, CompareWithAndWithoutCase) {
     EXPECT_GT(PMString("b").Compare(false, PMString("A")), 0);
 }
 
+TEST(PMStringTest, IsEqualWithCaseAndOverTheShorterLength) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        bool caseSensitive, shorterOnly, equal;
+    };
+    const Case cases[] = {
+        {u"Serif Pro", u"Serif Pro", true, false, true},
+        {u"Serif Pro", u"serif pro", true, false, false},
+        {u"Serif Pro", u"serif pro", false, false, true},
+        {u"CafÉ", u"café", false, false, true},  // Latin-1 capitals fold
+        {u"Α", u"α", false, false, false},      // Greek does not
+        {u"Serif", u"Serif Pro Bold", true, false, false},
+        {u"Serif", u"Serif Pro Bold", true, true, true},  // a prefix, either way round
+        {u"Serif Pro Bold", u"Serif", true, true, true},
+        {u"serif", u"Serif Pro Bold", true, true, false},
+        {u"serif", u"Serif Pro Bold", false, true, true},
+        {u"", u"anything", true, true, true},
+        {u"", u"", true, false, true},
+        {u"Ø00", u"Ø00x", true, true, true},  // lone surrogates are units like any
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PMString(c.a).GetUTF8String() + " / " + PMString(c.b).GetUTF8String());
+        EXPECT_EQ(PMString(c.a).IsEqual(PMString(c.b), c.caseSensitive, c.shorterOnly), c.equal);
+    }
+    EXPECT_TRUE(PMString("x").IsEqual(PMString("x")));  // case-sensitive, whole length by default
+    EXPECT_FALSE(PMString("x").IsEqual(PMString("X")));
+}
+
 }  // namespace

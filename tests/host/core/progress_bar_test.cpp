@@ -1,4 +1,4 @@
-// Progress bars: what they showed, and a cancel at a given position.
+// Progress bars: what they showed, and a cancel at a given position or update.
 #include "host/core/progress_bar.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,33 @@ TEST_F(ProgressBarTest, BarsRecordTheirTextsAndPositionsAndCancelWhereAsked) {
     quiet.SetPosition(2);
     EXPECT_FALSE(quiet.WasCancelled());
     EXPECT_FALSE(ProgressBars()[1].allowCancel);
+}
+
+// A bar's second text counts as an update, as a position does; the n-th update cancels when a
+// test asks for it, whichever kind it is.
+TEST_F(ProgressBarTest, SecondTextsAreRecordedAndUpdatesCanCancel) {
+    CancelProgressAtUpdate(3);
+    RangeProgressBar bar(PMString("Fetching"), 0, 100);
+    IProgressBarControl* control = bar.GetProgressControl();
+    ASSERT_NE(control, nullptr);
+    control->SetSecondText(PMString("/"), 1, -1);
+    bar.SetPosition(10);
+    EXPECT_FALSE(bar.WasCancelled());
+    control->SetSecondText(PMString("-"), 1, -1);
+    EXPECT_TRUE(bar.WasCancelled());
+    const ProgressRecord& rec = ProgressBars().back();
+    EXPECT_EQ(rec.secondTexts, (std::vector<std::string>{"/", "-"}));
+    EXPECT_EQ(rec.positions, (std::vector<int32_t>{10}));
+    EXPECT_EQ(rec.updates, 3);
+    EXPECT_TRUE(rec.cancelled);
+
+    // Each bar counts its own updates.
+    RangeProgressBar next(PMString("Next"), 0, 100);
+    next.SetPosition(1);
+    next.SetPosition(2);
+    EXPECT_FALSE(next.WasCancelled());
+    next.SetPosition(3);
+    EXPECT_TRUE(next.WasCancelled());
 }
 
 }  // namespace

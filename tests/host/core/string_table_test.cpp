@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/testing/resource_builder.h"
 #include "tests/host/core/model_fixture.h"
 
 namespace {
@@ -36,6 +37,17 @@ TEST_F(StringTableTest, TranslateReplacesAKeyByItsTextOnce) {
     RestartHost();
     PMString gone("7E4cSetData");
     EXPECT_FALSE(gone.Translate());
+}
+
+TEST_F(StringTableTest, APlugInThatBringsOnlyStringsIsFoundAfterAnEarlierLookUp) {
+    PMString before("7E9Greeting");
+    EXPECT_FALSE(before.Translate());  // the index is built without it
+    TranslationPlugIn strings(PluginID(0x7E902), {{"7E9Greeting", "Grüezi"}});
+    ASSERT_EQ(LoadLinkedPlugin(&strings).state, PluginState::kLoaded);
+    PMString after("7E9Greeting");
+    EXPECT_TRUE(after.Translate());
+    EXPECT_EQ(after.GetUTF8String(), "Grüezi");
+    RestartHost();  // the host lets the plug-in go before it does
 }
 
 TEST_F(StringTableTest, ReplaceStringParameters) {

@@ -66,4 +66,25 @@ TEST(URITest, WideTextKeepsCharactersBeyondAscii) {
     EXPECT_EQ(back, uri);
 }
 
+TEST(URICommonUtilsTest, URIEncodingToWideStringDecodesEscapesAsUtf8) {
+    struct Case {
+        std::string text;
+        std::u16string decoded;
+    };
+    const Case cases[] = {
+        {"http://h/a%20b.png", u"http://h/a b.png"},
+        {"http://h/r%C3%A9sum%C3%A9.jpg?q=1+2", u"http://h/r\u00E9sum\u00E9.jpg?q=1+2"},
+        {"http://h/%e2%82%ac", u"http://h/\u20AC"},
+        {"http://h/%FF.png", u"http://h/\uFFFD.png"},
+        {"http://h/100%", u"http://h/100%"},
+        {"http://h/%4", u"http://h/%4"},
+        {"http://h/%zz", u"http://h/%zz"},
+        {"", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(URICommonUtils::URIEncodingToWideString(c.text).Units(), c.decoded);
+    }
+}
+
 }  // namespace

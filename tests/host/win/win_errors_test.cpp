@@ -14,10 +14,29 @@ TEST(WinErrorsTest, ErrnoToWin32) {
         DWORD win32;
     };
     const Case cases[] = {
-        {0, 0},         {ENOENT, 2},   {ENOTDIR, 3},   {EMFILE, 4},   {EACCES, 5},        {EPERM, 5},
-        {EISDIR, 5},    {EBADF, 6},    {ENOMEM, 14},   {EXDEV, 17},   {EROFS, 19},        {EBUSY, 32},
-        {ETXTBSY, 32},  {EEXIST, 80},  {EINVAL, 87},   {ENOSPC, 112}, {EDQUOT, 112},      {ENOTEMPTY, 145},
-        {ENAMETOOLONG, 206}, {EIO, 1117}, {ELOOP, 1921}, {ENOTSUP, 50}, {EPIPE, 31},
+        {0, ERROR_SUCCESS},
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EMFILE, ERROR_TOO_MANY_OPEN_FILES},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},
+        {EISDIR, ERROR_ACCESS_DENIED},
+        {EBADF, ERROR_INVALID_HANDLE},
+        {ENOMEM, ERROR_OUTOFMEMORY},
+        {EXDEV, ERROR_NOT_SAME_DEVICE},
+        {EROFS, ERROR_WRITE_PROTECT},
+        {EBUSY, ERROR_SHARING_VIOLATION},
+        {ETXTBSY, ERROR_SHARING_VIOLATION},
+        {EEXIST, ERROR_FILE_EXISTS},
+        {EINVAL, ERROR_INVALID_PARAMETER},
+        {ENOSPC, ERROR_DISK_FULL},
+        {EDQUOT, ERROR_DISK_FULL},
+        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {ENAMETOOLONG, ERROR_FILENAME_EXCED_RANGE},
+        {EIO, ERROR_IO_DEVICE},
+        {ELOOP, ERROR_CANT_RESOLVE_FILENAME},
+        {ENOTSUP, ERROR_NOT_SUPPORTED},
+        {EPIPE, ERROR_GEN_FAILURE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

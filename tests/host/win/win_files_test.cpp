@@ -1,6 +1,6 @@
 // The Win32 file API over POSIX, in a sandbox drive: handles, share modes (within the process
 // and between processes), read-only files, creation times, listings, temporary files, links,
-// moves and replacements.
+// moves, replacements, copies, new folders and run-time streams.
 #include "host/win/win_files.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -257,7 +258,20 @@ TEST_F(WinFilesTest, ShareModesHoldBetweenProcesses) {
         EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr, 0,
                                   nullptr, nullptr));
         EXPECT_EQ(GetLastError(), ERROR_UNABLE_TO_REMOVE_REPLACED);
+        // A copy over a file another process holds open is refused, and so is a copy from a
+        // file it holds without sharing reading; a copy from a file it shares for reading is made.
+        EXPECT_FALSE(CopyFileW(sandbox_.Win(u"new.txt").c_str(), sandbox_.Win(u"shared.txt").c_str(), FALSE));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
         EXPECT_EQ(ReadText("shared.txt"), "text");
+        EXPECT_TRUE(CopyFileW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"copy.txt").c_str(), TRUE));
+        EXPECT_EQ(ReadText("copy.txt"), "text");
+        {
+            OtherProcessOpen writer(sandbox_.Posix("new.txt"), GENERIC_READ | GENERIC_WRITE, 0);
+            ASSERT_TRUE(writer.IsOpen()) << writer.Answer();
+            EXPECT_FALSE(CopyFileW(sandbox_.Win(u"new.txt").c_str(), sandbox_.Win(u"copy2.txt").c_str(), TRUE));
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("copy2.txt")));
+        }
     }
     OtherProcessOpen deletable(sandbox_.Posix("shared.txt"), GENERIC_READ, kAll);
     ASSERT_TRUE(deletable.IsOpen());
@@ -677,6 +691,176 @@ TEST_F(WinFilesTest, AFailedCloseStillLetsGo) {
     EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(OpenWinHandleCount(), 0u);
     EXPECT_EQ(plan.Count(FileFaultOperation::kClose), 2);
+}
+
+TEST_F(WinFilesTest, FoldersAreMadeOneAtATime) {
+    EXPECT_TRUE(CreateDirectoryW(sandbox_.Win(u"made").c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(sandbox_.Posix("made")));
+    struct Case {
+        std::u16string relative;
+        DWORD error;
+    };
+    WriteText("file.txt", "x");
+    const Case refused[] = {
+        {u"made", ERROR_ALREADY_EXISTS},
+        {u"file.txt", ERROR_ALREADY_EXISTS},
+        {u"missing\\child", ERROR_PATH_NOT_FOUND},
+        {u"file.txt\\child", ERROR_PATH_NOT_FOUND},
+        {u"bad|name", ERROR_INVALID_NAME},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(host_text::Utf16ToUtf8(c.relative));
+        EXPECT_FALSE(CreateDirectoryW(sandbox_.Win(c.relative).c_str(), nullptr));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+}
+
+// A copy keeps the source's bytes, its last-write time and its read-only attribute; a new
+// target gets a creation time of now, a replaced one keeps its own.
+TEST_F(WinFilesTest, CopiesKeepBytesAndTimes) {
+    WriteText("src.bin", std::string("bytes\0and more", 14));
+    HANDLE h = Open(u"src.bin", FILE_WRITE_ATTRIBUTES, 0);
+    const FILETIME written = FileTimeFromTicks(130000000000000000ull);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &written));
+    CloseHandle(h);
+    WriteText("old.bin", "older content, longer than the source");
+    h = Open(u"old.bin", FILE_WRITE_ATTRIBUTES, 0);
+    const FILETIME created = FileTimeFromTicks(126201456000000000ull);
+    ASSERT_TRUE(SetFileTime(h, &created, nullptr, nullptr));
+    CloseHandle(h);
+
+    const uint64_t before = CurrentFileTimeTicks();
+    ASSERT_TRUE(CopyFileW(sandbox_.Win(u"src.bin").c_str(), sandbox_.Win(u"new.bin").c_str(), TRUE));
+    ASSERT_TRUE(CopyFileW(sandbox_.Win(u"src.bin").c_str(), sandbox_.Win(u"old.bin").c_str(), FALSE));
+    for (const char16_t* copy : {u"new.bin", u"old.bin"}) {
+        SCOPED_TRACE(host_text::Utf16ToUtf8(copy));
+        EXPECT_EQ(ReadText(host_text::Utf16ToUtf8(copy)), std::string("bytes\0and more", 14));
+        EXPECT_EQ(WriteTicks(copy), 130000000000000000ull);
+    }
+    EXPECT_GE(CreationTicks(u"new.bin"), before);
+    EXPECT_EQ(CreationTicks(u"old.bin"), 126201456000000000ull);
+    EXPECT_EQ(ReadText("src.bin"), std::string("bytes\0and more", 14));
+
+    ASSERT_TRUE(SetFileAttributesW(sandbox_.Win(u"src.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CopyFileW(sandbox_.Win(u"src.bin").c_str(), sandbox_.Win(u"locked.bin").c_str(), TRUE));
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"locked.bin").c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(GetFileAttributesW(sandbox_.Win(u"new.bin").c_str()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WinFilesTest, RefusedCopiesLeaveTheTargetAsItWas) {
+    WriteText("src.bin", "new bytes");
+    WriteText("target.bin", "old bytes");
+    WriteText("locked.bin", "locked");
+    ASSERT_TRUE(SetFileAttributesW(sandbox_.Win(u"locked.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::filesystem::create_directories(sandbox_.Posix("folder"));
+    const std::u16string src = sandbox_.Win(u"src.bin");
+    struct Case {
+        std::u16string from, to;
+        BOOL failIfExists;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {src, sandbox_.Win(u"target.bin"), TRUE, ERROR_FILE_EXISTS},
+        {src, sandbox_.Win(u"locked.bin"), FALSE, ERROR_ACCESS_DENIED},
+        {src, sandbox_.Win(u"folder"), FALSE, ERROR_ACCESS_DENIED},
+        {sandbox_.Win(u"folder"), sandbox_.Win(u"x.bin"), FALSE, ERROR_ACCESS_DENIED},
+        {sandbox_.Win(u"missing.bin"), sandbox_.Win(u"x.bin"), FALSE, ERROR_FILE_NOT_FOUND},
+        {src, sandbox_.Win(u"missing\\x.bin"), FALSE, ERROR_PATH_NOT_FOUND},
+        {src, src, FALSE, ERROR_SHARING_VIOLATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host_text::Utf16ToUtf8(c.from + u" -> " + c.to));
+        EXPECT_FALSE(CopyFileW(c.from.c_str(), c.to.c_str(), c.failIfExists));
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(ReadText("target.bin"), "old bytes");
+    EXPECT_EQ(ReadText("locked.bin"), "locked");
+    EXPECT_EQ(ReadText("src.bin"), "new bytes");
+    EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("x.bin")));
+
+    // A target open in any way is not replaced, nor a source open for writing without sharing.
+    HANDLE reader = Open(u"target.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_FALSE(CopyFileW(src.c_str(), sandbox_.Win(u"target.bin").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(reader);
+    HANDLE writer = Open(u"src.bin", GENERIC_WRITE, 0);
+    EXPECT_FALSE(CopyFileW(src.c_str(), sandbox_.Win(u"target.bin").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(writer);
+    EXPECT_EQ(ReadText("target.bin"), "old bytes");
+}
+
+// A copy that fails on the way (its open, or its write cut short by a full disk) leaves no
+// part of a file: the old target stays whole, and no new one appears.
+TEST_F(WinFilesTest, ACopyCutShortLeavesNothingBehind) {
+    WriteText("src.bin", std::string(200000, 'n'));
+    WriteText("target.bin", "old bytes");
+    FileFaultPlan plan;
+    plan.FailNth(FileFaultOperation::kOpen, 1, EMFILE);
+    plan.StopNthWriteShort(1, 70000);
+    plan.StopNthWriteShort(2, 0);
+    const std::u16string src = sandbox_.Win(u"src.bin");
+    EXPECT_FALSE(CopyFileW(src.c_str(), sandbox_.Win(u"target.bin").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), Win32ErrorFromErrno(EMFILE));
+    EXPECT_FALSE(CopyFileW(src.c_str(), sandbox_.Win(u"target.bin").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_FALSE(CopyFileW(src.c_str(), sandbox_.Win(u"fresh.bin").c_str(), FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(ReadText("target.bin"), "old bytes");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Root()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"home", "src.bin", "target.bin", "tmp"}));
+    EXPECT_TRUE(CopyFileW(src.c_str(), sandbox_.Win(u"target.bin").c_str(), FALSE));
+    EXPECT_EQ(ReadText("target.bin"), std::string(200000, 'n'));
+}
+
+// Run-time streams go through the stand-in's descriptors: its share modes and its fault plan
+// hold for them, and fclose tells when what a stream held back could not be written.
+TEST_F(WinFilesTest, RunTimeStreamsGoThroughTheDescriptors) {
+    const std::u16string path = sandbox_.Win(u"stream.txt");
+    FILE* out = _wfopen(path.c_str(), u"wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::fwrite("first\n", 1, 6, out), 6u);
+    EXPECT_EQ(OpenWinHandleCount(), 1u);
+    HANDLE exclusive = Open(u"stream.txt", GENERIC_READ, 0);
+    EXPECT_EQ(exclusive, INVALID_HANDLE_VALUE) << "a stream shares reading and writing, not exclusive use";
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(std::fclose(out), 0);
+    EXPECT_EQ(OpenWinHandleCount(), 0u);
+
+    FILE* append = _wfopen(path.c_str(), u"a");
+    ASSERT_NE(append, nullptr);
+    std::fputs("second\n", append);
+    EXPECT_EQ(std::fclose(append), 0);
+    FILE* in = _wfopen(path.c_str(), u"rb");
+    ASSERT_NE(in, nullptr);
+    char line[32] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "first\n");
+    ASSERT_EQ(std::fseek(in, -7, SEEK_END), 0);
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "second\n");
+    EXPECT_EQ(std::fclose(in), 0);
+
+    for (const char16_t* mode : {u"", u"x", u"rw", u"r++", u"wbb", u"q"}) {
+        errno = 0;
+        EXPECT_EQ(_wfopen(path.c_str(), mode), nullptr) << host_text::Utf16ToUtf8(mode);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    errno = 0;
+    EXPECT_EQ(_wfopen(sandbox_.Win(u"missing.txt").c_str(), u"r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+
+    FileFaultPlan plan;
+    plan.FailNth(FileFaultOperation::kWrite, 1, ENOSPC);
+    FILE* full = _wfopen(path.c_str(), u"w+b");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(std::fwrite("held back", 1, 9, full), 9u) << "the stream holds the bytes until its close";
+    EXPECT_NE(std::fclose(full), 0);
+    EXPECT_EQ(OpenWinHandleCount(), 0u);
+    EXPECT_EQ(ReadText("stream.txt"), "");
 }
 
 }  // namespace

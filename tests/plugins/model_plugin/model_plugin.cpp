@@ -16,6 +16,7 @@
 #include "host/core/pm_stream.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
+#include "host/core/string_table.h"
 #include "host/core/subject.h"
 #include "tests/plugins/model_plugin/model_plugin_interfaces.h"
 
@@ -340,7 +341,7 @@ const PluginResources& Resources() {
             AddInDefinition{kDocWorkspaceBoss, {{kIID_IWORKSPACETESTDATA, kPersistTestDataImpl}}},
             AddInDefinition{kUtilsBoss, {{ITestLog::kIID, ImplementationID(0x7E40B)}}},
         },
-        {ModuleResource{102, 29600, std::string(kStringList, sizeof kStringList - 1)}},
+        {ModuleResource{kStringListResourceType, 29600, std::string(kStringList, sizeof kStringList - 1)}},
         {
             {"7E4cSetData", "Set Test Data"},
             {"7E4cNewItem", "New Test Item"},

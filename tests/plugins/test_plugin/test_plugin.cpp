@@ -11,6 +11,7 @@
 
 #include "host/core/host_ids.h"
 #include "host/core/plugin_base.h"
+#include "host/core/string_table.h"
 #include "tests/plugins/test_plugin/test_plugin_interfaces.h"
 
 namespace {
@@ -69,7 +70,8 @@ const PluginResources& Resources() {
                           {PMIID(kPrefix + kTestCounterIIDOffset), kCounterImpl}},
                          "kTestBoss"}},
         {AddInDefinition{kUtilsBoss, {{PMIID(kAddInPrefix + kTestUtilsIIDOffset), kUtilsImpl}}}},
-        {ModuleResource{102, 100, std::string("first\0" TEST_PLUGIN_NAME "\0", 6 + sizeof(TEST_PLUGIN_NAME))}},
+        {ModuleResource{kStringListResourceType, 100,
+                        std::string("first\0" TEST_PLUGIN_NAME "\0", 6 + sizeof(TEST_PLUGIN_NAME))}},
         {},
         {},
     };

@@ -141,7 +141,8 @@ TEST_F(CurrentDDTest, ATupleThatCannotBeStoredIsReportedAndTheDDStaysHeld) {
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     EXPECT_EQ(GetCurrentDD(), dd);
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 130, {u"B.txt", u"-108"}));
+    EXPECT_EQ(LoggedEntries()[0].text,
+              ExpectedEntry(kLogError, kCurrentDDMsgCantStoreTuple, {u"B.txt", Decimal(kMacOutOfMemory)}));
     EXPECT_TRUE(SessionTuple()->GetDDName()[0] == 0);
     EXPECT_TRUE(HaveCurrentDD());
     EXPECT_EQ(GetCurrentDD(), dd) << "the session's old tuple is not read back over it";

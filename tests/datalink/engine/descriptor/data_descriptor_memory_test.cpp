@@ -1,6 +1,7 @@
 // Memory running out while a descriptor is read: each allocation of a whole read is made to
-// fail in turn, and each time the read either fails with message 150 or 153 and holds nothing,
-// or succeeds without its price styles (161) or tags-initialization text (198). Nothing leaks
+// fail in turn, and each time the read either fails with one of the reader's two out-of-memory
+// messages and holds nothing, or succeeds without its price styles (kPriceMsgOutOfMemory) or
+// tags-initialization text (kTagsInitMsgCantRead). Nothing leaks
 // (LeakSanitizer watches) and nothing crashes.
 //
 // This program replaces the global allocation functions: an allocation chosen by the test
@@ -17,6 +18,7 @@
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/descriptor/price_styles.h"
+#include "datalink/engine/descriptor/tags_init.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {
@@ -116,17 +118,18 @@ TEST_F(DDMemoryTest, EveryFailingAllocationIsReported) {
         messages.insert(logged[0]);
         if (read) {
             ASSERT_NE(dd_, nullptr);
-            EXPECT_TRUE(logged[0] == 161 || logged[0] == 198) << logged[0];
-            EXPECT_EQ(dd_->priceStyles == nullptr, logged[0] == 161);
-            EXPECT_EQ(dd_->tagsInitText == nullptr, logged[0] == 198);
+            EXPECT_TRUE(logged[0] == kPriceMsgOutOfMemory || logged[0] == kTagsInitMsgCantRead) << logged[0];
+            EXPECT_EQ(dd_->priceStyles == nullptr, logged[0] == kPriceMsgOutOfMemory);
+            EXPECT_EQ(dd_->tagsInitText == nullptr, logged[0] == kTagsInitMsgCantRead);
             EXPECT_EQ(dd_->fields[1].position, 1);
         } else {
             EXPECT_EQ(dd_, nullptr);
-            EXPECT_TRUE(logged[0] == 150 || logged[0] == 153) << logged[0];
+            EXPECT_TRUE(logged[0] == kDDMsgReaderOutOfMemory || logged[0] == kDDMsgOutOfMemory) << logged[0];
         }
     }
     EXPECT_GT(n, 20);
-    EXPECT_EQ(messages, (std::set<int32_t>{150, 153, 161, 198}));
+    EXPECT_EQ(messages, (std::set<int32_t>{kDDMsgReaderOutOfMemory, kDDMsgOutOfMemory, kPriceMsgOutOfMemory,
+                                           kTagsInitMsgCantRead}));
     // With memory enough the same descriptor reads whole.
     ASSERT_NE(dd_, nullptr);
     EXPECT_TRUE(LoggedEntries().empty());

@@ -1,6 +1,6 @@
 // The messages of the descriptor reader: one malformed descriptor per message, written in every
 // encoding and line-end form, each compared with the entry the message table gives for it.
-// Messages 150 and 153 (memory running out) come from data_descriptor_memory_test.cpp, which
+// The two messages of memory running out come from data_descriptor_memory_test.cpp, which
 // makes allocations fail.
 #include <gtest/gtest.h>
 
@@ -48,28 +48,30 @@ TEST_F(DDMessagesTest, EachMalformedDescriptorGivesItsMessage) {
     const std::u16string mapSpec256 = u"2" + std::u16string(255, u' ');
     const std::u16string tooManyCells(kDDMaxCells, u'\t');
     const MessageCase cases[] = {
-        {132, kLogFatalError, u"", u"", false, {}},
-        {132, kLogFatalError, u"Items\n\tK", u"", false, {}},
-        {133, kLogFatalError, name64 + u"\tK[*]", u"", false, {name64, u"1", u"63"}},
-        {134, kLogFatalError, u"\tK[*]\t" + spec256, u"", false, {Shortened(spec256), u"2", u"255"}},
-        {135, kLogError, u"\tK[*]\tV[J]", u"", true, {u"V[J]", u"2"}},
-        {136, kLogError, u"\tK[*]\tV[P\"" + name64 + u"\"]", u"", true, {u"V[P\"" + name64 + u"\"]", u"2", u"63"}},
-        {137, kLogError, u"\tK[*]\tV[*]", u"", true, {u"V[*]", u"2"}},
-        {138, kLogError, u"\tK[*]\t" + name64, u"", false, {name64, u"2", u"63"}},
-        {139, kLogError, u"\tK[*]\tV[R\"ab\"]", u"", true, {u"V[R\"ab\"]", u"2"}},
-        {140, kLogError, u"\tK[*]\tV[L\"x\"]", u"", true, {u"V[L\"x\"]", u"2"}},
-        {141, kLogWarning, u"\tK\tV", u"", true, {u"K"}},
-        {142, kLogError, u"\tK[*]\tV\nA\t1\t2\na\t1\t2", u"", true, {u"a", u"3"}},
-        {143, kLogError, u"\tK[*]\tV\nA\t1\t" + mapSpec256, u"", true, {u"A", Shortened(mapSpec256), u"2", u"255"}},
-        {144, kLogError, u"\tK[*]\tV\nA\t1\t2[F\"" + name64 + u"\"]", u"", true,
+        {kDDMsgNoFields, kLogFatalError, u"", u"", false, {}},
+        {kDDMsgNoFields, kLogFatalError, u"Items\n\tK", u"", false, {}},
+        {kDDMsgMapNameTooLong, kLogFatalError, name64 + u"\tK[*]", u"", false, {name64, u"1", u"63"}},
+        {kDDMsgSpecTooLong, kLogFatalError, u"\tK[*]\t" + spec256, u"", false, {Shortened(spec256), u"2", u"255"}},
+        {kDDMsgUnknownModifier, kLogError, u"\tK[*]\tV[J]", u"", true, {u"V[J]", u"2"}},
+        {kDDMsgPriceStyleNameTooLong, kLogError, u"\tK[*]\tV[P\"" + name64 + u"\"]", u"", true,
+         {u"V[P\"" + name64 + u"\"]", u"2", u"63"}},
+        {kDDMsgDuplicateKey, kLogError, u"\tK[*]\tV[*]", u"", true, {u"V[*]", u"2"}},
+        {kDDMsgFieldNameTooLong, kLogError, u"\tK[*]\t" + name64, u"", false, {name64, u"2", u"63"}},
+        {kDDMsgBadRepeatSeparator, kLogError, u"\tK[*]\tV[R\"ab\"]", u"", true, {u"V[R\"ab\"]", u"2"}},
+        {kDDMsgBadKeySource, kLogError, u"\tK[*]\tV[L\"x\"]", u"", true, {u"V[L\"x\"]", u"2"}},
+        {kDDMsgNoKeyField, kLogWarning, u"\tK\tV", u"", true, {u"K"}},
+        {kDDMsgDuplicateMap, kLogError, u"\tK[*]\tV\nA\t1\t2\na\t1\t2", u"", true, {u"a", u"3"}},
+        {kDDMsgPositionTooLong, kLogError, u"\tK[*]\tV\nA\t1\t" + mapSpec256, u"", true,
+         {u"A", Shortened(mapSpec256), u"2", u"255"}},
+        {kDDMsgPositionNameTooLong, kLogError, u"\tK[*]\tV\nA\t1\t2[F\"" + name64 + u"\"]", u"", true,
          {u"A", u"2[F\"" + name64 + u"\"]", u"2", u"63"}},
-        {145, kLogError, u"\tK[*]\tV\nA\t1\ttwo", u"", true, {u"A", u"two", u"2"}},
-        {146, kLogError, u"\tK[*]\tV\nA\t1\t3", u"", true, {u"A", u"3", u"2", u"2"}},
-        {147, kLogError, u"\tK[*]\tV\nA\t2\t1", u"", true, {u"A", u"K", u"1"}},
-        {149, kLogFatalError, tooManyCells, u"", false, {u"1", u"32767"}},
-        {151, kLogFatalError, u"\tK[*]\tV", u"Print", false, {u"Print"}},
-        {152, kLogError, u"\tK[*]\tV[P\"Retail\"]", u"", true, {u"V", u"Retail"}},
-        {154, kLogError, u"\tK[*]\tV[%\"q\"]", u"", true, {u"V[%\"q\"]", u"2"}},
+        {kDDMsgBadPosition, kLogError, u"\tK[*]\tV\nA\t1\ttwo", u"", true, {u"A", u"two", u"2"}},
+        {kDDMsgPositionOutOfRange, kLogError, u"\tK[*]\tV\nA\t1\t3", u"", true, {u"A", u"3", u"2", u"2"}},
+        {kDDMsgKeyRemapped, kLogError, u"\tK[*]\tV\nA\t2\t1", u"", true, {u"A", u"K", u"1"}},
+        {kDDMsgTooManyFields, kLogFatalError, tooManyCells, u"", false, {u"1", u"32767"}},
+        {kDDMsgNoSuchMap, kLogFatalError, u"\tK[*]\tV", u"Print", false, {u"Print"}},
+        {kDDMsgNoSuchPriceStyle, kLogError, u"\tK[*]\tV[P\"Retail\"]", u"", true, {u"V", u"Retail"}},
+        {kDDMsgUnknownEncoding, kLogError, u"\tK[*]\tV[%\"q\"]", u"", true, {u"V[%\"q\"]", u"2"}},
     };
     for (DDFileEncoding encoding : kDDFileEncodings) {
         for (DDLineEnd lineEnd : kDDLineEnds) {
@@ -86,11 +88,12 @@ TEST_F(DDMessagesTest, EachMalformedDescriptorGivesItsMessage) {
 TEST_F(DDMessagesTest, AMissingDescriptorCannotBeOpened) {
     EXPECT_FALSE(Read(u"missing.txt"));
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 131, {u"missing.txt", u"-43"}));
+    EXPECT_EQ(LoggedEntries()[0].text,
+              ExpectedEntry(kLogFatalError, kDDMsgCantOpen, {u"missing.txt", Decimal(kMacFileNotFound)}));
     // A folder is no descriptor either.
     std::filesystem::create_directories(sandbox_.Posix("set/folder"));
     EXPECT_FALSE(Read(u"folder"));
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{131, 131}));
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{kDDMsgCantOpen, kDDMsgCantOpen}));
 }
 
 TEST_F(DDMessagesTest, AReadErrorNamesItsLine) {
@@ -99,7 +102,7 @@ TEST_F(DDMessagesTest, AReadErrorNamesItsLine) {
     faults.FailNth(ZuFileOperation::kRead, 2, kMacIOError);
     EXPECT_FALSE(Read(u"dd.txt"));
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 148, {u"dd.txt", u"2"}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, kDDMsgReadError, {u"dd.txt", u"2"}));
 }
 
 TEST_F(DDMessagesTest, WithoutALogNothingIsReportedAndTheResultTells) {
@@ -114,7 +117,8 @@ TEST_F(DDMessagesTest, WithoutALogNothingIsReportedAndTheResultTells) {
 TEST_F(DDMessagesTest, AFailingDescriptorStillReportsEveryLine) {
     const std::u16string name64(64, u'n');
     EXPECT_FALSE(ReadText(name64 + u"\tK[*]\tV[J]\nA\t1\tx\nB\t1\t9"));
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{133, 135, 145, 146}));
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{kDDMsgMapNameTooLong, kDDMsgUnknownModifier, kDDMsgBadPosition,
+                                                    kDDMsgPositionOutOfRange}));
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ TEST_P(DDEdgeCaseTest, AKeyAndAPricedFieldInANamedMap) {
     EXPECT_EQ(MapNames(), std::vector<std::u16string>{u"Items"});
     EXPECT_EQ(Positions(), (std::vector<int16_t>{0, 1}));
     // No price-styles file: only the built-in style, so the field's style is unknown.
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{152});
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 152, {u"dd.txt", u"Price", u"Retail"}));
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgNoSuchPriceStyle});
+    EXPECT_EQ(LoggedEntries()[0].text,
+              ExpectedEntry(kLogError, kDDMsgNoSuchPriceStyle, {u"dd.txt", u"Price", u"Retail"}));
 }
 
 TEST_P(DDEdgeCaseTest, AMapOfThreeFieldsMayLeaveOneUnmapped) {
@@ -122,21 +123,21 @@ TEST_P(DDEdgeCaseTest, ColumnNamesOfAMapStayWhenTheNextMapGivesNone) {
 TEST_P(DDEdgeCaseTest, WithoutAKeyMarkTheFirstFieldIsTheKey) {
     ASSERT_TRUE(ReadText(u"\tCode\tName"));
     EXPECT_EQ(dd_->keyField, 0);
-    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{141});
+    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgNoKeyField});
     EXPECT_EQ(LoggedEntries()[0].level, kLogWarning);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogWarning, 141, {u"dd.txt", u"Code"}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogWarning, kDDMsgNoKeyField, {u"dd.txt", u"Code"}));
 }
 
 TEST_P(DDEdgeCaseTest, ASecondKeyIsReportedAndTheFirstStays) {
     ASSERT_TRUE(ReadText(u"\tA\tB[*]\tC[*]"));
     EXPECT_EQ(dd_->keyField, 1);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{137});
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgDuplicateKey});
 }
 
 TEST_P(DDEdgeCaseTest, AMapThatMovesTheKeyIsCutThere) {
     ASSERT_TRUE(ReadText(u"\tA\tK[*]\tC\nAlt\t3\t1\t2", u"Alt"));
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{147});
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 147, {u"dd.txt", u"Alt", u"K", u"2"}));
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgKeyRemapped});
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kDDMsgKeyRemapped, {u"dd.txt", u"Alt", u"K", u"2"}));
     // Field 1 was mapped before the key; what follows the key is ignored.
     EXPECT_EQ(Positions(), (std::vector<int16_t>{2, 0, -1}));
 }
@@ -145,17 +146,17 @@ TEST_P(DDEdgeCaseTest, RefusedMapsAreNotKept) {
     // A map name of 64 units, and a name that repeats one (case aside), are refused.
     const std::u16string longName(64, u'm');
     ASSERT_TRUE(ReadText(u"Main\tK[*]\tV\n" + longName + u"\t1\t2\nmain\t1\t2\nOther\t1\t2", u"main"));
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{133, 142}));
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{kDDMsgMapNameTooLong, kDDMsgDuplicateMap}));
     EXPECT_EQ(LoggedEntries()[0].level, kLogError);
-    EXPECT_EQ(LoggedEntries()[1].text, ExpectedEntry(kLogError, 142, {u"dd.txt", u"main", u"3"}));
+    EXPECT_EQ(LoggedEntries()[1].text, ExpectedEntry(kLogError, kDDMsgDuplicateMap, {u"dd.txt", u"main", u"3"}));
     EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"Main", u"Other"}));
 }
 
 TEST_P(DDEdgeCaseTest, AnUnknownMapFailsTheReadAndNothingIsHeld) {
     EXPECT_FALSE(ReadText(u"\tK[*]\tV\nAlt\t1\t2", u"Print"));
     EXPECT_EQ(dd_, nullptr);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{151});
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 151, {u"dd.txt", u"Print"}));
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgNoSuchMap});
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, kDDMsgNoSuchMap, {u"dd.txt", u"Print"}));
 }
 
 TEST_P(DDEdgeCaseTest, TheLastLineNeedsNoLineEndAndEmptyLinesAreSkipped) {
@@ -163,7 +164,7 @@ TEST_P(DDEdgeCaseTest, TheLastLineNeedsNoLineEndAndEmptyLinesAreSkipped) {
     EXPECT_EQ(MapNames(), (std::vector<std::u16string>{u"", u"Last"}));
     // Line 1 is the first line, empty or not.
     EXPECT_FALSE(ReadText(u"\n\tK[*]\tV"));
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{132});
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgNoFields});
 }
 
 TEST_F(DataDescriptorTest, TextInMemoryReadsLikeAFile) {
@@ -243,7 +244,7 @@ TEST_F(DataDescriptorTest, AReadFailureOfTheFileIsAnIOErrorNotTheEnd) {
         EXPECT_FALSE(Read(u"dd.txt"));
     }
     EXPECT_EQ(dd_, nullptr);
-    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{148});
+    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgReadError});
     EXPECT_EQ(MacOpenFileCount(), 0u);
     // Without the fault the same file reads.
     EXPECT_TRUE(Read(u"dd.txt"));
@@ -255,16 +256,16 @@ TEST_F(DataDescriptorTest, AReadFailureOfTheFileIsAnIOErrorNotTheEnd) {
 TEST_F(DataDescriptorTest, TheOdbcPasswordNeverReachesTheLog) {
     const std::u16string specs[] = {
         u"Db[& \"shop\" $\"sa\" !\"hunter2\"]",                 // read fine
-        u"Db[!\"hunter2\" J]",                                 // 135
-        u"Db[J !\"hunter2\"]",                                 // 135, before the password is reached
-        u"Db[!\"hunter2\" P\"" + std::u16string(64, u'p') + u"\"]",  // 136
-        u"Db[!\"hunter2\" *]",                                 // 137
-        u"Db[!\"hunter2\" R\"xy\"]",                           // 139
-        u"Db[!\"hunter2\" L\"q\"]",                            // 140
-        u"Db[!\"hunter2\" %\"q\"]",                            // 154
-        u"Db[!\"hunter2" + std::u16string(64, u'2') + u"\"]",  // 138: the password too long
-        u"Db[& \"DSN=shop;UID=sa;PWD=hunter2\" J]",             // 135: a connection string
-        u"Db[!\"hunter2\"]" + std::u16string(300, u'x'),       // 134, shortened
+        u"Db[!\"hunter2\" J]",                                 // kDDMsgUnknownModifier
+        u"Db[J !\"hunter2\"]",                                 // kDDMsgUnknownModifier, before the password is reached
+        u"Db[!\"hunter2\" P\"" + std::u16string(64, u'p') + u"\"]",  // kDDMsgPriceStyleNameTooLong
+        u"Db[!\"hunter2\" *]",                                 // kDDMsgDuplicateKey
+        u"Db[!\"hunter2\" R\"xy\"]",                           // kDDMsgBadRepeatSeparator
+        u"Db[!\"hunter2\" L\"q\"]",                            // kDDMsgBadKeySource
+        u"Db[!\"hunter2\" %\"q\"]",                            // kDDMsgUnknownEncoding
+        u"Db[!\"hunter2" + std::u16string(64, u'2') + u"\"]",  // kDDMsgFieldNameTooLong: the password too long
+        u"Db[& \"DSN=shop;UID=sa;PWD=hunter2\" J]",             // kDDMsgUnknownModifier: a connection string
+        u"Db[!\"hunter2\"]" + std::u16string(300, u'x'),       // kDDMsgSpecTooLong, shortened
     };
     ustring logText;
     for (const std::u16string& spec : specs) {

@@ -39,6 +39,12 @@ inline std::string Utf8(std::u16string_view text) {
     return out;
 }
 
+// A number as a message shows it (a status, a count).
+inline std::u16string Decimal(int32_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 // The message table's texts, as the plug-in's string lists hold them.
 inline std::u16string MessageText(int32_t list, int32_t entry) {
     char16_t buffer[512];
@@ -108,8 +114,9 @@ inline int32_t MessageOfIn(const LoggedEntry& entry, int32_t first, int32_t last
     return 0;
 }
 
-// The number of the message (130 to 222) whose wording the entry has, whatever its parameters;
-// 0 when none.
+// The number of the message (130 to 222: those of the current descriptor, the descriptor reader,
+// the price styles, the snapshot source, the tags initialization and the data sources) whose
+// wording the entry has, whatever its parameters; 0 when none.
 inline int32_t MessageOf(const LoggedEntry& entry) {
     static const std::vector<std::pair<int32_t, std::vector<std::u16string>>> wordings = [] {
         std::vector<std::pair<int32_t, std::vector<std::u16string>>> out;

@@ -186,7 +186,7 @@ TEST_F(PriceStylesTest, AUnicodeFileReadsToo) {
 TEST_F(PriceStylesTest, AMissingFileLeavesTheBuiltInStyleAndPricedFieldsAreReported) {
     ASSERT_TRUE(ReadText(u"\tK[*]\tPlain[P]\tRetail[P\"Retail\"]\tComma[,\"x\"]"));
     EXPECT_EQ(StyleNames(), std::vector<std::u16string>{u""});
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{152}) << "the empty style is the built-in one";
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kDDMsgNoSuchPriceStyle}) << "the empty style is the built-in one";
 }
 
 struct StyleMessageCase {
@@ -200,9 +200,9 @@ struct StyleMessageCase {
 TEST_F(PriceStylesTest, EachMalformedFileGivesItsMessage) {
     const std::u16string name64(64, u'n');
     const StyleMessageCase cases[] = {
-        {156, kLogError, u"Ok\t2\t^W\n" + name64 + u"\t2\t^W", {name64, u"2", u"63"}, {u"", u"Ok"}},
-        {157, kLogError, u"Odd\t2x-\t^W", {u"Odd", u"x"}, {u"", u"Odd"}},
-        {159, kLogFatalError, u"Ok\t2\t^W\nMany\t\t1\t2\t3\t4\t5\t6\t7", {u"2", u"8"}, {}},
+        {kPriceMsgNameTooLong, kLogError, u"Ok\t2\t^W\n" + name64 + u"\t2\t^W", {name64, u"2", u"63"}, {u"", u"Ok"}},
+        {kPriceMsgBadFlag, kLogError, u"Odd\t2x-\t^W", {u"Odd", u"x"}, {u"", u"Odd"}},
+        {kPriceMsgTooManyCells, kLogFatalError, u"Ok\t2\t^W\nMany\t\t1\t2\t3\t4\t5\t6\t7", {u"2", u"8"}, {}},
     };
     for (const StyleMessageCase& c : cases) {
         SCOPED_TRACE(c.message);
@@ -225,9 +225,10 @@ TEST_F(PriceStylesTest, AFileThatCannotBeOpenedLeavesTheBuiltInStyle) {
         faults.FailNth(ZuFileOperation::kOpen, 2, kMacIOError);  // the descriptor is the first
         ASSERT_TRUE(Read(u"dd.txt"));
     }
-    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{155});
+    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{kPriceMsgCantOpen});
     EXPECT_EQ(LoggedEntries()[0].text,
-              ExpectedEntry(kLogError, 155, {u"dd.txt", sandbox_.Win(u"set\\(Price Styles).txt"), u"-36"}));
+              ExpectedEntry(kLogError, kPriceMsgCantOpen,
+                            {u"dd.txt", sandbox_.Win(u"set\\(Price Styles).txt"), Decimal(kMacIOError)}));
     EXPECT_EQ(StyleNames(), std::vector<std::u16string>{u""});
 }
 
@@ -243,7 +244,8 @@ TEST_F(PriceStylesTest, AReadErrorLeavesNoTable) {
         faults.FailNth(ZuFileOperation::kRead, 4, kMacIOError);
         ASSERT_TRUE(Read(u"dd.txt")) << "price styles do not fail the descriptor";
     }
-    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{158}) << "no 152 after a failed read";
+    ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{kPriceMsgReadError})
+        << "no unknown price style after a failed read";
     EXPECT_EQ(LoggedEntries()[0].level, kLogFatalError);
     EXPECT_EQ(dd_->priceStyles, nullptr);
     EXPECT_EQ(FindPriceStyle(dd_, u""), -1);

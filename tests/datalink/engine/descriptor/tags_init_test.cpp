@@ -62,11 +62,11 @@ TEST_F(TagsInitTest, TheSizeLimitIs32767Bytes) {
     Write("(Tags Initialization)", std::string(32768, 'x'));
     EXPECT_EQ(ReadTags(kDDHostTags), "(none)");
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 198, {u"-108"}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {Decimal(kMacOutOfMemory)}));
     EXPECT_NE(dd_, nullptr) << "the descriptor is read all the same";
 }
 
-TEST_F(TagsInitTest, AFileThatCannotBeOpenedOrReadGivesMessage198) {
+TEST_F(TagsInitTest, AFileThatCannotBeOpenedOrReadIsReportedWithItsError) {
     Write("(Tags Initialization)", "tags");
     WriteDD("dd.txt", u"\tK[*]");
     {
@@ -83,8 +83,8 @@ TEST_F(TagsInitTest, AFileThatCannotBeOpenedOrReadGivesMessage198) {
     }
     EXPECT_EQ(dd_->tagsInitText, nullptr);
     ASSERT_EQ(LoggedEntries().size(), 2u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, 198, {u"-36"}));
-    EXPECT_EQ(LoggedEntries()[1].text, ExpectedEntry(kLogError, 198, {u"0"}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {Decimal(kMacIOError)}));
+    EXPECT_EQ(LoggedEntries()[1].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {u"0"}));
     EXPECT_EQ(MacOpenFileCount(), 0u);
 }
 

@@ -95,7 +95,7 @@ protected:
     }
     DataIndexFile* Open(std::u16string_view name, uint8_t permission = kMacPermissionWrite) {
         DataIndexFile* file = nullptr;
-        EXPECT_EQ(DataIndexOpen(PathOf(name).c_str(), permission, &file), 0);
+        EXPECT_EQ(DataIndexOpen(PathOf(name).c_str(), permission, &file), kMacNoError);
         if (file != nullptr) open_.push_back(file);
         return file;
     }
@@ -346,7 +346,7 @@ TEST_F(DataIndexFileTest, CreateChecksItsArguments) {
     // An existing file is replaced only when asked.
     DataIndexTreeDef tree = Tree(12, 128);
     EXPECT_EQ(DataIndexCreate(PathOf(u"odd.x").c_str(), 0, 0, &file, 512, 32, &tree, 1, false), kMacDuplicateName);
-    EXPECT_EQ(DataIndexCreate(PathOf(u"odd.x").c_str(), 0, 0, &file, 512, 32, &tree, 1, true), 0);
+    EXPECT_EQ(DataIndexCreate(PathOf(u"odd.x").c_str(), 0, 0, &file, 512, 32, &tree, 1, true), kMacNoError);
     EXPECT_EQ(Close(file), 0);
     EXPECT_EQ(ReadBytes("odd.x").size(), 17504u);
 }
@@ -355,9 +355,9 @@ TEST_F(DataIndexFileTest, AllocatesRunsInsideGroups) {
     DataIndexFile* file = Create(u"alloc.x");
     ASSERT_NE(file, nullptr);
     int64_t a = 0, b = 0;
-    EXPECT_EQ(DataIndexAllocBlocks(file, &a, 513), 0);
+    EXPECT_EQ(DataIndexAllocBlocks(file, &a, 513), kMacNoError);
     EXPECT_EQ(a, 96 + 2 * 512);  // after the tree-definition record
-    EXPECT_EQ(DataIndexAllocBlocks(file, &b, 1), 0);
+    EXPECT_EQ(DataIndexAllocBlocks(file, &b, 1), kMacNoError);
     EXPECT_EQ(b, a + 2 * 512);
     EXPECT_EQ(file->Header().freeBlocks, 32u);  // the group grows to keep its reserve
 
@@ -369,25 +369,25 @@ TEST_F(DataIndexFileTest, AllocatesRunsInsideGroups) {
     EXPECT_EQ(unchanged, 77);
     // A whole group is the most one run can take.
     int64_t whole = 0;
-    EXPECT_EQ(DataIndexAllocBlocks(file, &whole, 512 * 4032), 0);
+    EXPECT_EQ(DataIndexAllocBlocks(file, &whole, 512 * 4032), kMacNoError);
     EXPECT_EQ(whole, 96 + 4033 * 512 + 512);  // the first block of the second group
 
     // Releases: the run must be in use, inside one group, on block boundaries.
-    EXPECT_EQ(DataIndexFreeBlocks(file, b, 1), 0);
+    EXPECT_EQ(DataIndexFreeBlocks(file, b, 1), kMacNoError);
     EXPECT_EQ(DataIndexFreeBlocks(file, b, 1), kMacBadParameter);  // a single block twice
-    EXPECT_EQ(DataIndexFreeBlocks(file, a, 513), 0);
+    EXPECT_EQ(DataIndexFreeBlocks(file, a, 513), kMacNoError);
     EXPECT_EQ(DataIndexFreeBlocks(file, a, 513), kMacBadParameter);  // two blocks twice
     EXPECT_EQ(DataIndexFreeBlocks(file, 96, 512), kMacBadParameter);       // the bitmap
     EXPECT_EQ(DataIndexFreeBlocks(file, a + 1, 10), kMacBadParameter);     // not on a block
     EXPECT_EQ(DataIndexFreeBlocks(file, 96 + 4032 * 512, 1024), kMacBadParameter);  // across groups
     EXPECT_EQ(DataIndexFreeBlocks(file, file->Header().endOfFile, 512), kMacBadParameter);
     EXPECT_EQ(DataIndexFreeBlocks(file, a, 0), kMacBadParameter);
-    EXPECT_EQ(DataIndexFreeBlocks(file, 608, 18), 0);  // even the tree-definition record
-    EXPECT_EQ(DataIndexAllocBlocks(file, &b, 18), 0);
+    EXPECT_EQ(DataIndexFreeBlocks(file, 608, 18), kMacNoError);  // even the tree-definition record
+    EXPECT_EQ(DataIndexAllocBlocks(file, &b, 18), kMacNoError);
     EXPECT_EQ(b, 608);  // first fit
 
     // Releasing the whole second group drops it; the first shrinks back to its reserve.
-    EXPECT_EQ(DataIndexFreeBlocks(file, whole, 512 * 4032), 0);
+    EXPECT_EQ(DataIndexFreeBlocks(file, whole, 512 * 4032), kMacNoError);
     EXPECT_EQ(file->Header().lastBitmap, 96);
     EXPECT_EQ(file->Header().freeBlocks, 32u);
     EXPECT_EQ(file->Header().endOfFile, 96 + 34 * 512);
@@ -411,19 +411,19 @@ TEST_F(DataIndexFileTest, AllocatorKeepsItsBitmapsRight) {
         for (int step = 0; step < 300; ++step) {
             if (runs.size() > 1 && random() % 5 < 2) {
                 auto it = std::next(runs.begin(), static_cast<long>(random() % runs.size()));
-                ASSERT_EQ(DataIndexFreeBlocks(file, it->first, it->second), 0);
+                ASSERT_EQ(DataIndexFreeBlocks(file, it->first, it->second), kMacNoError);
                 runs.erase(it);
             } else {
                 const int64_t bytes = 1 + random() % 60;
                 int64_t address = 0;
-                ASSERT_EQ(DataIndexAllocBlocks(file, &address, bytes), 0);
+                ASSERT_EQ(DataIndexAllocBlocks(file, &address, bytes), kMacNoError);
                 auto after = runs.lower_bound(address);
                 if (after != runs.end()) { ASSERT_LE(address + (bytes + 8) / 9 * 9, after->first); }
                 if (after != runs.begin()) { ASSERT_LE(std::prev(after)->first + (std::prev(after)->second + 8) / 9 * 9, address); }
                 runs[address] = bytes;
             }
             if (step % 25 == 0 || step == 299) {
-                ASSERT_EQ(DataIndexFlushHeader(file), 0);
+                ASSERT_EQ(DataIndexFlushHeader(file), kMacNoError);
                 FileImage image(ReadBytes("groups.x"));
                 EXPECT_EQ(static_cast<int64_t>(image.b.size()), image.EndOfFile());
                 for (const auto& [address, bytes] : runs) EXPECT_TRUE(image.RunInUse(address, bytes)) << address;
@@ -530,7 +530,7 @@ TEST_F(DataIndexFileTest, DeleteBorrowsMergesAndEmptiesTheTree) {
     DataIndexFile* file = Create(u"delete.x", 512, 32, {Tree(4, 8)});
     ASSERT_NE(file, nullptr);
     for (int i = 1; i <= 40; ++i) Insert(file, Key(i), i);
-    ASSERT_EQ(DataIndexFlushHeader(file), 0);
+    ASSERT_EQ(DataIndexFlushHeader(file), kMacNoError);
     EXPECT_EQ(FileImage(ReadBytes("delete.x")).Items().size(), 40u);
 
     std::set<int> left;
@@ -541,7 +541,7 @@ TEST_F(DataIndexFileTest, DeleteBorrowsMergesAndEmptiesTheTree) {
         EXPECT_EQ(a.data, i);
         left.erase(i);
         EXPECT_EQ(Access(file, kDataIndexDeleteKey, Key(i)).outcome, kDataIndexNotFound);
-        ASSERT_EQ(DataIndexFlushHeader(file), 0);
+        ASSERT_EQ(DataIndexFlushHeader(file), kMacNoError);
         ItemList expected;
         for (int k : left) expected.emplace_back(Key(k), k);
         EXPECT_EQ(FileImage(ReadBytes("delete.x")).Items(), expected);
@@ -735,7 +735,7 @@ TEST_F(DataIndexFileTest, TreesAndRecordsShareTheFile) {
     for (int r = 0; r < 40; ++r) {
         std::string record(100 + r, static_cast<char>('a' + r % 26));
         int64_t address = 0;
-        ASSERT_EQ(DataIndexAllocBlocks(file, &address, static_cast<int64_t>(record.size())), 0);
+        ASSERT_EQ(DataIndexAllocBlocks(file, &address, static_cast<int64_t>(record.size())), kMacNoError);
         ASSERT_EQ(MacFileWrite(file->RefNum(), kMacFromStart, address, static_cast<int32_t>(record.size()),
                                record.data(), nullptr),
                   0);
@@ -747,7 +747,7 @@ TEST_F(DataIndexFileTest, TreesAndRecordsShareTheFile) {
     ASSERT_NE(file, nullptr);
     for (const auto& [address, record] : records) {
         std::string back(record.size(), '\0');
-        ASSERT_EQ(MacFileRead(file->RefNum(), kMacFromStart, address, static_cast<int32_t>(back.size()), back.data(), nullptr), 0);
+        ASSERT_EQ(MacFileRead(file->RefNum(), kMacFromStart, address, static_cast<int32_t>(back.size()), back.data(), nullptr), kMacNoError);
         EXPECT_EQ(back, record) << address;
     }
     ItemList expected;
@@ -896,7 +896,7 @@ TEST_F(DataIndexFileTest, DamageOfOtherShapesSaysWhere) {
              const DataIndexHeader& h = file->Header();
              int64_t address = 0;
              for (int i = 0; i < 100 && !(h.endOfFile == h.lastBitmap + 9 * 9 && h.freeBlocks > 0); ++i)
-                 ASSERT_EQ(DataIndexAllocBlocks(file, &address, 9), 0);
+                 ASSERT_EQ(DataIndexAllocBlocks(file, &address, 9), kMacNoError);
              ASSERT_EQ(h.endOfFile, h.lastBitmap + 9 * 9);
              ASSERT_GT(h.freeBlocks, 0u);
          },

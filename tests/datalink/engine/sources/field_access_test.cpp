@@ -67,21 +67,21 @@ TEST_F(FieldAccessTest, GetChecksTheRequestAndPicksRepetitions) {
         {u"A1", u"Tags", 2, u"b"},
         {u"A1", u"Tags", 3, u"c"},
         {u"A1", u"Tags", 4, u""},  // no such repetition, and still a value
-        {u"A1", u"Tags", 0, u"#3"},
+        {u"A1", u"Tags", 0, ResultText(GFWK_ISREPEATING)},
         {u"A1", u"Tags", -1, u"a,b,c"},
-        {u"A1", u"Name", 1, u"#2"},
+        {u"A1", u"Name", 1, ResultText(GFWK_NOTREPEATING)},
         {u"A1", u"Name", -1, u"Anchor"},
         {u"A1", u"Colors", 2, u"b"},
-        {u"A1", u"Nope", 0, u"#1"},
-        {u"A1", u"Spare", 0, u"#4"},
-        {u"A1", u"Page", 0, u"#5"},
-        {u"A1", u"Page", -1, u"#5"},
-        {u"Z9", u"Name", 0, u"#6"},
-        {u"Z9", u"Tags", 1, u"#6"},
+        {u"A1", u"Nope", 0, ResultText(GFWK_NOSUCHFIELD)},
+        {u"A1", u"Spare", 0, ResultText(GFWK_NOTMAPPED)},
+        {u"A1", u"Page", 0, ResultText(GFWK_WRITEONLY)},
+        {u"A1", u"Page", -1, ResultText(GFWK_WRITEONLY)},
+        {u"Z9", u"Name", 0, ResultText(GFWK_KEYNOTFOUND)},
+        {u"Z9", u"Tags", 1, ResultText(GFWK_KEYNOTFOUND)},
         {u"B2", u"Note", 0, u""},  // a short record
         {u"B2", u"Tags", 1, u"a"},
         {kLongKey, u"Name", 0, u"Long"},
-        {kLongKey + u"z", u"Name", 0, u"#6"},  // never the record of its first 255 units
+        {kLongKey + u"z", u"Name", 0, ResultText(GFWK_KEYNOTFOUND)},  // never the record of its first 255 units
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(c.key, c.field, c.subfield), c.expected)
@@ -186,9 +186,9 @@ TEST_F(FieldAccessTest, IndirectKeysOnAWorkbookSource) {
     EXPECT_EQ(GetFrom(workbook, u"A1", u"Price"), u"9.99");
     EXPECT_EQ(rows.requests, (std::vector<std::u16string>{u"|SKU|A1|PartNo", u"Prices|PartNo|P7|Price"}));
     EXPECT_EQ(GetFrom(workbook, u"C3", u"Price"), u"1.00");
-    EXPECT_EQ(GetFrom(workbook, u"B2", u"Price"), u"#7");
-    EXPECT_EQ(GetFrom(workbook, u"Z9", u"Price"), u"#6");
-    EXPECT_EQ(GetFrom(workbook, u"A1", u"Loop1"), u"#7") << "a circle of indirect keys ends";
+    EXPECT_EQ(GetFrom(workbook, u"B2", u"Price"), ResultText(GFWK_INDIRKEYTOOLONG));
+    EXPECT_EQ(GetFrom(workbook, u"Z9", u"Price"), ResultText(GFWK_KEYNOTFOUND));
+    EXPECT_EQ(GetFrom(workbook, u"A1", u"Loop1"), ResultText(GFWK_INDIRKEYTOOLONG)) << "a circle of indirect keys ends";
 
     EXPECT_EQ(SetThrough(workbook, workbook, u"A1", u"Price", u"10.50"), SFWK_OK);
     EXPECT_EQ(rows.rows[3].cells[u"Price"], u"10.50");
@@ -317,8 +317,8 @@ TEST_F(FieldAccessTest, KindsWithoutASourceAnswerAsNoSource) {
         SFWKResult set;
     };
     const Case cases[] = {
-        {kODBCKind, u"#6", SFWK_NOTUPDATEABLE},
-        {kExcelWorkbookKind, u"#6", SFWK_NOTUPDATEABLE},
+        {kODBCKind, ResultText(GFWK_KEYNOTFOUND), SFWK_NOTUPDATEABLE},
+        {kExcelWorkbookKind, ResultText(GFWK_KEYNOTFOUND), SFWK_NOTUPDATEABLE},
         {kFileMakerProKind, u"", SFWK_OK},
         {kFileMakerProRuntimeKind, u"", SFWK_OK},
     };
@@ -331,7 +331,7 @@ TEST_F(FieldAccessTest, KindsWithoutASourceAnswerAsNoSource) {
         EXPECT_EQ(SetThrough(source, source, u"A1", u"Name", u"x", true), c.set);
         CloseDataSource(c.kind, dd_, log_);
     }
-    EXPECT_EQ(GetFrom(nullptr, u"A1", u"Name"), u"#6");
+    EXPECT_EQ(GetFrom(nullptr, u"A1", u"Name"), ResultText(GFWK_KEYNOTFOUND));
     EXPECT_EQ(SetThrough(nullptr, nullptr, u"A1", u"Name", u"x", true), SFWK_NOTUPDATEABLE);
 }
 
@@ -370,15 +370,15 @@ TEST_F(FieldAccessTest, RepetitionHelpers) {
     }
 }
 
-// The callers log a result with its message: GFWK c is entry 32 + c, SFWK c entry 70 + c, and
-// 19 takes the words of 17.
+// The callers log a result with its message: GFWK c is entry kGFWKMessageBase + c, SFWK c entry
+// kSFWKMessageBase + c, and SFWK_SPREADSHEETFAILURE takes the words of SFWK_SPREADSHEETERROR.
 TEST_F(FieldAccessTest, ResultMessagesReachTheSessionLog) {
     UseCatalog();
     ASSERT_TRUE(Open("cat.txt", true)) << Messages();
     const std::u16string ddName(dd_->ddName), mapName(dd_->mapName);
     auto log = [&](LogMessageID message, const char16_t* key, const char16_t* field, const char16_t* errorText) {
         LogMessage(log_, kLogError, nullptr, -1, 0, message, "uuuudds", ddName.c_str(), mapName.c_str(), key, field,
-                   0, -34, errorText);
+                   0, kMacDiskFull, errorText);
         return LoggedEntries().back().text;
     };
     const std::u16string prefix = MessageText(kLogTextsStringList, 8 + kLogError) + u": ";

@@ -204,12 +204,14 @@ protected:
     bool Open(OdbcBackend backend) { return Open(Connection(backend)); }
     DataSource* Source() const { return GetOpenDataSource(kODBCKind); }
 
-    // The value of a field, or "#" and the result code when the read failed (error_ says why).
+    // "#" and a result code, which no value of the tests' tables is.
+    static std::u16string Failed(GFWKResult result) { return u"#" + U16(std::to_string(result)); }
+    // The value of a field, or Failed(result) when the read failed (error_ says why).
     std::u16string Get(std::u16string_view key, const char16_t* field, int32_t subfield = 0) {
         ustring value;
         MacStatus status = 0;
         const GFWKResult result = GetFieldWithKey(value, status, error_, key, field, subfield, false, Source(), dd_);
-        if (result != GFWK_OK) return u"#" + U16(std::to_string(result));
+        if (result != GFWK_OK) return Failed(result);
         return value;
     }
     SFWKResult Set(std::u16string_view key, const char16_t* field, std::u16string_view value, bool create = false,

@@ -48,7 +48,7 @@ TEST_P(OdbcSourceTest, ReadsWritesAndCreatesRecordsByKey) {
 
     EXPECT_EQ(Get(u"A1", u"title"), u"Anchor");
     EXPECT_EQ(Get(u"B2", u"price"), u"0.10");
-    EXPECT_EQ(Get(u"Z9", u"title"), u"#6");
+    EXPECT_EQ(Get(u"Z9", u"title"), Failed(GFWK_KEYNOTFOUND));
     EXPECT_EQ(Set(u"A1", u"price", u"13.00"), SFWK_OK) << ErrorText();
     EXPECT_EQ(Set(u"A1", u"price", u"13.00"), SFWK_OK) << "an equal value writes nothing";
     EXPECT_EQ(Set(u"Z9", u"title", u"Zip"), SFWK_KEYNOTFOUND);
@@ -200,7 +200,7 @@ TEST_P(OdbcSourceTest, AKeyFieldWithWIsStillABoundKey) {
     const std::string before = Dump();
     for (const char16_t* key : {u"1=1", u"sku = sku", u"x' OR '1'='1"}) {
         SCOPED_TRACE(Utf8(key));
-        EXPECT_EQ(Get(key, u"title"), u"#6");
+        EXPECT_EQ(Get(key, u"title"), Failed(GFWK_KEYNOTFOUND));
         EXPECT_EQ(Set(key, u"title", u"changed"), SFWK_KEYNOTFOUND);
         EXPECT_EQ(Set(key, u"title", u"changed", true), SFWK_ODBCUPDATEERROR);
         EXPECT_EQ(ErrorText(), "Can't create records using a custom WHERE clause");
@@ -235,7 +235,7 @@ TEST_P(OdbcSourceTest, ManyStatementsOnOneConnection) {
     ASSERT_TRUE(Open(Backend())) << Messages();
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 12; ++i) EXPECT_EQ(Get(u"B2", (u"f" + U16(std::to_string(i))).c_str()), u"B2");
-        EXPECT_EQ(Get(u"A1", u"bad"), u"#11");
+        EXPECT_EQ(Get(u"A1", u"bad"), Failed(GFWK_ODBCQUERYERROR));
         EXPECT_NE(ErrorText(), "");
         EXPECT_EQ(Set(u"A1", u"price", U16(std::to_string(round))), SFWK_OK) << ErrorText();
         EXPECT_EQ(Get(u"A1", u"title"), u"Anchor");
@@ -251,7 +251,7 @@ TEST_P(OdbcSourceTest, FieldsWithoutATableAreRefused) {
     ustring value;
     MacStatus status = 0;
     EXPECT_EQ(GetFieldWithKey(value, status, error_, u"A1", u"title", 0, false, Source(), dd_), GFWK_ODBCQUERYERROR);
-    EXPECT_EQ(status, -50);
+    EXPECT_EQ(status, kMacBadParameter);
     EXPECT_EQ(ErrorText(), "Field has no associated table in DD");
     EXPECT_EQ(SetOdbcField(error_, ustring(u"x"), u"", u"sku", u"A1", u"title", 1, *Source(), *dd_, false),
               SFWK_ODBCUPDATEERROR);
@@ -265,10 +265,10 @@ TEST_P(OdbcSourceTest, DriverDiagnosticsBecomeErrorTexts) {
     MakeCatalog({{"A1", "Anchor", "1"}});
     UseDD(u"\tsku[* D\"$T\"]\ttitle[D\"nosuchtable\"]\tprice[D\"$T\" F\"no such column\"]");
     ASSERT_TRUE(Open(Backend())) << Messages();
-    EXPECT_EQ(Get(u"A1", u"title"), u"#11");
+    EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR));
     const std::string missingTable = ErrorText();
     EXPECT_NE(missingTable.find("nosuchtable"), std::string::npos) << missingTable;
-    EXPECT_EQ(Get(u"A1", u"price"), u"#11");
+    EXPECT_EQ(Get(u"A1", u"price"), Failed(GFWK_ODBCQUERYERROR));
     const std::string syntax = ErrorText();
     for (const std::string& text : {missingTable, syntax}) {
         EXPECT_FALSE(text.empty());
@@ -382,14 +382,14 @@ TEST_F(OdbcOpenTest, DataSourceNamesMatchExactly) {
         EXPECT_FALSE(Open(other));
         EXPECT_EQ(Source(), nullptr);
         ASSERT_EQ(LoggedEntries().size(), 1u);
-        EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 202, {}));
+        EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, kOdbcMsgNoSuchDsn, {}));
         LoggedEntries().clear();
         ASSERT_TRUE(Open(dsn)) << Messages();
         EXPECT_EQ(std::u16string(Source()->odbc->name), dsn);
         EXPECT_FALSE(Source()->odbc->driverFlag);
         EXPECT_EQ(Source()->kind, kODBCKind);
         EXPECT_EQ(Source()->charset, 2);
-        EXPECT_EQ(Get(u"A1", u"title"), u"#11") << "connected; the table is not there";
+        EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR)) << "connected; the table is not there";
         CloseOdbcSource(log_);
     }
 }
@@ -405,13 +405,14 @@ TEST_F(OdbcOpenTest, FailuresAreLoggedAndLeaveTheSlotEmpty) {
         int32_t message;
     };
     const Case cases[] = {
-        {"no such data source", u"NoSuchDsn", u"", u"", 202},
-        {"no such driver", u"DRIVER=No Such Driver;Database=x", u"", u"", 204},
+        {"no such data source", u"NoSuchDsn", u"", u"", kOdbcMsgNoSuchDsn},
+        {"no such driver", u"DRIVER=No Such Driver;Database=x", u"", u"", kOdbcMsgConnectionFailed},
         {"a connection string over 256 units", u"DRIVER=SQLite3;Database=" + std::u16string(220, u'x'), u"user",
-         u"secret", 204},
+         u"secret", kOdbcMsgConnectionFailed},
         {"the user and password parts count", u"DRIVER=SQLite3;Database=" + std::u16string(200, u'x'),
-         std::u16string(20, u'u'), std::u16string(20, u'p'), 204},
-        {"a database that cannot be made", u"DRIVER=SQLite3;Database=/nonexistent/folder/x.db", u"", u"", 204},
+         std::u16string(20, u'u'), std::u16string(20, u'p'), kOdbcMsgConnectionFailed},
+        {"a database that cannot be made", u"DRIVER=SQLite3;Database=/nonexistent/folder/x.db", u"", u"",
+         kOdbcMsgConnectionFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,11 +524,11 @@ TEST_F(OdbcOpenTest, PasswordsReachTheServerWhateverTheyHold) {
         const std::string role = Role(password);
         LoggedEntries().clear();
         ASSERT_TRUE(Open(connection, U16(role), FromUtf8(password))) << Messages();
-        EXPECT_EQ(Get(u"A1", u"title"), u"#11") << "connected; the table is not there";
+        EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR)) << "connected; the table is not there";
         EXPECT_EQ(std::u16string(Source()->odbc->user), U16(role));
         CloseOdbcSource(log_);
         EXPECT_FALSE(Open(connection, U16(role), FromUtf8(password + "x")));
-        ASSERT_EQ(LoggedMessagesOf(), std::vector<int32_t>{204}) << Messages();
+        ASSERT_EQ(LoggedMessagesOf(), std::vector<int32_t>{kOdbcMsgConnectionFailed}) << Messages();
         EXPECT_TRUE(LoggedText("password authentication failed")) << Messages();
         EXPECT_FALSE(LoggedText(password)) << Messages();
     }
@@ -548,7 +549,7 @@ TEST_F(OdbcOpenTest, PasswordsInTheConnectionTextAreNotKept) {
     // The SQLite driver names the database it could not open; the password attributes stay
     // starred even if a driver should echo the whole string.
     EXPECT_FALSE(Open(u"DRIVER=SQLite3;Database=/nonexistent/hunter2/letmein.db;PWD=hunter2", u"u", u"letmein"));
-    ASSERT_EQ(LoggedMessagesOf(), std::vector<int32_t>{204}) << Messages();
+    ASSERT_EQ(LoggedMessagesOf(), std::vector<int32_t>{kOdbcMsgConnectionFailed}) << Messages();
     EXPECT_FALSE(LoggedText("hunter2")) << Messages();
     EXPECT_FALSE(LoggedText("letmein")) << Messages();
 }
@@ -559,13 +560,13 @@ TEST_F(OdbcOpenTest, TheCurrentDescriptorNamesTheDataSource) {
     holder.tried = true;
     holder.dd = nullptr;
     EXPECT_FALSE(OpenCurrentOdbc(u"", u"", log_));
-    EXPECT_EQ(LoggedMessagesOf(), std::vector<int32_t>{211});
+    EXPECT_EQ(LoggedMessagesOf(), std::vector<int32_t>{kDataSourceMsgNoDD});
 
     UseDD(kCatalogDD);
     holder.dd = dd_;
     LoggedEntries().clear();
     EXPECT_FALSE(OpenCurrentOdbc(u"", u"", log_));
-    EXPECT_EQ(LoggedMessagesOf(), std::vector<int32_t>{212});
+    EXPECT_EQ(LoggedMessagesOf(), std::vector<int32_t>{kDataSourceMsgNoDsn});
 
     UseDD(u"\tsku[* D\"$T\" &\"CatalogLite\"]\ttitle[D\"$T\"]");
     holder.dd = dd_;
@@ -616,7 +617,7 @@ TEST_F(OdbcTransactionTest, EveryAccessEndsItsTransaction) {
     EXPECT_EQ(States(), "idle");
     EXPECT_EQ(Get(u"A1", u"title"), u"Anchor");
     EXPECT_EQ(States(), "idle");
-    EXPECT_EQ(Get(u"Z9", u"title"), u"#6");
+    EXPECT_EQ(Get(u"Z9", u"title"), Failed(GFWK_KEYNOTFOUND));
     EXPECT_EQ(States(), "idle");
 
     // The read of a set keeps its transaction for the write.
@@ -676,8 +677,8 @@ TEST_F(OdbcTransactionTest, KeysOfAnIntegerColumn) {
     ASSERT_TRUE(Open(OdbcBackend::kPostgresUnicode)) << Messages();
     EXPECT_EQ(Get(u"7", u"title"), u"Seven");
     EXPECT_EQ(Get(u"007", u"title"), u"Seven");
-    EXPECT_EQ(Get(u"8", u"title"), u"#6");
-    EXPECT_EQ(Get(u"7a", u"title"), u"#11");
+    EXPECT_EQ(Get(u"8", u"title"), Failed(GFWK_KEYNOTFOUND));
+    EXPECT_EQ(Get(u"7a", u"title"), Failed(GFWK_ODBCQUERYERROR));
     EXPECT_NE(ErrorText().find("invalid input syntax for type integer"), std::string::npos) << ErrorText();
     EXPECT_EQ(Set(u"7", u"title", u"Sieben"), SFWK_OK) << ErrorText();
     EXPECT_EQ(Set(u"9", u"title", u"Nine", true), SFWK_OK) << ErrorText();

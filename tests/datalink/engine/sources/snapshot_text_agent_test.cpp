@@ -120,7 +120,7 @@ ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
     InitDelimitedOptions(&options);
     options.fieldDelimiter = '\t';
     options.quote = -1;
-    ZuDelimitedTextStream reader(options, new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream reader(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     ZuDelimitedRecord record;
     record.Read(reader);
     return record;
@@ -159,7 +159,7 @@ TEST(SnapshotRecordCacheTest, LeavesARecordOfAnotherShapeToBeReadAgain) {
     ZuDelimitedRecord failed;
     std::u16string nothing;
     ZuStringStreamAgent<std::u16string> agent(&nothing);
-    ZuDelimitedTextStream reader(ZuDelimitedOptions{}, new ZuTextStream(&agent, kZuFoldLineEnds));
+    ZuDelimitedTextStream reader(ZuDelimitedOptions{}, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
     failed.Read(reader);
     ASSERT_NE(failed.Status(), kZuRecordOK);
     EXPECT_FALSE(cache.Find(10, failed));

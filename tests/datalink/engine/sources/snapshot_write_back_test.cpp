@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "datalink/engine/sources/snapshot_records.h"
 #include "tests/datalink/engine/sources/snapshot_fixture.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(SnapshotWriteBackTest, EightBitTextKeepsItsEncodingAndRefusesWhatItCannot
     EXPECT_EQ(Get(u"C1", u"Name"), u"Caf\u00E9");
     const SetResult refused = SetWithText(u"C1", u"City", u"\u6771\u4EAC");
     EXPECT_EQ(refused.result, SFWK_DIFAILURE);
-    EXPECT_EQ(refused.status, 6);
+    EXPECT_EQ(refused.status, kSnapshotValueNotEncodable);
     EXPECT_EQ(Utf8(refused.errorText),
               " (the field \xE2\x80\x98" "City\xE2\x80\x99 would hold the character \xE2\x80\x98\xE6\x9D\xB1\xE2\x80\x99 "
               "(U+6771), which the snapshot\xE2\x80\x99s encoding can\xE2\x80\x99t hold; nothing of the update was "
@@ -162,7 +163,7 @@ TEST_F(SnapshotWriteBackTest, RecordTooLargeForAnUpdateStaysInTheText) {
     EXPECT_EQ(Set(u"a", u"Name", u"Aye"), SFWK_OK);
     const SetResult refused = SetWithText(u"big", u"Note", u"changed");
     EXPECT_EQ(refused.result, SFWK_DIFAILURE);
-    EXPECT_EQ(refused.status, 7);
+    EXPECT_EQ(refused.status, kSnapshotRecordTooLarge);
     EXPECT_EQ(Utf8(refused.errorText),
               " (the record takes 1200042 bytes in the data/index file, which stores records of up to 1048576 bytes "
               "for an update; the record can only be read)");

@@ -62,7 +62,7 @@ inline const DataSourceOps kTableOps = {
         TableRows& t = *RowsOf(source);
         t.Note(r);
         if (t.readResult) {
-            status = -36;
+            status = kMacIOError;
             CopyErrorText(errorText, u"scripted read");
             return *t.readResult;
         }
@@ -77,7 +77,7 @@ inline const DataSourceOps kTableOps = {
         t.Note(r);
         ++t.writes;
         if (t.writeResult) {
-            status = -34;
+            status = kMacDiskFull;
             CopyErrorText(errorText, u"disk full");
             return *t.writeResult;
         }

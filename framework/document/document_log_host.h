@@ -1,0 +1,19 @@
+// ZuDocumentLogHost: the session log's host over the host's documents: the front document's
+// name, the page names of items and the host clock's date and time.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/log/log_host.h"
+
+class ZuDocumentLogHost final : public IZuLogHost {
+public:
+    // False without a front document.
+    bool GetFrontDocumentName(ustring& name) override;
+    // The label of the page under the item (a document page's name, a master page's master
+    // spread name). The text index is not asked yet: the page of the frame that shows a text
+    // index comes with text frames.
+    bool GetPageName(const K2ZuPageItemRef& item, int32_t textIndex, ustring& name) override;
+    // "YYYY-MM-DD hh:mm:ss" of the host clock (UTC).
+    void GetDateTimeText(ustring& text) override;
+};

@@ -1,0 +1,151 @@
+// Page-item references: K2ZuPageItemRef (a document wrapper and an item's UID), ZuPageItem
+// (adds the identity of a table cell), ZuImageItem (the picture inside a graphic frame) and
+// ZuInlineItem (an anchored item), with the queries the framework asks about an item: what it
+// holds, where it sits in the host's hierarchy, which page, spread and layer it is on, its
+// labels and its lock.
+//
+// References are values: they are copied freely, each copy holding one reference to its
+// document wrapper, and never own the host item. The null item has no document, UID 0 and
+// no cell; operations that find nothing return it. No operation reports errors: a missing
+// host interface gives the null item, UID 0, -1 for indexes, kZuNoContent, false or an empty
+// text, as each says.
+//
+// The queries of inline items, table cells, text and threads come with stories and tables.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "framework/base/zu_object.h"
+#include "framework/document/zu_document.h"
+#include "framework/text/ustring.h"
+#include "host/core/ids.h"
+#include "host/core/uid.h"
+
+class IHierarchy;
+class ITextColumns;
+class K2ChildItemIterator;
+
+class K2ZuPageItemRef : public ZuObject {
+public:
+    K2ZuPageItemRef() = default;
+    // Adds a reference to the wrapper when it is set.
+    K2ZuPageItemRef(ZuDocument* document, UID uid);
+    K2ZuPageItemRef(const K2ZuPageItemRef& other);
+    K2ZuPageItemRef& operator=(const K2ZuPageItemRef& other);
+    ~K2ZuPageItemRef() override;
+
+    // Takes the other's document (adding a reference) and UID, then drops the former
+    // document's reference, so assigning a reference to itself is harmless.
+    void Assign(const K2ZuPageItemRef& other);
+
+    ZuDocument* GetDocument() const { return document_; }
+    UID GetUID() const { return uid_; }
+    IDataBase* GetDataBase() const { return document_ != nullptr ? document_->GetDataBase() : nullptr; }
+    UIDRef GetUIDRef() const { return UIDRef(GetDataBase(), uid_); }
+    // Iterators walk by rewriting the UID of the one item they hand out.
+    void SetUID(UID uid) { uid_ = uid; }
+
+private:
+    ZuDocument* document_ = nullptr;  // one reference held
+    UID uid_;
+};
+
+class ZuPageItem : public K2ZuPageItemRef {
+public:
+    ZuPageItem() = default;
+    explicit ZuPageItem(ZuDocument* document, UID uid = kInvalidUID, GridID gridID = kInvalidGridID);
+    // Copies carry the cell too (Assign alone does not).
+    ZuPageItem(const ZuPageItem& other) = default;
+    ZuPageItem& operator=(const ZuPageItem& other);
+    ~ZuPageItem() override = default;
+
+    GridID GetGridID() const { return gridID_; }
+    void SetGridID(GridID gridID) { gridID_ = gridID; }
+    // A document, a UID and a cell.
+    bool IsTableCell() const { return GetDocument() != nullptr && GetUID() != kInvalidUID && gridID_ != kInvalidGridID; }
+
+    // ---- Host objects, each with one reference for the caller ----
+    // The item's hierarchy; null for no document, UID 0, or a table cell (no host tables yet).
+    IHierarchy* QueryHierarchy() const;
+    // The columns of a text frame's column item; null for other frames.
+    ITextColumns* QueryTextFrame() const;
+    // The picture of a graphic frame that holds one (its first child); the null UIDRef for
+    // empty, text and other frames.
+    UIDRef GetContentRef() const;
+
+    // ---- Relations in the hierarchy ----
+    int32_t GetChildCount() const;
+    // The null item for an index out of range or an item without hierarchy.
+    ZuPageItem GetChild(int32_t index) const;
+    // Null when the item has no hierarchy.
+    std::unique_ptr<K2ChildItemIterator> CreateChildIterator() const;
+    // The nearest ancestor (not the item) that classifies as a group; an item with the
+    // document and UID 0 when the top is reached; the null item when an object on the way has
+    // no hierarchy.
+    ZuPageItem GetEnclosingGroup() const;
+    // The nearest proper ancestor that carries the interface; kInvalidUID when none.
+    UID GetAncestorWithInterface(PMIID iid) const;
+    // The frame whose column item holds the item; the null item when there is none. (Inline
+    // items, whose container is the frame of their anchor, come with stories: for them the
+    // answer is the null item until then.)
+    ZuPageItem GetContainerFrame() const;
+    // The item this one refers to; an item with the document and UID 0 when it names none.
+    ZuPageItem GetReferencedItem() const;
+    // True for a table cell, else the host's answer for the item.
+    bool IsInline() const;
+
+    // ---- Pages, spreads and layers ----
+    // The page index of the page under the item; -1 on the pasteboard or without hierarchy.
+    int32_t GetPageIndex() const;
+    int32_t GetSpreadIndex() const;
+    // On no page: the spread index, side -1, index in spread 0, page index -1, ordinal 0.
+    void GetPageLocation(ZuPageLocation& location) const;
+    // The document layer of the item's spread layer; kInvalidUID when none.
+    UID GetDocumentLayer() const;
+    bool IsOnHiddenLayer() const;
+    bool IsOnLockedLayer() const;
+
+    // ---- Other facts ----
+    ZuContentKind GetContentKind() const;
+    // 0 until hyperlinks exist.
+    UID GetHyperlinkUID() const { return kInvalidUID; }
+    // The label, and the keyed labels in order, of the object whose labels show for the item
+    // (a text frame's column item shows its frame's); empty without labels.
+    ustring GetLabel() const;
+    std::vector<std::pair<ustring, ustring>> GetKeyedLabels() const;
+    bool IsLocked() const;
+    // Locks or unlocks the item through the host's lock command (not undoable); true when
+    // the command succeeded (a failed one leaves the host's error code set).
+    [[nodiscard]] bool SetLocked(bool locked) const;
+    // The host's answer whether the item's first path is closed; false without a path.
+    bool GetPathFlag() const;
+    // The picture's file format (the host's code + 1) and colour kind (4, 3, 2, 0 for the
+    // host's codes 3, 4, 5, 6; 1 for any other); false without a picture. Either output may
+    // be null.
+    [[nodiscard]] bool GetContentImageInfo(int32_t* format, int32_t* colorKind) const;
+
+private:
+    GridID gridID_ = kInvalidGridID;
+};
+
+// Starting at the UID itself, the first object that carries the interface, going up through
+// the parents; kInvalidUID for UID 0, an object without hierarchy, or past the top.
+UID FindAncestorWithInterface(IDataBase* db, UID uid, PMIID iid);
+
+// The picture of a graphic frame: the frame's first child when the frame is a graphic frame
+// that holds something and no text; UID 0 otherwise.
+class ZuImageItem : public K2ZuPageItemRef {
+public:
+    ZuImageItem() = default;
+    explicit ZuImageItem(const K2ZuPageItemRef& frame);
+};
+
+// An anchored item of a story (its operations come with stories).
+class ZuInlineItem : public K2ZuPageItemRef {
+public:
+    ZuInlineItem() = default;
+    ZuInlineItem(ZuDocument* document, UID uid) : K2ZuPageItemRef(document, uid) {}
+};

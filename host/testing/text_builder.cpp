@@ -1,0 +1,153 @@
+// The builder of test styles and stories, attribute objects with values, and the
+// styled-stories document.
+#include "host/testing/text_builder.h"
+
+#include "host/core/database.h"
+#include "host/core/object_model.h"
+
+namespace {
+
+template <class T, class V>
+InterfacePtr<IPMUnknown> Made(ClassID cls, const V& value) {
+    InterfacePtr<T> attr(static_cast<T*>(CreateObject(cls, T::kIID)));
+    if (!attr) return InterfacePtr<IPMUnknown>();
+    attr->Set(value);
+    return InterfacePtr<IPMUnknown>(attr, kIID_IUNKNOWN);
+}
+
+}  // namespace
+
+InterfacePtr<IPMUnknown> RealAttr(ClassID cls, double value) { return Made<ITextAttrRealNumber>(cls, value); }
+InterfacePtr<IPMUnknown> UIDAttr(ClassID cls, UID value) { return Made<ITextAttrUID>(cls, value); }
+InterfacePtr<IPMUnknown> StringAttr(ClassID cls, const char* value) {
+    return Made<ITextAttrString>(cls, PMString(value));
+}
+InterfacePtr<IPMUnknown> BoolAttr(ClassID cls, bool value) { return Made<ITextAttrBoolean>(cls, value); }
+InterfacePtr<IPMUnknown> ToggleAttr(ClassID cls, bool value) { return Made<ITextAttrToggle>(cls, value); }
+InterfacePtr<IPMUnknown> EnumAttr(ClassID cls, int32_t value) { return Made<ITextAttrEnum>(cls, value); }
+InterfacePtr<IPMUnknown> Int32Attr(ClassID cls, int32_t value) { return Made<ITextAttrInt32>(cls, value); }
+InterfacePtr<IPMUnknown> TabStopsAttr(const TabStopTable& table) {
+    return Made<ITextAttrTabStops>(kTextAttrTabStopsBoss, table);
+}
+
+AttributeBossList Attrs(std::initializer_list<InterfacePtr<IPMUnknown>> attributes) {
+    AttributeBossList list;
+    for (const InterfacePtr<IPMUnknown>& attr : attributes) list.ApplyAttribute(attr);
+    return list;
+}
+
+UID TextBuilder::RootGroup(TextStyleKind kind) const {
+    InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(db_, kind));
+    return tree ? tree->GetRootGroupUID() : kInvalidUID;
+}
+
+UID TextBuilder::RootParagraphStyle() const {
+    InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(db_, kParagraphStyleKind));
+    return tree ? tree->FindByFullPath(PMString("[Root Paragraph Style]")) : kInvalidUID;
+}
+
+UID TextBuilder::DefaultParagraphStyle() const {
+    InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(db_, kParagraphStyleKind));
+    return tree ? tree->GetDefaultStyleUID() : kInvalidUID;
+}
+
+UID TextBuilder::RootCharacterStyle() const {
+    InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(db_, kCharacterStyleKind));
+    return tree ? tree->GetDefaultStyleUID() : kInvalidUID;
+}
+
+UID TextBuilder::StyleGroup(TextStyleKind kind, const char* name, UID parent) {
+    return TextStyles::NewGroup(db_, parent != kInvalidUID ? parent : RootGroup(kind), PMString(name));
+}
+
+UID TextBuilder::Style(TextStyleKind kind, const char* name, UID basedOn, const AttributeBossList& attributes, UID group) {
+    if (group != kInvalidUID) {
+        InterfacePtr<IStyleInfo> info(db_, group);
+        if (!info || info->GetStyleKind() != kind) return kInvalidUID;
+    }
+    return TextStyles::NewStyle(db_, group != kInvalidUID ? group : RootGroup(kind), PMString(name), basedOn, attributes);
+}
+
+UID TextBuilder::ParagraphStyle(const char* name, UID basedOn, const AttributeBossList& attributes, UID group) {
+    return Style(kParagraphStyleKind, name, basedOn, attributes, group);
+}
+
+UID TextBuilder::CharacterStyle(const char* name, UID basedOn, const AttributeBossList& attributes, UID group) {
+    return Style(kCharacterStyleKind, name, basedOn, attributes, group);
+}
+
+UID TextBuilder::Story(std::u16string_view text) {
+    const UID story = TextStories::NewStory(db_);
+    if (story == kInvalidUID) return kInvalidUID;
+    if (TextStories::Insert(db_, story, 0, text) != kSuccess) return kInvalidUID;
+    return story;
+}
+
+ErrorCode TextBuilder::AddThread(UID story, std::u16string_view text) {
+    return TextStories::AppendThread(db_, story, text);
+}
+
+ErrorCode TextBuilder::ParagraphRun(UID story, TextIndex at, int32_t length, UID style,
+                                    const AttributeBossList& overrides) {
+    return TextStories::SetRunAttributes(db_, story, at, length, kParaAttrStrandBoss, style, overrides);
+}
+
+ErrorCode TextBuilder::CharacterRun(UID story, TextIndex at, int32_t length, UID style,
+                                    const AttributeBossList& overrides) {
+    return TextStories::SetRunAttributes(db_, story, at, length, kCharAttrStrandBoss, style, overrides);
+}
+
+UID TextBuilder::Own(UID story, TextIndex at, ClassID cls) {
+    const UID item = db_->NewUID(cls);
+    if (item == kInvalidUID) return kInvalidUID;
+    if (TextStories::PlaceOwnedItem(db_, story, at, item) != kSuccess) {
+        (void)db_->DeleteUID(item);
+        return kInvalidUID;
+    }
+    return item;
+}
+
+ErrorCode TextBuilder::Span(UID story, TextIndex at, int32_t length, bool flag, UID owner) {
+    return TextStories::AddOwnedSpan(db_, story, OwnedTextSpanData{at, length, flag, owner});
+}
+
+StyledStories BuildStyledStories(IDataBase* db) {
+    TextBuilder b(db);
+    StyledStories s;
+    TabStopTable tabs;
+    for (double position : {36.0, 72.0}) {
+        TabStop stop;
+        stop.SetPosition(position);
+        tabs.Insert(stop);
+    }
+    s.body = b.StyleGroup(kParagraphStyleKind, "Body");
+    s.text = b.ParagraphStyle("Text", b.DefaultParagraphStyle(),
+                              Attrs({RealAttr(kTextAttrPointSizeBoss, 10), TabStopsAttr(tabs)}), s.body);
+    s.quote = b.ParagraphStyle("Quote", s.text, Attrs({StringAttr(kTextAttrFontStyleBoss, "Italic")}), s.body);
+    if (InterfacePtr<ITextStyle> quote(db, s.quote); quote) (void)quote->SetNextStyle(s.text);
+    s.emphasis = b.StyleGroup(kCharacterStyleKind, "Emphasis");
+    s.strong = b.CharacterStyle("Strong", kInvalidUID, Attrs({StringAttr(kTextAttrFontStyleBoss, "Bold")}), s.emphasis);
+    s.stronger = b.CharacterStyle("Stronger", s.strong, Attrs({RealAttr(kTextAttrPointSizeBoss, 14)}), s.emphasis);
+
+    s.story = b.Story(u"Alpha\rBeta with \uFFFC inline\rGamma");
+    (void)b.ParagraphRun(s.story, 0, 6, s.text);
+    (void)b.ParagraphRun(s.story, 6, 19, s.quote, Attrs({EnumAttr(kTextAttrAlignmentBoss, 1)}));
+    TabStopTable own;
+    TabStop stop;
+    stop.SetPosition(100);
+    stop.SetAlignment(TabStop::kTabAlignRight);
+    own.Insert(stop);
+    (void)b.ParagraphRun(s.story, 25, 6, s.text, Attrs({TabStopsAttr(own)}));
+    (void)b.CharacterRun(s.story, 6, 4, s.strong, Attrs({RealAttr(kTextAttrTrackingBoss, 0.1)}));
+    (void)b.CharacterRun(s.story, 11, 4, s.stronger);
+    (void)b.CharacterRun(s.story, 25, 5, b.RootCharacterStyle(), Attrs({ToggleAttr(kTextAttrUnderlineBoss, true)}));
+    s.inlineItem = b.Own(s.story, 16, kInlineBoss);
+    s.spanOwner = db->NewUID(kHyperlinkTextMarkerBoss);
+    (void)b.Span(s.story, 11, 4, true, s.spanOwner);
+    (void)b.AddThread(s.story, u"Cell \u0016");
+    s.table = b.Own(s.story, 36, kTableFrameBoss);
+
+    s.second = b.Story(u"Plain\uFEFF");
+    s.marker = b.Own(s.second, 5, kHyperlinkTextMarkerBoss);
+    return s;
+}

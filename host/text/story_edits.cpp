@@ -1,0 +1,306 @@
+// Making and editing stories: the rules of text_model.h over the strands of story_parts.h.
+#include <algorithm>
+#include <limits>
+
+#include "host/core/database.h"
+#include "host/text/story_parts.h"
+#include "host/text/text_model.h"
+#include "host/text/text_styles.h"
+
+using namespace story_parts;
+using text_records::Run;
+
+namespace {
+
+// The thread an edit of [at, at + length) lies in.
+struct Place {
+    StoryParts parts;
+    TextIndex threadStart = 0;
+    TextIndex threadEnd = 0;  // after its final return
+};
+
+// The story's parts and the thread of at, when [at, at + length) lies in it and, for text
+// edits, leaves its final return.
+bool Find(IDataBase* db, UID story, TextIndex at, int32_t length, bool textEdit, Place* place) {
+    place->parts = PartsOf(db, story);
+    int32_t threadLength = 0;
+    if (!place->parts || length < 0 ||
+        !place->parts.model->FindThread(at, nullptr, &place->threadStart, &threadLength))
+        return false;
+    place->threadEnd = place->threadStart + threadLength;
+    const int64_t end = static_cast<int64_t>(at) + length;
+    return textEdit ? end <= place->threadEnd - 1 : end <= place->threadEnd;
+}
+
+bool FitsLength(const StoryParts& parts, std::size_t added) {
+    return added <= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - parts.model->TotalLength());
+}
+
+// The run holding an index grows by n units.
+void GrowRun(PersistAttributeStrand* strand, TextIndex at, int32_t n) {
+    RunPos pos;
+    if (!strand->Locate(at, &pos)) return;
+    Run run = strand->RunAt(pos);
+    const TextIndex end = pos.start + run.length;
+    run.length += n;
+    strand->ReplaceRuns(pos.start, end, {run});
+}
+
+// Spans move with an edit: the units of [at, at + removed) go, then inserted units come at at.
+// A span keeps the units it still holds; units inserted inside it join it, at its start they
+// come before it.
+void MoveSpans(text_records::StoryRecord& r, TextIndex at, int32_t removed, int32_t inserted) {
+    for (OwnedTextSpanData& span : r.spans) {
+        TextIndex a = span.start, b = span.start + span.length;
+        const auto cut = [&](TextIndex x) { return x <= at ? x : x >= at + removed ? x - removed : at; };
+        a = cut(a);
+        b = cut(b);
+        if (at <= a) {
+            a += inserted;
+            b += inserted;
+        } else if (at < b) {
+            b += inserted;
+        }
+        span.start = a;
+        span.length = b - a;
+    }
+}
+
+void AddToThread(text_records::StoryRecord& r, TextIndex at, int32_t delta) {
+    TextIndex from = 0;
+    for (int32_t& length : r.threads) {
+        if (at < from + length) {
+            length += delta;
+            return;
+        }
+        from += length;
+    }
+}
+
+// Owned objects at [at, at + removed) are deleted, later ones move by the change of length.
+void MoveOwned(const StoryParts& parts, TextIndex at, int32_t removed, int32_t inserted) {
+    for (UID gone : parts.owned->Replace(at, removed, inserted - removed)) (void)parts.db->DeleteUID(gone);
+}
+
+// Removes [from, to) from every strand: a removed return joins its paragraph with the next,
+// and the joined paragraph takes the first one's attributes.
+void RemoveUnits(const StoryParts& parts, TextIndex from, TextIndex to) {
+    const int32_t n = to - from;
+    RunPos pos;
+    if (parts.text->HasReturn(from, n) && parts.para->Locate(from, &pos)) {
+        Run first = parts.para->RunAt(pos);
+        const TextIndex paragraphEnd = parts.text->ParagraphEnd(to);
+        first.length = paragraphEnd - to;
+        parts.para->SplitAt(from);
+        parts.para->SplitAt(paragraphEnd);
+        parts.para->ReplaceRuns(from, paragraphEnd, {first});
+    } else {
+        parts.para->SplitAt(from);
+        parts.para->SplitAt(to);
+        parts.para->ReplaceRuns(from, to, {});
+    }
+    parts.chars->SplitAt(from);
+    parts.chars->SplitAt(to);
+    parts.chars->ReplaceRuns(from, to, {});
+    parts.text->Replace(from, n, u"");
+    MoveOwned(parts, from, n, 0);
+    text_records::StoryRecord& r = parts.model->Change();
+    MoveSpans(r, from, n, 0);
+    AddToThread(r, from, -n);
+}
+
+// Puts text at an index of the text strand, moving owned objects, spans and the thread; the
+// attribute strands have grown by its length already.
+void AddUnits(const StoryParts& parts, TextIndex at, std::u16string_view text) {
+    const auto n = static_cast<int32_t>(text.size());
+    parts.text->Replace(at, 0, text);
+    MoveOwned(parts, at, 0, n);
+    text_records::StoryRecord& r = parts.model->Change();
+    MoveSpans(r, at, 0, n);
+    AddToThread(r, at, n);
+}
+
+// The runs of a range changed one by one; paragraph strands widen it to whole paragraphs.
+template <class Change>
+ErrorCode EditRuns(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strandClass, Change change) {
+    Place place;
+    if (!Find(db, story, at, length, false, &place)) return kFailure;
+    const StoryParts& parts = place.parts;
+    PersistAttributeStrand* strand = parts.Strand(strandClass);
+    if (strand == nullptr) return kFailure;
+    TextIndex from = at, to = at + length;
+    if (strandClass == kParaAttrStrandBoss) {
+        from = parts.text->ParagraphStart(at);
+        to = parts.text->ParagraphEnd(length > 0 ? to - 1 : at);
+    }
+    if (from >= to) return kSuccess;
+    std::vector<Run> runs;
+    for (const TextRunData& r : strand->RunsIn(from, to)) runs.push_back(change(Run{r.length, r.style, r.overrides}));
+    strand->ReplaceRuns(from, to, std::move(runs));
+    parts.model->Change();
+    return kSuccess;
+}
+
+TextStyleKind KindOfStrand(ClassID strand) {
+    return strand == kCharAttrStrandBoss ? kCharacterStyleKind : kParagraphStyleKind;
+}
+
+}  // namespace
+
+namespace TextStories {
+
+UID NewStory(IDataBase* db) {
+    const UID para = DefaultStyleOf(db, kParagraphStyleKind);
+    const UID chars = DefaultStyleOf(db, kCharacterStyleKind);
+    if (para == kInvalidUID || chars == kInvalidUID) return kInvalidUID;
+    InterfacePtr<ITextModel> model(static_cast<ITextModel*>(CreateObject(db, kTextStoryBoss, ITextModel::kIID)));
+    InterfacePtr<ITextStrand> text(static_cast<ITextStrand*>(CreateObject(db, kTextStrandBoss, ITextStrand::kIID)));
+    InterfacePtr<IAttributeStrand> paraStrand(
+        static_cast<IAttributeStrand*>(CreateObject(db, kParaAttrStrandBoss, IAttributeStrand::kIID)));
+    InterfacePtr<IAttributeStrand> charStrand(
+        static_cast<IAttributeStrand*>(CreateObject(db, kCharAttrStrandBoss, IAttributeStrand::kIID)));
+    InterfacePtr<IOwnedItemStrand> owned(
+        static_cast<IOwnedItemStrand*>(CreateObject(db, kOwnedItemStrandBoss, IOwnedItemStrand::kIID)));
+    auto* modelImpl = dynamic_cast<PersistTextModel*>(model.get());
+    auto* textImpl = dynamic_cast<PersistTextStrand*>(text.get());
+    auto* paraImpl = dynamic_cast<PersistAttributeStrand*>(paraStrand.get());
+    auto* charImpl = dynamic_cast<PersistAttributeStrand*>(charStrand.get());
+    if (modelImpl == nullptr || textImpl == nullptr || paraImpl == nullptr || charImpl == nullptr || !owned)
+        return kInvalidUID;
+    textImpl->Init(std::u16string(1, kTextChar_CR));
+    const auto empty = std::make_shared<const AttributeBossList>();
+    paraImpl->Init(kParaAttrStrandBoss, {Run{1, para, empty}});
+    charImpl->Init(kCharAttrStrandBoss, {Run{1, chars, empty}});
+    text_records::StoryRecord& r = modelImpl->Change();
+    r.threads = {1};
+    r.textStrand = ::GetUID(text);
+    r.paraStrand = ::GetUID(paraStrand);
+    r.charStrand = ::GetUID(charStrand);
+    r.ownedStrand = ::GetUID(owned);
+    const UID story = ::GetUID(model);
+    AddToStoryList(db, story);
+    return story;
+}
+
+ErrorCode Insert(IDataBase* db, UID story, TextIndex at, std::u16string_view text) {
+    Place place;
+    if (!Find(db, story, at, 0, true, &place) || !FitsLength(place.parts, text.size())) return kFailure;
+    if (text.empty()) return kSuccess;
+    const StoryParts& parts = place.parts;
+    const auto n = static_cast<int32_t>(text.size());
+    GrowRun(parts.chars, at > place.threadStart ? at - 1 : at, n);
+    GrowRun(parts.para, at, n);
+    AddUnits(parts, at, text);
+    return kSuccess;
+}
+
+ErrorCode Delete(IDataBase* db, UID story, TextIndex at, int32_t length) {
+    Place place;
+    if (!Find(db, story, at, length, true, &place)) return kFailure;
+    if (length > 0) RemoveUnits(place.parts, at, at + length);
+    return kSuccess;
+}
+
+ErrorCode Replace(IDataBase* db, UID story, TextIndex at, int32_t length, std::u16string_view text) {
+    Place place;
+    if (!Find(db, story, at, length, true, &place) || !FitsLength(place.parts, text.size())) return kFailure;
+    if (length == 0) return Insert(db, story, at, text);
+    if (text.empty()) return Delete(db, story, at, length);
+    const StoryParts& parts = place.parts;
+    RunPos pos;
+    if (!parts.chars->Locate(at, &pos)) return kFailure;
+    Run first = parts.chars->RunAt(pos);
+    RemoveUnits(parts, at, at + length);
+    const auto n = static_cast<int32_t>(text.size());
+    first.length = n;
+    parts.chars->SplitAt(at);
+    parts.chars->ReplaceRuns(at, at, {first});
+    GrowRun(parts.para, at, n);
+    AddUnits(parts, at, text);
+    return kSuccess;
+}
+
+ErrorCode ApplyOverrides(IDataBase* db, UID story, TextIndex at, int32_t length, const AttributeBossList& list,
+                         ClassID strand) {
+    const auto shared = std::make_shared<const AttributeBossList>(list);
+    return EditRuns(db, story, at, length, strand, [&shared](Run run) {
+        if (!shared->IsEmpty()) {
+            auto merged = std::make_shared<AttributeBossList>(*run.overrides);
+            merged->ApplyAttributes(shared.get());
+            run.overrides = std::move(merged);
+        }
+        return run;
+    });
+}
+
+ErrorCode ClearOverrides(IDataBase* db, UID story, TextIndex at, int32_t length, const AttributeBossList* list,
+                         ClassID strand) {
+    const auto empty = std::make_shared<const AttributeBossList>();
+    return EditRuns(db, story, at, length, strand, [list, &empty](Run run) {
+        if (list == nullptr) {
+            run.overrides = empty;
+        } else if (!list->IsEmpty()) {
+            auto cleared = std::make_shared<AttributeBossList>(*run.overrides);
+            cleared->ClearOverrides(list);
+            run.overrides = std::move(cleared);
+        }
+        return run;
+    });
+}
+
+ErrorCode ApplyStyle(IDataBase* db, UID story, TextIndex at, int32_t length, UID style, ClassID strand) {
+    if (!TextStyles::IsStyle(db, style, KindOfStrand(strand))) return kFailure;
+    return EditRuns(db, story, at, length, strand, [style](Run run) {
+        run.style = style;
+        return run;
+    });
+}
+
+ErrorCode SetRunAttributes(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strand, UID style,
+                           const AttributeBossList& list) {
+    if (!TextStyles::IsStyle(db, style, KindOfStrand(strand))) return kFailure;
+    const auto shared = std::make_shared<const AttributeBossList>(list);
+    return EditRuns(db, story, at, length, strand, [style, &shared](Run run) {
+        run.style = style;
+        run.overrides = shared;
+        return run;
+    });
+}
+
+ErrorCode AppendThread(IDataBase* db, UID story, std::u16string_view text) {
+    const StoryParts parts = PartsOf(db, story);
+    const UID para = DefaultStyleOf(db, kParagraphStyleKind);
+    const UID chars = DefaultStyleOf(db, kCharacterStyleKind);
+    if (!parts || para == kInvalidUID || chars == kInvalidUID || !FitsLength(parts, text.size() + 1)) return kFailure;
+    std::u16string units(text);
+    units += kTextChar_CR;
+    const TextIndex at = parts.model->TotalLength();
+    const auto n = static_cast<int32_t>(units.size());
+    const auto empty = std::make_shared<const AttributeBossList>();
+    parts.text->Replace(at, 0, units);
+    parts.para->ReplaceRuns(at, at, {Run{n, para, empty}});
+    parts.chars->ReplaceRuns(at, at, {Run{n, chars, empty}});
+    parts.model->Change().threads.push_back(n);
+    return kSuccess;
+}
+
+ErrorCode PlaceOwnedItem(IDataBase* db, UID story, TextIndex at, UID item) {
+    Place place;
+    if (!Find(db, story, at, 0, false, &place) || item == kInvalidUID || item == story || !db->IsValidUID(item))
+        return kFailure;
+    if (!place.parts.owned->Place(at, item)) return kFailure;
+    place.parts.model->Change();
+    return kSuccess;
+}
+
+ErrorCode AddOwnedSpan(IDataBase* db, UID story, const OwnedTextSpanData& span) {
+    Place place;
+    if (!Find(db, story, span.start, span.length, true, &place) || !db->IsValidUID(span.owner)) return kFailure;
+    std::vector<OwnedTextSpanData>& spans = place.parts.model->Change().spans;
+    auto it = std::upper_bound(spans.begin(), spans.end(), span.start,
+                               [](TextIndex start, const OwnedTextSpanData& s) { return start < s.start; });
+    spans.insert(it, span);
+    return kSuccess;
+}
+
+}  // namespace TextStories

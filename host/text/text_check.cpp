@@ -1,0 +1,344 @@
+// The check of a document's stories and styles: on open, over the stored records before
+// anything is made of them (a failure refuses the file with kDamagedFileError, so nothing is
+// half loaded), and on request over a live story (TextStories::CheckStory, for tests).
+//
+// Every record must read whole. Across records:
+// - the story list names stories, each once, and every story is in it;
+// - a story's strands exist, are of their classes and belong to it alone; its threads are
+//   not empty and each ends in a return; the text strand's blocks hold what the strand says
+//   (units and returns) and every unit is in one block;
+// - each attribute strand is of its class, its blocks hold the runs and units it says, runs
+//   are not empty and sum to the text's length; a paragraph run ends right after a return; a
+//   run's style is a style of the strand's kind;
+// - owned objects sit at increasing indexes inside the text and exist; spans lie inside one
+//   thread before its final return and their owners exist;
+// - styles and groups have valid names, unique (without regard to case) in their group; a
+//   node's group exists, is of its kind and lists it; based-on and next styles are of the
+//   style's kind and based-on chains end; a tree's root group and default style are of its
+//   kind.
+// A live check also wants neighbouring runs to differ (the edits join equal ones).
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/core/database.h"
+#include "host/core/host_ids.h"
+#include "host/text/story_parts.h"
+#include "host/text/text_records.h"
+
+using namespace text_records;
+
+namespace {
+
+bool IsTextClass(ClassID cls) {
+    return cls == kTextStoryBoss || cls == kTextStrandBoss || cls == kParaAttrStrandBoss || cls == kCharAttrStrandBoss ||
+           cls == kOwnedItemStrandBoss || cls == kTextBlockBoss || cls == kRunBlockBoss || cls == kStyleBoss ||
+           cls == kStyleGroupBoss || cls == kDocWorkspaceBoss || cls == kDocBoss;
+}
+
+class TextCheck {
+public:
+    // Every object, in UID order; the images of the text's classes.
+    void Add(UID uid, ClassID cls, const ImageMap* images) {
+        all_.emplace_back(uid, cls);
+        if (IsTextClass(cls)) text_.emplace(uid, images);
+    }
+
+    // What is wrong, or empty; only one story is looked at when one is given.
+    std::string Run(UID root, UID onlyStory, bool strict) {
+        strict_ = strict;
+        if (!CheckStyles()) return problem_;
+        if (!CheckStoryList(root, onlyStory)) return problem_;
+        for (const auto& [uid, cls] : all_) {
+            if (cls != kTextStoryBoss || (onlyStory && uid != onlyStory)) continue;
+            if (!CheckStory(uid)) return problem_;
+        }
+        return std::string();
+    }
+
+private:
+    bool Fail(const std::string& what, UID uid) {
+        problem_ = what + " (object " + std::to_string(uid.Get()) + ")";
+        return false;
+    }
+
+    ClassID ClassOf(UID uid) const {
+        auto it = std::lower_bound(all_.begin(), all_.end(), uid,
+                                   [](const std::pair<UID, ClassID>& e, UID u) { return e.first < u; });
+        return it != all_.end() && it->first == uid ? it->second : kInvalidClass;
+    }
+    const std::string* Image(UID uid, ImplementationID impl) const {
+        auto it = text_.find(uid);
+        if (it == text_.end() || it->second == nullptr) return nullptr;
+        auto image = it->second->find(impl);
+        return image != it->second->end() ? &image->second : nullptr;
+    }
+    template <class Record>
+    bool Read(UID uid, ClassID cls, ImplementationID impl, Record* record, const char* what) {
+        if (ClassOf(uid) != cls) return Fail(std::string(what) + " is missing or of another class", uid);
+        const std::string* image = Image(uid, impl);
+        if (image == nullptr) return Fail(std::string(what) + " has no record", uid);
+        if (!Decode(*image, record)) return Fail(std::string(what) + " does not read whole", uid);
+        return true;
+    }
+    // Each block and strand belongs to one owner.
+    bool Claim(UID uid, const char* what) {
+        if (!claimed_.insert(uid).second) return Fail(std::string(what) + " is used twice", uid);
+        return true;
+    }
+
+    bool CheckStyles();
+    bool CheckStoryList(UID root, UID onlyStory);
+    bool CheckStory(UID story);
+    bool CheckRuns(UID strand, ClassID cls, const std::u16string& text);
+
+    std::vector<std::pair<UID, ClassID>> all_;
+    std::unordered_map<UID, const ImageMap*> text_;
+    std::map<UID, StyleRecord> styles_;
+    std::map<UID, StyleGroupRecord> groups_;
+    std::set<UID> claimed_;
+    bool strict_ = false;
+    std::string problem_;
+};
+
+bool ValidName(const PMString& name) {
+    return !name.empty() && name.View().find(kStylePathSeparator) == std::u16string_view::npos;
+}
+
+bool TextCheck::CheckStyles() {
+    for (const auto& [uid, cls] : all_) {
+        if (cls == kStyleBoss) {
+            StyleRecord r;
+            if (!Read(uid, kStyleBoss, kPersistStyleImpl, &r, "a style")) return false;
+            styles_.emplace(uid, std::move(r));
+        } else if (cls == kStyleGroupBoss) {
+            StyleGroupRecord r;
+            if (!Read(uid, kStyleGroupBoss, kPersistStyleGroupImpl, &r, "a style group")) return false;
+            groups_.emplace(uid, std::move(r));
+        }
+    }
+    std::set<UID> listed;
+    for (const auto& [uid, g] : groups_) {
+        if ((g.nodeKind == kStyleRootGroupNode) != (g.parent == kInvalidUID)) return Fail("a root group has a parent, or a group none", uid);
+        if (g.nodeKind != kStyleRootGroupNode && !ValidName(g.name)) return Fail("a style group has a bad name", uid);
+        for (std::size_t i = 0; i < g.entries.size(); ++i) {
+            const UID e = g.entries[i];
+            if (!listed.insert(e).second) return Fail("a style node is listed twice", uid);
+            auto s = styles_.find(e);
+            auto sub = groups_.find(e);
+            PMString name;
+            if (s != styles_.end()) {
+                if (s->second.parent != uid || s->second.kind != g.styleKind) return Fail("a style's group does not match", e);
+                name = s->second.name;
+            } else if (sub != groups_.end()) {
+                if (sub->second.parent != uid || sub->second.styleKind != g.styleKind || sub->second.nodeKind != kStyleGroupNode)
+                    return Fail("a style group's group does not match", e);
+                name = sub->second.name;
+            } else {
+                return Fail("a style group lists something that is no style", uid);
+            }
+            for (std::size_t j = 0; j < i; ++j) {
+                auto other = styles_.find(g.entries[j]);
+                const PMString& otherName = other != styles_.end() ? other->second.name : groups_[g.entries[j]].name;
+                if (otherName.Compare(false, name) == 0) return Fail("two styles of a group have one name", uid);
+            }
+        }
+    }
+    for (const auto& [uid, g] : groups_)
+        if (g.nodeKind != kStyleRootGroupNode && listed.count(uid) == 0) return Fail("a style group is in no group", uid);
+    for (const auto& [uid, s] : styles_) {
+        if (!ValidName(s.name)) return Fail("a style has a bad name", uid);
+        if (listed.count(uid) == 0) return Fail("a style is in no group", uid);
+        const int32_t kind = s.kind;
+        const auto sameKind = [this, kind](UID other) {
+            auto it = styles_.find(other);
+            return it != styles_.end() && it->second.kind == kind;
+        };
+        if (s.next != kInvalidUID && !sameKind(s.next)) return Fail("a style's next style is no style of its kind", uid);
+        std::size_t steps = 0;
+        for (UID at = s.basedOn; at != kInvalidUID; at = styles_[at].basedOn) {
+            if (!sameKind(at)) return Fail("a style is based on no style of its kind", uid);
+            if (at == uid || ++steps > styles_.size()) return Fail("a style's based-on chain comes back", uid);
+        }
+    }
+    for (const auto& [uid, cls] : all_) {
+        if (cls != kDocWorkspaceBoss) continue;
+        for (const auto& [impl, kind] : {std::pair{kPersistParaStyleTreeImpl, kParagraphStyleKind},
+                                         std::pair{kPersistCharStyleTreeImpl, kCharacterStyleKind}}) {
+            const std::string* image = Image(uid, impl);
+            if (image == nullptr) continue;
+            StyleTreeRecord tree;
+            if (!Decode(*image, &tree)) return Fail("a style tree does not read whole", uid);
+            if (tree.rootGroup == kInvalidUID && tree.defaultStyle == kInvalidUID) continue;
+            auto root = groups_.find(tree.rootGroup);
+            if (root == groups_.end() || root->second.nodeKind != kStyleRootGroupNode || root->second.styleKind != kind)
+                return Fail("a style tree's root is no root group of its kind", uid);
+            auto def = styles_.find(tree.defaultStyle);
+            if (def == styles_.end() || def->second.kind != kind) return Fail("a style tree's default is no style of its kind", uid);
+        }
+    }
+    return true;
+}
+
+bool TextCheck::CheckStoryList(UID root, UID onlyStory) {
+    std::set<UID> stories;
+    if (const std::string* image = Image(root, kPersistStoryListImpl)) {
+        StoryListRecord list;
+        if (!Decode(*image, &list)) return Fail("the story list does not read whole", root);
+        for (UID s : list.stories) {
+            if (ClassOf(s) != kTextStoryBoss) return Fail("the story list names no story", s);
+            if (!stories.insert(s).second) return Fail("the story list names a story twice", s);
+        }
+    }
+    for (const auto& [uid, cls] : all_)
+        if (cls == kTextStoryBoss && stories.count(uid) == 0 && (!onlyStory || uid == onlyStory))
+            return Fail("a story is not in the story list", uid);
+    return true;
+}
+
+bool TextCheck::CheckStory(UID story) {
+    StoryRecord r;
+    if (!Read(story, kTextStoryBoss, kPersistTextModelImpl, &r, "a story")) return false;
+    if (r.threads.empty()) return Fail("a story has no thread", story);
+    int64_t total = 0;
+    for (int32_t length : r.threads) {
+        if (length < 1) return Fail("a thread is empty", story);
+        total += length;
+    }
+    if (total > std::numeric_limits<int32_t>::max()) return Fail("a story is too long", story);
+    for (UID strand : {r.textStrand, r.paraStrand, r.charStrand, r.ownedStrand})
+        if (!Claim(strand, "a strand")) return false;
+
+    TextStrandRecord textStrand;
+    if (!Read(r.textStrand, kTextStrandBoss, kPersistTextStrandImpl, &textStrand, "a text strand")) return false;
+    std::u16string text;
+    for (const TextBlockRef& ref : textStrand.blocks) {
+        TextBlockRecord block;
+        if (!Claim(ref.block, "a text block") || !Read(ref.block, kTextBlockBoss, kPersistTextBlockImpl, &block, "a text block"))
+            return false;
+        const auto returns = std::count(block.units.begin(), block.units.end(), kTextChar_CR);
+        if (block.units.empty() || static_cast<int64_t>(block.units.size()) != ref.units || returns != ref.returns)
+            return Fail("a text block does not hold what its strand says", ref.block);
+        if (static_cast<int64_t>(text.size()) + ref.units > total) return Fail("the text is longer than its threads", story);
+        text += block.units;
+    }
+    if (static_cast<int64_t>(text.size()) != total) return Fail("the text and its threads differ in length", story);
+    int64_t end = 0;
+    for (int32_t length : r.threads) {
+        end += length;
+        if (text[static_cast<std::size_t>(end - 1)] != kTextChar_CR) return Fail("a thread does not end in a return", story);
+    }
+    if (!CheckRuns(r.paraStrand, kParaAttrStrandBoss, text) || !CheckRuns(r.charStrand, kCharAttrStrandBoss, text))
+        return false;
+
+    OwnedItemsRecord owned;
+    if (!Read(r.ownedStrand, kOwnedItemStrandBoss, kPersistOwnedItemStrandImpl, &owned, "an owned-item strand")) return false;
+    int64_t previous = -1;
+    for (const auto& [at, uid] : owned.items) {
+        if (at <= previous || at >= total) return Fail("an owned object's index is out of order or past the end", r.ownedStrand);
+        if (!ClassOf(uid) || uid == story) return Fail("an owned object does not exist", r.ownedStrand);
+        previous = at;
+    }
+    for (const OwnedTextSpanData& span : r.spans) {
+        int64_t threadStart = 0, threadEnd = 0;
+        for (int32_t length : r.threads) {
+            threadEnd = threadStart + length;
+            if (span.start < threadEnd) break;
+            threadStart = threadEnd;
+        }
+        if (span.start < threadStart || span.length < 0 || int64_t{span.start} + span.length > threadEnd - 1)
+            return Fail("a span of owned text leaves its thread", story);
+        if (!ClassOf(span.owner)) return Fail("a span's owner does not exist", story);
+    }
+    return true;
+}
+
+bool TextCheck::CheckRuns(UID strand, ClassID cls, const std::u16string& text) {
+    AttributeStrandRecord record;
+    const char* what = cls == kParaAttrStrandBoss ? "a paragraph strand" : "a character strand";
+    if (!Read(strand, cls, kPersistAttributeStrandImpl, &record, what)) return false;
+    if (record.strandClass != cls) return Fail("an attribute strand is of another kind", strand);
+    const int32_t kind = cls == kParaAttrStrandBoss ? kParagraphStyleKind : kCharacterStyleKind;
+    int64_t at = 0;
+    const text_records::Run* last = nullptr;
+    std::vector<RunBlockRecord> blocks(record.blocks.size());
+    for (std::size_t b = 0; b < record.blocks.size(); ++b) {
+        const RunBlockRef& ref = record.blocks[b];
+        RunBlockRecord& block = blocks[b];
+        if (!Claim(ref.block, "a run block") || !Read(ref.block, kRunBlockBoss, kPersistRunBlockImpl, &block, "a run block"))
+            return false;
+        int64_t units = 0;
+        for (const text_records::Run& run : block.runs) {
+            if (run.length < 1) return Fail("a run is empty", ref.block);
+            units += run.length;
+            at += run.length;
+            if (at > static_cast<int64_t>(text.size())) return Fail("runs go past the text", strand);
+            auto style = styles_.find(run.style);
+            if (style == styles_.end() || style->second.kind != kind) return Fail("a run's style is no style of its kind", ref.block);
+            if (cls == kParaAttrStrandBoss && text[static_cast<std::size_t>(at - 1)] != kTextChar_CR)
+                return Fail("a paragraph run ends inside a paragraph", ref.block);
+            if (strict_ && last != nullptr && last->style == run.style && last->overrides->IsEqual(run.overrides.get(), nullptr))
+                return Fail("two neighbouring runs are equal", ref.block);
+            last = &run;
+        }
+        if (block.runs.empty() || units != ref.units || static_cast<int64_t>(block.runs.size()) != ref.runs)
+            return Fail("a run block does not hold what its strand says", ref.block);
+    }
+    if (at != static_cast<int64_t>(text.size())) return Fail("runs do not cover the text", strand);
+    return true;
+}
+
+ErrorCode CheckOpenedDocument(const ObjectModel&, DataBase& db) {
+    TextCheck check;
+    bool any = false;
+    // The check reads the images after the walk, so it keeps copies of those it reads (the text
+    // classes' only); the slices of the others are never copied.
+    std::vector<std::unique_ptr<ImageMap>> images;
+    db.VisitStoredImageSlices([&](UID uid, ClassID cls, std::span<const StoredImage> slices) {
+        const ImageMap* map = nullptr;
+        if (IsTextClass(cls)) {
+            auto copy = std::make_unique<ImageMap>();
+            for (const StoredImage& image : slices) copy->emplace(image.impl, std::string(image.bytes));
+            map = images.emplace_back(std::move(copy)).get();
+        }
+        check.Add(uid, cls, map);
+        any = any || (IsTextClass(cls) && cls != kDocBoss && cls != kDocWorkspaceBoss);
+    });
+    if (!any) return kSuccess;
+    return check.Run(db.GetRootUID(), kInvalidUID, false).empty() ? kSuccess : kDamagedFileError;
+}
+
+struct CheckRegistration {
+    CheckRegistration() { AddDocumentCheck(&CheckOpenedDocument); }
+};
+const CheckRegistration gCheck;
+
+}  // namespace
+
+namespace TextStories {
+
+std::string CheckStory(IDataBase* db, UID story) {
+    auto* full = dynamic_cast<DataBase*>(db);
+    if (full == nullptr || full->GetClass(story) != kTextStoryBoss) return "no such story";
+    TextCheck check;
+    std::vector<std::unique_ptr<ImageMap>> images;
+    for (UID uid : full->UIDs()) {
+        const ClassID cls = full->GetClass(uid);
+        const ImageMap* map = nullptr;
+        if (IsTextClass(cls)) {
+            images.push_back(std::make_unique<ImageMap>(full->CaptureAllImages(uid)));
+            map = images.back().get();
+        }
+        check.Add(uid, cls, map);
+    }
+    return check.Run(db->GetRootUID(), story, true);
+}
+
+}  // namespace TextStories

@@ -1,0 +1,205 @@
+// Stories: the document's story list, the text model of a story and its strands.
+//
+// A story (kTextStoryBoss, an object of a document's database with a subject) holds text in
+// UTF-16 units as one or more threads, each ending in a return (U+000D): the primary thread
+// first, then the threads the stand-in adds behind it (table cells will own them). Text
+// indexes count from the story's first unit.
+//
+// Strands, each an object of its own that the text model hands out (op 6):
+// - the text strand (kTextStrandBoss, ITextStrand): the units;
+// - the paragraph and character strands (kParaAttrStrandBoss, kCharAttrStrandBoss,
+//   IAttributeStrand): runs of {length, style, attribute overrides} that cover the text;
+//   paragraph runs cover whole paragraphs (each ends right after a return);
+// - the owned-item strand (kOwnedItemStrandBoss, IOwnedItemStrand): objects owned at text
+//   indexes (an inline at a U+FFFC, a table at a U+0016, a hyperlink marker at a U+FEFF ...).
+// The story also keeps the spans of text that objects own ({start, length, flag, owner}).
+//
+// Text and runs are kept in blocks of a few thousand units and a few dozen runs, each an
+// object of its own, so an edit changes (and records for undo) a few small objects and never
+// the whole story; finding the block of an index is a binary search, so the strands answer
+// ops 7 and 8 in time logarithmic in the story's length.
+//
+// Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three
+// (op 0 to op 2); members without a number are the stand-in's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/core/host_ids.h"
+#include "host/core/object_model.h"
+#include "host/core/uid.h"
+#include "host/text/text_attributes.h"
+
+class IDataBase;
+
+using TextIndex = int32_t;
+
+inline constexpr char16_t kTextChar_CR = 0x000D;
+inline constexpr char16_t kTextChar_ObjectReplacementCharacter = 0xFFFC;
+inline constexpr char16_t kTextChar_Table = 0x0016;
+inline constexpr char16_t kTextChar_TableContinued = 0x0017;
+inline constexpr char16_t kTextChar_ZeroWidthNonBreakingSpace = 0xFEFF;
+
+// A span of text an object owns.
+struct OwnedTextSpanData {
+    TextIndex start = 0;
+    int32_t length = 0;
+    bool flag = false;
+    UID owner;
+    friend bool operator==(const OwnedTextSpanData&, const OwnedTextSpanData&) = default;
+};
+
+// On a document's root: its stories, in the order they were made.
+class IStoryList : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ISTORYLIST;
+    virtual int32_t GetStoryCount() const = 0;
+    // kInvalidUID past the end.
+    virtual UID GetNthStoryUID(int32_t n) const = 0;
+};
+
+class ITextModel : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTMODEL;
+    // op 3: 1, a story whose text can be selected.
+    virtual int32_t GetModelState() const = 0;
+    // op 6: one of the story's strands (by its class) queried for iid, with a reference; null
+    // for any other class.
+    virtual IPMUnknown* QueryStrand(ClassID strand, PMIID iid) const = 0;
+    // op 8: the length of all the text, every thread's final return included.
+    virtual int32_t TotalLength() const = 0;
+    // op 22: the length (with its final return) of the thread that holds an index, and its
+    // start; 0 and -1 for an index outside the text.
+    virtual int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const = 0;
+
+    virtual int32_t GetThreadCount() const = 0;
+    virtual TextIndex GetNthThreadStart(int32_t n) const = 0;
+    virtual int32_t GetNthThreadLength(int32_t n) const = 0;
+    virtual std::vector<OwnedTextSpanData> GetOwnedSpans() const = 0;
+};
+
+class ITextStrand : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTSTRAND;
+    // op 3: the units from an index to the end of its chunk (at most 256 units) and their
+    // number; null and 0 outside the text. Valid until the story changes.
+    virtual const char16_t* GetChunk(TextIndex at, int32_t* length) const = 0;
+
+    virtual int32_t GetLength() const = 0;
+    // The units of [at, at + length), cut to the text.
+    virtual std::u16string ReadText(TextIndex at, int32_t length) const = 0;
+};
+
+// One run of an attribute strand, as the stand-in reads them out.
+struct TextRunData {
+    TextIndex start = 0;
+    int32_t length = 0;
+    UID style;
+    AttributeBossListRef overrides;
+};
+
+class IAttributeStrand : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IATTRIBUTESTRAND;
+    // op 7: the style of the run at an index and the units from the index to the run's end;
+    // kInvalidUID and 0 outside the text.
+    virtual UID GetStyleUID(TextIndex at, int32_t* lengthFromIndex) const = 0;
+    // op 8: the overrides of the run at an index, its start and the units from the index to
+    // its end; null, -1 and 0 outside the text.
+    virtual AttributeBossListRef GetOverrides(TextIndex at, TextIndex* runStart, int32_t* lengthFromIndex) const = 0;
+
+    virtual ClassID GetStrandClass() const = 0;
+    virtual int32_t GetLength() const = 0;
+    // Every run, in order.
+    virtual std::vector<TextRunData> GetRuns() const = 0;
+};
+
+class IOwnedItemStrand : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IOWNEDITEMSTRAND;
+    // op 4: the object owned at an index when it is of the class (or derived from it);
+    // kInvalidUID otherwise.
+    virtual UID GetOwnedUID(TextIndex at, ClassID cls) const = 0;
+    // op 5: appends the objects owned in [start, start + length) to the list, by index.
+    // options is reserved (0).
+    virtual void CollectOwnedUIDs(TextIndex start, int32_t length, UIDList* out, int32_t options) const = 0;
+
+    virtual std::vector<std::pair<TextIndex, UID>> GetOwnedItems() const = 0;
+};
+
+class IParagraphAccess : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IPARAGRAPHACCESS;
+    // op 11: the start of the paragraph that holds an index and its length (its return
+    // included); -1 and 0 outside the text.
+    virtual TextIndex GetParagraphExtent(TextIndex at, int32_t* length) const = 0;
+    // op 14: the value of an attribute class in effect at an index (the character run's
+    // override, else its character style's resolved value, else the paragraph run's override,
+    // else its paragraph style's resolved value) queried for iid, with a reference; and the
+    // number of units from the index over which that value holds, up to limit (the thread's
+    // end when limit is not past the index). Null when no value is in effect; the length then
+    // counts the units without one.
+    virtual IPMUnknown* QueryAttributeRun(ClassID cls, PMIID iid, TextIndex at, TextIndex limit,
+                                          int32_t* runLength) const = 0;
+};
+
+// Text focuses (ranges of a story a selection or an edit follows): none until the text
+// selection arrives.
+class ITextFocusList : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTFOCUSLIST;
+    virtual int32_t GetFocusCount() const = 0;                  // op 6
+    virtual IPMUnknown* QueryNthFocus(int32_t n) const = 0;     // op 7: with a reference
+};
+
+// The stand-in's access to stories outside the interfaces: making them, editing them
+// directly (the text commands call the same functions; inside a command every change is
+// recorded for undo) and checking them.
+//
+// Every edit checks first and changes nothing when it fails (kFailure): indexes must lie in
+// one thread; text edits must leave each thread's final return, attribute edits may cover it.
+// The editing rules:
+// - inserted units take the character run of the unit before them (of the unit after, at a
+//   thread's start) and join the paragraph of the unit at the index, so an inserted return
+//   splits its paragraph and both halves keep its attributes;
+// - deleted units take the objects owned at them along (they are deleted); a deleted return
+//   merges its paragraph with the next, the first one's attributes winning;
+// - replaced text takes the character run of the first replaced unit;
+// - attribute edits on the paragraph strand widen their range to whole paragraphs (an empty
+//   range to the paragraph of its index); ApplyOverrides merges a list into every run,
+//   ClearOverrides removes classes from every run (every class with a null list), ApplyStyle
+//   sets the style (one of the strand's kind) and keeps the overrides.
+// Runs left equal to a neighbour (same style, equal overrides) are joined with it.
+namespace TextStories {
+
+// A new story at the end of the document's story list: one thread holding a return, one run
+// in each attribute strand with the document's default paragraph and character style.
+UID NewStory(IDataBase* db);
+
+[[nodiscard]] ErrorCode Insert(IDataBase* db, UID story, TextIndex at, std::u16string_view text);
+[[nodiscard]] ErrorCode Delete(IDataBase* db, UID story, TextIndex at, int32_t length);
+[[nodiscard]] ErrorCode Replace(IDataBase* db, UID story, TextIndex at, int32_t length, std::u16string_view text);
+[[nodiscard]] ErrorCode ApplyOverrides(IDataBase* db, UID story, TextIndex at, int32_t length,
+                                       const AttributeBossList& list, ClassID strand);
+[[nodiscard]] ErrorCode ClearOverrides(IDataBase* db, UID story, TextIndex at, int32_t length,
+                                       const AttributeBossList* list, ClassID strand);
+[[nodiscard]] ErrorCode ApplyStyle(IDataBase* db, UID story, TextIndex at, int32_t length, UID style, ClassID strand);
+
+// For building stories: a range's style and overrides set outright (widened on the
+// paragraph strand like the edits); a new thread of the text and a return behind the last;
+// an object owned at an index that owns none yet; a span of owned text inside one thread.
+[[nodiscard]] ErrorCode SetRunAttributes(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strand,
+                                         UID style, const AttributeBossList& list);
+[[nodiscard]] ErrorCode AppendThread(IDataBase* db, UID story, std::u16string_view text);
+[[nodiscard]] ErrorCode PlaceOwnedItem(IDataBase* db, UID story, TextIndex at, UID item);
+[[nodiscard]] ErrorCode AddOwnedSpan(IDataBase* db, UID story, const OwnedTextSpanData& span);
+
+// What is wrong with a story's data (threads, blocks, runs, owned objects, spans, styles), as
+// a sentence; empty when nothing is.
+std::string CheckStory(IDataBase* db, UID story);
+
+}  // namespace TextStories

@@ -1,0 +1,56 @@
+// The out-of-memory boundary: a call's own result passes through, a failure to get memory
+// (or a container asked to grow past its largest size) becomes the status given, and any other
+// exception is none of its business.
+#include "framework/base/out_of_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "framework/base/mac_status.h"
+
+namespace {
+
+enum Outcome { kDone, kOther, kNoMemory };
+
+TEST(OutOfMemoryTest, AResultPassesThroughAndAFailureToGetMemoryBecomesTheStatus) {
+    EXPECT_EQ(CatchOutOfMemory(kMacOutOfMemory, [] { return MacStatus{kMacFileNotFound}; }), kMacFileNotFound);
+    EXPECT_EQ(CatchOutOfMemory(kMacOutOfMemory, []() -> MacStatus { throw std::bad_alloc(); }), kMacOutOfMemory);
+    EXPECT_EQ(CatchOutOfMemory(kNoMemory, [] { return kOther; }), kOther);
+    EXPECT_EQ(CatchOutOfMemory(kNoMemory, []() -> Outcome { throw std::bad_array_new_length(); }), kNoMemory);
+    // The result has the call's type, whatever the status given converts from.
+    static_assert(std::is_same_v<decltype(CatchOutOfMemory(kMacOutOfMemory, [] { return 0; })), int>);
+}
+
+TEST(OutOfMemoryTest, AStringThatCannotGrowIsOutOfMemoryAndKeepsItsText) {
+    std::u16string text = u"kept";
+    EXPECT_EQ(CatchOutOfMemory(kNoMemory,
+                               [&] {
+                                   text.resize(text.max_size() + 1);
+                                   return kDone;
+                               }),
+              kNoMemory);
+    EXPECT_EQ(text, u"kept");
+    EXPECT_FALSE(CatchOutOfMemory([&] { text.append(text.max_size(), u'x'); }));
+    EXPECT_EQ(text, u"kept");
+}
+
+TEST(OutOfMemoryTest, ACallWithoutResultSaysWhetherItRanToItsEnd) {
+    int steps = 0;
+    EXPECT_TRUE(CatchOutOfMemory([&] { ++steps; }));
+    EXPECT_FALSE(CatchOutOfMemory([&] {
+        ++steps;
+        throw std::bad_alloc();
+    }));
+    EXPECT_EQ(steps, 2);
+}
+
+TEST(OutOfMemoryTest, OtherExceptionsGoOn) {
+    EXPECT_THROW((void)CatchOutOfMemory(kNoMemory, []() -> Outcome { throw std::runtime_error("other"); }),
+                 std::runtime_error);
+    EXPECT_THROW((void)CatchOutOfMemory([] { throw std::out_of_range("other"); }), std::out_of_range);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// Layout in the document file: save, reopen and save again gives the same bytes and the same
+// outline; damaged files (cut at every length, a flipped bit, each layout record's fields
+// corrupted under a correct checksum) are refused with kDamagedFileError.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+
+#include "host/core/database.h"
+#include "host/core/error_utils.h"
+#include "tests/host/layout/document_file_bytes.h"
+#include "tests/host/layout/layout_fixture.h"
+
+namespace {
+
+namespace dfb = document_file_bytes;
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A new file each time: a file emptied and written again is flushed to the disk when closed
+// (ext4's auto_da_alloc), which makes thousands of them slow.
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class LayoutFileTest : public LayoutFixture {
+protected:
+    // The fixture with the records it lacks (an other graphic, a reference, a name, a lock,
+    // a page name) and every record made, saved.
+    std::filesystem::path SaveFull() {
+        DocumentBuilder b(db_);
+        graphic_ = b.AddOtherGraphic(f_.emptyGraphicFrame, PMRect(0, 0, 40, 30));
+        b.SetReferencedItem(f_.unassignedFrame, f_.imageFrame);
+        b.SetName(f_.image, "picture");
+        b.SetLocked(f_.pasteboardFrame, true);
+        b.SetPageNames(f_.page3, "iii", "3a");
+        (void)Dump();  // every record of every object is made and so written
+        const std::filesystem::path file = Sandbox() / "full.vcd";
+        EXPECT_EQ(SaveDocumentAs(db_, file), kSuccess);
+        return file;
+    }
+
+    UID graphic_;
+};
+
+TEST_F(LayoutFileTest, SaveReopenSaveGivesTheSameBytesAndOutline) {
+    const std::filesystem::path first = SaveFull();
+    const std::string outline = Dump();
+    const std::string bytes = ReadFile(first);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+
+    ErrorCode error = kFailure;
+    IDataBase* reopened = OpenDocument(first, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(reopened, nullptr);
+    const std::filesystem::path second = Sandbox() / "second.vcd";
+    ASSERT_EQ(SaveDocumentAs(reopened, second), kSuccess);
+    EXPECT_EQ(ReadFile(second), bytes);
+    EXPECT_EQ(DumpDocument(reopened), outline);
+    // Once its records are made again (the outline makes them), it still saves the same.
+    const std::filesystem::path third = Sandbox() / "third.vcd";
+    ASSERT_EQ(SaveDocumentAs(reopened, third), kSuccess);
+    EXPECT_EQ(ReadFile(third), bytes);
+}
+
+TEST_F(LayoutFileTest, ADocumentSavedWithoutItsRecordsMadeReopensTheSame) {
+    // Straight from the builder: records of interfaces nobody asked for are not written.
+    const std::filesystem::path file = Sandbox() / "plain.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    const std::string outline = Dump();
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    IDataBase* reopened = OpenDocument(file);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(DumpDocument(reopened), outline);
+}
+
+struct Damage {
+    std::string what;
+    std::function<void(dfb::File&)> change;
+};
+
+TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
+    const std::filesystem::path file = SaveFull();
+    const std::string good = ReadFile(file);
+    std::optional<dfb::File> parsed = dfb::Parse(good);
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(dfb::Write(*parsed), good);  // the test's writer agrees with the host's
+
+    auto image = [](dfb::File& f, UID uid, ImplementationID impl) -> std::string& {
+        dfb::Object* o = f.Find(uid.Get());
+        EXPECT_NE(o, nullptr) << uid.Get();
+        EXPECT_EQ(o->images.count(impl.Get()), 1u) << uid.Get() << " " << std::hex << impl.Get();
+        return o->images[impl.Get()];
+    };
+    auto setU32 = [&](UID uid, ImplementationID impl, std::size_t at, uint32_t v) {
+        return [=](dfb::File& f) { dfb::SetU32(image(f, uid, impl), at, v); };
+    };
+    auto setReal = [&](UID uid, ImplementationID impl, std::size_t at, double v) {
+        return [=](dfb::File& f) { image(f, uid, impl).replace(at, 8, dfb::Real(v)); };
+    };
+    const uint32_t huge = 0x7FFFFFFF;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const UID root = Root();
+    const UID pageLayer1 = Get<IHierarchy>(f_.page1)->GetParentUID();
+    const UID layer1Part = Get<IHierarchy>(f_.unassignedFrame)->GetParentUID();
+    const UID backPart = Get<IHierarchy>(f_.backFrame)->GetParentUID();
+
+    std::vector<Damage> cases;
+    // Every layout record, cut by a byte and grown by one.
+    const std::vector<std::pair<UID, ImplementationID>> records = {
+        {root, kPersistSpreadListImpl},       {root, kPersistMasterSpreadListImpl},
+        {root, kPersistLayerListImpl},        {f_.layer1, kPersistDocumentLayerImpl},
+        {layer1Part, kPersistSpreadLayerImpl}, {f_.masterA, kPersistMasterSpreadImpl},
+        {f_.spread1, kPersistHierarchyImpl},  {f_.page1, kPersistPageGeometryImpl},
+        {f_.page1, kPersistTransformImpl},    {f_.page1, kPersistAppliedMasterImpl},
+        {f_.page2, kPersistOverrideListImpl}, {f_.page3, kPersistPageNameImpl},
+        {f_.imageFrame, kPersistFrameDataImpl}, {f_.imageFrame, kPersistPathGeometryImpl},
+        {f_.image, kPersistImageGeometryImpl}, {f_.image, kPersistImageAttributesImpl},
+        {f_.image, kPersistItemNameImpl},     {f_.unassignedFrame, kPersistLabelDataImpl},
+        {f_.pasteboardFrame, kPersistItemLockImpl}, {f_.unassignedFrame, kPersistReferencedItemImpl},
+        {f_.columnItems[0], kPersistTextColumnsImpl}, {graphic_, kPersistGraphicBoundsImpl},
+    };
+    for (const auto& [uid, impl] : records) {
+        char name[64];
+        std::snprintf(name, sizeof name, "object %u, record 0x%X", uid.Get(), impl.Get());
+        cases.push_back({std::string(name) + " cut by a byte", [=](dfb::File& f) { image(f, uid, impl).pop_back(); }});
+        cases.push_back({std::string(name) + " with a byte left over", [=](dfb::File& f) { image(f, uid, impl) += 'x'; }});
+    }
+    // Lists.
+    cases.push_back({"spread count beyond the record", setU32(root, kPersistSpreadListImpl, 0, huge)});
+    cases.push_back({"a negative spread count", setU32(root, kPersistSpreadListImpl, 0, 0xFFFFFFFF)});
+    cases.push_back({"a master spread in the spread list", setU32(root, kPersistSpreadListImpl, 4, f_.masterA.Get())});
+    cases.push_back({"a spread twice", setU32(root, kPersistSpreadListImpl, 8, f_.spread1.Get())});
+    cases.push_back({"a spread that does not exist", setU32(root, kPersistSpreadListImpl, 4, 9999)});
+    cases.push_back({"a spread left out of the list", [&](dfb::File& f) {
+                         std::string& list = image(f, root, kPersistSpreadListImpl);
+                         dfb::SetU32(list, 0, 1);
+                         list.resize(8);
+                     }});
+    cases.push_back({"a spread in the master list", setU32(root, kPersistMasterSpreadListImpl, 4, f_.spread2.Get())});
+    cases.push_back({"a spread layer in the layer list", setU32(root, kPersistLayerListImpl, 4, layer1Part.Get())});
+    cases.push_back({"a layer twice", setU32(root, kPersistLayerListImpl, 8, f_.layer1.Get())});
+    // Hierarchies.
+    cases.push_back({"a spread with a parent", setU32(f_.spread1, kPersistHierarchyImpl, 0, f_.spread2.Get())});
+    cases.push_back({"child count beyond the record", setU32(f_.spread1, kPersistHierarchyImpl, 4, huge)});
+    cases.push_back({"a spread's layers out of order", [&](dfb::File& f) {
+                         std::string& h = image(f, f_.spread2, kPersistHierarchyImpl);
+                         const std::string first = h.substr(8, 4);
+                         h.replace(8, 4, h.substr(12, 4));
+                         h.replace(12, 4, first);
+                     }});
+    cases.push_back({"a spread without its part of a layer", [&](dfb::File& f) {
+                         std::string& h = image(f, f_.spread2, kPersistHierarchyImpl);
+                         dfb::SetU32(h, 4, 2);
+                         h.resize(16);
+                         f.Find(backPart.Get());  // the part stays, its parent no longer names it
+                     }});
+    cases.push_back({"an item's parent not naming it",
+                     setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, backPart.Get())});
+    cases.push_back({"an item's parent that does not exist", setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, 9999)});
+    cases.push_back({"a page layer holding an item", [&](dfb::File& f) {
+                         std::string& h = image(f, pageLayer1, kPersistHierarchyImpl);
+                         dfb::SetU32(h, 4, 2);
+                         h += dfb::U32(f_.pasteboardFrame.Get());
+                         dfb::SetU32(image(f, f_.pasteboardFrame, kPersistHierarchyImpl), 0, pageLayer1.Get());
+                         // the item's old layer still names it
+                     }});
+    cases.push_back({"a page among items", [&](dfb::File& f) {
+                         std::string& h = image(f, f_.groupOfThree, kPersistHierarchyImpl);
+                         dfb::SetU32(h, 8, f_.page1.Get());
+                     }});
+    cases.push_back({"a child named twice", [&](dfb::File& f) {
+                         std::string& h = image(f, f_.groupOfThree, kPersistHierarchyImpl);
+                         dfb::SetU32(h, 12, f_.groupFrames[0].Get());
+                     }});
+    cases.push_back({"a cycle of two groups", [&](dfb::File& f) {
+                         // The text group and its holder each hold the other.
+                         std::string& group = image(f, f_.textGroup, kPersistHierarchyImpl);
+                         std::string& holder = image(f, f_.textHolder, kPersistHierarchyImpl);
+                         const uint32_t layer = dfb::GetU32(holder, 0);
+                         dfb::SetU32(holder, 0, f_.textGroup.Get());
+                         group += dfb::U32(f_.textHolder.Get());
+                         dfb::SetU32(group, 4, dfb::GetU32(group, 4) + 1);
+                         std::string& part = image(f, UID(layer), kPersistHierarchyImpl);
+                         for (std::size_t at = 8; at + 4 <= part.size(); at += 4)
+                             if (dfb::GetU32(part, at) == f_.textHolder.Get()) part.erase(at, 4);
+                         dfb::SetU32(part, 4, static_cast<uint32_t>((part.size() - 8) / 4));
+                     }});
+    // Values.
+    cases.push_back({"a layer name beyond the record", setU32(f_.layer1, kPersistDocumentLayerImpl, 0, huge)});
+    cases.push_back({"a spread layer of a page", setU32(layer1Part, kPersistSpreadLayerImpl, 0, f_.page1.Get())});
+    cases.push_back({"a negative prefix length", setU32(f_.masterA, kPersistMasterSpreadImpl, 0, 0xFFFFFFFE)});
+    cases.push_back({"a page of no width", setReal(f_.page1, kPersistPageGeometryImpl, 0, 0)});
+    cases.push_back({"a page of no number", setReal(f_.page1, kPersistPageGeometryImpl, 8, nan)});
+    cases.push_back({"a matrix that cannot be inverted", [&](dfb::File& f) {
+                         std::string& m = image(f, f_.image, kPersistTransformImpl);
+                         m.replace(0, 8, dfb::Real(0));
+                         m.replace(24, 8, dfb::Real(0));
+                     }});
+    cases.push_back({"an infinite translation",
+                     setReal(f_.image, kPersistTransformImpl, 32, std::numeric_limits<double>::infinity())});
+    cases.push_back({"a document spread as master", setU32(f_.page1, kPersistAppliedMasterImpl, 0, f_.spread2.Get())});
+    cases.push_back({"an override of a page", setU32(f_.page2, kPersistOverrideListImpl, 4, f_.page3.Get())});
+    cases.push_back({"an override by nothing", setU32(f_.page2, kPersistOverrideListImpl, 8, 0)});
+    cases.push_back({"override count beyond the record", setU32(f_.page2, kPersistOverrideListImpl, 0, huge)});
+    cases.push_back({"a number text beyond the record", [&](dfb::File& f) {
+                         std::string& names = image(f, f_.page3, kPersistPageNameImpl);
+                         dfb::SetU32(names, 4 + 2 * 3, 200);
+                     }});
+    cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge)});
+    cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan)});
+    cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0)});
+    cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge)});
+    cases.push_back({"keyed labels beyond the record", [&](dfb::File& f) {
+                         std::string& label = image(f, f_.unassignedFrame, kPersistLabelDataImpl);
+                         const std::size_t keyedAt = 4 + 2 * dfb::GetU32(label, 0);
+                         dfb::SetU32(label, keyedAt, huge);
+                     }});
+    cases.push_back({"a reference to a page", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, f_.page1.Get())});
+    cases.push_back({"a reference to nothing there", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, 9999)});
+    cases.push_back({"no columns", setU32(f_.columnItems[0], kPersistTextColumnsImpl, 0, 0)});
+    cases.push_back({"a negative gutter", setReal(f_.columnItems[0], kPersistTextColumnsImpl, 4, -1)});
+    cases.push_back({"graphic bounds turned over", setReal(graphic_, kPersistGraphicBoundsImpl, 16, -5)});
+
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        dfb::File damaged = *parsed;
+        d.change(damaged);
+        const std::filesystem::path bad = Sandbox() / "damaged.vcd";
+        WriteFile(bad, dfb::Write(damaged));
+        ErrorCode error = kSuccess;
+        EXPECT_EQ(OpenDocument(bad, &error), nullptr);
+        EXPECT_EQ(error, kDamagedFileError);
+    }
+    EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+}
+
+TEST_F(LayoutFileTest, CutAtEveryLengthOrWithAFlippedBitNothingOpens) {
+    const std::string good = ReadFile(SaveFull());
+    const std::filesystem::path bad = Sandbox() / "damaged.vcd";
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        WriteFile(bad, good.substr(0, n));
+        ErrorCode error = kSuccess;
+        ASSERT_EQ(OpenDocument(bad, &error), nullptr) << "cut at " << n;
+        ASSERT_EQ(error, kDamagedFileError) << "cut at " << n;
+    }
+    for (std::size_t at : {good.size() / 3, good.size() / 2, good.size() - 12}) {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x04);
+        WriteFile(bad, flipped);
+        ErrorCode error = kSuccess;
+        EXPECT_EQ(OpenDocument(bad, &error), nullptr) << "bit flipped at " << at;
+        EXPECT_EQ(error, kDamagedFileError);
+    }
+    EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+}
+
+TEST_F(LayoutFileTest, ObjectsOfAClassNotRegisteredMayStandWhereItemsStand) {
+    // A plug-in's page item, saved and opened without the plug-in: its record is kept, the
+    // document opens, and it saves back unchanged.
+    const std::filesystem::path file = SaveFull();
+    std::optional<dfb::File> parsed = dfb::Parse(ReadFile(file));
+    ASSERT_TRUE(parsed);
+    dfb::Object* frame = parsed->Find(f_.imageFrame.Get());
+    ASSERT_NE(frame, nullptr);
+    frame->cls = 0x7E4F0;  // a class nobody registered
+    const std::string bytes = dfb::Write(*parsed);
+    const std::filesystem::path foreign = Sandbox() / "foreign.vcd";
+    WriteFile(foreign, bytes);
+    ErrorCode error = kFailure;
+    IDataBase* doc = OpenDocument(foreign, &error);
+    ASSERT_EQ(error, kSuccess);
+    const std::filesystem::path again = Sandbox() / "again.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, again), kSuccess);
+    EXPECT_EQ(ReadFile(again), bytes);
+}
+
+}  // namespace
