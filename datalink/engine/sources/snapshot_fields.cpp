@@ -3,7 +3,6 @@
 // stored so that a failure never leaves the tree pointing at a record that is not whole.
 #include <algorithm>
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
@@ -12,6 +11,7 @@
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/text_stream.h"
 
 namespace {
@@ -206,7 +206,9 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
     };
     const GFWKResult found = FindRecord(source, *dd, key, indexKey, status);
     bool isNew = false;
-    try {
+    // The value into the record in memory (a new one when the key is not there yet): SFWK_OK to
+    // go on, else the set's result.
+    auto putValue = [&]() -> SFWKResult {
         if (found == GFWK_KEYNOTFOUND) {
             if (!create) return SFWK_KEYNOTFOUND;
             if (use.position < 0) return failed(kMacBadParameter);
@@ -226,9 +228,11 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
             !record.SetFieldCount(static_cast<std::size_t>(position) + 1, ustring()))
             return failed(kMacOutOfMemory);
         record.Field(static_cast<std::size_t>(position)) = value;
-    } catch (const std::bad_alloc&) {
-        return failed(kMacOutOfMemory);
-    }
+        return SFWK_OK;
+    };
+    SFWKResult put = SFWK_OK;
+    if (!CatchOutOfMemory([&] { put = putValue(); })) return failed(kMacOutOfMemory);
+    if (put != SFWK_OK) return put;
 
     // The record is written back in the snapshot's encoding: a character it cannot hold fails
     // the set before anything is stored.

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot_internal.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
@@ -92,7 +92,7 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
-    try {
+    const bool made = CatchOutOfMemory([&] {
         source->charset = options.characterSet;
         source->openedOptions = options;
         source->delimitedStream = std::make_unique<ZuDelimitedTextStream>(options, nullptr);
@@ -103,7 +103,8 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         } else {
             source->agent = std::make_unique<SnapshotTextAgent>(DelimitedCharacterSetEncoding(options.characterSet));
         }
-    } catch (const std::bad_alloc&) {
+    });
+    if (!made) {
         CloseDataSource(slot, dd, nullptr);
         out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;

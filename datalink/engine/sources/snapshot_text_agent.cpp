@@ -1,8 +1,8 @@
 #include "datalink/engine/sources/snapshot_text_agent.h"
 
 #include <cstring>
-#include <new>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 
 int SnapshotTextAgent::Underflow() {
@@ -91,9 +91,9 @@ int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {
 SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     if (auto it = chunks_.find(start); it != chunks_.end()) return &it->second;
     Chunk chunk;
-    try {
-        chunk.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(kChunkBytes));
-    } catch (const std::bad_alloc&) {
+    if (!CatchOutOfMemory([&] {
+            chunk.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(kChunkBytes));
+        })) {
         lastError_ = kMacOutOfMemory;
         return nullptr;
     }
@@ -111,17 +111,18 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
         loaded_.pop_front();
         cacheBytes_ -= static_cast<std::size_t>(kChunkBytes);
     }
-    try {
-        loaded_.push_back(start);
-        Chunk& kept = chunks_[start];
-        kept = std::move(chunk);
-        cacheBytes_ += static_cast<std::size_t>(kChunkBytes);
-        return &kept;
-    } catch (const std::bad_alloc&) {
+    Chunk* kept = nullptr;
+    if (!CatchOutOfMemory([&] {
+            loaded_.push_back(start);
+            kept = &chunks_[start];
+        })) {
         if (!loaded_.empty() && loaded_.back() == start) loaded_.pop_back();
         lastError_ = kMacOutOfMemory;
         return nullptr;
     }
+    *kept = std::move(chunk);
+    cacheBytes_ += static_cast<std::size_t>(kChunkBytes);
+    return kept;
 }
 
 bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
@@ -129,16 +130,14 @@ bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
     if (it == records_.end()) return false;
     const Kept& kept = it->second;
     if (!record.IsVariable() || record.Status() != kZuRecordOK || record.Count() != kept.ends.size()) return false;
-    try {
+    return CatchOutOfMemory(false, [&] {
         std::size_t start = 0;
         for (std::size_t i = 0; i < kept.ends.size(); ++i) {
             record.Field(i).assign(kept.units, start, kept.ends[i] - start);
             start = kept.ends[i];
         }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
@@ -148,7 +147,8 @@ void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
     // The map's node and the two blocks of the heap, roughly.
     const std::size_t bytes = sizeof(Kept) + 96 + 2 * units + sizeof(std::size_t) * record.Count();
     if (bytes > limit_ - bytes_) return;
-    try {
+    // A record that cannot be kept is read from the file again when it is asked for.
+    (void)CatchOutOfMemory([&] {
         Kept kept;
         kept.units.reserve(units);
         kept.ends.reserve(record.Count());
@@ -158,6 +158,5 @@ void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
         }
         records_.emplace(place, std::move(kept));
         bytes_ += bytes;
-    } catch (const std::bad_alloc&) {
-    }
+    });
 }
