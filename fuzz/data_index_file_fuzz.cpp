@@ -2,7 +2,8 @@
 // (kDataIndexDamaged for a damaged file, with the check that found the damage), never a crash
 // or a read out of bounds. An opened file is walked both ways, searched, changed and closed,
 // with pages written as they change or kept until the close as the input's last byte chooses.
-// Seeds: fuzz/corpus/data_index_file (small files of one tree).
+// Seeds: fuzz/corpus/data_index_file (small files of one tree, and the forms a crash leaves:
+// empty, zero-filled, random bytes, half a header).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

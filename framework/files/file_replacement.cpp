@@ -66,7 +66,7 @@ MacStatus ZuFileReplacement::Commit() {
     const MacStatus closed = MacFileClose(refNum_);
     refNum_ = 0;
     if (closed != kMacNoError) return Fail(closed);
-    if (const MacStatus status = MacFileMove(candidate_.Path(), target_.Path()); status != kMacNoError) {
+    if (const MacStatus status = MacFileReplace(candidate_.Path(), target_.Path()); status != kMacNoError) {
         if (keepIfMoveFails_) keep_ = true;
         return Fail(status);
     }

@@ -3,13 +3,14 @@
 // The new content goes into a candidate: a new file that Begin creates exclusively in the
 // target's folder, under a name nobody can guess (~vc, eight random hexadecimal digits,
 // .tmp), and keeps open for writing. Commit writes the candidate through to the disk, closes
-// it and moves it over the target; the move keeps the target's creation time and is written
+// it and moves it over the target; the candidate takes the target's creation time,
+// permissions and owner (a user's private file stays private), and the move is written
 // through, the folder's entry included, before it returns. Until Commit succeeds the target
 // is untouched. A candidate that is not committed (a step failed, Abandon, the destructor) is
 // closed and deleted, unless the caller asked to keep it.
 //
 // Every step is a call of the file layer (MacFileCreateAndOpen, MacFileWrite, MacFileFlush,
-// MacFileClose, MacFileMove, MacFileDelete), so the fault injector can make each fail.
+// MacFileClose, MacFileReplace, MacFileDelete), so the fault injector can make each fail.
 //
 //   ZuFileReplacement replacement;
 //   MacStatus status = replacement.Begin(target);

@@ -21,7 +21,8 @@ MacStatus ZuFileAgentBase::Open(const ZuFile& spec, int mode, int retries) {
                                       : kMacPermissionRead;
     MacFileRefNum reference = 0;
     MacStatus status = MacFileOpen(spec.Path(), permission, &reference);
-    for (int attempt = 0; attempt < retries && (status == kMacFileOpenForWriting || status == kMacPermissionRefused);
+    for (int attempt = 0; attempt < retries && (status == kMacFileOpenForWriting || status == kMacPermissionRefused ||
+                                               status == kMacFileBusy);
          ++attempt) {
         MacDelay(kRetryTicks, nullptr);
         status = MacFileOpen(spec.Path(), permission, &reference);

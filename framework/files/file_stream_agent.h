@@ -28,10 +28,10 @@ public:
     ZuFileAgentBase& operator=(const ZuFileAgentBase&) = delete;
 
     // Opens the file: for reading and writing with kZuOpenRead and a writing bit, for writing
-    // with a writing bit alone, else for reading. A file busy or locked (kMacFileOpenForWriting,
-    // kMacPermissionRefused) is tried again once a second, up to retries more times. Plain
-    // writing empties the file; the append modes start at its end. The result is also the last
-    // error.
+    // with a writing bit alone, else for reading. A file busy or locked (kMacFileBusy,
+    // kMacFileOpenForWriting, kMacPermissionRefused) is tried again once a second, up to retries
+    // more times. Plain writing empties the file; the append modes start at its end. The result
+    // is also the last error.
     [[nodiscard]] MacStatus Open(const ZuFile& spec, int mode, int retries);
     // Closes the file when one is open (a borrowed one is let go, not closed); the result is
     // also the last error.

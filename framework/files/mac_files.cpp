@@ -104,7 +104,9 @@ MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefN
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION && (share & FILE_SHARE_WRITE) == 0)
         handle = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return MacErrorFromLastError();
+    // A file in use is told apart from one whose permissions refuse the open.
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? kMacFileBusy : MacErrorFromLastError();
     gSlots[slot] = FileSlot{handle, true};
     *reference = static_cast<MacFileRefNum>(kFirstReference + slot);
     return kMacNoError;
@@ -362,6 +364,21 @@ MacStatus MacFileMove(const char16_t* existingPath, const char16_t* newPath) {
         return kMacNoError;
     DWORD error = GetLastError();
     return error == ERROR_SUCCESS ? kMacIOError : MoveErrorFromWin32(error);
+}
+
+MacStatus MacFileReplace(const char16_t* existingPath, const char16_t* targetPath) {
+    const FileFaultCall call(FileFaultOperation::kRename);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    if (existingPath == nullptr || targetPath == nullptr) return kMacBadParameter;
+    const BOOL done =
+        GetFileAttributesW(targetPath) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND
+            ? MoveFileExW(existingPath, targetPath, MOVEFILE_WRITE_THROUGH)
+            : ReplaceFileW(targetPath, existingPath, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr);
+    if (done) return kMacNoError;
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_UNABLE_TO_REMOVE_REPLACED) return kMacFileBusy;
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return kMacIOError;
+    return MacErrorFromLastError();
 }
 
 MacStatus MacFileGetDates(const char16_t* path, uint64_t* creationTime, uint64_t* modificationTime) {

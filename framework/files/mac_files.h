@@ -37,8 +37,8 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // Opens an existing file: the path is resolved (MacFileResolve: made full, a shortcut
 // followed), then the highest free slot is taken (kMacTooManyFilesOpen when none is).
 // kMacBadName for a folder, kMacPermissionRefused for a permission above 4 or a read-only file
-// asked for writing, else the mapped error of the open (a file another open does not share:
-// kMacPermissionRefused). Permission 0 opens a read-only file for reading.
+// asked for writing, kMacFileBusy for a file that an open of this or another process does not
+// share, else the mapped error of the open. Permission 0 opens a read-only file for reading.
 [[nodiscard]] MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* reference);
 // Closes the slot: 0, kMacBadReference, or the mapped error of the close (the slot is free
 // either way).
@@ -85,6 +85,11 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // Moves or renames, replacing an existing target, copying across volumes and flushing before
 // it returns: 0 or MoveErrorFromWin32.
 [[nodiscard]] MacStatus MacFileMove(const char16_t* existingPath, const char16_t* newPath);
+// Moves a file over a target in its folder, flushing before it returns. An existing target
+// passes its creation time, permissions and owner on to the file that takes its place
+// (ReplaceFileW); a missing one is as MacFileMove. 0; kMacFileBusy when an open of either file
+// does not share delete; else the mapped error.
+[[nodiscard]] MacStatus MacFileReplace(const char16_t* existingPath, const char16_t* targetPath);
 // The creation and modification times (file-time ticks; either out may be null) of the
 // resolved path.
 [[nodiscard]] MacStatus MacFileGetDates(const char16_t* path, uint64_t* creationTime, uint64_t* modificationTime);
@@ -138,7 +143,8 @@ enum class ZuFileOperation { kOpen, kRead, kWrite, kSetEOF, kRename, kDelete, kF
 
 // Makes chosen calls of the file layer fail, for tests that show what a failure leaves
 // behind. While an injector lives, every call of MacFileOpen and MacFileCreateAndOpen (kOpen),
-// MacFileRead, MacFileWrite, MacFileSetEOF, MacFileMove (kRename), MacFileDelete, MacFileFlush
+// MacFileRead, MacFileWrite, MacFileSetEOF, MacFileMove and MacFileReplace (kRename),
+// MacFileDelete, MacFileFlush
 // and MacFileClose is counted by its kind, from 1; a call chosen to fail returns the chosen
 // status at once and touches nothing (counts of 0), except a close, which frees its slot all
 // the same. An injector made while another lives takes over until it goes.

@@ -1,5 +1,6 @@
 // The Win32 file API over POSIX, with read-only files, share modes and creation times
-// emulated in-process.
+// emulated: share modes among the process's own opens in its table of handles, and between
+// processes with open-file-description locks.
 #include "host/win/win_files.h"
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -144,9 +146,95 @@ struct ShareEntry {
     bool write = false;
     bool del = false;
     DWORD share = 0;
+    // A descriptor of its own that holds the open's locks between processes, when the open's
+    // descriptor cannot (a write-only one); -1 for none.
+    int lockFd = -1;
 
     bool TakesPart() const { return read || write || del; }
 };
+
+// Share modes between processes. Each open that takes part holds shared open-file-description
+// locks on bytes far past the end of any file (locks are advisory: reads and writes never
+// meet them): one byte for each access it has (read, write, delete) and one for each access
+// it does not share. Shared locks never exclude each other, so holding them refuses nobody;
+// an open is refused when another open file description holds the "does not share" byte of an
+// access it wants, or the "has" byte of an access it does not share. The open takes its
+// locks first and looks for such locks afterwards, so of two opens that race, at least the
+// later one sees the other (both may be refused, never both admitted). Locks go with the
+// description when its last descriptor is closed, also when a process ends.
+constexpr off_t kShareLockBase = std::numeric_limits<off_t>::max() - 64;
+enum ShareLockByte : off_t { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
+
+struct ShareBits {
+    bool has[3];
+    bool denies[3];
+};
+
+ShareBits BitsOf(const ShareEntry& e) {
+    return ShareBits{{e.read, e.write, e.del},
+                     {(e.share & FILE_SHARE_READ) == 0, (e.share & FILE_SHARE_WRITE) == 0,
+                      (e.share & FILE_SHARE_DELETE) == 0}};
+}
+
+// Whether an open file description other than the descriptor's holds a lock on the byte.
+bool LockedElsewhere(int fd, off_t byte) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kShareLockBase + byte;
+    lock.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// Whether an open file description other than the descriptor's holds a lock that an open
+// with these bits conflicts with.
+bool ConflictsElsewhere(int fd, const ShareBits& bits) {
+    for (int i = 0; i < 3; ++i)
+        if ((bits.has[i] && LockedElsewhere(fd, kDeniesRead + i)) || (bits.denies[i] && LockedElsewhere(fd, kHasRead + i)))
+            return true;
+    return false;
+}
+
+// Takes the open's locks on the descriptor (which must be open for reading) and looks for
+// opens of other processes it conflicts with: ERROR_SUCCESS or ERROR_SHARING_VIOLATION. A file
+// system without such locks leaves the share modes to each process.
+DWORD TakeShareLocks(int fd, const ShareEntry& e) {
+    const ShareBits bits = BitsOf(e);
+    for (int i = 0; i < 3; ++i) {
+        for (off_t byte : {bits.has[i] ? kHasRead + i : -1, bits.denies[i] ? kDeniesRead + i : -1}) {
+            if (byte < 0) continue;
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = kShareLockBase + byte;
+            lock.l_len = 1;
+            if (fcntl(fd, F_OFD_SETLK, &lock) != 0)
+                return errno == EAGAIN || errno == EACCES ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+        }
+    }
+    return ConflictsElsewhere(fd, bits) ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
+}
+
+// Whether another process holds the regular file open in a way the wanted access conflicts
+// with. The file is looked at through a descriptor of its own; one that cannot be read is not
+// looked at.
+bool RefusedElsewhere(const std::string& posix, const struct stat& st, const ShareEntry& wanted) {
+    if (!S_ISREG(st.st_mode)) return false;
+    // Followed when a link: the file looked at is the one whose identity st gives.
+    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat seen {};
+    const bool refused = fstat(fd, &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino &&
+                         ConflictsElsewhere(fd, BitsOf(wanted));
+    close(fd);
+    return refused;
+}
+
+// Closes an open's descriptor and the one that holds its locks, if it has one of its own.
+int CloseOpen(int fd, const ShareEntry& e) {
+    if (e.lockFd >= 0) close(e.lockFd);
+    return close(fd);
+}
 
 bool Conflicts(const ShareEntry& open, const ShareEntry& wanted) {
     if (!open.TakesPart() || !wanted.TakesPart() || !(open.id == wanted.id)) return false;
@@ -191,9 +279,10 @@ bool SharingViolation(const FileState& s, const ShareEntry& wanted) {
     return false;
 }
 
-bool DeleteRefused(const FileState& s, const struct stat& st) {
+// An open of this process or of another one does not share delete.
+bool DeleteRefused(const FileState& s, const std::string& posix, const struct stat& st) {
     ShareEntry wanted{FileId{st.st_dev, st.st_ino}, false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
-    return S_ISREG(st.st_mode) && SharingViolation(s, wanted);
+    return S_ISREG(st.st_mode) && (SharingViolation(s, wanted) || RefusedElsewhere(posix, st, wanted));
 }
 
 WinHandle* FileHandle(FileState& s, HANDLE handle, WinHandle::Kind kind) {
@@ -223,8 +312,22 @@ struct OpenResult {
     bool existed = false;
 };
 
+// A free name for a new file in the folder of posix, hidden and unlike any name a user gives:
+// the new file is made under it, and linked to its own name once it holds its share locks.
+std::string NewFileStandIn(const std::string& posix) {
+    const std::size_t slash = posix.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : posix.substr(0, slash + 1);
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        random = static_cast<uint64_t>(std::time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 32);
+    char name[48];
+    std::snprintf(name, sizeof name, ".new-%d-%016llx", static_cast<int>(getpid()),
+                  static_cast<unsigned long long>(random));
+    return folder + name;
+}
+
 // Opens or creates a file as CreateFileW and _wsopen_s do; the caller holds the lock.
-DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
+DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out, int attempts = 3) {
     bool wantsRead = (r.access & kReadAccess) != 0;
     bool wantsWrite = (r.access & kWriteAccess) != 0;
     bool truncates = r.disposition == CREATE_ALWAYS || r.disposition == TRUNCATE_EXISTING;
@@ -232,6 +335,7 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
 
     int flags = O_CLOEXEC | (wantsWrite ? (wantsRead ? O_RDWR : O_WRONLY) : O_RDONLY);
     if (r.append) flags |= O_APPEND;
+    std::string standIn;
     Item item;
     DWORD statError = StatItem(r.posix, item);
     out.existed = statError == ERROR_SUCCESS;
@@ -250,13 +354,23 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
         ShareEntry wanted{FileId{item.st.st_dev, item.st.st_ino}, wantsRead, wantsWrite, (r.access & DELETE) != 0,
                           r.share};
         if (SharingViolation(s, wanted)) return ERROR_SHARING_VIOLATION;
-        if (truncates) flags |= O_TRUNC;
+        // Emptied only once other processes' share modes allow the open (below).
         out.fd = open(r.posix.c_str(), flags);
         if (out.fd < 0) return ErrorForPath(errno, r.posix);
     } else {
         if (statError != ERROR_FILE_NOT_FOUND || r.disposition == OPEN_EXISTING || r.disposition == TRUNCATE_EXISTING)
             return statError;
-        out.fd = open(r.posix.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        // A new file is open under its share mode before any other process can see it, as
+        // CreateFileW makes it: made under a name of its own, locked, then linked to its name.
+        // Made under its name at once, another process could open it in between (and find it
+        // empty, or refuse this open afterwards and leave it behind).
+        standIn = NewFileStandIn(r.posix);
+        out.fd = open(standIn.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (out.fd < 0) {
+            // A folder that takes no such name gets the file under its own at once.
+            standIn.clear();
+            out.fd = open(r.posix.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        }
         if (out.fd < 0) return ErrorForPath(errno, r.posix);
         WriteCreationTicks(out.fd, CurrentFileTimeTicks());
     }
@@ -264,10 +378,60 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out) {
     if (fstat(out.fd, &st) != 0) {
         int err = errno;
         close(out.fd);
+        if (!standIn.empty()) unlink(standIn.c_str());
+        return Win32ErrorFromErrno(err);
+    }
+    out.share = ShareEntry{FileId{st.st_dev, st.st_ino}, wantsRead, wantsWrite, (r.access & DELETE) != 0, r.share};
+    if (S_ISREG(st.st_mode) && out.share.TakesPart()) {
+        // A write-only descriptor cannot hold shared locks: a read-only one of its own does,
+        // where the file may be read.
+        int lockFd = out.fd;
+        if ((flags & O_ACCMODE) == O_WRONLY) {
+            lockFd = open((standIn.empty() ? r.posix : standIn).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat seen {};
+            if (lockFd >= 0 && (fstat(lockFd, &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino)) {
+                close(lockFd);
+                lockFd = -1;
+            }
+            out.share.lockFd = lockFd;
+        }
+        if (lockFd >= 0 && TakeShareLocks(lockFd, out.share) != ERROR_SUCCESS) {
+            CloseOpen(out.fd, out.share);
+            out.fd = -1;
+            if (!standIn.empty()) unlink(standIn.c_str());
+            return ERROR_SHARING_VIOLATION;
+        }
+    }
+    if (!standIn.empty()) {
+        // Moved to its name only while that name is free; a file system that cannot tell
+        // gets a second link instead, and the stand-in's name goes.
+        int linked = renameat2(AT_FDCWD, standIn.c_str(), AT_FDCWD, r.posix.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (linked == EINVAL || linked == ENOSYS) {
+            linked = link(standIn.c_str(), r.posix.c_str()) == 0 ? 0 : errno;
+            unlink(standIn.c_str());
+        } else if (linked != 0) {
+            unlink(standIn.c_str());
+        }
+        if (linked == EEXIST) {
+            // Another process made the file first: opened as it is now, where that may be.
+            CloseOpen(out.fd, out.share);
+            out = OpenResult{};
+            if (r.disposition == CREATE_NEW || attempts <= 1) return ERROR_FILE_EXISTS;
+            return OpenLocked(s, r, out, attempts - 1);
+        }
+        if (linked != 0) {
+            CloseOpen(out.fd, out.share);
+            out = OpenResult{};
+            return ErrorForPath(linked, r.posix);
+        }
+    }
+    if (out.existed && truncates && ftruncate(out.fd, 0) != 0) {
+        int err = errno;
+        CloseOpen(out.fd, out.share);
+        out.fd = -1;
         return Win32ErrorFromErrno(err);
     }
     if (!out.existed && r.createReadOnly) fchmod(out.fd, st.st_mode & ~0222);
-    out.share = ShareEntry{FileId{st.st_dev, st.st_ino}, wantsRead, wantsWrite, (r.access & DELETE) != 0, r.share};
     return ERROR_SUCCESS;
 }
 
@@ -493,7 +657,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void*
         registered = HostCatchOutOfMemory([&] { s.handles.insert(h.get()); });
     }
     if (!registered) {
-        close(result.fd);
+        CloseOpen(result.fd, result.share);
         SetLastError(ERROR_OUTOFMEMORY);
         return INVALID_HANDLE_VALUE;
     }
@@ -509,7 +673,7 @@ BOOL CloseHandle(HANDLE handle) {
     WinHandle* h = FileHandle(s, handle, WinHandle::Kind::kFile);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
     s.handles.erase(h);
-    int result = close(h->fd);
+    int result = CloseOpen(h->fd, h->share);
     int err = errno;
     delete h;
     if (fault.Fails()) return Fail(FaultError(fault));
@@ -699,7 +863,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     struct stat st {};
     if (lstat(posix.c_str(), &st) != 0) return Fail(ErrorForPath(errno, posix));
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
-    if (DeleteRefused(s, st)) return Fail(ERROR_SHARING_VIOLATION);
+    if (DeleteRefused(s, posix, st)) return Fail(ERROR_SHARING_VIOLATION);
     if (unlink(posix.c_str()) != 0) return Fail(ErrorForPath(errno, posix));
     return TRUE;
 }
@@ -716,7 +880,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     std::lock_guard lock(s.mutex);
     struct stat source {};
     if (lstat(from.c_str(), &source) != 0) return Fail(ErrorForPath(errno, from));
-    if (DeleteRefused(s, source)) return Fail(ERROR_SHARING_VIOLATION);
+    if (DeleteRefused(s, from, source)) return Fail(ERROR_SHARING_VIOLATION);
 
     uint64_t creationTicks = 0;
     bool keepsCreation = false;
@@ -724,7 +888,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     if (lstat(to.c_str(), &target) == 0 && !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
         if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
         if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || IsReadOnly(target)) return Fail(ERROR_ACCESS_DENIED);
-        if (DeleteRefused(s, target)) return Fail(ERROR_SHARING_VIOLATION);
+        if (DeleteRefused(s, to, target)) return Fail(ERROR_SHARING_VIOLATION);
         if (S_ISREG(target.st_mode) && S_ISREG(source.st_mode)) {
             creationTicks = ReadCreationTicks(to, target);
             keepsCreation = true;
@@ -739,6 +903,44 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
         if (DWORD error = CopyAcross(from, to, source, creationTicks); error != ERROR_SUCCESS) return Fail(error);
     }
     if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(ParentOf(to));
+    return TRUE;
+}
+
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD replaceFlags,
+                  void* exclude, void* reserved) {
+    if (const FileFault fault = NextFileFault(FileFaultOperation::kRename); fault.Fails())
+        return Fail(FaultError(fault));
+    constexpr DWORD kKnownFlags =
+        REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+    if (backupFileName != nullptr || exclude != nullptr || reserved != nullptr || (replaceFlags & ~kKnownFlags) != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    std::string replaced, replacement;
+    if (DWORD error = ResolveForFileOp(replacedFileName, replaced); error != ERROR_SUCCESS) return Fail(error);
+    if (DWORD error = ResolveForFileOp(replacementFileName, replacement); error != ERROR_SUCCESS) return Fail(error);
+    FileState& s = State();
+    std::lock_guard lock(s.mutex);
+    struct stat target {};
+    struct stat source {};
+    if (lstat(replaced.c_str(), &target) != 0) return Fail(ErrorForPath(errno, replaced));
+    if (lstat(replacement.c_str(), &source) != 0) return Fail(ErrorForPath(errno, replacement));
+    if (!S_ISREG(target.st_mode) || !S_ISREG(source.st_mode) || IsReadOnly(target)) return Fail(ERROR_ACCESS_DENIED);
+    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return Fail(ERROR_INVALID_PARAMETER);
+    if (DeleteRefused(s, replaced, target)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+    if (DeleteRefused(s, replacement, source)) return Fail(ERROR_SHARING_VIOLATION);
+
+    // What the replaced file passes on: its creation time, owner and permission bits. A group
+    // that cannot be given takes the group's permissions with it, so that no other group gains
+    // what the replaced file's group had.
+    WriteCreationTicks(replacement, ReadCreationTicks(replaced, target));
+    mode_t mode = target.st_mode & 07777;
+    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid) {
+        if (chown(replacement.c_str(), target.st_uid, target.st_gid) != 0 &&
+            chown(replacement.c_str(), static_cast<uid_t>(-1), target.st_gid) != 0)
+            mode &= ~static_cast<mode_t>(070);
+    }
+    if (chmod(replacement.c_str(), mode) != 0) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (rename(replacement.c_str(), replaced.c_str()) != 0) return Fail(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    if (replaceFlags & REPLACEFILE_WRITE_THROUGH) SyncFolder(ParentOf(replaced));
     return TRUE;
 }
 
@@ -764,7 +966,8 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     if (source.danglingLink) return Fail(ERROR_FILE_NOT_FOUND);
     if (!S_ISREG(source.st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     const ShareEntry reading{FileId{source.st.st_dev, source.st.st_ino}, true, false, false, FILE_SHARE_READ};
-    if (SharingViolation(s, reading)) return Fail(ERROR_SHARING_VIOLATION);
+    if (SharingViolation(s, reading) || RefusedElsewhere(from, source.st, reading))
+        return Fail(ERROR_SHARING_VIOLATION);
 
     uint64_t creationTicks = CurrentFileTimeTicks();
     Item target;
@@ -776,7 +979,8 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
         if (target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino)
             return Fail(ERROR_SHARING_VIOLATION);
         const ShareEntry replacing{FileId{target.st.st_dev, target.st.st_ino}, false, true, true, 0};
-        if (SharingViolation(s, replacing)) return Fail(ERROR_SHARING_VIOLATION);
+        if (SharingViolation(s, replacing) || RefusedElsewhere(to, target.st, replacing))
+            return Fail(ERROR_SHARING_VIOLATION);
         creationTicks = ReadCreationTicks(to, target.st);
     } else if (targetError != ERROR_FILE_NOT_FOUND) {
         return Fail(targetError);
@@ -1027,11 +1231,14 @@ int _close(int descriptor) {
     const FileFault fault = NextFileFault(FileFaultOperation::kClose);
     FileState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.descriptors.erase(descriptor) == 0) {
+    const auto it = s.descriptors.find(descriptor);
+    if (it == s.descriptors.end()) {
         errno = EBADF;
         return -1;
     }
-    const int result = close(descriptor);
+    const ShareEntry entry = it->second;
+    s.descriptors.erase(it);
+    const int result = CloseOpen(descriptor, entry);
     if (fault.Fails()) {
         errno = fault.error;
         return -1;
@@ -1110,10 +1317,10 @@ void CloseAllWinHandles() {
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     for (WinHandle* h : s.handles) {
-        if (h->fd >= 0) close(h->fd);
+        if (h->fd >= 0) CloseOpen(h->fd, h->share);
         delete h;
     }
     s.handles.clear();
-    for (const auto& [fd, entry] : s.descriptors) close(fd);
+    for (const auto& [fd, entry] : s.descriptors) CloseOpen(fd, entry);
     s.descriptors.clear();
 }

@@ -7,8 +7,10 @@
 // when tests run as root:
 // - Read-only: a regular file without any write permission bit. Opening it for writing,
 //   truncating, deleting or replacing it fails with ERROR_ACCESS_DENIED.
-// - Share modes: every open handle and descriptor records its access and share mode; an open,
-//   delete or move that the open ones do not share fails with ERROR_SHARING_VIOLATION.
+// - Share modes: every open handle and descriptor records its access and share mode, and
+//   holds open-file-description locks that other processes see; an open, delete, move, replace
+//   or copy that the open ones of this or another process do not share fails with
+//   ERROR_SHARING_VIOLATION.
 // - Creation time: the extended attribute user.creation_time (decimal ticks), written when the
 //   stand-in creates a file or is asked to set it, else the birth time, else the modification
 //   time. Replacing a file by a move keeps the replaced file's creation time.
@@ -51,6 +53,14 @@ BOOL DeleteFileW(LPCWSTR fileName);
 // MOVEFILE_REPLACE_EXISTING, MOVEFILE_COPY_ALLOWED (across file systems: copy, then delete)
 // and MOVEFILE_WRITE_THROUGH (flushed before returning).
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+// Moves the replacement over the replaced file, which must exist; the replacement takes the
+// replaced file's creation time, permission bits and owner (the stand-in's counterparts of its
+// attributes and ACL; a group that cannot be given keeps no group permissions). No backup file,
+// no exclude or reserved pointer; flags REPLACEFILE_WRITE_THROUGH and the two IGNORE flags.
+// ERROR_UNABLE_TO_REMOVE_REPLACED when an open of the replaced file does not share delete,
+// ERROR_SHARING_VIOLATION when one of the replacement does not.
+BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR backupFileName, DWORD replaceFlags,
+                  void* exclude, void* reserved);
 
 // Makes one folder; its parent must exist (ERROR_PATH_NOT_FOUND). A name that is taken gives
 // ERROR_ALREADY_EXISTS, a folder or not.
@@ -60,8 +70,9 @@ BOOL CreateDirectoryW(LPCWSTR pathName, void* securityAttributes);
 // beside the target and renamed over it, so a copy that fails leaves no part of a file and an
 // older target unchanged. A new target gets the current time as creation time, a replaced one
 // keeps its own. failIfExists refuses an existing target (ERROR_FILE_EXISTS); a read-only
-// target, a folder, or a target open in any way is refused (ERROR_ACCESS_DENIED,
-// ERROR_SHARING_VIOLATION), and so is a source open without read sharing. Asks the fault plan
+// target, a folder, or a target open in any way (by this process or another) is refused
+// (ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION), and so is a source open without read
+// sharing. Asks the fault plan
 // for one open and one write (which may stop short).
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
 

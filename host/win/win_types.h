@@ -154,6 +154,11 @@ inline constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 inline constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 inline constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
+// ReplaceFileW flags.
+inline constexpr DWORD REPLACEFILE_WRITE_THROUGH = 0x1;
+inline constexpr DWORD REPLACEFILE_IGNORE_MERGE_ERRORS = 0x2;
+inline constexpr DWORD REPLACEFILE_IGNORE_ACL_ERRORS = 0x4;
+
 // Win32 error codes that the stand-in reports, and those the file layer maps to statuses.
 inline constexpr DWORD ERROR_SUCCESS = 0;
 inline constexpr DWORD ERROR_INVALID_FUNCTION = 1;
@@ -204,6 +209,8 @@ inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 inline constexpr DWORD ERROR_MEDIA_CHANGED = 1110;
 inline constexpr DWORD ERROR_NO_MEDIA_IN_DRIVE = 1112;
 inline constexpr DWORD ERROR_IO_DEVICE = 1117;
+inline constexpr DWORD ERROR_UNABLE_TO_REMOVE_REPLACED = 1175;
+inline constexpr DWORD ERROR_UNABLE_TO_MOVE_REPLACEMENT = 1176;
 inline constexpr DWORD ERROR_BAD_DEVICE = 1200;
 inline constexpr DWORD ERROR_NO_NET_OR_BAD_PATH = 1203;
 inline constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;

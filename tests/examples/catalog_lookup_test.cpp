@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/testing/run_program.h"
+#include "tests/support/other_process_open.h"
 
 namespace {
 
@@ -274,6 +277,157 @@ TEST_F(CatalogLookupTest, AnOdbcSourceThatCannotOpenIsLogged) {
     const std::vector<std::string> errors = ErrorLines(r.out);
     ASSERT_EQ(errors.size(), 1u) << r.out;
     EXPECT_NE(errors[0].find("ODBC connection failed: "), std::string::npos) << errors[0];
+}
+
+// The SKUs of the catalogue's records, in file order.
+std::vector<std::string> Keys(const std::string& bytes) {
+    std::vector<std::string> keys;
+    for (const std::string& record : Records(bytes)) {
+        const std::size_t start = record.front() == '"' ? 1 : 0;
+        keys.push_back(record.substr(start, record.find_first_of(",\"", start) - start));
+    }
+    return keys;
+}
+
+// Two runs that keep the data/index file and update one snapshot at the same time: each either
+// writes all its updates (or leaves them waiting in the data/index file for the next run,
+// saying the snapshot was in use) or is refused at the start with nothing changed; no record is
+// lost or doubled, and every update a run reported written reaches the snapshot.
+TEST_F(CatalogLookupTest, TwoWritersAtOnceNeverLoseAnUpdate) {
+    const std::vector<std::string> keys = Keys(original_);
+    ASSERT_GE(keys.size(), 30u);
+    const std::string filler(60, '.');
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::copy_file(fs::path(VC_SOURCE_DIR) / "examples" / "catalog" / "Products.txt", Snapshot(),
+                      fs::copy_options::overwrite_existing);
+        fs::remove(IndexFile());
+        const char* fields[2] = {"Description", "Name"};
+        std::vector<std::string> arguments[2];
+        for (int p = 0; p < 2; ++p) {
+            arguments[p] = {"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string()};
+            for (int i = 0; i < 30; ++i) {
+                arguments[p].insert(arguments[p].end(),
+                                    {"set", keys[static_cast<std::size_t>(i)], fields[p],
+                                     std::string(1, static_cast<char>('A' + p)) + std::to_string(round) + "-" +
+                                         std::to_string(i) + filler});
+            }
+        }
+        ProgramRun runs[2];
+        std::thread second([&] { runs[1] = Run(arguments[1]); });
+        runs[0] = Run(arguments[0]);
+        second.join();
+        bool wrote[2] = {};
+        for (int p = 0; p < 2; ++p) {
+            const ProgramRun& r = runs[p];
+            wrote[p] = r.out.find("(written)") != std::string::npos;
+            if (r.status != 0) {
+                EXPECT_NE(r.out.find("in use by another program"), std::string::npos) << r.out;
+            } else {
+                EXPECT_TRUE(wrote[p]) << r.out;
+            }
+        }
+        // Updates left waiting by a refused write-back reach the snapshot with the next run.
+        const ProgramRun flush = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt",
+                                      Snapshot().string(), "set", keys.back(), "Price", "1"});
+        EXPECT_EQ(flush.status, 0) << flush.out;
+        const std::string bytes = ReadAll(Snapshot());
+        std::vector<std::string> sorted = Keys(bytes);
+        std::vector<std::string> expected = keys;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted, expected) << "every record once";
+        for (int p = 0; p < 2; ++p) {
+            for (int i = 0; i < 30; ++i) {
+                const std::string value = std::string(1, static_cast<char>('A' + p)) + std::to_string(round) + "-" +
+                                          std::to_string(i) + filler;
+                EXPECT_EQ(bytes.find(value) != std::string::npos, wrote[p]) << p << " " << i;
+            }
+        }
+    }
+}
+
+// A run that finds the data/index file in use by another process says which file, answers
+// nothing and changes nothing.
+TEST_F(CatalogLookupTest, AnIndexInUseElsewhereIsReportedAndNothingChanges) {
+    ASSERT_EQ(Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(), "get", "FN-2001",
+                   "Name"})
+                  .status,
+              0);
+    const std::string index = ReadAll(IndexFile());
+    OtherProcessOpen other(IndexFile().string(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_TRUE(other.IsOpen()) << other.Answer();
+    const ProgramRun r = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(), "set",
+                              "FN-2001", "Price", "1"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("(written)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The file \xE2\x80\x98Products.txt.x\xE2\x80\x99 is in use by another program"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(other.Release());
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
+    EXPECT_EQ(ReadAll(IndexFile()), index);
+}
+
+// An older copy of the snapshot put back with cp -p (its older times kept): the next runs
+// answer from it and write back over it only what they set.
+TEST_F(CatalogLookupTest, AnOlderCopyPutBackIsReadAsItIs) {
+    const fs::path older = root_ / "Products.older";
+    ASSERT_EQ(RunProgram("/bin/cp", {"-p", Snapshot().string(), older.string()}).status, 0);
+    const std::vector<std::string> keep = {"--keep-index", (root_ / "catalog").string(), "Catalog.txt",
+                                           Snapshot().string()};
+    auto with = [&](std::vector<std::string> requests) {
+        std::vector<std::string> all = keep;
+        all.insert(all.end(), requests.begin(), requests.end());
+        return Run(all);
+    };
+    ASSERT_EQ(with({"set", "LT-3001", "Name", "Lamp, renamed"}).status, 0);
+    ASSERT_EQ(RunProgram("/bin/cp", {"-p", older.string(), Snapshot().string()}).status, 0);
+    ASSERT_EQ(ReadAll(Snapshot()), original_);
+    const ProgramRun r = with({"get", "LT-3001", "Name", "get", "FN-2001", "Name"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Lines(r.out).at(0), "get LT-3001 Name = Desk lamp");
+    EXPECT_EQ(Lines(r.out).at(1), "get FN-2001 Name = Oak side table");
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
+    ASSERT_EQ(with({"set", "FN-2001", "Price", "150"}).status, 0);
+    const std::vector<std::string> before = Records(original_);
+    const std::vector<std::string> after = Records(ReadAll(Snapshot()));
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (before[i].find("FN-2001") == std::string::npos) {
+            EXPECT_EQ(after[i], before[i]);
+        }
+}
+
+// A zero-filled data/index file (a crash right after it was made) no longer blocks the
+// snapshot: it is moved aside, named in the log, and the run answers.
+TEST_F(CatalogLookupTest, AZeroFilledIndexIsMovedAside) {
+    std::ofstream(IndexFile(), std::ios::binary) << std::string(17504, '\0');
+    const ProgramRun r = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(), "set",
+                              "FN-2001", "Price", "150", "get", "FN-2001", "Price"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(Lines(r.out).at(0), "set FN-2001 Price = 150 (written)");
+    EXPECT_NE(r.out.find("renamed \xE2\x80\x98Products.txt.x.damaged\xE2\x80\x99"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAll(root_ / "catalog" / "Products.txt.x.damaged"), std::string(17504, '\0'));
+    const ProgramRun again = Run({"--keep-index", (root_ / "catalog").string(), "Catalog.txt", Snapshot().string(),
+                                  "get", "FN-2001", "Price"});
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(Lines(again.out).at(0), "get FN-2001 Price = 150");
+}
+
+// A value that the snapshot's encoding cannot hold is refused with a message that names the
+// key, the field and the character; nothing is written.
+TEST_F(CatalogLookupTest, AValueTheSnapshotCannotHoldIsRefused) {
+    const ProgramRun r = Lookup({"set", "FN-2001", "Name", "\xE6\x9D\xB1\xE4\xBA\xAC"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("(written)"), std::string::npos) << r.out;
+    const std::vector<std::string> errors = ErrorLines(r.out);
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find("FN-2001"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("\xE2\x80\x98Name\xE2\x80\x99 would hold the character \xE2\x80\x98\xE6\x9D\xB1"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
 }
 
 // The workbook holds what the snapshot holds: every field of every record answers the same

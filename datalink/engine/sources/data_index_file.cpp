@@ -27,9 +27,8 @@ namespace {
 
 using State = DataIndexFile::State;
 
-// The trees are in s already.
-[[nodiscard]] MacStatus InitialiseState(State& s, const char16_t* path) {
-    if (MacStatus status = MacFileOpen(path, kMacPermissionWrite, &s.refNum); status != kMacNoError) return status;
+// The trees are in s already, and the new file is open.
+[[nodiscard]] MacStatus InitialiseState(State& s) {
     if (MacStatus status = CutFile(s, 0); status != kMacNoError) return status;
     DataIndexHeader& h = s.header;
     h.formatVersion = kDataIndexFormatVersion;
@@ -113,6 +112,10 @@ void DataIndexFile::SetAppArea(const uint8_t (&area)[16]) {
     std::memcpy(state_->header.appArea, area, sizeof area);
     data_index::MarkHeaderDirty(*state_);
 }
+void DataIndexFile::SetReservedWords(const uint32_t (&words)[4]) {
+    std::memcpy(state_->header.reserved, words, sizeof words);
+    data_index::MarkHeaderDirty(*state_);
+}
 void DataIndexFile::SetFlushOnAllocate(bool flush) { state_->header.flushOnAllocate = flush ? 1 : 0; }
 void DataIndexFile::MarkHeaderDirty() { data_index::MarkHeaderDirty(*state_); }
 void DataIndexFile::SetCacheLimit(std::size_t bytes) { state_->cacheLimit = bytes; }
@@ -138,8 +141,12 @@ MacStatus DataIndexCreate(const char16_t* path, uint32_t, uint32_t, DataIndexFil
             const MacStatus status = MacFileDelete(path);
             if (status != kMacNoError && status != kMacFileNotFound) return status;
         }
-        if (MacStatus status = MacFileCreate(path); status != kMacNoError) return status;
-        const MacStatus status = InitialiseState(*state, path);
+        // Made and opened in one step: no other run can take the file for its own meanwhile.
+        if (MacStatus status = MacFileCreateAndOpen(path, &state->refNum); status != kMacNoError) {
+            state->refNum = 0;
+            return status;
+        }
+        const MacStatus status = InitialiseState(*state);
         if (status != kMacNoError) {
             if (state->refNum != 0) (void)MacFileClose(state->refNum);
             (void)MacFileDelete(path);

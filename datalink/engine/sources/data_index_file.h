@@ -169,6 +169,9 @@ public:
     // The 16 bytes at header offset 80 that belong to the file's user; setting them marks the
     // header dirty.
     void SetAppArea(const uint8_t (&area)[16]);
+    // The four words at header offset 64, which the file leaves to its user as well: kept as
+    // they were read (0 in a new file); setting them marks the header dirty.
+    void SetReservedWords(const uint32_t (&words)[4]);
     // Clearing it keeps changed pages and the header in memory until a flush (see above).
     void SetFlushOnAllocate(bool flush);
     // Marks the header dirty, so that the next flush writes it.

@@ -18,7 +18,9 @@
 //   44      8      lastBitmap       the last group's bitmap block
 //   52      4      treeCount        0 to 1000
 //   56      8      treeDefsAddress  the tree-definition record
-//   64      16     reserved         four words, set to 0 when the file is opened
+//   64      16     reserved         four words the file leaves to its user, like the app
+//                                   area: 0 in a new file, kept as read (the snapshot source
+//                                   keeps the snapshot's size and last-write time there)
 //   80      16     appArea          the user's
 //
 // Groups: G = blockSize * 8 - 64 data blocks per group. A group is a bitmap block followed by
@@ -614,7 +616,6 @@ MacStatus OpenStore(Store& s, const char16_t* path, uint8_t permission) {
     s.zerosAhead = fileSize == s.header.endOfFile;
     s.header.headerDirty = 0;
     s.header.flushOnAllocate = 1;
-    std::fill(std::begin(s.header.reserved), std::end(s.header.reserved), 0u);
     return LoadTreeDefs(s);
 }
 

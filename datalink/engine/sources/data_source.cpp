@@ -47,6 +47,7 @@ void InitDataSource(DataSource& source) {
     source.recordPlace = -1;
     std::fill(std::begin(source.recordHeader), std::end(source.recordHeader), uint8_t{0});
     source.openedOptions = ZuDelimitedOptions{};
+    source.notes = SnapshotNotes{};
     source.ops = nullptr;
 }
 

@@ -107,6 +107,24 @@ inline constexpr uint16_t kSnapshotInMemory = 0x08;
 inline constexpr uint16_t kSourceForUpdate = 0x10;
 inline constexpr uint16_t kSnapshotRecordsInIndex = 0x20;
 inline constexpr uint16_t kSnapshotWriteBack = 0x40;
+// The data/index file is a temporary one (text in memory, or a data/index file that cannot be
+// written), deleted when the source closes.
+inline constexpr uint16_t kSnapshotTemporaryIndex = 0x80;
+// The file at indexFile is one the source made or recognised as a data/index file: the only
+// kind it ever deletes.
+inline constexpr uint16_t kSnapshotIndexOurs = 0x100;
+
+// What a snapshot source found while it answered look-ups, logged when it closes (look-ups
+// have no log).
+struct SnapshotNotes {
+    // The data/index file did not match the snapshot and was built anew: the key asked for and
+    // the key of the record the stale file gave.
+    bool indexOutOfDate = false;
+    ustring askedKey;
+    ustring foundKey;
+    // A damaged data/index file that held unsaved updates, moved aside under this name.
+    ustring movedAside;
+};
 
 struct DataSource;
 struct OdbcSource;
@@ -171,6 +189,7 @@ struct DataSource {
     // The delimited settings the snapshot was opened with (the stream's own skip-header flag
     // is cleared once the header is read).
     ZuDelimitedOptions openedOptions{};
+    SnapshotNotes notes;
 
     const DataSourceOps* ops = nullptr;
 };

@@ -240,7 +240,7 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
 
         switch (destination->kind) {
             case kSnapshotFileKind:
-                return SnapshotSetField(status, *toWrite, names.key, k, *destination, dd, create);
+                return SnapshotSetField(status, errorText, *toWrite, names.key, k, *destination, dd, create);
             case kODBCKind:
             case kExcelWorkbookKind: {
                 const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture,

@@ -1,25 +1,42 @@
 // The data/index file of a snapshot: reused while it still fits the snapshot and the settings,
 // else built from the snapshot text.
 //
-// appArea of a snapshot's data/index file (header offsets 80 to 95; numbers little-endian):
+// The snapshot's part of the data/index file's header (offsets 64 to 95; numbers
+// little-endian). Offsets 64 to 79 are the four words the file leaves to its user besides the
+// app area:
 //
-//   offset  width  field            meaning
-//   80      4      building         1 while the index is being built, 0 once it is complete
-//   84      4      unsavedUpdates   1 once a record was updated; 0 after building and after a
-//                                   write-back
-//   88      4      recordsInFile    1 when the records live in the file
-//   92      1      indexVersion     128
-//   93      1      (zero)           0
-//   94      1      textEncoding     the ZuTextEncoding the snapshot text was read in
-//   95      1      optionsChecksum  DelimitedOptionsChecksum of the delimited settings used
+//   offset  width  field             meaning
+//   64      8      snapshotSize      the snapshot's size in bytes when the index was built or
+//                                    the snapshot last written back
+//   72      8      snapshotModified  the snapshot's last-write time then (file-time ticks)
+//   80      4      building          1 while the index is being built, 0 once it is complete
+//   84      4      unsavedUpdates    1 once a record was updated; 0 after building and after a
+//                                    write-back
+//   88      4      recordsInFile     1 when the records live in the file
+//   92      1      indexVersion      128
+//   93      1      (zero)            0
+//   94      1      textEncoding      the ZuTextEncoding the snapshot text was read in; UTF-8
+//                                    for 8-bit text whose bytes were all well-formed UTF-8 with
+//                                    multi-byte sequences among them (it reads the same)
+//   95      1      optionsChecksum   DelimitedOptionsChecksum of the delimited settings used
+//
+// The index is reused only while the snapshot has the creation time of the data/index file
+// (given to it when it was built) and exactly the size and last-write time recorded: a
+// snapshot put back with older times is not the one indexed. A data/index file whose updates
+// were never written back is never used with a snapshot that changed since: the open fails
+// and both files stay as they are. A file at the index's name whose header is no data/index
+// header is moved aside; only a data/index file the source recognised or made is deleted. A
+// data/index file that cannot be written serves reading through a temporary index.
 #include "datalink/engine/sources/snapshot_index_build.h"
 
 #include <algorithm>
+#include <string>
 
 #include "datalink/engine/sources/snapshot_index_keys.h"
 #include "datalink/engine/sources/snapshot_internal.h"
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/base/byte_order.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_text.h"
@@ -37,6 +54,18 @@ SnapshotAppArea ReadAppArea(const DataIndexFile& index) {
     area.textEncoding = a[14];
     area.optionsChecksum = a[15];
     return area;
+}
+
+SnapshotOrigin ReadOrigin(const DataIndexFile& index) {
+    const uint32_t* words = index.Header().reserved;
+    return SnapshotOrigin{static_cast<uint64_t>(words[0]) | (static_cast<uint64_t>(words[1]) << 32),
+                          static_cast<uint64_t>(words[2]) | (static_cast<uint64_t>(words[3]) << 32)};
+}
+
+void WriteOrigin(DataIndexFile& index, const SnapshotOrigin& origin) {
+    const uint32_t words[4] = {static_cast<uint32_t>(origin.size), static_cast<uint32_t>(origin.size >> 32),
+                               static_cast<uint32_t>(origin.modified), static_cast<uint32_t>(origin.modified >> 32)};
+    index.SetReservedWords(words);
 }
 
 void WriteAppArea(DataIndexFile& index, const SnapshotAppArea& area) {
@@ -65,123 +94,229 @@ constexpr int32_t kRecordFieldLimit = 32767;
 // Record statuses of ZuDelimitedRecord that messages 178 to 181 name.
 constexpr int32_t kRecordIOError = kZuRecordStreamBad;
 constexpr int32_t kRecordTooManyFields = kZuRecordTooManyFields;
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamBad == kSnapshotMsgReadIOError);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamFailed == kSnapshotMsgReadDecodingError);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordTooManyFields == kSnapshotMsgTooManyFields);
+static_assert(kSnapshotMsgReadStatusBase + kZuRecordOutOfMemory == kSnapshotMsgReadNoMemory);
 
-// Deletes an existing data/index file; a file of that name that is not one (its header is not
-// a data/index file's) is left alone: kMacDuplicateName, or the status of reading it.
-MacStatus RemoveOldIndexFile(const ZuFile& indexFile) {
-    if (!PathExists(indexFile.Path())) return kMacNoError;
-    if (IsFolder(indexFile.Path())) return kMacDuplicateName;
-    MacFileRefNum file = 0;
-    MacStatus status = MacFileOpen(indexFile.Path(), kMacPermissionRead, &file);
-    if (status != kMacNoError) return status;
-    uint8_t header[kDataIndexHeaderSize] = {};
-    int32_t read = 0;
-    status = MacFileRead(file, kMacFromStart, 0, kDataIndexHeaderSize, header, &read);
-    (void)MacFileClose(file);
-    if (status != kMacNoError && status != kMacEndOfFile) return status;
-    const bool ours = read == static_cast<int32_t>(kDataIndexHeaderSize) &&
-                      ReadLe16(header) == kDataIndexFormatVersion && ReadLe32(header + 4) == kDataIndexHeaderSize;
-    if (!ours) return kMacDuplicateName;
-    (void)MacFileDelete(indexFile.Path());
-    return kMacNoError;
+// What the first bytes of a file say: a data/index header (format version 3, header size 96).
+bool IsDataIndexHeader(const uint8_t* header, int32_t length) {
+    return length == static_cast<int32_t>(kDataIndexHeaderSize) && ReadLe16(header) == kDataIndexFormatVersion &&
+           ReadLe32(header + 4) == kDataIndexHeaderSize;
+}
+
+// A file that cannot be opened for writing.
+bool CannotWrite(MacStatus status) {
+    return status == kMacPermissionRefused || status == kMacFileOpenForWriting || status == kMacWriteProtected ||
+           status == kMacWritePermissionRefused;
+}
+
+// Moves the file at the index's name to the first free name of NAME.x.damaged,
+// NAME.x.damaged-2 ..., which it gives.
+MacStatus MoveIndexAside(const ZuFile& indexFile, ZuFile& aside) {
+    constexpr int kNames = 100;
+    for (int n = 1;; ++n) {
+        if (n > kNames) return kMacDuplicateName;
+        aside.Assign(indexFile);
+        std::string suffix = "damaged";
+        if (n > 1) suffix += "-" + std::to_string(n);
+        if (!AppendExtensionWindows1252(aside.PathBuffer(), suffix.c_str(), suffix.size()))
+            return kMacBadName;
+        if (!PathExists(aside.Path())) break;
+    }
+    return MacFileMove(indexFile.Path(), aside.Path());
 }
 
 // Builds the data/index file of a snapshot, or reuses the one there.
 class IndexBuilder {
 public:
     IndexBuilder(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log)
-        : s_(source), dd_(dd), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
+        : s_(source), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
 
     bool Run(bool mayReuse);
 
 private:
+    enum class Found { kReused, kRebuild, kFailed };
+
     bool InMemory() const { return (s_.flags & kSnapshotInMemory) != 0; }
+    bool Temporary() const { return (s_.flags & kSnapshotTemporaryIndex) != 0; }
     bool ForUpdate() const { return (s_.flags & kSourceForUpdate) != 0; }
     ZuTextStream& Text() { return *s_.delimitedStream->GetTextStream(); }
-    bool Reuse();
+    Found Reuse();
+    // Clears the way for a new data/index file at the index's name, or turns to a temporary
+    // one; false (logged) when neither may be.
+    bool ClearTheWay();
+    bool MoveAside();
+    bool UseTemporaryIndex();
     bool Create();
     bool ReadRecords();
     bool IndexRecord(int32_t number, int64_t place);
     bool CreateFailed(MacStatus status);
+    bool InUse(const ZuFile& file);
+    // Closes an index that is not kept; a failure is logged.
+    void CloseUnused(DataIndexFile* index);
     // The encoding of the first text read becomes the header's.
     MacStatus NoteEncoding();
 
     DataSource& s_;
-    const DataDescriptor& dd_;
     SnapshotLog log_;
     KeyFieldUse key_;
     ustring snapshotName_;
     uint64_t created_ = 0;
-    uint64_t modified_ = 0;
+    SnapshotOrigin origin_;
     SnapshotAppArea area_;
     bool encodingNoted_ = false;
     int32_t indexed_ = 0;
 };
 
 bool IndexBuilder::Run(bool mayReuse) {
-    if (InMemory()) {
-        const MacStatus status = MacCreateTempFileName(s_.indexFile.PathBuffer(), "snapshot.x");
-        if (status != kMacNoError) {
-            s_.indexFile.Clear();
-            log_.WithDD(kLogFatalError, kMsgNoTemporaryIndex, "ud", status);
-            return false;
-        }
-    } else {
-        s_.indexFile.Assign(s_.file);
-        if (!AppendExtensionWindows1252(s_.indexFile.PathBuffer(), "x", 1)) {
-            s_.indexFile.Clear();
-            log_.WithDD(kLogFatalError, kMsgNameTooLong, "uud", snapshotName_.c_str(), kSnapshotNameLimit);
-            return false;
-        }
-        const MacStatus status = MacFileGetDates(s_.file.Path(), &created_, &modified_);
-        if (status != kMacNoError) {
-            log_.WithDD(kLogFatalError, kMsgNoSnapshotInfo, "uud", snapshotName_.c_str(), status);
-            return false;
-        }
-        if (mayReuse && Reuse()) return true;
-    }
-    return Create();
-}
-
-bool IndexBuilder::Reuse() {
-    uint64_t created = 0;
-    uint64_t modified = 0;
-    if (MacFileGetDates(s_.indexFile.Path(), &created, &modified) != kMacNoError || created != created_) return false;
-    const ustring indexName = LeafOf(s_.indexFile);
-    DataIndexFile* index = nullptr;
-    const MacStatus status =
-        DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
-    if (status != kMacNoError) {
-        log_.Plain(kLogError, kMsgCantOpenIndex, "ud", indexName.c_str(), status);
+    if (InMemory() || Temporary()) return UseTemporaryIndex() && Create();
+    s_.indexFile.Assign(s_.file);
+    s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOurs);
+    if (!AppendExtensionWindows1252(s_.indexFile.PathBuffer(), "x", 1)) {
+        s_.indexFile.Clear();
+        log_.WithDD(kLogFatalError, kSnapshotMsgNameTooLong, "uud", snapshotName_.c_str(), kSnapshotNameLimit);
         return false;
     }
+    MacStatus status = MacFileGetDates(s_.file.Path(), &created_, &origin_.modified);
+    const int64_t size = status == kMacNoError ? s_.agent->GetSize() : 0;
+    if (status == kMacNoError && size < 0) status = kMacIOError;
+    if (status != kMacNoError) {
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", snapshotName_.c_str(), status);
+        return false;
+    }
+    origin_.size = static_cast<uint64_t>(size);
+    if (!PathExists(s_.indexFile.Path())) return Create();
+    if (IsFolder(s_.indexFile.Path())) return CreateFailed(kMacDuplicateName);
+    if (mayReuse) {
+        const Found found = Reuse();
+        if (found != Found::kRebuild) return found == Found::kReused;
+    }
+    return ClearTheWay() && Create();
+}
+
+bool IndexBuilder::InUse(const ZuFile& file) {
+    log_.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", LeafOf(file).c_str(), snapshotName_.c_str());
+    return false;
+}
+
+void IndexBuilder::CloseUnused(DataIndexFile* index) {
+    if (const MacStatus status = DataIndexClose(index); status != kMacNoError)
+        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), status);
+}
+
+IndexBuilder::Found IndexBuilder::Reuse() {
+    const ustring indexName = LeafOf(s_.indexFile);
+    DataIndexFile* index = nullptr;
+    DataIndexDamage damage;
+    const MacStatus status =
+        DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index, &damage);
+    if (status == kMacFileBusy) {
+        InUse(s_.indexFile);
+        return Found::kFailed;
+    }
+    if (status != kMacNoError) {
+        // A file that is no data/index file at all is moved aside before the build, with its
+        // own message; one that cannot be written is seen to there.
+        const bool notAnIndex = status == kDataIndexDamaged &&
+                                (damage.check == DataIndexCheck::kHeaderLength ||
+                                 damage.check == DataIndexCheck::kFormatVersion ||
+                                 damage.check == DataIndexCheck::kHeaderSize);
+        if (!notAnIndex && !CannotWrite(status))
+            log_.Plain(kLogError, kSnapshotMsgCantOpenIndex, "ud", indexName.c_str(), status);
+        return Found::kRebuild;
+    }
     const SnapshotAppArea area = ReadAppArea(*index);
+    const SnapshotOrigin origin = ReadOrigin(*index);
+    uint64_t created = 0;
+    const bool sameSnapshot = MacFileGetDates(s_.indexFile.Path(), &created, nullptr) == kMacNoError &&
+                              created == created_ && origin.size == origin_.size &&
+                              origin.modified == origin_.modified;
+    if (area.unsavedUpdates != 0 && !sameSnapshot) {
+        // Applied to another snapshot, the updates would write old records over new ones;
+        // dropped, they would be lost. The user decides.
+        CloseUnused(index);
+        log_.Plain(kLogFatalError, kSnapshotMsgUnsavedUpdatesKept, "uu", indexName.c_str(), snapshotName_.c_str());
+        return Found::kFailed;
+    }
     const DataIndexTreeDef* tree = index->Tree(0);
     const bool reusable =
-        modified_ <= modified && area.building == 0 && (area.recordsInFile != 0 || !ForUpdate()) &&
+        sameSnapshot && area.building == 0 && (area.recordsInFile != 0 || !ForUpdate()) &&
         area.indexVersion == kIndexVersion && area.zero == 0 &&
         area.optionsChecksum == DelimitedOptionsChecksum(s_.openedOptions) && IsTextEncoding(area.textEncoding) &&
         (!IsEightBitEncoding(area.textEncoding) || area.textEncoding == Text().GetEncoding()) &&
         index->TreeCount() == 1 && tree->capacity == kIndexCapacity && tree->keyLength == kIndexKeyBytes;
     if (!reusable) {
-        // Updates that never reached the snapshot go with the file; say so.
+        // Updates that never reached the snapshot go with the file (the settings changed); say so.
         if (area.unsavedUpdates != 0)
-            log_.Plain(kLogError, kMsgUnsavedDataLost, "uu", indexName.c_str(), snapshotName_.c_str());
-        (void)DataIndexClose(index);
-        return false;
+            log_.Plain(kLogError, kSnapshotMsgUnsavedDataLost, "uu", indexName.c_str(), snapshotName_.c_str());
+        CloseUnused(index);
+        return Found::kRebuild;
     }
     s_.index = index;
-    s_.flags |= kSnapshotIndexOpen;
+    s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
     if (area.recordsInFile != 0) s_.flags |= kSnapshotRecordsInIndex;
     Text().SetEncoding(static_cast<ZuTextEncoding>(area.textEncoding), false);
     // The header line was skipped when the index was built; reading a record must not skip one.
     int32_t& flags = s_.delimitedStream->Options().flags;
     flags = static_cast<int32_t>(static_cast<uint32_t>(flags) & ~kZuSkipHeaderMask);
+    return Found::kReused;
+}
+
+bool IndexBuilder::ClearTheWay() {
+    // Opened for writing first: a file another program uses, or one that cannot be written,
+    // is left as it is.
+    MacFileRefNum file = 0;
+    MacStatus status = MacFileOpen(s_.indexFile.Path(), kMacPermissionWrite, &file);
+    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    if (CannotWrite(status)) {
+        if (ForUpdate()) {
+            log_.WithDD(kLogFatalError, kSnapshotMsgIndexReadOnlyForUpdate, "uuu", LeafOf(s_.indexFile).c_str(),
+                        snapshotName_.c_str());
+            return false;
+        }
+        log_.WithDD(kLogWarning, kSnapshotMsgIndexReadOnlyForReading, "uuu", LeafOf(s_.indexFile).c_str(),
+                    snapshotName_.c_str());
+        return UseTemporaryIndex();
+    }
+    if (status != kMacNoError) return CreateFailed(status);
+    uint8_t header[kDataIndexHeaderSize] = {};
+    int32_t read = 0;
+    status = MacFileRead(file, kMacFromStart, 0, kDataIndexHeaderSize, header, &read);
+    const MacStatus closed = MacFileClose(file);
+    if (status != kMacNoError && status != kMacEndOfFile) return CreateFailed(status);
+    if (closed != kMacNoError) return CreateFailed(closed);
+    if (!IsDataIndexHeader(header, read)) return MoveAside();
+    status = MacFileDelete(s_.indexFile.Path());
+    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    return status == kMacNoError || CreateFailed(status);
+}
+
+bool IndexBuilder::MoveAside() {
+    ZuFile aside;
+    const MacStatus status = MoveIndexAside(s_.indexFile, aside);
+    if (status != kMacNoError) return CreateFailed(status);
+    log_.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(s_.indexFile).c_str(), snapshotName_.c_str(),
+                LeafOf(aside).c_str());
+    return true;
+}
+
+bool IndexBuilder::UseTemporaryIndex() {
+    // A temporary file made before (a rebuild) is the source's own and nobody else's; one that
+    // cannot go only takes room in the temporary folder.
+    if (Temporary() || InMemory()) (void)MacFileDelete(s_.indexFile.Path());
+    s_.flags |= kSnapshotTemporaryIndex;
+    const MacStatus status = MacCreateTempFileName(s_.indexFile.PathBuffer(), "snapshot.x");
+    if (status != kMacNoError) {
+        s_.indexFile.Clear();
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoTemporaryIndex, "ud", status);
+        return false;
+    }
     return true;
 }
 
 bool IndexBuilder::CreateFailed(MacStatus status) {
-    log_.WithDD(kLogFatalError, kMsgCantCreateIndex, "uud", snapshotName_.c_str(), status);
+    log_.WithDD(kLogFatalError, kSnapshotMsgCantCreateIndex, "uud", snapshotName_.c_str(), status);
     return false;
 }
 
@@ -194,20 +329,20 @@ MacStatus IndexBuilder::NoteEncoding() {
 }
 
 bool IndexBuilder::Create() {
-    if (InMemory()) {
-        (void)MacFileDelete(s_.indexFile.Path());
-    } else if (const MacStatus status = RemoveOldIndexFile(s_.indexFile); status != kMacNoError) {
-        return CreateFailed(status);
-    }
+    // A temporary file was made empty; DataIndexCreate makes its own (and says so when this one
+    // is still in its way).
+    if (Temporary()) (void)MacFileDelete(s_.indexFile.Path());
     DataIndexTreeDef tree;
     tree.capacity = kIndexCapacity;
     tree.keyLength = static_cast<uint16_t>(kIndexKeyBytes);
     DataIndexFile* index = nullptr;
     MacStatus status = DataIndexCreate(s_.indexFile.Path(), kIndexCreator, kIndexFileType, &index, kIndexBlockSize,
                                        kIndexReserveBlocks, &tree, 1, false);
+    // Another run made the file after this one looked: it is that run's.
+    if (status == kMacFileBusy || (status == kMacDuplicateName && !Temporary())) return InUse(s_.indexFile);
     if (status != kMacNoError) return CreateFailed(status);
     s_.index = index;
-    s_.flags |= kSnapshotIndexOpen;
+    s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
     if (ForUpdate()) s_.flags |= kSnapshotRecordsInIndex;
     index->SetFlushOnAllocate(false);
     area_.building = 1;
@@ -216,36 +351,49 @@ bool IndexBuilder::Create() {
     area_.optionsChecksum = DelimitedOptionsChecksum(s_.openedOptions);
     WriteAppArea(*index, area_);
     status = DataIndexFlushHeader(index);
+    // A build that fails leaves a file that never got the snapshot's creation time, which no
+    // later open reuses: how its close goes changes nothing, and the failure that stopped the
+    // build is the one told.
     if (status != kMacNoError) {
-        CloseIndex(s_);
+        (void)CloseIndex(s_);
         return CreateFailed(status);
     }
     if (!ReadRecords()) {
-        CloseIndex(s_);
+        (void)CloseIndex(s_);
         return false;
     }
 
     area_.building = 0;
     WriteAppArea(*index, area_);
+    if (!Temporary()) WriteOrigin(*index, origin_);
+    const ustring indexName = LeafOf(s_.indexFile);
+    // The file takes the snapshot's times while it is still held: between the close and the
+    // open below, another run may find it, and must find it whole and the snapshot's.
+    if (!Temporary()) {
+        status = MacFileSetDates(s_.indexFile.Path(), &created_, &origin_.modified);
+        if (status != kMacNoError) {
+            (void)CloseIndex(s_);
+            log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
+            return false;
+        }
+    }
     status = DataIndexClose(index);
     s_.index = nullptr;
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOpen);
     if (status != kMacNoError) {
-        // Pages that never reached the disk: the file must not be taken for an index.
+        // Pages that never reached the disk: the file must not be taken for an index. One that
+        // cannot be deleted still says it is being built, unless its header, written after
+        // every page, reached the disk.
         (void)MacFileDelete(s_.indexFile.Path());
         return CreateFailed(status);
     }
-    const ustring indexName = LeafOf(s_.indexFile);
-    if (!InMemory()) {
-        status = MacFileSetDates(s_.indexFile.Path(), &created_, &modified_);
-        if (status != kMacNoError) {
-            log_.WithDD(kLogFatalError, kMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
-            return false;
-        }
-    }
+    // The close wrote the header after the times were set: the last-write time is the
+    // snapshot's again (only the creation time is compared, so a failure costs nothing).
+    if (!Temporary()) (void)MacFileSetDates(s_.indexFile.Path(), nullptr, &origin_.modified);
     status = DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
+    if (status == kMacFileBusy) return InUse(s_.indexFile);
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kMsgCantReopenIndex, "uud", indexName.c_str(), status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgCantReopenIndex, "uud", indexName.c_str(), status);
         return false;
     }
     s_.index = index;
@@ -254,8 +402,11 @@ bool IndexBuilder::Create() {
 }
 
 bool IndexBuilder::ReadRecords() {
-    // A fresh text stream from the start, reading as the settings say.
+    // A fresh text stream from the start, reading as the settings say. A seek that fails leaves
+    // the agent's error, which the first read reports (SnapshotReadError).
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
+    auto* fileAgent = dynamic_cast<SnapshotTextAgent*>(s_.agent.get());
+    if (fileAgent != nullptr) fileAgent->Census().Start(s_.openedOptions.characterSet == 0);
     s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
     s_.delimitedStream->Options().flags = s_.openedOptions.flags;
     const int32_t byteOrderMark = ProbeByteOrderMark(*s_.agent);
@@ -271,7 +422,7 @@ bool IndexBuilder::ReadRecords() {
             else if (record.Count() > static_cast<std::size_t>(kRecordFieldLimit)) status = kRecordTooManyFields;
         }
         if (status == kZuRecordOK || status == kZuRecordEndOfInput) return false;
-        const auto message = static_cast<LogMessageID>(kMsgReadStatusBase + status);
+        const auto message = static_cast<LogMessageID>(kSnapshotMsgReadStatusBase + status);
         if (status == kRecordTooManyFields)
             log_.WithDD(kLogFatalError, message, "uudd", snapshotName_.c_str(), number, kRecordFieldLimit);
         else
@@ -294,6 +445,10 @@ bool IndexBuilder::ReadRecords() {
         if (const MacStatus status = NoteEncoding(); status != kMacNoError) return CreateFailed(status);
         if (!IndexRecord(number, place)) return false;
     }
+    // 8-bit text that is all well-formed UTF-8 reads the same as UTF-8, and is written back so.
+    if (fileAgent != nullptr && encodingNoted_ && IsEightBitEncoding(area_.textEncoding) &&
+        fileAgent->Census().WholeUtf8(s_.agent->GetSize()))
+        area_.textEncoding = static_cast<uint8_t>(kZuEncodingUtf8);
     if (indexed_ == 0) {
         // An empty tree all the same: the empty key goes in and out again.
         char16_t empty[kIndexKeyUnits] = {};
@@ -316,21 +471,23 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     if (!MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr)) {
         char16_t shown[kShownKeyUnits + 1];
         ShortenMiddle(shown, kShownKeyUnits + 1, cell.data(), cell.size());
-        log_.WithDD(kLogError, kMsgKeyTooLong, "uuudd", snapshotName_.c_str(), shown, number,
+        log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), shown, number,
                     static_cast<int32_t>(kLongestIndexKey));
         return true;
     }
     if (key[0] == 0) {
-        if (key_.reportEmpty) log_.WithDD(kLogError, kMsgKeyEmpty, "uud", snapshotName_.c_str(), number);
+        if (key_.reportEmpty) log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), number);
         return true;
     }
     int64_t data = place;
     const bool inFile = (s_.flags & kSnapshotRecordsInIndex) != 0;
     if (inFile) {
         s_.recordPlace = -1;
-        const MacStatus status = WriteIndexRecord(s_);
-        if (status != kMacNoError) {
-            log_.WithDD(kLogFatalError, kMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
+        const MacStatus status = WriteIndexRecord(s_, false);
+        // A record no run holds stays in the snapshot text: it can be read, not set.
+        if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
+        else if (status != kMacNoError) {
+            log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
                         status);
             return false;
         }
@@ -339,17 +496,18 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     void* pointer = key;
     int16_t code = kDataIndexInsertKey;
     MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(key), key_.compare);
-    if (status == kMacNoError && code == kDataIndexFound && inFile) status = ReleaseIndexRun(s_, CurrentIndexRun(s_));
+    if (status == kMacNoError && code == kDataIndexFound && inFile && !IsTextPlaceData(data))
+        status = ReleaseIndexRun(s_, CurrentIndexRun(s_));
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kMsgInsertFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number, status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number, status);
         return false;
     }
     if (code == kDataIndexFound) {
-        log_.WithDD(kLogError, kMsgDuplicateKey, "uuud", snapshotName_.c_str(), cell.c_str(), number);
+        log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), cell.c_str(), number);
         return true;
     }
     if (code != kDataIndexInserted) {
-        log_.WithDD(kLogFatalError, kMsgNotInserted, "uuud", snapshotName_.c_str(), cell.c_str(), number);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNotInserted, "uuud", snapshotName_.c_str(), cell.c_str(), number);
         return false;
     }
     ++indexed_;
@@ -358,11 +516,12 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
 
 }  // namespace
 
-void CloseIndex(DataSource& source) {
-    if (source.index != nullptr) (void)DataIndexClose(source.index);
+MacStatus CloseIndex(DataSource& source) {
+    const MacStatus status = source.index != nullptr ? DataIndexClose(source.index) : kMacNoError;
     source.index = nullptr;
     source.flags &= static_cast<uint16_t>(~(kSnapshotIndexOpen | kSnapshotRecordsInIndex));
     source.cachedKeyValid = 0;
+    return status;
 }
 
 bool BuildIndex(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log, bool mayReuse) {
@@ -370,8 +529,17 @@ bool BuildIndex(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log,
 }
 
 bool RebuildDamagedIndex(DataSource& source, const DataDescriptor& dd) {
-    CloseIndex(source);
-    if ((source.flags & kSnapshotInMemory) != 0) (void)MacFileDelete(source.indexFile.Path());
+    // Updates that never reached the snapshot stay in the damaged file, moved aside, for
+    // whoever can still use them; the close reports it.
+    const bool unsaved = source.index != nullptr && ReadAppArea(*source.index).unsavedUpdates != 0;
+    // The file is damaged: how its close went changes nothing.
+    (void)CloseIndex(source);
+    const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
+    if (unsaved && !temporary) {
+        ZuFile aside;
+        if (MoveIndexAside(source.indexFile, aside) != kMacNoError) return false;
+        source.notes.movedAside = LeafOf(aside);
+    }
     return BuildIndex(source, dd, nullptr, false);
 }
 

@@ -26,16 +26,28 @@ struct SnapshotAppArea {
     uint8_t optionsChecksum = 0;
 };
 
+// The snapshot as the index knows it: its size and last-write time when the index was built
+// or the snapshot last written back (the header's reserved words).
+struct SnapshotOrigin {
+    uint64_t size = 0;
+    uint64_t modified = 0;
+};
+
 SnapshotAppArea ReadAppArea(const DataIndexFile& index);
+SnapshotOrigin ReadOrigin(const DataIndexFile& index);
+// Sets the header's reserved words (marking the header dirty).
+void WriteOrigin(DataIndexFile& index, const SnapshotOrigin& origin);
 // Sets the header's app area (marking the header dirty; the next flush writes it).
 void WriteAppArea(DataIndexFile& index, const SnapshotAppArea& area);
 
-// Closes the source's data/index file when it is open.
-void CloseIndex(DataSource& source);
+// Closes the source's data/index file when it is open: the status of DataIndexClose (pages
+// kept in memory may not have reached the disk when it failed).
+[[nodiscard]] MacStatus CloseIndex(DataSource& source);
 
 // Builds the data/index file from the snapshot, or reuses the one there when mayReuse; false
 // (logged) when the index cannot be had.
 [[nodiscard]] bool BuildIndex(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log, bool mayReuse);
 
-// Rebuilds a data/index file found damaged, from the snapshot (with no log: nobody asked).
+// Rebuilds a data/index file found damaged or out of date, from the snapshot (with no log:
+// nobody asked). A damaged file that holds unsaved updates is moved aside first (notes).
 [[nodiscard]] bool RebuildDamagedIndex(DataSource& source, const DataDescriptor& dd);

@@ -3,10 +3,10 @@
 #include "datalink/engine/sources/snapshot_index_keys.h"
 
 #include <algorithm>
-#include <new>
 
 #include "datalink/engine/descriptor/key_text.h"
 #include "datalink/engine/sources/snapshot_source.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/text/buffer_strings.h"
 
 namespace {
@@ -17,17 +17,15 @@ constexpr std::size_t kLongestNormalisedKey = 255;
 // The key text as index keys are made of it, before any hashing; false for normalised text
 // over 255 units.
 bool NormaliseKey(ustring& out, const char16_t* text, std::size_t length, bool keepAsWritten) {
-    try {
-        if (!keepAsWritten && length > kLongestNormalisedKey) return false;
+    if (!keepAsWritten && length > kLongestNormalisedKey) return false;
+    return CatchOutOfMemory(false, [&] {
         out.assign(text, length);
         // Visible ASCII characters other than the space come out of NormalizeKeyText as they
         // went in; most keys are made of nothing else.
         const bool plain = std::all_of(out.begin(), out.end(), [](char16_t c) { return c > u' ' && c < 0x7F; });
         if (!keepAsWritten && !plain) NormalizeKeyText(out, true);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// What the parts of the snapshot source share (private to them): its messages, the log of one
-// snapshot, and reading the snapshot text.
+// What the parts of the snapshot source share (private to them): the log of one snapshot, and
+// reading the snapshot text. Its messages are named in snapshot_source.h.
 //
 // The parts: snapshot_source.cpp opens and closes a source, snapshot_index_keys.cpp makes and
 // orders index keys, snapshot_index_build.cpp builds or reuses the data/index file,
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
@@ -18,31 +19,6 @@
 #include "framework/text/stream_agent.h"
 #include "framework/text/text_encoding.h"
 #include "framework/text/ustring.h"
-
-enum : LogMessageID {
-    kMsgCantOpenSnapshot = 162,
-    kMsgNoMemory = 163,
-    kMsgNoTemporaryIndex = 164,
-    kMsgNameTooLong = 165,
-    kMsgNoSnapshotInfo = 166,
-    kMsgCantCreateIndex = 167,
-    kMsgKeyTooLong = 170,
-    kMsgKeyEmpty = 171,
-    kMsgRecordWriteFailed = 172,
-    kMsgInsertFailed = 173,
-    kMsgDuplicateKey = 174,
-    kMsgNotInserted = 175,
-    kMsgReadStatusBase = 176,  // + the record status 2 to 5
-    kMsgCantSetIndexInfo = 183,
-    kMsgCantReopenIndex = 184,
-    kMsgUnsavedDataLost = 186,
-    kMsgCantOpenIndex = 187,
-    kMsgCantWriteSnapshot = 188,
-    kMsgCantGetKey = 189,
-    kMsgCantGetRecord = 190,
-    kMsgCantSetSnapshotInfo = 191,
-    kMsgNoDDForWriteBack = 192,
-};
 
 // Messages about one snapshot: most name the descriptor first.
 class SnapshotLog {
@@ -65,6 +41,11 @@ private:
 
 // The leaf of a file's path, as messages name the file.
 ustring LeafOf(const ZuFile& file);
+
+// Fills an error text of field access (kDataSourceErrorTextUnits units; nothing when null)
+// with " (", the long text of an entry of the messages list with ^1 to ^3 replaced, and ")".
+void SnapshotErrorText(char16_t* errorText, LogMessageID entry, std::u16string_view p1, std::u16string_view p2 = {},
+                       std::u16string_view p3 = {});
 
 inline bool IsEightBitEncoding(int32_t encoding) {
     return encoding == kZuEncodingAscii || encoding == kZuEncodingWindows1252 || encoding == kZuEncodingMacRoman;

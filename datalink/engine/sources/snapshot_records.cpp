@@ -7,7 +7,10 @@
 //   0           4           allocatedSize  size of the run
 //   4           4           textBytes      bytes of the field texts, 2 for each UTF-16 unit
 //   8           2           magic          0xDEAD
-//   10          2           fieldCount     below 32768; trailing empty fields are not stored
+//   10          2           fieldCount     bits 0-14: the fields, below 32768; trailing empty
+//                                          fields are not stored. Bit 15: the record was set
+//                                          since the snapshot was read (the write-back encodes
+//                                          it; it copies any other record from the snapshot)
 //   12          4           tableBytes     bytes of the length table, at most 0xFFFF
 //   16          tableBytes  lengths        one number per field, its length in UTF-16 units:
 //                                          the first byte holds bits 0-5 of the length (bit 6
@@ -18,7 +21,9 @@
 //                                          terminators
 //
 // A record that no longer fits its run moves to a new run; the tree's item then gets the new
-// address.
+// address. A record whose run would be larger than the largest power of two that one group of
+// blocks holds is not stored (kSnapshotRecordTooLarge): the build keeps it in the snapshot
+// text (TextPlaceData), and only setting it fails.
 #include "datalink/engine/sources/snapshot_records.h"
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 namespace {
 
 constexpr uint16_t kRecordMagic = 0xDEAD;
+constexpr uint16_t kRecordSetBit = 0x8000;
 constexpr uint32_t kRecordHeaderBytes = 16;
 constexpr int64_t kFirstReadBytes = 512;
 constexpr uint64_t kSmallestRun = 32;
@@ -91,7 +97,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
     const uint8_t* header = first;
     const uint64_t run = ReadLe32(header);
     const uint64_t textBytes = ReadLe32(header + 4);
-    const uint16_t fieldCount = ReadLe16(header + 10);
+    const uint16_t fieldCount = ReadLe16(header + 10) & static_cast<uint16_t>(~kRecordSetBit);
     const uint64_t tableBytes = ReadLe32(header + 12);
     if (ReadLe16(header + 8) != kRecordMagic || fieldCount >= kSnapshotRecordFieldLimit || tableBytes > kTableLimit ||
         (textBytes & 1) != 0)
@@ -134,20 +140,67 @@ MacStatus ReadIndexRecord(DataSource& source) {
     return kMacNoError;
 }
 
-MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun) {
-    if (source.index == nullptr) return kMacBadParameter;
-    const ZuDelimitedRecord& record = source.record;
-    std::size_t count = record.Count();
-    while (count > 0 && record.Field(count - 1).empty()) --count;
-    if (count >= kSnapshotRecordFieldLimit) return kMacBadParameter;
+namespace {
+
+// The stored fields (without trailing empty ones) and the sizes of their table and texts.
+struct RecordLayout {
+    std::size_t count = 0;
     uint64_t textBytes = 0;
     uint64_t tableBytes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        textBytes += 2 * static_cast<uint64_t>(record.Field(i).size());
-        tableBytes += LengthBytes(record.Field(i).size());
+    uint64_t Size() const { return kRecordHeaderBytes + tableBytes + (tableBytes & 1) + textBytes; }
+};
+
+RecordLayout LayoutOf(const ZuDelimitedRecord& record) {
+    RecordLayout layout;
+    layout.count = record.Count();
+    while (layout.count > 0 && record.Field(layout.count - 1).empty()) --layout.count;
+    for (std::size_t i = 0; i < layout.count; ++i) {
+        layout.textBytes += 2 * static_cast<uint64_t>(record.Field(i).size());
+        layout.tableBytes += LengthBytes(record.Field(i).size());
     }
+    return layout;
+}
+
+}  // namespace
+
+uint64_t StoredRecordBytes(const ZuDelimitedRecord& record) { return LayoutOf(record).Size(); }
+
+int64_t LargestRecordRun(const DataIndexFile& index) {
+    const uint64_t group = static_cast<uint64_t>(index.BlocksPerGroup()) * index.Header().blockSize;
+    uint64_t run = kSmallestRun;
+    while (run * 2 <= group) run <<= 1;
+    return static_cast<int64_t>(run);
+}
+
+bool RecordTooLarge(const DataSource& source) {
+    if (source.index == nullptr) return false;
+    const uint64_t size = LayoutOf(source.record).Size();
+    const IndexRecordRun current = CurrentIndexRun(source);
+    return (current.place == -1 || static_cast<uint64_t>(current.bytes) < size) &&
+           RunSize(size) > static_cast<uint64_t>(LargestRecordRun(*source.index));
+}
+
+bool RecordWasSet(const uint8_t* header) { return (ReadLe16(header + 10) & kRecordSetBit) != 0; }
+
+MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header) {
+    if (source.index == nullptr || place < 0) return kMacBadParameter;
+    const MacStatus status =
+        MacFileRead(source.index->RefNum(), kMacFromStart, place, kRecordHeaderBytes, header, nullptr);
+    if (status != kMacNoError) return status;
+    return ReadLe16(header + 8) == kRecordMagic ? kMacNoError : kSnapshotRecordDamaged;
+}
+
+MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun) {
+    if (source.index == nullptr) return kMacBadParameter;
+    const ZuDelimitedRecord& record = source.record;
+    const RecordLayout layout = LayoutOf(record);
+    const std::size_t count = layout.count;
+    if (count >= kSnapshotRecordFieldLimit) return kMacBadParameter;
+    const uint64_t textBytes = layout.textBytes;
+    const uint64_t tableBytes = layout.tableBytes;
     if (textBytes > kTextLimit || tableBytes > kTableLimit) return kMacBadParameter;
-    const uint64_t size = kRecordHeaderBytes + tableBytes + (tableBytes & 1) + textBytes;
+    const uint64_t size = layout.Size();
+    if (RecordTooLarge(source)) return kSnapshotRecordTooLarge;
     if (size >= kZuMemoryBlockLengthLimit || size > static_cast<uint64_t>(INT32_MAX)) return kMacBadParameter;
     if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(size), 0)) return kMacOutOfMemory;
 
@@ -174,7 +227,7 @@ MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun) {
     WriteLe32(bytes, static_cast<uint32_t>(run));
     WriteLe32(bytes + 4, static_cast<uint32_t>(textBytes));
     WriteLe16(bytes + 8, kRecordMagic);
-    WriteLe16(bytes + 10, static_cast<uint16_t>(count));
+    WriteLe16(bytes + 10, static_cast<uint16_t>(count | (set ? kRecordSetBit : 0)));
     WriteLe32(bytes + 12, static_cast<uint32_t>(tableBytes));
 
     int32_t written = 0;
@@ -204,6 +257,6 @@ MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run) {
 }
 
 IndexRecordRun CurrentIndexRun(const DataSource& source) {
-    if (source.recordPlace == -1) return {};
+    if (source.recordPlace < 0) return {};
     return IndexRecordRun{source.recordPlace, static_cast<int64_t>(ReadLe32(source.recordHeader))};
 }

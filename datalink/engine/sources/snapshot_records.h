@@ -10,8 +10,19 @@
 // A record whose bytes fail their checks: a value of its own beside kDataIndexDamaged, apart
 // from the statuses of the file layer.
 inline constexpr MacStatus kSnapshotRecordDamaged = -1801;
+// A value the snapshot's encoding cannot hold (the record is not stored).
+inline constexpr MacStatus kSnapshotValueNotEncodable = -1802;
+// A record larger than the largest run of the data/index file (the record is not stored).
+inline constexpr MacStatus kSnapshotRecordTooLarge = -1803;
 // Records hold fewer fields than this.
 inline constexpr std::size_t kSnapshotRecordFieldLimit = 32768;
+
+// The tree's data value of a record kept in the snapshot text although the records live in
+// the data/index file (a record too large for any run): -2 - its place in the text. Values of
+// records stored in the file are their addresses, 0 or more.
+inline constexpr int64_t TextPlaceData(int64_t place) { return -2 - place; }
+inline constexpr bool IsTextPlaceData(int64_t data) { return data <= -2; }
+inline constexpr int64_t TextPlaceOf(int64_t data) { return -2 - data; }
 
 // Reads the record at the source's recordPlace into its record and recordHeader: 0, a status
 // of the file layer, kMacOutOfMemory, or kSnapshotRecordDamaged.
@@ -29,7 +40,22 @@ struct IndexRecordRun {
 // record that moves is written before its old run is released, so a failure leaves it
 // readable at its old place; with oldRun given, the old run is not released but handed back
 // there, for the caller to release once nothing refers to it.
-[[nodiscard]] MacStatus WriteIndexRecord(DataSource& source, IndexRecordRun* oldRun = nullptr);
+// A record that was set (a change of a field, or a new record) is marked so; the write-back
+// encodes those and copies every other record from the snapshot as it stands.
+// kSnapshotRecordTooLarge for a record no run can hold (nothing is written).
+[[nodiscard]] MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun = nullptr);
+
+// Whether the record whose 16 header bytes are given was set since the snapshot was read.
+bool RecordWasSet(const uint8_t* header);
+// Reads the 16 header bytes of the record at a place: 0, a status of the file layer, or
+// kSnapshotRecordDamaged for bytes that are no record's header.
+[[nodiscard]] MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header);
+// Whether WriteIndexRecord would refuse the source's record as too large (it needs a new run,
+// and no run is that large).
+bool RecordTooLarge(const DataSource& source);
+// The bytes the record takes in the data/index file, and the most that one run holds.
+uint64_t StoredRecordBytes(const ZuDelimitedRecord& record);
+int64_t LargestRecordRun(const DataIndexFile& index);
 
 // Releases a run; nothing for a run without place.
 [[nodiscard]] MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run);

@@ -3,17 +3,20 @@
 // parts are listed in snapshot_internal.h.
 #include "datalink/engine/sources/snapshot_source.h"
 
+#include <algorithm>
 #include <memory>
-#include <new>
 #include <string_view>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot_internal.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
 #include "framework/files/path_text.h"
+#include "framework/files/resource_strings.h"
+#include "datalink/resources/string_lists.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_stream.h"
 
@@ -27,6 +30,30 @@ ustring LeafOf(const ZuFile& file) {
     ustring leaf;
     PathLeafName(file.Path(), leaf);
     return leaf;
+}
+
+void SnapshotErrorText(char16_t* errorText, LogMessageID entry, std::u16string_view p1, std::u16string_view p2,
+                       std::u16string_view p3) {
+    if (errorText == nullptr) return;
+    errorText[0] = 0;
+    char16_t buffer[kLogBufferLength];
+    const std::u16string_view whole(buffer,
+                                    GetIndexedResourceString(buffer, kLogBufferLength, kMessagesStringList, entry));
+    const std::size_t bar = whole.find(u'|');
+    const std::u16string_view text = bar == std::u16string_view::npos ? whole : whole.substr(bar + 1);
+    std::u16string out = u" (";
+    const std::u16string_view parameters[] = {p1, p2, p3};
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'^' && i + 1 < text.size() && text[i + 1] >= u'1' && text[i + 1] <= u'3') {
+            out += parameters[text[++i] - u'1'];
+        } else {
+            out += text[i];
+        }
+    }
+    out += u")";
+    const std::size_t length = std::min(out.size(), kDataSourceErrorTextUnits - 1);
+    std::copy_n(out.begin(), length, errorText);
+    errorText[length] = 0;
 }
 
 const ustring& Cell(const ZuDelimitedRecord& record, int32_t position) {
@@ -46,6 +73,8 @@ int32_t ProbeByteOrderMark(ZuStreamAgent& agent) {
     if (agent.Seek(0, kZuSeekStart, kZuSeekRead) != 0) return 0;
     int b[4];
     for (int& byte : b) byte = agent.ReadByte();
+    // The same seek just went well; should it fail now, the agent keeps the error for the
+    // next read to report.
     (void)agent.Seek(0, kZuSeekStart, kZuSeekRead);
     if (b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return 3;
     if (b[0] == 0xFF && b[1] == 0xFE) return b[2] == 0 && b[3] == 0 ? 4 : 2;
@@ -60,10 +89,10 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
     SnapshotLog out(log, dd);
     DataSource* source = CreateDataSource(slot, kSnapshotFileKind);
     if (source == nullptr) {
-        out.WithDD(kLogFatalError, kMsgNoMemory, "u");
+        out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
-    try {
+    const bool made = CatchOutOfMemory([&] {
         source->charset = options.characterSet;
         source->openedOptions = options;
         source->delimitedStream = std::make_unique<ZuDelimitedTextStream>(options, nullptr);
@@ -74,17 +103,24 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         } else {
             source->agent = std::make_unique<SnapshotTextAgent>(DelimitedCharacterSetEncoding(options.characterSet));
         }
-    } catch (const std::bad_alloc&) {
+    });
+    if (!made) {
         CloseDataSource(slot, dd, nullptr);
-        out.WithDD(kLogFatalError, kMsgNoMemory, "u");
+        out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
     if (text == nullptr) {
         source->file.Assign(snapshot);
         MacStatus status = ResolveMacPath(source->file.PathBuffer(), nullptr, nullptr);
         if (status == kMacNoError) status = static_cast<ZuFileStreamAgent&>(*source->agent).Open(source->file, 0, 0);
+        if (status == kMacFileBusy) {
+            const ustring name = LeafOf(snapshot);
+            out.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", name.c_str(), name.c_str());
+            CloseDataSource(slot, dd, nullptr);
+            return false;
+        }
         if (status != kMacNoError) {
-            out.WithDD(kLogFatalError, kMsgCantOpenSnapshot, "uud", LeafOf(snapshot).c_str(), status);
+            out.WithDD(kLogFatalError, kSnapshotMsgCantOpenSnapshot, "uud", LeafOf(snapshot).c_str(), status);
             CloseDataSource(slot, dd, nullptr);
             return false;
         }
@@ -105,6 +141,15 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
     if (source.delimitedStream != nullptr) source.delimitedStream->SetTextStream(nullptr);
     source.agent.reset();
     source.flags &= static_cast<uint16_t>(~kSnapshotFileOpen);
+    SnapshotLog out(log, dd);
+    const ustring snapshotName = LeafOf(source.file);
+    // What the look-ups found on their way.
+    if (source.notes.indexOutOfDate)
+        out.WithDD(kLogWarning, kSnapshotMsgIndexOutOfDate, "uuuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
+                   source.notes.askedKey.c_str(), source.notes.foundKey.c_str());
+    if (!source.notes.movedAside.empty())
+        out.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
+                   source.notes.movedAside.c_str());
     bool succeeded = true;
     if (source.index != nullptr) {
         const SnapshotAppArea area = ReadAppArea(*source.index);
@@ -114,17 +159,22 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
             } else if (dd != nullptr && dd->version != 0) {
                 succeeded = RewriteSnapshot(source, dd, log);
             } else {
-                SnapshotLog(log, dd).Plain(kLogFatalError, kMsgNoDDForWriteBack, "u", LeafOf(source.file).c_str());
+                out.Plain(kLogFatalError, kSnapshotMsgNoDDForWriteBack, "u", snapshotName.c_str());
                 succeeded = false;
             }
         }
-        CloseIndex(source);
+        if (const MacStatus closed = CloseIndex(source); closed != kMacNoError) {
+            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(source.indexFile).c_str(), closed);
+            succeeded = false;
+        }
     }
     FreeMemoryBlock(source.recordBuffer);
     source.recordBuffer = nullptr;
     source.delimitedStream.reset();
-    const bool temporary = (source.flags & kSnapshotInMemory) != 0;
-    if (IsPathSet(source.indexFile.Path()) &&
+    // Only a file the source made or recognised goes, and never one that may hold updates.
+    // Nothing waits in one that goes: left behind, it is checked like any other at the next open.
+    const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
+    if (IsPathSet(source.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
         (temporary || ((source.flags & kSnapshotDeleteIndex) != 0 && succeeded)))
         (void)MacFileDelete(source.indexFile.Path());
 }

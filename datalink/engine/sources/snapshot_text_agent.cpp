@@ -1,7 +1,8 @@
 #include "datalink/engine/sources/snapshot_text_agent.h"
 
-#include <new>
+#include <cstring>
 
+#include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 
 int SnapshotTextAgent::Underflow() {
@@ -17,9 +18,59 @@ int SnapshotTextAgent::Underflow() {
         if (chunk != nullptr) lastError_ = kMacEndOfFile;
         return -1;
     }
+    if (census_.Active() && census_.Next() == start)
+        census_.Feed(chunk->bytes.get(), static_cast<std::size_t>(chunk->length));
     bufferPosition_ = start;
     SetReadArea(chunk->bytes.get(), chunk->bytes.get() + (at - start), chunk->bytes.get() + chunk->length);
     return *readPos_;
+}
+
+void Utf8Census::Start(bool macRoman) {
+    *this = Utf8Census();
+    active_ = true;
+    macRoman_ = macRoman;
+}
+
+void Utf8Census::Feed(const uint8_t* bytes, std::size_t count) {
+    next_ += static_cast<int64_t>(count);
+    // The same sequences as the text stream's 8-bit reader takes for UTF-8.
+    for (std::size_t i = 0; i < count && !invalid_; ++i) {
+        // Most text is ASCII: passed over eight bytes at a time while none has its high bit.
+        if (pending_ == 0) {
+            uint64_t word = 0;
+            while (i + sizeof word <= count) {
+                std::memcpy(&word, bytes + i, sizeof word);
+                if ((word & 0x8080808080808080ULL) != 0) break;
+                i += sizeof word;
+            }
+            if (i == count) break;
+        }
+        const uint8_t b = bytes[i];
+        if (pending_ > 0) {
+            if (b < low_ || b > high_) invalid_ = true;
+            --pending_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (b < 0x80) continue;
+        if (macRoman_ && (b == 0xC7 || b == 0xD2 || b == 0xD4 || b == 0xD5 || b == 0xDC)) {
+            invalid_ = true;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            pending_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            pending_ = 2;
+            if (b == 0xE0) low_ = 0xA0;
+            if (b == 0xED) high_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            pending_ = 3;
+            if (b == 0xF0) low_ = 0x90;
+            if (b == 0xF4) high_ = 0x8F;
+        } else {
+            invalid_ = true;
+        }
+        multiByte_ = true;
+    }
 }
 
 int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {
@@ -40,9 +91,9 @@ int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {
 SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     if (auto it = chunks_.find(start); it != chunks_.end()) return &it->second;
     Chunk chunk;
-    try {
-        chunk.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(kChunkBytes));
-    } catch (const std::bad_alloc&) {
+    if (!CatchOutOfMemory([&] {
+            chunk.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(kChunkBytes));
+        })) {
         lastError_ = kMacOutOfMemory;
         return nullptr;
     }
@@ -60,17 +111,18 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
         loaded_.pop_front();
         cacheBytes_ -= static_cast<std::size_t>(kChunkBytes);
     }
-    try {
-        loaded_.push_back(start);
-        Chunk& kept = chunks_[start];
-        kept = std::move(chunk);
-        cacheBytes_ += static_cast<std::size_t>(kChunkBytes);
-        return &kept;
-    } catch (const std::bad_alloc&) {
+    Chunk* kept = nullptr;
+    if (!CatchOutOfMemory([&] {
+            loaded_.push_back(start);
+            kept = &chunks_[start];
+        })) {
         if (!loaded_.empty() && loaded_.back() == start) loaded_.pop_back();
         lastError_ = kMacOutOfMemory;
         return nullptr;
     }
+    *kept = std::move(chunk);
+    cacheBytes_ += static_cast<std::size_t>(kChunkBytes);
+    return kept;
 }
 
 bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
@@ -78,16 +130,14 @@ bool SnapshotRecordCache::Find(int64_t place, ZuDelimitedRecord& record) const {
     if (it == records_.end()) return false;
     const Kept& kept = it->second;
     if (!record.IsVariable() || record.Status() != kZuRecordOK || record.Count() != kept.ends.size()) return false;
-    try {
+    return CatchOutOfMemory(false, [&] {
         std::size_t start = 0;
         for (std::size_t i = 0; i < kept.ends.size(); ++i) {
             record.Field(i).assign(kept.units, start, kept.ends[i] - start);
             start = kept.ends[i];
         }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
@@ -97,7 +147,8 @@ void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
     // The map's node and the two blocks of the heap, roughly.
     const std::size_t bytes = sizeof(Kept) + 96 + 2 * units + sizeof(std::size_t) * record.Count();
     if (bytes > limit_ - bytes_) return;
-    try {
+    // A record that cannot be kept is read from the file again when it is asked for.
+    (void)CatchOutOfMemory([&] {
         Kept kept;
         kept.units.reserve(units);
         kept.ends.reserve(record.Count());
@@ -107,6 +158,5 @@ void SnapshotRecordCache::Keep(int64_t place, const ZuDelimitedRecord& record) {
         }
         records_.emplace(place, std::move(kept));
         bytes_ += bytes;
-    } catch (const std::bad_alloc&) {
-    }
+    });
 }

@@ -48,6 +48,32 @@ private:
     std::unordered_map<int64_t, Kept> records_;
 };
 
+// What the bytes of an 8-bit snapshot read from its start say about UTF-8: whether they hold
+// well-formed multi-byte sequences, and whether any byte is not part of well-formed UTF-8 (as
+// the 8-bit reader takes such bytes: by its table). Fed with the bytes in order.
+class Utf8Census {
+public:
+    // Starts over at offset 0; Mac OS Roman never takes five of its letters for UTF-8 lead bytes.
+    void Start(bool macRoman);
+    bool Active() const { return active_; }
+    // The offset the next bytes must start at.
+    int64_t Next() const { return next_; }
+    void Feed(const uint8_t* bytes, std::size_t count);
+    // The bytes up to the end (size) were all seen: all well-formed UTF-8 with at least one
+    // multi-byte sequence.
+    bool WholeUtf8(int64_t size) const { return active_ && next_ == size && multiByte_ && !invalid_ && pending_ == 0; }
+
+private:
+    bool active_ = false;
+    bool macRoman_ = false;
+    int64_t next_ = 0;
+    int pending_ = 0;
+    uint8_t low_ = 0x80;
+    uint8_t high_ = 0xBF;
+    bool multiByte_ = false;
+    bool invalid_ = false;
+};
+
 class SnapshotTextAgent : public ZuFileStreamAgent {
 public:
     static constexpr int64_t kChunkBytes = 64 << 10;
@@ -64,6 +90,8 @@ public:
     int64_t Seek(int64_t offset, int whence, int side) override;
 
     SnapshotRecordCache& Records() { return records_; }
+    // The census of the bytes read in order from the start (each chunk when it is first taken).
+    Utf8Census& Census() { return census_; }
 
 private:
     struct Chunk {
@@ -80,4 +108,5 @@ private:
     std::unordered_map<int64_t, Chunk> chunks_;
     std::deque<int64_t> loaded_;
     SnapshotRecordCache records_;
+    Utf8Census census_;
 };

@@ -1,13 +1,21 @@
 // The write-back of a snapshot from the records in its data/index file.
 //
 // The write-back never touches the snapshot until the new text is complete: it writes into a
-// replacement (framework/files/file_replacement.h) beside the snapshot (the header line that
-// the settings skip, unchanged; the indexed records in key order; then the records that were
-// never indexed, unchanged), in the encoding the snapshot was read in and with its byte-order
-// mark, and commits it over the snapshot, which keeps the snapshot's creation time. Only then
-// is the data/index file told that nothing is left unsaved.
+// replacement (framework/files/file_replacement.h) beside the snapshot, which takes the
+// snapshot's place, creation time and permissions only when everything was written. The new
+// text is the header line that the settings skip, unchanged; the indexed records in key
+// order; then the records that were never indexed, unchanged. Of the indexed records only
+// those that were set are encoded, in the encoding the index recorded (with the snapshot's
+// byte-order mark, if it has one); every other record is copied from the snapshot byte for
+// byte, so text nobody changed never changes. An encoded record ends, and a line break in a
+// value is written, with the snapshot's own line end (CR LF, CR or LF, as its first record
+// ends); a lone LF in a value is written as the character the settings read back as LF (VT,
+// when VT reads as LF), else as a line end. Only when the snapshot is replaced is the
+// data/index file told that nothing is left unsaved, together with the new snapshot's size and
+// last-write time.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
@@ -16,13 +24,17 @@
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
-#include "framework/files/file_replacement.h"
-#include "framework/files/mac_files.h"
 #include "framework/base/mac_memory.h"
+#include "framework/files/file_replacement.h"
 #include "framework/files/file_stream_agent.h"
+#include "framework/files/mac_files.h"
 #include "framework/text/text_stream.h"
 
 namespace {
+
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+constexpr char16_t kVT = 11;
 
 class SnapshotWriteBack {
 public:
@@ -35,15 +47,21 @@ private:
     // A byte range of the snapshot copied as it stands; ended tells whether it ends with the
     // record delimiter.
     struct Range {
-        int64_t start;
-        int64_t end;
-        bool ended;
+        int64_t start = -1;
+        int64_t end = -1;
+        bool ended = true;
     };
 
     bool Scan();
+    // The snapshot's line end, read from the end of a record that has one.
+    void NoteLineEnd(const Range& range);
     bool WriteAll();
     bool WriteRecords();
+    bool WriteRecord(const ZuDelimitedRecord& record);
+    void PutLineEnd();
     bool CopyRange(const Range& range);
+    // The range of the snapshot that the record of a tree's data value came from.
+    const Range* RangeOf(int64_t data) const;
     bool CantWrite(MacStatus status);
     bool Discard();
 
@@ -56,17 +74,26 @@ private:
     std::unique_ptr<ZuFileStreamAgent> original_;
     int32_t byteOrderMark_ = 0;
     bool hasHeader_ = false;
-    Range header_{0, 0, true};
+    Range header_;
     std::vector<Range> kept_;
+    // The ranges of the indexed records: by block of their runs, and for records kept in the
+    // snapshot text by their data values.
+    std::vector<Range> byBlock_;
+    std::unordered_map<int64_t, Range> inText_;
+    std::u16string lineEnd_;
     ZuFileReplacement replacement_;
     // Writes into the replacement's candidate, which it borrows; it goes before the candidate.
     std::unique_ptr<ZuFileStreamAgent> output_;
     ZuTextStream* text_ = nullptr;
     bool delimiterOwed_ = false;
+    int64_t written_ = 0;
 };
 
 bool SnapshotWriteBack::CantWrite(MacStatus status) {
-    log_.Plain(kLogFatalError, kMsgCantWriteSnapshot, "ud", snapshotName_.c_str(), status);
+    if (status == kMacFileBusy)
+        log_.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", snapshotName_.c_str(), snapshotName_.c_str());
+    else
+        log_.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", snapshotName_.c_str(), status);
     return false;
 }
 
@@ -74,8 +101,9 @@ bool SnapshotWriteBack::Run() {
     const SnapshotAppArea area = ReadAppArea(*s_.index);
     encoding_ = IsTextEncoding(area.textEncoding) ? static_cast<ZuTextEncoding>(area.textEncoding)
                                                   : DelimitedCharacterSetEncoding(s_.charset);
-    // Read in large chunks, one kept at a time: the write-back reads the snapshot once.
-    original_ = std::make_unique<SnapshotTextAgent>(encoding_, static_cast<std::size_t>(SnapshotTextAgent::kChunkBytes));
+    // Read in large chunks, kept as the source's own reading keeps them: the records copied
+    // come in key order, from all over the snapshot.
+    original_ = std::make_unique<SnapshotTextAgent>(encoding_);
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
     if (!Scan()) return false;
     if (const MacStatus status = replacement_.Begin(s_.file); status != kMacNoError) return CantWrite(status);
@@ -88,20 +116,58 @@ bool SnapshotWriteBack::Run() {
     }
     if (const MacStatus status = replacement_.Commit(); status != kMacNoError) return CantWrite(status);
 
-    SnapshotAppArea saved = area;
-    saved.unsavedUpdates = 0;
-    WriteAppArea(*s_.index, saved);
-    CloseIndex(s_);
+    // The snapshot takes the data/index file's times, and the index the snapshot's size and
+    // last-write time as they now are, so that the next open knows the snapshot it indexes.
     uint64_t created = 0;
     uint64_t modified = 0;
     MacStatus status = MacFileGetDates(s_.indexFile.Path(), &created, &modified);
     if (status == kMacNoError) status = MacFileSetDates(s_.file.Path(), &created, &modified);
-    if (status != kMacNoError) log_.Plain(kLogError, kMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
+    if (status != kMacNoError) log_.Plain(kLogError, kSnapshotMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
+    uint64_t snapshotCreated = 0;
+    SnapshotOrigin origin{static_cast<uint64_t>(written_), 0};
+    const bool known = MacFileGetDates(s_.file.Path(), &snapshotCreated, &origin.modified) == kMacNoError;
+    SnapshotAppArea saved = area;
+    saved.unsavedUpdates = 0;
+    WriteAppArea(*s_.index, saved);
+    if (known) WriteOrigin(*s_.index, origin);
+    if (const MacStatus closed = CloseIndex(s_); closed != kMacNoError) {
+        // The snapshot is whole, but the data/index file may still say that updates wait, for
+        // another snapshot: it goes, and the next open builds it anew. One that cannot go makes
+        // the next open leave both files alone until the user moves it away.
+        if (MacFileDelete(s_.indexFile.Path()) != kMacNoError)
+            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), closed);
+        return true;
+    }
+    // The data/index file keeps the snapshot's times (its close wrote the header). Nothing
+    // waits in it any more, so a failure here costs the next open a rebuild at most.
+    if (known) (void)MacFileSetDates(s_.indexFile.Path(), &snapshotCreated, &origin.modified);
     return true;
 }
 
-// Finds the header line and the records that were never indexed: those whose key makes no
-// index key, and those whose index key an earlier record holds.
+void SnapshotWriteBack::NoteLineEnd(const Range& range) {
+    if (!lineEnd_.empty() || !range.ended) return;
+    const int64_t unit = encoding_ == kZuEncodingUtf16 || encoding_ == kZuEncodingUtf16Swapped   ? 2
+                         : encoding_ == kZuEncodingUtf32 || encoding_ == kZuEncodingUtf32Swapped ? 4
+                                                                                                 : 1;
+    const bool little = encoding_ == kZuEncodingUtf16 || encoding_ == kZuEncodingUtf32;
+    if (range.end - range.start < unit) return;
+    const int64_t count = std::min<int64_t>(2, (range.end - range.start) / unit);
+    uint8_t bytes[8] = {};
+    if (original_->Seek(range.end - count * unit, kZuSeekStart, kZuSeekRead) < 0 ||
+        original_->Read(bytes, static_cast<std::size_t>(count * unit)) != static_cast<std::size_t>(count * unit))
+        return;
+    uint32_t units[2] = {};
+    for (int64_t u = 0; u < count; ++u)
+        for (int64_t b = 0; b < unit; ++b)
+            units[u] |= static_cast<uint32_t>(bytes[u * unit + (little ? b : unit - 1 - b)]) << (8 * b);
+    const uint32_t last = units[count - 1];
+    if (last == kLF) lineEnd_ = count == 2 && units[0] == kCR ? u"\r\n" : u"\n";
+    else if (last == kCR) lineEnd_ = u"\r";
+}
+
+// Finds the header line, the ranges of the indexed records and the records that were never
+// indexed: those whose key makes no index key, and those whose index key an earlier record
+// holds.
 bool SnapshotWriteBack::Scan() {
     byteOrderMark_ = ProbeByteOrderMark(*original_);
     ZuDelimitedOptions options = s_.openedOptions;
@@ -124,6 +190,7 @@ bool SnapshotWriteBack::Scan() {
         text.ClearStatus();
         return text.TellRead();
     };
+    std::vector<Range> ended;
     if ((static_cast<uint32_t>(options.flags) & kZuSkipHeaderMask) != 0) {
         stream.Options().flags = static_cast<int32_t>(static_cast<uint32_t>(options.flags) & ~kZuSkipHeaderMask);
         record.Read(stream);
@@ -131,36 +198,78 @@ bool SnapshotWriteBack::Scan() {
         if (record.Status() == kZuRecordOK) {
             hasHeader_ = true;
             header_ = Range{byteOrderMark_, recordEnd(), stream.RecordEnded()};
+            if (header_.ended) ended.push_back(header_);
         }
     }
-    std::vector<bool> seen(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1);
+    // The index keys of the records, one after the other, each with its terminator.
+    std::vector<char16_t> keys;
+    struct Keyed {
+        std::size_t key;
+        int32_t number;
+        Range range;
+    };
+    std::vector<Keyed> keyed;
     for (int32_t number = 1;; ++number) {
         const int64_t start = text.TellRead();
         record.Read(stream);
         if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
         if (record.Status() == kZuRecordEndOfInput) break;
         const Range range{start, recordEnd(), stream.RecordEnded()};
+        if (range.ended && ended.empty()) ended.push_back(range);
         const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
-        bool indexed = false;
         if (MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr) && key[0] != 0) {
-            void* pointer = key;
-            int64_t data = 0;
-            int16_t code = kDataIndexFind;
-            const MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(key), key_.compare);
-            if (status != kMacNoError) {
-                log_.Plain(kLogFatalError, kMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
-                return false;
-            }
+            keyed.push_back(Keyed{keys.size(), number, range});
+            keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+        } else {
+            kept_.push_back(range);
+        }
+    }
+    // The records are looked up in the tree's order, which steps through its nodes in turn
+    // rather than all over a tree larger than the node cache; of records with one index key,
+    // the first in the snapshot is the indexed one.
+    auto keyAt = [&](const Keyed& k) { return keys.data() + k.key; };
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        return key_.compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0;
+    });
+    byBlock_.assign(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1, Range{});
+    for (const Keyed& k : keyed) {
+        void* pointer = keyAt(k);
+        int64_t data = 0;
+        int16_t code = kDataIndexFind;
+        const MacStatus status =
+            DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(keyAt(k)), key_.compare);
+        if (status != kMacNoError) {
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), k.number, status);
+            return false;
+        }
+        bool indexed = false;
+        if (code == kDataIndexFound && IsTextPlaceData(data)) {
+            indexed = inText_.emplace(data, k.range).second;
+        } else if (code == kDataIndexFound && data >= 0) {
             const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-            if (code == kDataIndexFound && data >= 0 && block < seen.size() && !seen[block]) {
-                seen[block] = true;
+            if (block < byBlock_.size() && byBlock_[block].start < 0) {
+                byBlock_[block] = k.range;
                 indexed = true;
             }
         }
-        if (!indexed) kept_.push_back(range);
+        if (!indexed) kept_.push_back(k.range);
     }
+    // The records never indexed follow in the snapshot's order.
+    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    if (!ended.empty()) NoteLineEnd(ended.front());
+    if (lineEnd_.empty())
+        lineEnd_ = encoding_ == kZuEncodingAscii || encoding_ == kZuEncodingMacRoman ? u"\r" : u"\r\n";
     return true;
+}
+
+const SnapshotWriteBack::Range* SnapshotWriteBack::RangeOf(int64_t data) const {
+    if (IsTextPlaceData(data)) {
+        const auto it = inText_.find(data);
+        return it != inText_.end() ? &it->second : nullptr;
+    }
+    const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
+    return data >= 0 && block < byBlock_.size() && byBlock_[block].start >= 0 ? &byBlock_[block] : nullptr;
 }
 
 bool SnapshotWriteBack::WriteAll() {
@@ -168,7 +277,8 @@ bool SnapshotWriteBack::WriteAll() {
     if (const MacStatus status = output_->Borrow(replacement_.RefNum(), replacement_.Candidate());
         status != kMacNoError)
         return CantWrite(status);
-    auto stream = std::make_unique<ZuTextStream>(output_.get(), kZuFoldLineEnds);
+    // Line ends are written as the snapshot has them, not folded.
+    auto stream = std::make_unique<ZuTextStream>(output_.get(), 0);
     stream->SetEncoding(encoding_, false);
     text_ = stream.get();
     std::unique_ptr<ZuTextStream> previous = s_.delimitedStream->SetTextStream(std::move(stream));
@@ -181,14 +291,19 @@ bool SnapshotWriteBack::WriteAll() {
     text_ = nullptr;
     if (!written) return false;
 
-    const MacStatus status = output_->Sync() == 0 ? kMacNoError : output_->LastError();
-    // Lets the candidate go; the replacement flushes and closes it.
-    (void)output_->Close();
+    MacStatus status = output_->Sync() == 0 ? kMacNoError : output_->LastError();
+    if (status == kMacNoError) status = MacFileSetPos(replacement_.RefNum(), kMacFromEnd, 0);
+    if (status == kMacNoError) status = MacFileGetPos(replacement_.RefNum(), &written_);
+    // Lets the candidate go (the replacement flushes and closes it); an error the agent kept
+    // is the write-back's when nothing failed before.
+    const MacStatus closed = output_->Close();
+    if (status == kMacNoError) status = closed;
     output_.reset();
     return status == kMacNoError || CantWrite(status);
 }
 
-// The indexed records in key order, each padded to the descriptor's fields.
+// The indexed records in key order: those that were set encoded, each padded to the
+// descriptor's fields; the others copied from the snapshot.
 bool SnapshotWriteBack::WriteRecords() {
     char16_t start[kIndexKeyUnits] = {};
     void* key = start;
@@ -201,7 +316,7 @@ bool SnapshotWriteBack::WriteRecords() {
         // Each key found comes in a block of its own.
         if (key != previous && previous != start) DisposeMacPtr(previous);
         if (status != kMacNoError || code == kDataIndexFailed) {
-            log_.Plain(kLogFatalError, kMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
             written = false;
             break;
         }
@@ -209,9 +324,30 @@ bool SnapshotWriteBack::WriteRecords() {
         std::copy_n(static_cast<const char16_t*>(key), kIndexKeyUnits - 1, s_.cachedKey);
         s_.cachedKey[kIndexKeyUnits - 1] = 0;
         s_.cachedKeyValid = 0;
+        const Range* range = RangeOf(data);
+        if (IsTextPlaceData(data)) {
+            // Kept in the snapshot text, never set: as it stands.
+            if (range == nullptr) {
+                log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey,
+                           number, kSnapshotRecordDamaged);
+                written = false;
+                break;
+            }
+            written = CopyRange(*range);
+            if (!written) break;
+            continue;
+        }
+        uint8_t header[16];
+        MacStatus read = ReadIndexRecordHeader(s_, data, header);
+        if (read == kMacNoError && !RecordWasSet(header) && range != nullptr) {
+            written = CopyRange(*range);
+            if (!written) break;
+            continue;
+        }
         s_.recordPlace = data;
-        if (const MacStatus read = ReadIndexRecord(s_); read != kMacNoError) {
-            log_.Plain(kLogFatalError, kMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
+        if (read == kMacNoError) read = ReadIndexRecord(s_);
+        if (read != kMacNoError) {
+            log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
                        read);
             written = false;
             break;
@@ -223,22 +359,64 @@ bool SnapshotWriteBack::WriteRecords() {
             written = CantWrite(kMacOutOfMemory);
             break;
         }
-        if (delimiterOwed_) {
-            text_->PutChar(s_.delimitedStream->Options().recordDelimiter);
-            delimiterOwed_ = false;
-        }
-        record.Write(*s_.delimitedStream);
-        if (record.Status() != kZuRecordOK) {
-            written = CantWrite(output_->LastError() != kMacNoError ? output_->LastError() : kMacIOError);
-            break;
-        }
+        written = WriteRecord(record);
+        if (!written) break;
     }
     if (key != start) DisposeMacPtr(key);
     return written;
 }
 
+void SnapshotWriteBack::PutLineEnd() {
+    for (char16_t unit : lineEnd_) text_->PutChar(unit);
+}
+
+bool SnapshotWriteBack::WriteRecord(const ZuDelimitedRecord& record) {
+    ZuDelimitedTextStream& stream = *s_.delimitedStream;
+    const ZuDelimitedOptions& options = stream.Options();
+    if (delimiterOwed_) {
+        if (options.recordDelimiter == kCR || options.recordDelimiter == kLF) PutLineEnd();
+        else text_->PutChar(options.recordDelimiter);
+        delimiterOwed_ = false;
+    }
+    // What a line feed in a value is written as: a character read back as LF, else a line end.
+    const bool lineFeedStandIn = options.vtReplacement == kLF;
+    ustring value;
+    for (std::size_t i = 0; i < record.Count(); ++i) {
+        if (i > 0) text_->PutChar(options.fieldDelimiter);
+        const ustring& field = record.Field(i);
+        const bool breaks = options.quote > 0 && field.find_first_of(u"\r\n") != ustring::npos;
+        if (!breaks) {
+            stream.WriteField(field);
+        } else {
+            value.clear();
+            for (std::size_t u = 0; u < field.size(); ++u) {
+                const char16_t c = field[u];
+                if (c == kCR) {
+                    if (u + 1 < field.size() && field[u + 1] == kLF) ++u;
+                    value += lineEnd_;
+                } else if (c == kLF) {
+                    if (lineFeedStandIn) value += kVT;
+                    else value += lineEnd_;
+                } else {
+                    value += c;
+                }
+            }
+            stream.WriteField(value);
+        }
+        if (text_->GetStatus() != 0) break;
+    }
+    if (options.recordDelimiter == kCR || options.recordDelimiter == kLF) PutLineEnd();
+    else text_->PutChar(options.recordDelimiter);
+    if (text_->GetStatus() == 0) return true;
+    return CantWrite(output_->LastError() != kMacNoError ? output_->LastError() : kMacIOError);
+}
+
 bool SnapshotWriteBack::CopyRange(const Range& range) {
-    if (delimiterOwed_) text_->PutChar(s_.delimitedStream->Options().recordDelimiter);
+    if (delimiterOwed_) {
+        const int32_t delimiter = s_.delimitedStream->Options().recordDelimiter;
+        if (delimiter == kCR || delimiter == kLF) PutLineEnd();
+        else text_->PutChar(delimiter);
+    }
     if (text_->GetStatus() != 0) return CantWrite(output_->LastError());
     if (original_->Seek(range.start, kZuSeekStart, kZuSeekRead) != range.start) return CantWrite(original_->LastError());
     uint8_t buffer[4096];
@@ -267,7 +445,7 @@ bool SnapshotWriteBack::Discard() {
 bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) {
     SnapshotLog out(log, dd);
     if ((source.flags & kSnapshotInMemory) != 0 || source.index == nullptr || !HasKeyField(dd)) {
-        out.Plain(kLogFatalError, kMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
+        out.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
                   (source.flags & kSnapshotInMemory) != 0 ? kMacFileNotFound : kMacBadParameter);
         return false;
     }

@@ -61,7 +61,7 @@ TEST_F(StringListsTest, EntryCounts) {
         int32_t id;
         std::size_t entries;
     };
-    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 213}, Case{kLogTextsStringList, 27}}) {
+    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 222}, Case{kLogTextsStringList, 27}}) {
         SCOPED_TRACE(c.id);
         const ModuleResource* list = FindList(lists, c.id);
         ASSERT_NE(list, nullptr);
@@ -110,7 +110,14 @@ TEST_F(StringListsTest, SelectedEntries) {
         {kMessagesStringList, 200, u"Close ODBC connection"},
         {kMessagesStringList, 213,
          u"Can\u2019t update object|The update of object \u2018^2\u2019 failed (the system reports \u2018^1\u2019)."},
-        {kMessagesStringList, 214, u""},
+        {kMessagesStringList, 214,
+         u"Data snapshot in use|The file \u2018^2\u2019 is in use by another program, so the data snapshot "
+         u"\u2018^3\u2019 was left as it is; try again once that program is done with it (data descriptor "
+         u"\u2018^1\u2019)."},
+        {kMessagesStringList, 222,
+         u"Record too large for an update|the record takes ^1 bytes in the data/index file, which stores records of "
+         u"up to ^2 bytes for an update; the record can only be read"},
+        {kMessagesStringList, 223, u""},
         {kLogTextsStringList, 1, u"Logging module total failure--no log produced."},
         {kLogTextsStringList, 2, u"Starting session \u2018^1\u2019 with document \u2018^2\u2019 at ^3"},
         {kLogTextsStringList, 5, u"Ending session \u2018^1\u2019 at ^3"},

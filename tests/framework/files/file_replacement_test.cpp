@@ -9,8 +9,11 @@
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "file_layer_fixture.h"
 #include "host/core/pm_string.h"
+#include "tests/support/other_process_open.h"
 
 namespace {
 
@@ -64,6 +67,48 @@ TEST_F(FileReplacementTest, ReplacesTheTargetWholeAndKeepsItsCreationTime) {
     EXPECT_EQ(ReadBytes("docs/target.txt"), "new content");
     EXPECT_EQ(Names("docs"), names);
     EXPECT_EQ(CreationTime(u"docs\\target.txt"), created);
+}
+
+// A user's private file stays private: the replacement takes the target's permission bits,
+// whatever the process's umask gives a new file; a new target gets the umask's.
+TEST_F(FileReplacementTest, KeepsTheTargetsPermissions) {
+    const mode_t umask = ::umask(022);
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0604}, mode_t{0700}}) {
+        SCOPED_TRACE(mode);
+        WriteBytes("docs/private.txt", "old");
+        ASSERT_EQ(::chmod(Posix("docs/private.txt").c_str(), mode), 0);
+        ZuFileReplacement replacement;
+        ASSERT_EQ(replacement.Begin(Spec(u"docs\\private.txt")), 0);
+        ASSERT_EQ(replacement.Write("new", 3), 0);
+        ASSERT_EQ(replacement.Commit(), 0);
+        EXPECT_EQ(ReadBytes("docs/private.txt"), "new");
+        struct stat st {};
+        ASSERT_EQ(::stat(Posix("docs/private.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+    ZuFileReplacement replacement;
+    ASSERT_EQ(replacement.Begin(Spec(u"docs\\fresh.txt")), 0);
+    ASSERT_EQ(replacement.Commit(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(Posix("docs/fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ::umask(umask);
+}
+
+// A target another process holds without sharing delete is not replaced: the commit says the
+// file is busy and the target stays as it was.
+TEST_F(FileReplacementTest, ATargetInUseElsewhereIsLeftAlone) {
+    WriteBytes("docs/used.txt", "old");
+    OtherProcessOpen reader(Posix("docs/used.txt"), GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.IsOpen()) << reader.Answer();
+    const std::set<std::string> names = Names("docs");
+    ZuFileReplacement replacement;
+    ASSERT_EQ(replacement.Begin(Spec(u"docs\\used.txt")), 0);
+    ASSERT_EQ(replacement.Write("new", 3), 0);
+    EXPECT_EQ(replacement.Commit(), kMacFileBusy);
+    EXPECT_EQ(ReadBytes("docs/used.txt"), "old");
+    EXPECT_EQ(Names("docs"), names);
+    EXPECT_TRUE(reader.Release());
 }
 
 TEST_F(FileReplacementTest, MakesATargetThatDidNotExist) {

@@ -227,6 +227,7 @@ TEST_F(FileStreamAgentTest, BusyOrLockedFilesAreTriedAgainEachSecond) {
     const Case cases[] = {
         {kMacFileOpenForWriting, 1, 1, 0, 2},
         {kMacPermissionRefused, 2, 3, 0, 3},
+        {kMacFileBusy, 1, 1, 0, 2},
         {kMacFileOpenForWriting, 3, 2, kMacFileOpenForWriting, 3},
         {kMacFileNotFound, 1, 5, kMacFileNotFound, 1},
         {kMacFileOpenForWriting, 1, 0, kMacFileOpenForWriting, 1},

@@ -202,9 +202,9 @@ TEST_F(MacFilesTest, SharingViolations) {
     WriteBytes("shared.txt", "shared");
     MacFileRefNum writer = Open(u"shared.txt", kMacPermissionWrite);
     MacFileRefNum reference = 0;
-    // A second writer is refused; a reader is let in beside the writer.
-    EXPECT_EQ(TryOpen(u"shared.txt", kMacPermissionReadWrite, reference), kMacPermissionRefused);
-    EXPECT_EQ(TryOpen(u"shared.txt", kMacPermissionSharedWrite, reference), kMacPermissionRefused);
+    // A second writer is refused as busy; a reader is let in beside the writer.
+    EXPECT_EQ(TryOpen(u"shared.txt", kMacPermissionReadWrite, reference), kMacFileBusy);
+    EXPECT_EQ(TryOpen(u"shared.txt", kMacPermissionSharedWrite, reference), kMacFileBusy);
     MacFileRefNum reader = Open(u"shared.txt", kMacPermissionRead);
     // The open file cannot be deleted, replaced or opened for writing by the run-time.
     EXPECT_EQ(MacFileDelete(Win(u"shared.txt").c_str()), kMacFileBusy);
@@ -232,7 +232,7 @@ TEST_F(MacFilesTest, RunTimeDescriptorsDenyOtherWriters) {
     ASSERT_GE(descriptor, 0);
     EXPECT_EQ(_write(descriptor, "log", 3), 3);
     MacFileRefNum reference = 0;
-    EXPECT_EQ(TryOpen(u"log.txt", kMacPermissionWrite, reference), kMacPermissionRefused);
+    EXPECT_EQ(TryOpen(u"log.txt", kMacPermissionWrite, reference), kMacFileBusy);
     MacFileRefNum reader = Open(u"log.txt", kMacPermissionRead);
     EXPECT_EQ(MacFileClose(reader), kMacNoError);
     EXPECT_EQ(_close(descriptor), 0);

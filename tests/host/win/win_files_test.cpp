@@ -1,6 +1,6 @@
-// The Win32 file API over POSIX, in a sandbox drive: handles, share modes, read-only files,
-// creation times, listings, temporary files, links, moves, copies, new folders and run-time
-// streams.
+// The Win32 file API over POSIX, in a sandbox drive: handles, share modes (within the process
+// and between processes), read-only files, creation times, listings, temporary files, links,
+// moves, replacements, copies, new folders and run-time streams.
 #include "host/win/win_files.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
 #include "host/win/win_sandbox.h"
+#include "tests/support/other_process_open.h"
 
 namespace {
 
@@ -170,6 +171,181 @@ TEST_F(WinFilesTest, ShareModesAreKeptInProcess) {
     HANDLE writer = Open(u"moved.txt", GENERIC_WRITE, 0);
     EXPECT_NE(writer, INVALID_HANDLE_VALUE);
     CloseHandle(writer);
+}
+
+// The first open is another process's: the same rules hold between processes, through its
+// file's locks, whatever each side's access and share mode.
+TEST_F(WinFilesTest, ShareModesHoldBetweenProcesses) {
+    WriteText("shared.txt", "text");
+    const DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+    const DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    struct Case {
+        DWORD firstAccess, firstShare, secondAccess, secondShare;
+        bool allowed;
+    };
+    const Case cases[] = {
+        // Two readers; a reader that shares writing beside a writer; never a second writer.
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
+        {kRW, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {kRW, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},
+        {kRW, FILE_SHARE_READ, kRW, FILE_SHARE_READ, false},
+        {kRW, FILE_SHARE_READ, kRW, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {GENERIC_READ, FILE_SHARE_READ, kRW, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, kRW, FILE_SHARE_READ, true},
+        {kRW, FILE_SHARE_READ | FILE_SHARE_WRITE, kRW, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+        {kRW, 0, GENERIC_READ, kAll, false},
+        // A write-only open holds its share mode as well.
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, kAll, true},
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_WRITE, kAll, false},
+        {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, kAll, false},
+        // Attribute access takes no part.
+        {kRW, 0, FILE_WRITE_ATTRIBUTES, 0, true},
+        {FILE_READ_ATTRIBUTES, 0, kRW, 0, true},
+    };
+    for (bool otherFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << c.firstAccess << "/" << c.firstShare << " then "
+                                            << c.secondAccess << "/" << c.secondShare
+                                            << (otherFirst ? ", the other process first" : ", this process first"));
+            if (otherFirst) {
+                OtherProcessOpen first(sandbox_.Posix("shared.txt"), c.firstAccess, c.firstShare);
+                ASSERT_TRUE(first.IsOpen()) << first.Answer();
+                HANDLE second = Open(u"shared.txt", c.secondAccess, c.secondShare);
+                EXPECT_EQ(second != INVALID_HANDLE_VALUE, c.allowed);
+                if (second == INVALID_HANDLE_VALUE) {
+                    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+                } else {
+                    CloseHandle(second);
+                }
+                EXPECT_TRUE(first.Release());
+            } else {
+                HANDLE first = Open(u"shared.txt", c.firstAccess, c.firstShare);
+                ASSERT_NE(first, INVALID_HANDLE_VALUE);
+                OtherProcessOpen second(sandbox_.Posix("shared.txt"), c.secondAccess, c.secondShare);
+                EXPECT_EQ(second.Answer(), c.allowed ? "open" : "refused 32");
+                EXPECT_TRUE(second.Release());
+                CloseHandle(first);
+            }
+            // Released with the other process's handle: the open is let in again.
+            HANDLE again = Open(u"shared.txt", c.secondAccess, c.secondShare);
+            EXPECT_NE(again, INVALID_HANDLE_VALUE);
+            CloseHandle(again);
+        }
+    }
+    EXPECT_EQ(ReadText("shared.txt"), "text");
+
+    // An open that empties the file leaves it whole when it is refused.
+    {
+        OtherProcessOpen reader(sandbox_.Posix("shared.txt"), GENERIC_READ, FILE_SHARE_READ);
+        ASSERT_TRUE(reader.IsOpen());
+        EXPECT_EQ(Open(u"shared.txt", GENERIC_WRITE, kAll, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        int fd = -1;
+        EXPECT_EQ(_wsopen_s(&fd, sandbox_.Win(u"shared.txt").c_str(), _O_WRONLY | _O_TRUNC, _SH_DENYNO, _S_IWRITE),
+                  EACCES);
+        EXPECT_EQ(ReadText("shared.txt"), "text");
+
+        // Deleting, moving or replacing a file another process holds without sharing delete is
+        // refused; a file it shares for deleting may go.
+        EXPECT_FALSE(DeleteFileW(sandbox_.Win(u"shared.txt").c_str()));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"moved.txt").c_str(), 0));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        WriteText("new.txt", "new");
+        EXPECT_FALSE(MoveFileExW(sandbox_.Win(u"new.txt").c_str(), sandbox_.Win(u"shared.txt").c_str(),
+                                 MOVEFILE_REPLACE_EXISTING));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr, 0,
+                                  nullptr, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_UNABLE_TO_REMOVE_REPLACED);
+        // A copy over a file another process holds open is refused, and so is a copy from a
+        // file it holds without sharing reading; a copy from a file it shares for reading is made.
+        EXPECT_FALSE(CopyFileW(sandbox_.Win(u"new.txt").c_str(), sandbox_.Win(u"shared.txt").c_str(), FALSE));
+        EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(ReadText("shared.txt"), "text");
+        EXPECT_TRUE(CopyFileW(sandbox_.Win(u"shared.txt").c_str(), sandbox_.Win(u"copy.txt").c_str(), TRUE));
+        EXPECT_EQ(ReadText("copy.txt"), "text");
+        {
+            OtherProcessOpen writer(sandbox_.Posix("new.txt"), GENERIC_READ | GENERIC_WRITE, 0);
+            ASSERT_TRUE(writer.IsOpen()) << writer.Answer();
+            EXPECT_FALSE(CopyFileW(sandbox_.Win(u"new.txt").c_str(), sandbox_.Win(u"copy2.txt").c_str(), TRUE));
+            EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+            EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("copy2.txt")));
+        }
+    }
+    OtherProcessOpen deletable(sandbox_.Posix("shared.txt"), GENERIC_READ, kAll);
+    ASSERT_TRUE(deletable.IsOpen());
+    EXPECT_TRUE(DeleteFileW(sandbox_.Win(u"shared.txt").c_str()));
+    EXPECT_TRUE(deletable.Release());
+}
+
+// A new file is made holding its share mode, as CreateFileW makes it, so another process never
+// finds it open to all (or empty, before its maker holds it); nothing else is left in its folder.
+TEST_F(WinFilesTest, NewFilesHoldTheirShareModeFromTheStart) {
+    std::filesystem::create_directories(sandbox_.Posix("made"));
+    for (DWORD disposition : {DWORD{CREATE_NEW}, DWORD{CREATE_ALWAYS}, DWORD{OPEN_ALWAYS}}) {
+        SCOPED_TRACE(disposition);
+        HANDLE made = Open(u"made\\new.x", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, disposition);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        {
+            OtherProcessOpen other(sandbox_.Posix("made/new.x"), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+            EXPECT_EQ(other.Answer(), "refused 32");
+        }
+        EXPECT_EQ(Open(u"made\\new.x", GENERIC_READ, FILE_SHARE_READ, CREATE_NEW), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+        CloseHandle(made);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Posix("made")))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"new.x"});
+        struct stat st {};
+        ASSERT_EQ(::stat(sandbox_.Posix("made/new.x").c_str(), &st), 0);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        std::filesystem::remove(sandbox_.Posix("made/new.x"));
+    }
+}
+
+// A replacement takes the replaced file's place with its creation time, permissions and owner.
+TEST_F(WinFilesTest, ReplaceKeepsTheReplacedFilesPermissionsAndCreation) {
+    WriteText("private.txt", "old");
+    ASSERT_EQ(chmod(sandbox_.Posix("private.txt").c_str(), 0600), 0);
+    const uint64_t created = CreationTicks(u"private.txt");
+    for (mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(sandbox_.Posix("private.txt").c_str(), mode), 0);
+        WriteText("new.txt", "new");
+        ASSERT_EQ(chmod(sandbox_.Posix("new.txt").c_str(), 0666), 0);
+        ASSERT_TRUE(ReplaceFileW(sandbox_.Win(u"private.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr,
+                                 REPLACEFILE_WRITE_THROUGH, nullptr, nullptr));
+        EXPECT_EQ(ReadText("private.txt"), "new");
+        EXPECT_FALSE(std::filesystem::exists(sandbox_.Posix("new.txt")));
+        struct stat st {};
+        ASSERT_EQ(stat(sandbox_.Posix("private.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(CreationTicks(u"private.txt"), created);
+    }
+    // Only over an existing, writable file, and only with what the stand-in knows.
+    WriteText("new.txt", "new");
+    EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"missing.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr, 0,
+                              nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"private.txt").c_str(), sandbox_.Win(u"new.txt").c_str(),
+                              sandbox_.Win(u"backup.txt").c_str(), 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(chmod(sandbox_.Posix("private.txt").c_str(), 0444), 0);
+    EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"private.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr, 0,
+                              nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadText("private.txt"), "new");
+    // This process's own opens count as well.
+    ASSERT_EQ(chmod(sandbox_.Posix("private.txt").c_str(), 0644), 0);
+    HANDLE h = Open(u"private.txt", GENERIC_READ, FILE_SHARE_READ);
+    EXPECT_FALSE(ReplaceFileW(sandbox_.Win(u"private.txt").c_str(), sandbox_.Win(u"new.txt").c_str(), nullptr, 0,
+                              nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_UNABLE_TO_REMOVE_REPLACED);
+    CloseHandle(h);
 }
 
 TEST_F(WinFilesTest, ReadOnlyFilesRefuseWritingEvenToRoot) {

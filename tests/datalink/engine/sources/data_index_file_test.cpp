@@ -263,6 +263,29 @@ TEST_F(DataIndexFileTest, NewFileIsByteExact) {
     EXPECT_TRUE(SameBytes(ReadBytes("new.x"), ReadFixture("new_file.x")));
 }
 
+// The reserved words and the app area belong to the file's user: 0 in a new file, written at
+// offsets 64 and 80, and kept as they are read.
+TEST_F(DataIndexFileTest, ReservedWordsAndAppAreaAreTheUsers) {
+    DataIndexFile* file = Create(u"user.x");
+    ASSERT_NE(file, nullptr);
+    for (uint32_t word : file->Header().reserved) EXPECT_EQ(word, 0u);
+    const uint32_t words[4] = {0x04030201, 0x08070605, 0x0C0B0A09, 0x100F0E0D};
+    uint8_t area[16];
+    for (int i = 0; i < 16; ++i) area[i] = static_cast<uint8_t>(0x11 + i);
+    file->SetReservedWords(words);
+    file->SetAppArea(area);
+    EXPECT_EQ(Close(file), 0);
+    const std::string bytes = ReadBytes("user.x");
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(static_cast<uint8_t>(bytes[64 + i]), i < 16 ? 1 + i : 0x11 + i - 16) << i;
+    DataIndexFile* again = nullptr;
+    ASSERT_EQ(DataIndexOpen(Win(u"user.x").c_str(), kMacPermissionWrite, &again), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(again->Header().reserved[i], words[i]);
+    // A header written again keeps them.
+    again->MarkHeaderDirty();
+    EXPECT_EQ(Close(again), 0);
+    EXPECT_EQ(ReadBytes("user.x").substr(64, 32), bytes.substr(64, 32));
+}
+
 // Thirteen keys in a tree of capacity 12 split the root: two leaves of six under a new root
 // holding the middle key. The file is the same whether pages are written as they change or
 // kept until the close.

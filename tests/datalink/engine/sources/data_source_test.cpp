@@ -16,7 +16,8 @@ namespace {
 
 constexpr char16_t kDD[] = u"\tSKU[*]\tName\tPrice";
 const std::vector<std::u16string> kCatalog = {u"B2,Bolt,0.10", u"A1,Anchor,12.50"};
-constexpr char kUpdated[] = "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n";
+// The record set written anew, the other one as it stood.
+constexpr char kUpdated[] = "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\n";
 
 class DataSourceTest : public SnapshotFixture {
 protected:

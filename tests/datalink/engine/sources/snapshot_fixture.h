@@ -23,6 +23,9 @@
 #include "host/win/win_files.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
+// ASCII text as UTF-16.
+inline std::u16string ToU16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 // "#" and a result code, which no value of the tests' snapshots is.
 inline std::u16string ResultText(int32_t result) {
     const std::string digits = std::to_string(result);

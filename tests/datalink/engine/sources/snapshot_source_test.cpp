@@ -84,8 +84,8 @@ TEST_F(SnapshotSourceTest, Smoke) {
     EXPECT_EQ(Set(u"Z9", u"Name", u"Zip", 0, true), SFWK_OK);
     EXPECT_EQ(Get(u"A1", u"Price"), u"13.00");
     Close();
-    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n"
-                                   "\"C3\",\"Cable\",\"\"\r\n\"Z9\",\"Zip\",\"\"\r\n");
+    // Records that were set are written anew, the others copied as they stood.
+    EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\nC3,Cable\r\n\"Z9\",\"Zip\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -99,16 +99,22 @@ TEST_F(SnapshotSourceTest, KeyFlagsDecideWhichKeysAreTheSame) {
     } cases[] = {
         {u"\tK[*]\tName", {u"A  B,two", u"x,y"}, {{u"A B", u"two"}, {u" a \t b ", u"two"}}, {}},
         {u"\tK[* S]\tName", {u"A  B,two", u"A B,one"}, {{u"A B", u"one"}, {u"A  B", u"two"}, {u" A B", u"#6"}}, {}},
-        {u"\tK[*]\tName", {u"ABC,upper", u"abc,lower"}, {{u"abc", u"upper"}, {u"Abc", u"upper"}}, {174}},
+        {u"\tK[*]\tName",
+         {u"ABC,upper", u"abc,lower"},
+         {{u"abc", u"upper"}, {u"Abc", u"upper"}},
+         {kSnapshotMsgDuplicateKey}},
         {u"\tK[* A]\tName",
          {u"ABC,upper", u"abc,lower"},
          {{u"ABC", u"upper"}, {u"abc", u"lower"}, {u"Abc", u"#6"}},
          {}},
         // Empty keys are never indexed; 'E' reports them.
         {u"\tK[*]\tName", {u",none", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {}},
-        {u"\tK[* E]\tName", {u",none", u"  ,blank", u"k,kept"}, {{u"", u"#6"}, {u"k", u"kept"}}, {171, 171}},
+        {u"\tK[* E]\tName",
+         {u",none", u"  ,blank", u"k,kept"},
+         {{u"", u"#6"}, {u"k", u"kept"}},
+         {kSnapshotMsgKeyEmpty, kSnapshotMsgKeyEmpty}},
         // A key that makes no index key is skipped with a warning.
-        {u"\tK[*]\tName", {Repeat(u"L", 256) + u",long", u"k,kept"}, {{u"k", u"kept"}}, {170}},
+        {u"\tK[*]\tName", {Repeat(u"L", 256) + u",long", u"k,kept"}, {{u"k", u"kept"}}, {kSnapshotMsgKeyTooLong}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -156,7 +162,7 @@ TEST_F(SnapshotSourceTest, LongKeysSharingAnIndexKeyAreTold) {
         }
         Close();
     }
-    EXPECT_EQ(ReadFile("long.txt"), "\"" + Utf8(first) + "\",\"changed\"\r\n\"short\",\"s\"\r\n");
+    EXPECT_EQ(ReadFile("long.txt"), "\"" + Utf8(first) + "\",\"changed\"\r\nshort,s\r\n");
 }
 
 // An empty tree answers every look-up with "not found" and takes new records.
@@ -263,7 +269,10 @@ TEST_F(SnapshotSourceTest, ReusedIndexDoesNotSkipAHeaderAgain) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
-TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
+// Updates that wait in the data/index file are never applied to a snapshot that changed since:
+// the open fails and names both files, which stay as they are. Changed settings lose them, and
+// say so.
+TEST_F(SnapshotSourceTest, UnsavedUpdatesNeverMeetAChangedSnapshot) {
     UseDD(u"\tK[*]\tName");
     WriteFile("touch.txt", SnapshotBytes({u"a,Ay"}));
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
@@ -276,15 +285,28 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     EXPECT_EQ(ReadFile("touch.txt"), "\"a\",\"unsaved\"\r\n");
 
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
-    EXPECT_EQ(Set(u"a", u"Name", u"lost"), SFWK_OK);
+    EXPECT_EQ(Set(u"a", u"Name", u"waiting"), SFWK_OK);
     Close();
     Touch("touch.txt");
-    ASSERT_TRUE(Open("touch.txt", true)) << Messages();
-    EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
-    Close();
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{186}) << Messages();
+    const std::string snapshot = ReadFile("touch.txt");
+    const std::string index = ReadFile("touch.txt.x");
+    for (bool forUpdate : {true, false}) {
+        for (bool keepIndex : {true, false}) {
+            ClearMessages();
+            EXPECT_FALSE(OpenSnapshotSource(0, FileOf("touch.txt"), nullptr, forUpdate, true, keepIndex, options_, dd_,
+                                            log_));
+            EXPECT_EQ(GetOpenDataSource(0), nullptr);
+            ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+            EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                      Utf8(ExpectedEntry(5, kSnapshotMsgUnsavedUpdatesKept, {u"touch.txt.x", u"touch.txt"})));
+            EXPECT_EQ(ReadFile("touch.txt"), snapshot);
+            EXPECT_EQ(ReadFile("touch.txt.x"), index);
+        }
+    }
 
-    // Other settings lose the updates as well, and say so.
+    // Other settings lose the updates, and say so.
+    std::filesystem::remove(sandbox_.Posix("touch.txt.x"));
+    ClearMessages();
     ASSERT_TRUE(Open("touch.txt", true, false)) << Messages();
     EXPECT_EQ(Set(u"a", u"Name", u"lost"), SFWK_OK);
     Close();
@@ -292,7 +314,7 @@ TEST_F(SnapshotSourceTest, TouchedSnapshotWithUnsavedUpdatesWarnsAndRebuilds) {
     ASSERT_TRUE(Open("touch.txt", true)) << Messages();
     EXPECT_EQ(Get(u"a", u"Name"), u"unsaved");
     Close();
-    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{186, 186})) << Messages();
+    EXPECT_EQ(LoggedMessages(), (std::vector<int32_t>{kSnapshotMsgUnsavedDataLost})) << Messages();
 }
 
 // Without the keep-index preference the data/index file goes at the close, unless it holds
@@ -361,8 +383,7 @@ TEST_F(SnapshotSourceTest, StoredRecordsDropTrailingEmptyFieldsAndEncodeLengths)
     EXPECT_EQ(StoredHeader(u"m", &again).substr(0, 4), std::string("\x40\0\0\0", 4));
     EXPECT_EQ(again, after);
     Close();
-    EXPECT_EQ(ReadFile("rec.txt"), "\"a\",\"\",\"b\",\"\",\"\"\r\n\"k\",\"" + Utf8(sixtyFour) +
-                                       "\",\"\",\"\",\"\"\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadFile("rec.txt"), "a,,b,,\r\nk," + Utf8(sixtyFour) + "\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -374,7 +395,7 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsKeyOrderTimesAndTheIndex) {
     EXPECT_EQ(Set(u"b", u"Name", u"Bea"), SFWK_OK);
     EXPECT_EQ(Set(u"0", u"Name", u"Zero", 0, true), SFWK_OK);
     Close();
-    EXPECT_EQ(ReadFile("wb.txt"), "\"0\",\"Zero\"\r\n\"a\",\"Ay\"\r\n\"b\",\"Bea\"\r\n\"c\",\"Cee\"\r\n");
+    EXPECT_EQ(ReadFile("wb.txt"), "\"0\",\"Zero\"\r\na,Ay\r\n\"b\",\"Bea\"\r\nc,Cee\r\n");
     EXPECT_EQ(Created("wb.txt"), created);
     uint64_t snapshotTimes[2] = {};
     uint64_t indexTimes[2] = {};
@@ -405,8 +426,8 @@ TEST_F(SnapshotSourceTest, WriteBackKeepsTheHeaderLineAndRecordsNeverIndexed) {
     EXPECT_EQ(Set(u"A1", u"Price", u"13.00"), SFWK_OK);
     Close();
     EXPECT_EQ(ReadFile("head.txt"),
-              header + "\"A1\",\"Anchor\",\"13.00\"\r\n\"B2\",\"Bolt\",\"0.10\"\r\n" + neverIndexed);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{174}) << Messages();
+              header + "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\n" + neverIndexed);
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgDuplicateKey}) << Messages();
 
     // A last record without its line end stays so.
     ClearMessages();
@@ -446,8 +467,7 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
             }
             Close();
         }
-        EXPECT_EQ(ReadFile("enc.txt"),
-                  SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\"\u00E9t\u00E9\",\"\u20AC 5\""}, c.encoding));
+        EXPECT_EQ(ReadFile("enc.txt"), SnapshotBytes({u"\"b\",\"B\u00EB\u00EB \u20AC\"", u"\u00E9t\u00E9,\u20AC 5"}, c.encoding));
         MarkIndex("enc.txt");
         ASSERT_TRUE(Open("enc.txt")) << Messages();
         EXPECT_TRUE(IndexKept("enc.txt"));
@@ -457,23 +477,44 @@ TEST_F(SnapshotSourceTest, WriteBackUsesTheEncodingTheSnapshotWasReadIn) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
+// A file at the index's name that is no data/index file (a user's, or one a crash left empty
+// or half written) is moved aside to a free name, byte for byte, and the index built anew; only
+// a data/index file is ever deleted.
 TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
     UseDD(u"\tK[*]\tName");
     WriteFile("own.txt", SnapshotBytes({u"a,Ay"}));
-    // Not a data/index file: kept, and the open fails.
-    for (const std::string& bytes : {std::string("user's notes, not an index"), std::string(200, '\3')}) {
-        WriteFile("own.txt.x", bytes);
+    const std::string notes = "user's notes, not an index";
+    const std::string zeros(200, '\0');
+    const struct {
+        std::string bytes;
+        bool keepIndex;
+        std::string aside;
+    } cases[] = {
+        {notes, true, "own.txt.x.damaged"},
+        {zeros, false, "own.txt.x.damaged-2"},
+        {"", true, "own.txt.x.damaged-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.aside);
+        WriteFile("own.txt.x", c.bytes);
         ClearMessages();
-        EXPECT_FALSE(Open("own.txt"));
-        EXPECT_EQ(GetOpenDataSource(0), nullptr);
-        EXPECT_EQ(LoggedMessages().back(), 167) << Messages();
-        EXPECT_EQ(ReadFile("own.txt.x"), bytes);
+        ASSERT_TRUE(Open("own.txt", false, true, c.keepIndex)) << Messages();
+        EXPECT_EQ(Get(u"a", u"Name"), u"Ay");
+        Close();
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(Utf8(LoggedEntries()[0].text),
+                  Utf8(ExpectedEntry(4, kSnapshotMsgIndexMovedAside,
+                                     {u"dd.txt", u"own.txt.x", u"own.txt", ToU16(c.aside)})));
+        EXPECT_EQ(ReadFile(c.aside), c.bytes);
+        EXPECT_EQ(Exists("own.txt.x"), c.keepIndex);
     }
+    EXPECT_EQ(ReadFile("own.txt.x.damaged"), notes);
+
     std::filesystem::remove(sandbox_.Posix("own.txt.x"));
     std::filesystem::create_directory(sandbox_.Posix("own.txt.x"));
     ClearMessages();
     EXPECT_FALSE(Open("own.txt"));
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{167}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantCreateIndex}) << Messages();
     EXPECT_TRUE(std::filesystem::is_directory(sandbox_.Posix("own.txt.x")));
     std::filesystem::remove(sandbox_.Posix("own.txt.x"));
 
@@ -508,10 +549,10 @@ TEST_F(SnapshotSourceTest, DamagedIndexIsRebuilt) {
         std::string bytes;
         std::vector<int32_t> messages;
     } cases[] = {
-        {"truncated", false, kSize, 700, "", {187}},
-        {"truncated, records inside", true, kSize, 700, "", {187}},
-        {"header's block size", false, kHeader, 8, std::string(4, '\0'), {187}},
-        {"header's end of file", false, kHeader, 20, std::string(8, '\x7F'), {187}},
+        {"truncated", false, kSize, 700, "", {kSnapshotMsgCantOpenIndex}},
+        {"truncated, records inside", true, kSize, 700, "", {kSnapshotMsgCantOpenIndex}},
+        {"header's block size", false, kHeader, 8, std::string(4, '\0'), {kSnapshotMsgCantOpenIndex}},
+        {"header's end of file", false, kHeader, 20, std::string(8, '\x7F'), {kSnapshotMsgCantOpenIndex}},
         {"root's item count", false, kRoot, 0, std::string("\xFF\x7F", 2), {}},
         {"root's item count, records inside", true, kRoot, 0, std::string("\x0D\0", 2), {}},
         {"root's first child", false, kRoot, 2, std::string(8, '\x7F'), {}},
@@ -585,12 +626,14 @@ TEST_F(SnapshotSourceTest, FailedWriteBackLeavesSnapshotAndIndexAsTheyWere) {
             }
             EXPECT_EQ(ReadFile(name + ".x"), index);
             EXPECT_EQ(Files(), files);
-            EXPECT_TRUE(Logged(188) || Logged(189) || Logged(190)) << Messages();
+            EXPECT_TRUE(Logged(kSnapshotMsgCantWriteSnapshot) || Logged(kSnapshotMsgCantGetKey) ||
+                        Logged(kSnapshotMsgCantGetRecord))
+                << Messages();
         }
         EXPECT_TRUE(written);
         EXPECT_GE(failedCalls, operation == ZuFileOperation::kRename ? 1 : 2);
-        // Whole: every record with its quotes, the update among them.
-        EXPECT_EQ(ReadFile(name).size(), original.size() + 60 * 6);
+        // Whole: every record as it was, the update written anew among them.
+        EXPECT_EQ(ReadFile(name).size(), original.size() + 6);
         EXPECT_NE(ReadFile(name).find("\"key#999\",\"a name of some length\",\"2.00\"\r\n"), std::string::npos);
         ASSERT_TRUE(Open(name, true)) << Messages();
         EXPECT_EQ(Get(u"key#999", u"Price"), u"2.00");
@@ -644,7 +687,7 @@ TEST_F(SnapshotSourceTest, ShortWriteFailsTheWriteBack) {
         Close();
     }
     EXPECT_EQ(ReadFile("short.txt"), original);
-    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
+    EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantWriteSnapshot}) << Messages();
 }
 
 // A close that fails while the snapshot is written back, of the snapshot just read or of the
@@ -673,7 +716,7 @@ TEST_F(SnapshotSourceTest, FailedCloseStopsTheWriteBack) {
         if (ReadFile(name) == original) {
             ++stopped;
             EXPECT_EQ(Files(), files);
-            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{188}) << Messages();
+            EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgCantWriteSnapshot}) << Messages();
         }
     }
     EXPECT_EQ(stopped, 2);
@@ -706,14 +749,14 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
         int32_t message;
         std::function<void()> run;
     } cases[] = {
-        {162, [&] { EXPECT_FALSE(Open("missing.txt")); }},
-        {164,
+        {kSnapshotMsgCantOpenSnapshot, [&] { EXPECT_FALSE(Open("missing.txt")); }},
+        {kSnapshotMsgNoTemporaryIndex,
          [&] {
              std::filesystem::remove_all(sandbox_.Posix("tmp"));
              EXPECT_FALSE(OpenText(u"a,Ay\r"));
              std::filesystem::create_directory(sandbox_.Posix("tmp"));
          }},
-        {165,
+        {kSnapshotMsgNameTooLong,
          [&] {
              // S:\ + 200 + \ + 55 units: 259, with no room for ".x".
              const std::string folder(200, 'd');
@@ -722,51 +765,54 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              WriteFile(name, good);
              EXPECT_FALSE(Open(name));
          }},
-        {167,
+        {kSnapshotMsgCantCreateIndex,
          [&] {
              WriteFile("f.txt", good);
-             WriteFile("f.txt.x", "no index");
+             std::filesystem::create_directory(sandbox_.Posix("f.txt.x"));
              EXPECT_FALSE(Open("f.txt"));
              std::filesystem::remove(sandbox_.Posix("f.txt.x"));
          }},
-        {170,
+        {kSnapshotMsgKeyTooLong,
          [&] {
              WriteFile("f.txt", SnapshotBytes({Repeat(u"k", 300) + u",long"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {171,
+        {kSnapshotMsgKeyEmpty,
          [&] {
              WriteFile("f.txt", SnapshotBytes({u",empty"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {172, [&] { failNth(ZuFileOperation::kWrite, true, 172, good); }},
-        {173, [&] { failNth(ZuFileOperation::kSetEOF, false, 173, SnapshotBytes(many)); }},
-        {174,
+        {kSnapshotMsgRecordWriteFailed,
+         [&] { failNth(ZuFileOperation::kWrite, true, kSnapshotMsgRecordWriteFailed, good); }},
+        {kSnapshotMsgInsertFailed,
+         [&] { failNth(ZuFileOperation::kSetEOF, false, kSnapshotMsgInsertFailed, SnapshotBytes(many)); }},
+        {kSnapshotMsgDuplicateKey,
          [&] {
              WriteFile("f.txt", SnapshotBytes({u"a,1", u"A,2"}));
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {178, [&] { failNth(ZuFileOperation::kRead, false, 178, good); }},
-        {180,
+        {kSnapshotMsgReadIOError, [&] { failNth(ZuFileOperation::kRead, false, kSnapshotMsgReadIOError, good); }},
+        {kSnapshotMsgTooManyFields,
          [&] {
              WriteFile("f.txt", "a" + std::string(32767, ',') + "\r\nb,Bee\r\n");
              EXPECT_FALSE(Open("f.txt"));
          }},
-        {184, [&] { failNth(ZuFileOperation::kOpen, false, 184, good); }},
-        {186,
+        {kSnapshotMsgCantReopenIndex,
+         [&] { failNth(ZuFileOperation::kOpen, false, kSnapshotMsgCantReopenIndex, good); }},
+        {kSnapshotMsgUnsavedDataLost,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
              EXPECT_EQ(Set(u"a", u"Name", u"x"), SFWK_OK);
              Close();
-             Touch("f.txt");
+             options_.fieldDelimiter = ';';
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {187,
+        {kSnapshotMsgCantOpenIndex,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt"));
@@ -775,7 +821,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt"));
              Close();
          }},
-        {188,
+        {kSnapshotMsgCantWriteSnapshot,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true));
@@ -783,7 +829,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              std::filesystem::remove(sandbox_.Posix("f.txt"));
              Close();
          }},
-        {189,
+        {kSnapshotMsgCantGetKey,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
@@ -794,7 +840,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {190,
+        {kSnapshotMsgCantGetRecord,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true, false));
@@ -806,7 +852,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              EXPECT_TRUE(Open("f.txt", true));
              Close();
          }},
-        {192,
+        {kSnapshotMsgNoDDForWriteBack,
          [&] {
              WriteFile("f.txt", good);
              ASSERT_TRUE(Open("f.txt", true));
@@ -818,6 +864,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE("message " + std::to_string(c.message));
         InitDelimitedOptions(&options_);
+        std::filesystem::remove(sandbox_.Posix("f.txt.x"));
         ClearMessages();
         c.run();
         EXPECT_TRUE(Logged(c.message)) << Messages();
@@ -838,9 +885,10 @@ TEST_F(SnapshotSourceTest, BuildWarningsNameTheRecord) {
     EXPECT_EQ(Get(u"b", u"Name"), u"5");
     Close();
     const std::vector<LoggedEntry> expected = {
-        {4, ExpectedEntry(4, 171, {u"dd.txt", u"warn.txt", u"2"})},
-        {4, ExpectedEntry(4, 174, {u"dd.txt", u"warn.txt", u"A ", u"3"})},
-        {4, ExpectedEntry(4, 170, {u"dd.txt", u"warn.txt", u"01234567890123[...]7890123456789", u"4", u"63"})},
+        {4, ExpectedEntry(4, kSnapshotMsgKeyEmpty, {u"dd.txt", u"warn.txt", u"2"})},
+        {4, ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"warn.txt", u"A ", u"3"})},
+        {4, ExpectedEntry(4, kSnapshotMsgKeyTooLong,
+                          {u"dd.txt", u"warn.txt", u"01234567890123[...]7890123456789", u"4", u"63"})},
     };
     ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -44,7 +44,7 @@ TEST_F(SnapshotTextAgentTest, ReadsTheWholeFileThenReportsItsEnd) {
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), static_cast<int64_t>(bytes_.size()));
     EXPECT_EQ(agent.LastError(), kMacEndOfFile);
     EXPECT_EQ(agent.GetSize(), static_cast<int64_t>(bytes_.size()));
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 TEST_F(SnapshotTextAgentTest, SeeksOfEveryKindAgreeWithTheFile) {
@@ -74,7 +74,7 @@ TEST_F(SnapshotTextAgentTest, SeeksOfEveryKindAgreeWithTheFile) {
             ASSERT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), here);
         }
         EXPECT_EQ(agent.Seek(-1, kZuSeekStart, kZuSeekRead), -1);
-        agent.Close();
+        EXPECT_EQ(agent.Close(), kMacNoError);
     }
 }
 
@@ -88,7 +88,7 @@ TEST_F(SnapshotTextAgentTest, UngetStepsBackIntoThePreviousChunk) {
     EXPECT_EQ(agent.Unget(At(kChunk - 1)), At(kChunk - 1));
     EXPECT_EQ(agent.Seek(0, kZuSeekCurrent, kZuSeekRead), kChunk - 1);
     EXPECT_EQ(agent.ReadByte(), At(kChunk - 1));
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 TEST_F(SnapshotTextAgentTest, AFailingReadIsTheLastErrorAndReadingMayGoOn) {
@@ -108,7 +108,7 @@ TEST_F(SnapshotTextAgentTest, AFailingReadIsTheLastErrorAndReadingMayGoOn) {
         EXPECT_EQ(agent.ReadByte(), At(kChunk + 100));
         EXPECT_EQ(faults.Count(ZuFileOperation::kRead), reads);
     }
-    agent.Close();
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
@@ -169,6 +169,41 @@ TEST(SnapshotRecordCacheTest, LeavesARecordOfAnotherShapeToBeReadAgain) {
     cache.Keep(20, kept);
     ZuDelimitedRecord out = RecordOf({u"x", u"y", u"z"});
     EXPECT_FALSE(cache.Find(20, out));
+}
+
+// The census of 8-bit text: UTF-8 only when every byte belongs to a well-formed sequence and one
+// of them is a multi-byte one, whether the bytes come in one piece or in pieces of any size
+// (long ASCII runs are passed over a word at a time).
+TEST(Utf8CensusTest, TellsWholeUtf8FromOtherText) {
+    const std::string ascii(37, 'a');
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool macRoman;
+        bool whole;
+    } cases[] = {
+        {"ASCII only", ascii + ascii, false, false},
+        {"two-byte after a long ASCII run", ascii + "Z\xC3\xBCrich" + ascii, false, true},
+        {"three- and four-byte", "\xE6\x9D\xB1\xE4\xBA\xAC " + ascii + "\xF0\x9F\x98\x80", false, true},
+        {"Windows-1252 after a long ASCII run", ascii + "Caf\xE9" + ascii, false, false},
+        {"UTF-8, then a lone byte far on", "\xC3\xA9" + ascii + ascii + "\xE9", false, false},
+        {"a sequence cut short at the end", ascii + "\xE6\x9D", false, false},
+        {"overlong and surrogate forms", "\xE0\x80\x80\xED\xA0\x80", false, false},
+        {"a lead byte Mac OS Roman keeps as a letter", "\xC7\x80" + ascii, true, false},
+        {"the same lead byte outside Mac OS Roman", "\xC7\x80" + ascii, false, true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{8}, std::size_t{9}, c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            Utf8Census census;
+            census.Start(c.macRoman);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+                census.Feed(bytes + at, std::min(piece, c.bytes.size() - at));
+            EXPECT_EQ(census.Next(), static_cast<int64_t>(c.bytes.size()));
+            EXPECT_EQ(census.WholeUtf8(static_cast<int64_t>(c.bytes.size())), c.whole);
+        }
+    }
 }
 
 }  // namespace
