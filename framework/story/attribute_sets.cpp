@@ -110,8 +110,7 @@ K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document, IK2AttributeAgent* se
 
 K2AttributeSetMgr::K2AttributeSetMgr(K2AttributeSetMgr&& other) noexcept {
     lastError_ = other.lastError_;
-    cachedFamily_ = other.cachedFamily_;
-    cachedStyle_ = other.cachedStyle_;
+    cachedFont_ = other.cachedFont_;
     faceCache_ = other.faceCache_;
     document_ = other.document_;
     if (document_ != nullptr) document_->AddRef();
@@ -136,8 +135,7 @@ void K2AttributeSetMgr::MoveFrom(K2AttributeSetMgr& other) {
     if (&other == this) return;
     ReleaseState();
     lastError_ = other.lastError_;
-    cachedFamily_ = other.cachedFamily_;
-    cachedStyle_ = other.cachedStyle_;
+    cachedFont_ = other.cachedFont_;
     faceCache_ = other.faceCache_;
     document_ = other.document_;
     if (document_ != nullptr) document_->AddRef();
@@ -164,15 +162,9 @@ void K2AttributeSetMgr::ClearCaches() {
     faceCache_ = 0;
 }
 
-void K2AttributeSetMgr::ClearCachedFont() {
-    cachedFamily_ = kInvalidUID;
-    cachedStyle_.clear();
-}
+void K2AttributeSetMgr::ClearCachedFont() { cachedFont_ = ZuFontFace{}; }
 
-void K2AttributeSetMgr::CacheFont(UID family, const PMString& style) {
-    cachedFamily_ = family;
-    cachedStyle_ = style;
-}
+void K2AttributeSetMgr::CacheFont(const ZuFontFace& font) { cachedFont_ = font; }
 
 // ---- Core ----
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/document/zu_document.h"
 #include "framework/text/ustring.h"
 #include "host/core/ids.h"
 #include "host/core/pm_string.h"
@@ -21,6 +22,7 @@
 #include "host/text/text_attributes.h"
 
 class IDataBase;
+class IFontFace;
 class IPMUnknown;
 class ZuDocument;
 class ZuOpenTypeFeatureList;
@@ -100,9 +102,8 @@ void AssignAgent(IK2AttributeAgent& agent, const UID* style, const AttributeBoss
 class ZuBaseAttributeMgr {
 protected:
     int32_t lastError_ = kZuAttrNoError;
-    // The cached font: family (kInvalidUID for none) and style name.
-    UID cachedFamily_;
-    PMString cachedStyle_;
+    // The font last set or resolved; the empty face for none.
+    ZuFontFace cachedFont_;
     // The face word of the set; bit 31 marks it valid.
     uint32_t faceCache_ = 0;
     ZuDocument* document_ = nullptr;  // one reference held
@@ -154,7 +155,7 @@ public:
     bool ApplyStyle(UID style);
     // Sets any style (0 too) and clears the caches; the error stays.
     void SetStyle(UID style);
-    void CacheFont(UID family, const PMString& style);
+    void CacheFont(const ZuFontFace& font);
     void ClearCachedFont();
     void InvalidateFaceCache() { faceCache_ = 0; }
 
@@ -223,6 +224,14 @@ public:
     // Null: error 11.
     bool SetTabStopsAttribute(ClassID cls, const TabStopTable* table);
     bool GetTabStopsAttribute(ClassID cls, TabStopTable& table) const;
+    // The colour's swatch as the class's UID: no colour error 11, no swatch error 8.
+    bool SetColorAttribute(ClassID cls, const ZuColorSpec* color);
+    // The colour record of the class's swatch; false when the class is absent or the UID is
+    // no swatch.
+    bool IsColorAttribute(ClassID cls, ZuColorSpec& color) const;
+    // The stroke style's halves: no stroke error 11, one that does not resolve error 12.
+    bool SetStrokeTypeAttribute(ClassID cls, const ZuStrokeSpec* stroke);
+    bool GetStrokeTypeAttribute(ClassID cls, ZuStrokeSpec& stroke) const;
     bool GetStringAttribute(ClassID cls, ustring& value) const;
     // The name of the object the UID names (a font family's, a language's).
     bool GetUIDAttributeName(ClassID cls, ustring& name) const;
@@ -239,6 +248,11 @@ public:
     bool GetLanguageUID(UID& language) const;
     // kInvalidUID does nothing (false).
     bool SetLanguageUID(UID language);
+    // The code of the document's built-in language table; false for a language it lacks.
+    bool GetLanguageCode(int32_t& code) const;
+    // The document's language of the code (copied in from the session when needed); false
+    // for a code outside the table.
+    bool SetLanguageByCode(int32_t code);
     // 1/200 em; automatic kerning reads -10000.
     bool GetKerning(double& value) const;
     // -10000: automatic, the kerning method kept; otherwise value / 200 and no method.
@@ -261,6 +275,23 @@ public:
     bool ResetFaceToStyle(K2AttributeSetMgr* base = nullptr);
     // Empty name: error 11; otherwise a font style attribute with the name.
     bool SetFontStyleName(const ustring& name);
+    // The family and the family's spelling of the style name in effect (own, style, then
+    // base); the empty face when either is missing.
+    ZuFontFace GetFont(K2AttributeSetMgr* base = nullptr) const;
+    // The cached font when it has a family and a name; else the plain face of GetFont.
+    ZuFontFace GetCachedFont(K2AttributeSetMgr* base = nullptr);
+    // The host font's face in the document's font list, then SetFontFaceRef.
+    bool SetFontFace(const IFontFace* font, K2AttributeSetMgr* base = nullptr);
+    // The face cached; its family set (or, for an incomplete face, the family and style
+    // overrides removed); then the style name for the current bold and italic bits.
+    bool SetFontFaceRef(const ZuFontFace& face, K2AttributeSetMgr* base = nullptr);
+    // The document's family of the name (a catalogue family is added) as the class's UID;
+    // empty name: error 11; a name that finds no family: false without an error. The cached
+    // font is cleared in every case but the empty name.
+    bool SetFontFamilyByName(ClassID cls, const ZuSpecName& name);
+    // Writes the font style name that gives the face word's bold and italic bits in the
+    // cached font's family, unless the own override or the style already spells it.
+    bool ApplyFaceStyleName(K2AttributeSetMgr* base, bool keepFace);
     bool GetOpenTypeFeatures(ZuOpenTypeFeatureList& list) const;
     bool SetOpenTypeFeatures(const ZuOpenTypeFeatureList* list);
     void RemoveOpenTypeFeatures(const ZuOpenTypeFeatureList* list);
@@ -270,9 +301,8 @@ protected:
     // it cannot be made.
     IPMUnknown* NewAttribute(ClassID cls, PMIID iid);
     void ClearCaches();
-    // The bold and italic bits of the font style in effect (own, style or base).
-    bool FontStyleBits(K2AttributeSetMgr* base, uint32_t& bits) const;
-    bool ApplyFaceStyleBits(uint32_t bits, K2AttributeSetMgr* base);
+    // A font style attribute with the name made and applied; error 1 when it cannot be made.
+    bool ApplyFontStyleAttribute(const ustring& name);
 
 private:
     // Deletes an owned set and lets the document go.

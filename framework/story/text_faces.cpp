@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "framework/document/font_names.h"
+#include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
 #include "host/core/object_model.h"
 
@@ -179,19 +180,19 @@ void FourCharCodeToCString(FourCharCode code, char (&buffer)[5]) {
 
 // ---- Face word ----
 
-bool K2AttributeSetMgr::FontStyleBits(K2AttributeSetMgr* base, uint32_t& bits) const {
-    ustring style;
-    if (!GetStringAttribute(kZuFontStyleAttr, style) && (base == nullptr || !base->GetStringAttribute(kZuFontStyleAttr, style)))
-        return false;
-    bits = static_cast<uint32_t>(NormalizeStyleName(style)) & 0x3u;
-    return true;
-}
-
 uint32_t K2AttributeSetMgr::GetFaceFlags(K2AttributeSetMgr* base) {
     if ((faceCache_ & kFaceCacheValid) != 0) return faceCache_ & ~kFaceCacheValid;
     uint32_t word = base != nullptr ? base->GetFaceFlags(nullptr) : 0;
-    uint32_t bits = 0;
-    if (FontStyleBits(base, bits)) word = (word & ~0x3u) | bits;
+    // Bold and italic come from the face the font style names in its family, only when the
+    // set itself (own or style) has a font style.
+    const ZuFontFace cached = GetCachedFont(base);
+    InterfacePtr<IPMUnknown> fontStyle(QueryAttribute(kZuFontStyleAttr, ITextAttrString::kIID));
+    if (cached.family != kInvalidUID && !cached.style.empty() && fontStyle) {
+        ustring name;
+        if (document_ == nullptr || !document_->GetFaceStyleName(name, GetFont(base)))
+            (void)GetStringAttribute(kZuFontStyleAttr, name);
+        word = (word & ~0x3u) | (static_cast<uint32_t>(NormalizeStyleName(name)) & 0x3u);
+    }
     int32_t value = 0;
     bool on = false;
     if (GetToggleAttribute(kZuUnderlineAttr, value)) word = (word & ~0x804u) | (value != 0 ? kZuFaceUnderline : 0u);
@@ -224,14 +225,6 @@ uint32_t K2AttributeSetMgr::GetStyleFaceFlags(K2AttributeSetMgr* base) {
     return word;
 }
 
-bool K2AttributeSetMgr::ApplyFaceStyleBits(uint32_t bits, K2AttributeSetMgr* base) {
-    uint32_t current = 0;
-    if (FontStyleBits(base, current) && current == (bits & 0x3u)) return true;
-    ustring name;
-    AppendFontStyleWord(name, static_cast<int32_t>(bits & 0x3u));
-    return SetFontStyleName(name);
-}
-
 bool K2AttributeSetMgr::SetFaceFlags(uint32_t face, K2AttributeSetMgr* base) {
     face &= kZuFaceAllFlags;
     const uint32_t current = GetFaceFlags(base);
@@ -239,7 +232,7 @@ bool K2AttributeSetMgr::SetFaceFlags(uint32_t face, K2AttributeSetMgr* base) {
     if (changed == 0) return true;
     const uint32_t styled = base != nullptr ? (GetStyleFaceFlags(base) ^ face) : uint32_t(kZuFaceAllFlags);
     faceCache_ = face | kFaceCacheValid;
-    const bool result = (changed & 0x3u) != 0 ? ApplyFaceStyleBits(face, base) : true;
+    const bool result = (changed & 0x3u) != 0 ? ApplyFaceStyleName(base, true) : true;
     faceCache_ = face | kFaceCacheValid;
     const auto group = [&](uint32_t mask, auto set, ClassID cls) {
         if ((changed & mask) == 0) return;
@@ -274,20 +267,110 @@ bool K2AttributeSetMgr::ToggleFaceBit(int32_t bit, K2AttributeSetMgr* base) {
 
 bool K2AttributeSetMgr::ResetFaceToStyle(K2AttributeSetMgr* base) { return SetFaceFlags(GetStyleFaceFlags(base), base); }
 
-bool K2AttributeSetMgr::SetFontStyleName(const ustring& name) {
-    if (name.empty()) {
-        lastError_ = kZuAttrMissingArgument;
-        return false;
-    }
+bool K2AttributeSetMgr::ApplyFontStyleAttribute(const ustring& name) {
     InterfacePtr<ITextAttrString> attr(static_cast<ITextAttrString*>(NewAttribute(kZuFontStyleAttr, ITextAttrString::kIID)));
     if (!attr) return false;
     PMString value{std::u16string_view(name)};
     value.SetTranslatable(false);
     attr->Set(value);
     ApplyAttribute(attr.forget(), kZuFontStyleAttr);
+    return true;
+}
+
+bool K2AttributeSetMgr::SetFontStyleName(const ustring& name) {
+    if (name.empty()) {
+        lastError_ = kZuAttrMissingArgument;
+        return false;
+    }
+    if (!ApplyFontStyleAttribute(name)) return false;
     ClearCachedFont();
     faceCache_ = 0;
     return true;
+}
+
+// ---- Fonts ----
+
+ZuFontFace K2AttributeSetMgr::GetFont(K2AttributeSetMgr* base) const {
+    UID family = kInvalidUID;
+    if (!GetUIDAttribute(kZuFontFamilyAttr, family) && (base == nullptr || !base->GetUIDAttribute(kZuFontFamilyAttr, family)))
+        return {};
+    ustring style;
+    if (!GetStringAttribute(kZuFontStyleAttr, style) && (base == nullptr || !base->GetStringAttribute(kZuFontStyleAttr, style)))
+        return {};
+    if (document_ == nullptr) return {family, style.ToPMString()};
+    return {family, document_->GetCanonicalStyleName(family, style.ToPMString())};
+}
+
+ZuFontFace K2AttributeSetMgr::GetCachedFont(K2AttributeSetMgr* base) {
+    if (cachedFont_.family != kInvalidUID && !cachedFont_.style.empty()) return cachedFont_;
+    if (document_ == nullptr) return {};
+    return document_->GetPlainFace(GetFont(base));
+}
+
+bool K2AttributeSetMgr::SetFontFace(const IFontFace* font, K2AttributeSetMgr* base) {
+    // The family joins the document's font list, as any font the text uses.
+    const ZuFontFace face = document_ != nullptr ? document_->GetFontFaceRef(font, 1) : ZuFontFace{};
+    return SetFontFaceRef(face, base);
+}
+
+bool K2AttributeSetMgr::SetFontFaceRef(const ZuFontFace& face, K2AttributeSetMgr* base) {
+    // The bold and italic bits in effect now are what the new face is to carry.
+    (void)GetFaceFlags(base);
+    if (face.family == kInvalidUID || face.style.empty()) {
+        CacheFont(face);
+        RemoveAttribute(kZuFontFamilyAttr);
+        RemoveAttribute(kZuFontStyleAttr);
+    } else {
+        if (!SetUIDAttribute(kZuFontFamilyAttr, face.family)) return false;
+        CacheFont(face);
+    }
+    return ApplyFaceStyleName(base, false);
+}
+
+bool K2AttributeSetMgr::SetFontFamilyByName(ClassID cls, const ZuSpecName& name) {
+    const std::u16string_view text = name.View();
+    if (text.empty()) {
+        lastError_ = kZuAttrMissingArgument;
+        return false;
+    }
+    const UID family = document_ != nullptr ? document_->FindFontFamily(PMString(text), PMString(), 1) : kInvalidUID;
+    const bool result = family != kInvalidUID && SetUIDAttribute(cls, family);
+    ClearCachedFont();
+    return result;
+}
+
+bool K2AttributeSetMgr::ApplyFaceStyleName(K2AttributeSetMgr* base, bool keepFace) {
+    if (document_ == nullptr) return false;
+    const ZuFontFace font = GetCachedFont(base);
+    ustring name;
+    const bool result = document_->GetStyledFontName(name, font, static_cast<int32_t>(GetFaceFlags(base) & 0x3u));
+    // A composed name stands for no real face: unless asked to keep the face, the font's own
+    // style stays.
+    if (!result && !keepFace && font.family != kInvalidUID && !font.style.empty()) {
+        name.clear();
+        (void)document_->GetFaceStyleName(name, font);
+    }
+    if (name.empty()) return result;
+    const auto spelled = [&](const ustring& style) {
+        return ustring(std::u16string(document_->GetCanonicalStyleName(font.family, style.ToPMString()).View()));
+    };
+    InterfacePtr<ITextAttrString> own(static_cast<ITextAttrString*>(QueryOwnAttribute(kZuFontStyleAttr, ITextAttrString::kIID)));
+    if (own) {
+        if (spelled(ustring(std::u16string(own->Get().View()))) == name) return result;
+        own.reset();
+        RemoveAttribute(kZuFontStyleAttr);
+    }
+    ustring inherited;
+    ustring current;
+    if (GetStringAttribute(kZuFontStyleAttr, inherited) || (base != nullptr && base->GetStringAttribute(kZuFontStyleAttr, inherited)))
+        current = spelled(inherited);
+    if (current.empty()) (void)document_->GetRegularFaceName(current, font);
+    if (current == name) return result;
+    ustring a = current;
+    ustring b = name;
+    if (NormalizeStyleName(a) == NormalizeStyleName(b) && a == b) return result;
+    if (!ApplyFontStyleAttribute(name)) return false;
+    return result;
 }
 
 // ---- OpenType features ----

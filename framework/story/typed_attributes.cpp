@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "framework/document/swatch_refs.h"
 #include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
 #include "framework/story/tab_stops.h"
@@ -107,8 +108,49 @@ bool K2AttributeSetMgr::GetStringAttribute(ClassID cls, ustring& value) const {
     ZU_GET_VALUE(ITextAttrString, cls, value, ustring(std::u16string(attr->Get().View())));
 }
 
+bool K2AttributeSetMgr::SetStrokeTypeAttribute(ClassID cls, const ZuStrokeSpec* stroke) {
+    if (stroke == nullptr) {
+        lastError_ = kZuAttrMissingArgument;
+        return false;
+    }
+    const ZuStrokeStyleRef style = ZuStrokeRef(document_, *stroke).GetStrokeStyle();
+    if (style.typeClass == kInvalidClass) {
+        lastError_ = kZuAttrNoStrokeType;
+        return false;
+    }
+    ZU_SET_VALUE(ITextAttrStrokeType, cls, Set(style.typeClass.Get(), style.style.Get()));
+}
+
 #undef ZU_SET_VALUE
 #undef ZU_GET_VALUE
+
+bool K2AttributeSetMgr::GetStrokeTypeAttribute(ClassID cls, ZuStrokeSpec& stroke) const {
+    InterfacePtr<ITextAttrStrokeType> attr = QueryValue<ITextAttrStrokeType>(*this, cls);
+    if (!attr || document_ == nullptr) return false;
+    const ZuStrokeStyleRef style{ClassID(attr->GetFirstHalf()), UID(attr->GetSecondHalf())};
+    return document_->GetStrokeSpec(style, stroke);
+}
+
+// ---- Colours ----
+
+bool K2AttributeSetMgr::SetColorAttribute(ClassID cls, const ZuColorSpec* color) {
+    if (color == nullptr) {
+        lastError_ = kZuAttrMissingArgument;
+        return false;
+    }
+    const UID swatch = ZuColorRef(document_, *color).GetSwatchUID();
+    if (swatch == kInvalidUID) {
+        lastError_ = kZuAttrNoColor;
+        return false;
+    }
+    return SetUIDAttribute(cls, swatch);
+}
+
+bool K2AttributeSetMgr::IsColorAttribute(ClassID cls, ZuColorSpec& color) const {
+    UID swatch = kInvalidUID;
+    if (!GetUIDAttribute(cls, swatch) || document_ == nullptr) return false;
+    return document_->GetColorSpec(swatch, color);
+}
 
 // Range-checked setters: the new attribute's own range decides (with 16 bits first for the
 // 16-bit setter); a refused value leaves the set as it was.
@@ -263,6 +305,17 @@ bool K2AttributeSetMgr::GetLanguageUID(UID& language) const { return GetUIDAttri
 
 bool K2AttributeSetMgr::SetLanguageUID(UID language) {
     return language != kInvalidUID && SetUIDAttribute(kZuLanguageAttr, language);
+}
+
+bool K2AttributeSetMgr::GetLanguageCode(int32_t& code) const {
+    UID language = kInvalidUID;
+    return GetLanguageUID(language) && document_ != nullptr && document_->GetLanguageCode(language, code);
+}
+
+bool K2AttributeSetMgr::SetLanguageByCode(int32_t code) {
+    UID language = kInvalidUID;
+    if (document_ == nullptr || !document_->FindLanguageByCode(code, language)) return false;
+    return SetLanguageUID(language);
 }
 
 bool K2AttributeSetMgr::GetKerning(double& value) const {

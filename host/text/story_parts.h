@@ -45,6 +45,11 @@ private:
     text_records::TextBlockRecord record_;
 };
 
+// Counts the changes of attribute strands and run blocks (edits, undo and redo, reading), so
+// that what a strand remembers of them can tell when it is stale.
+void NoteRunChange();
+uint64_t RunChangeCount();
+
 class PersistRunBlock final : public CPMUnknown<IRunBlock> {
 public:
     explicit PersistRunBlock(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -52,6 +57,7 @@ public:
     void SetRuns(std::vector<Run> runs) {
         PreDirty();
         record_.runs = std::move(runs);
+        NoteRunChange();
     }
     void ReadWrite(IPMStream* stream, ImplementationID);
 
@@ -136,10 +142,24 @@ public:
 
 private:
     const std::vector<int64_t>& Prefix() const;
+    // The run holding an index in [0, length) and its start; null when none. Answered from
+    // the block the strand answered from last while no strand or block has changed since, so
+    // that a walk over the runs finds and reads each block once.
+    const Run* FindRun(TextIndex at, TextIndex* start) const;
+
+    struct RunCursor {
+        uint64_t changes = ~uint64_t{0};  // RunChangeCount when it was filled
+        TextIndex blockStart = 0;
+        TextIndex blockEnd = 0;
+        std::vector<Run> runs;  // a copy of the block's runs
+        std::size_t run = 0;
+        TextIndex runStart = 0;
+    };
 
     text_records::AttributeStrandRecord record_;
     mutable std::vector<int64_t> prefix_;
     mutable bool prefixValid_ = false;
+    mutable RunCursor cursor_;
 };
 
 class PersistOwnedItemStrand final : public CPMUnknown<IOwnedItemStrand> {

@@ -3,6 +3,7 @@
 #include "host/text/text_model.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "host/core/database.h"
 #include "host/core/host.h"
@@ -43,9 +44,17 @@ void PersistTextBlock::ReadWrite(IPMStream* stream, ImplementationID) {
     if (stream->IsReading() && !Good(stream)) record_ = TextBlockRecord{};
 }
 
+namespace {
+std::atomic<uint64_t> g_runChanges{0};
+}  // namespace
+
+void NoteRunChange() { g_runChanges.fetch_add(1, std::memory_order_relaxed); }
+uint64_t RunChangeCount() { return g_runChanges.load(std::memory_order_relaxed); }
+
 void PersistRunBlock::ReadWrite(IPMStream* stream, ImplementationID) {
     record_.Xfer(stream);
     if (stream->IsReading() && !Good(stream)) record_ = RunBlockRecord{};
+    NoteRunChange();
 }
 
 // The text strand.
@@ -309,29 +318,61 @@ bool PersistAttributeStrand::Locate(TextIndex at, RunPos* pos) const {
     return false;
 }
 
+const Run* PersistAttributeStrand::FindRun(TextIndex at, TextIndex* start) const {
+    RunCursor& c = cursor_;
+    if (c.changes != RunChangeCount() || at < c.blockStart || at >= c.blockEnd) {
+        const std::vector<int64_t>& prefix = Prefix();
+        if (at < 0 || at >= prefix.back()) return nullptr;
+        const std::size_t b = BlockOf(prefix, at);
+        const PersistRunBlock* block = Block(b);
+        if (block == nullptr) return nullptr;
+        // Read after the block is at hand: reading it in from the database counts as a change.
+        c.changes = RunChangeCount();
+        c.blockStart = static_cast<TextIndex>(prefix[b]);
+        c.blockEnd = static_cast<TextIndex>(prefix[b + 1]);
+        c.runs = block->Runs();
+        c.run = 0;
+        c.runStart = c.blockStart;
+    }
+    if (at < c.runStart) {
+        c.run = 0;
+        c.runStart = c.blockStart;
+    }
+    for (; c.run < c.runs.size(); ++c.run) {
+        if (at < c.runStart + c.runs[c.run].length) {
+            *start = c.runStart;
+            return &c.runs[c.run];
+        }
+        c.runStart += c.runs[c.run].length;
+    }
+    // Runs shorter than their block's share of the strand: nothing is remembered.
+    c = RunCursor{};
+    return nullptr;
+}
+
 UID PersistAttributeStrand::GetStyleUID(TextIndex at, int32_t* lengthFromIndex) const {
-    RunPos pos;
-    if (!Locate(at, &pos)) {
+    TextIndex start = 0;
+    const Run* run = FindRun(at, &start);
+    if (run == nullptr) {
         if (lengthFromIndex != nullptr) *lengthFromIndex = 0;
         return kInvalidUID;
     }
-    const Run& run = RunAt(pos);
-    if (lengthFromIndex != nullptr) *lengthFromIndex = pos.start + run.length - at;
-    return run.style;
+    if (lengthFromIndex != nullptr) *lengthFromIndex = start + run->length - at;
+    return run->style;
 }
 
 AttributeBossListRef PersistAttributeStrand::GetOverrides(TextIndex at, TextIndex* runStart,
                                                           int32_t* lengthFromIndex) const {
-    RunPos pos;
-    if (!Locate(at, &pos)) {
+    TextIndex start = 0;
+    const Run* run = FindRun(at, &start);
+    if (run == nullptr) {
         if (runStart != nullptr) *runStart = -1;
         if (lengthFromIndex != nullptr) *lengthFromIndex = 0;
         return nullptr;
     }
-    const Run& run = RunAt(pos);
-    if (runStart != nullptr) *runStart = pos.start;
-    if (lengthFromIndex != nullptr) *lengthFromIndex = pos.start + run.length - at;
-    return run.overrides;
+    if (runStart != nullptr) *runStart = start;
+    if (lengthFromIndex != nullptr) *lengthFromIndex = start + run->length - at;
+    return run->overrides;
 }
 
 std::vector<TextRunData> PersistAttributeStrand::GetRuns() const {
@@ -366,6 +407,7 @@ void PersistAttributeStrand::SplitAt(TextIndex at) {
     PreDirty();
     record_.blocks = std::move(refs);
     prefixValid_ = false;
+    NoteRunChange();
 }
 
 std::vector<TextRunData> PersistAttributeStrand::RunsIn(TextIndex from, TextIndex to) {
@@ -445,6 +487,7 @@ void PersistAttributeStrand::ReplaceRuns(TextIndex from, TextIndex to, std::vect
     PreDirty();
     record_.blocks = std::move(blocks);
     prefixValid_ = false;
+    NoteRunChange();
 }
 
 void PersistAttributeStrand::Init(ClassID strandClass, std::vector<Run> runs) {
@@ -453,12 +496,14 @@ void PersistAttributeStrand::Init(ClassID strandClass, std::vector<Run> runs) {
     record_.strandClass = strandClass;
     record_.blocks = std::move(blocks);
     prefixValid_ = false;
+    NoteRunChange();
 }
 
 void PersistAttributeStrand::ReadWrite(IPMStream* stream, ImplementationID) {
     record_.Xfer(stream);
     if (stream->IsReading() && !Good(stream)) record_ = AttributeStrandRecord{};
     prefixValid_ = false;
+    NoteRunChange();
 }
 
 // The owned-item strand.

@@ -424,6 +424,31 @@ private:
     std::vector<UID> deleted_;
 };
 
+// Ops 7 and 8 at every index, forward and then backward, against the strand's run list: the
+// strand answers from the block it answered last, which no edit, undo or redo may leave stale.
+std::string StrandAnswersDiffer(const IAttributeStrand* strand) {
+    std::vector<const TextRunData*> byUnit;
+    const std::vector<TextRunData> runs = strand->GetRuns();
+    for (const TextRunData& run : runs) byUnit.insert(byUnit.end(), static_cast<std::size_t>(run.length), &run);
+    const auto differs = [&](TextIndex at) {
+        const TextRunData& run = *byUnit[static_cast<std::size_t>(at)];
+        int32_t styleLength = 0, length = 0;
+        TextIndex start = 0;
+        const UID style = strand->GetStyleUID(at, &styleLength);
+        const AttributeBossListRef overrides = strand->GetOverrides(at, &start, &length);
+        return style != run.style || start != run.start || length != run.start + run.length - at || styleLength != length ||
+               overrides != run.overrides;
+    };
+    const auto total = static_cast<TextIndex>(byUnit.size());
+    for (TextIndex at = 0; at < total; ++at)
+        if (differs(at)) return "at " + std::to_string(at);
+    for (TextIndex at = total; at-- > 0;)
+        if (differs(at)) return "backward at " + std::to_string(at);
+    int32_t length = 7;
+    if (strand->GetStyleUID(total, &length) != kInvalidUID || length != 0) return "past the end";
+    return "";
+}
+
 TEST_F(TextCommandsTest, RandomCommandsDoWhatAModelOfEveryUnitDoes) {
     TextBuilder b(db_);
     b.Own(story_, 2, kInlineBoss);
@@ -437,6 +462,10 @@ TEST_F(TextCommandsTest, RandomCommandsDoWhatAModelOfEveryUnitDoes) {
     const auto pick = [&random](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
     UnitModel model(db_, story_);
     const std::string first = Dump();
+    // Held across every step, as a run walk would hold them.
+    InterfacePtr<IAttributeStrand> paragraphs = Strand<IAttributeStrand>(story_, kParaAttrStrandBoss);
+    InterfacePtr<IAttributeStrand> characters = Strand<IAttributeStrand>(story_, kCharAttrStrandBoss);
+    ASSERT_EQ(StrandAnswersDiffer(characters.get()), "");
     int32_t done = 0;
     for (int step = 0; step < 600; ++step) {
         const int32_t length = model.Length();
@@ -492,15 +521,21 @@ TEST_F(TextCommandsTest, RandomCommandsDoWhatAModelOfEveryUnitDoes) {
         ASSERT_TRUE(UnitModel(db_, story_) == model) << "step " << step;
         ASSERT_EQ(Check(story_), "") << "step " << step;
         for (UID gone : model.Deleted()) ASSERT_FALSE(db_->IsValidUID(gone)) << "step " << step;
+        ASSERT_EQ(StrandAnswersDiffer(paragraphs.get()), "") << "step " << step;
+        ASSERT_EQ(StrandAnswersDiffer(characters.get()), "") << "step " << step;
     }
     EXPECT_GT(done, 200) << "enough of them did something";
     const std::string last = Dump();
     while (Undo(db_) == kSuccess) {
+        ASSERT_EQ(StrandAnswersDiffer(characters.get()), "") << "undo";
     }
     EXPECT_EQ(Dump(), first) << "undone to the start";
+    EXPECT_EQ(StrandAnswersDiffer(paragraphs.get()), "");
     while (Redo(db_) == kSuccess) {
+        ASSERT_EQ(StrandAnswersDiffer(characters.get()), "") << "redo";
     }
     EXPECT_EQ(Dump(), last) << "and redone to the end";
+    EXPECT_EQ(StrandAnswersDiffer(paragraphs.get()), "");
 }
 
 }  // namespace
