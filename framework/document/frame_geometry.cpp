@@ -314,7 +314,8 @@ int32_t ZuPageItem::SetTransform(double xScale, double yScale, double skew, doub
     cmd->SetUndoability(ICommand::kAutoUndo);
     cmd->SetItemList(UIDList(GetUIDRef()));
     data->SetMatrices({m});
-    return static_cast<int32_t>(Run(cmd).Get());
+    const ErrorCode result = Run(cmd);
+    return result == kFailure ? kZuTransformFailed : static_cast<int32_t>(result.Get());
 }
 
 ZuPageItem ZuPageItem::CreateFrame(ZuDocument* document, const ZuPageItemInfo& info) {

@@ -158,7 +158,10 @@ public:
     void FillFrameWithContent() const;
     // 2 centre; 3 fit, 4 fit proportionally, 5 fill, each then centred; anything else nothing.
     void ApplyContentFitting(int32_t fitting) const;
-    // 0 changed, 1 nothing to change (or no transform), else the host command's error.
+    // 0 changed, 1 nothing to change (or no transform), else the host command's error; the
+    // host's plain failure (1, which would read as nothing to change) answers
+    // kZuTransformFailed.
+    static constexpr int32_t kZuTransformFailed = -1;
     [[nodiscard]] int32_t SetTransform(double xScale, double yScale, double skew, double rotation) const;
     // A new frame over the document from the info's kind, shape and bounds, given the info's
     // settings (its Apply); UID 0 when nothing was made.
