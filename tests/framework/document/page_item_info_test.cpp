@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "host/core/error_utils.h"
@@ -15,6 +19,7 @@
 #include "host/testing/command_recorder.h"
 #include "host/testing/text_builder.h"
 #include "host/text/object_styles.h"
+#include "fuzz/snapshot_bytes.h"
 #include "tests/framework/document/document_fixture.h"
 
 namespace {
@@ -42,6 +47,20 @@ protected:
         return info;
     }
     UID Black() const { return doc_->GetBuiltInSwatch(2); }
+    // Gathers a snapshot of the class into the writer; the fields that form reads back, written again.
+    template <class Info>
+    std::string RoundTrip(UID uid, snapshot_bytes::Writer& w) const {
+        Info info;
+        info.Gather(Item(uid));
+        const std::size_t from = w.out.size();
+        snapshot_bytes::Fields(w, info);
+        Info read;
+        snapshot_bytes::Reader r(reinterpret_cast<const uint8_t*>(w.out.data()) + from, w.out.size() - from);
+        snapshot_bytes::Fields(r, read);
+        snapshot_bytes::Writer again;
+        snapshot_bytes::Fields(again, read);
+        return again.out;
+    }
 
     UID layer_;
 };
@@ -388,6 +407,55 @@ TEST_F(PageItemInfoTest, FieldsThatDoNotFitAreRefusedAndReported) {
         EXPECT_NE(info.Apply(Item(frame)), 0) << c.what;
         EXPECT_EQ(Dump(), before) << c.what;
         EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << c.what;
+    }
+}
+
+// The fuzz target's seeds are snapshots gathered from frames like its fixtures, in its byte
+// form; the form reads back what it wrote.
+TEST_F(PageItemInfoTest, FuzzSeedsAreGatheredSnapshotsInTheirByteForm) {
+    DocumentBuilder b(db_);
+    const UID rect = Frame(PMRect(10, 10, 110, 60));
+    ASSERT_TRUE(b.SetGraphicAttribute(rect, kStrokeWeightAttr, GraphicAttrValue::Real(2)));
+    ASSERT_TRUE(b.SetGraphicAttribute(rect, kFillColorAttr, GraphicAttrValue::Int(static_cast<int32_t>(Black().Get()))));
+    b.SetMatrix(rect, PMMatrix::Rotation(20));
+    const UID line = b.AddLine(layer_, PMPoint(0, 100), PMPoint(200, 150));
+    ASSERT_TRUE(b.SetGraphicAttribute(line, kLineEndAttr, GraphicAttrValue::Int(static_cast<int32_t>(kCircleArrowHeadBoss.Get()))));
+    const UID oval = b.AddOval(layer_, PMRect(20, 200, 120, 260));
+    TextWrapSettings wrap;
+    wrap.mode = 6;
+    wrap.offsets = {3, 3, 3, 3};
+    ASSERT_TRUE(b.SetTextWrap(oval, wrap));
+    const UID picture = b.AddFrame(layer_, PMRect(200, 10, 300, 110), DocumentBuilder::FrameKind::kGraphic);
+    b.SetMatrix(b.AddImage(picture, 40, 30), PMMatrix::Scaling(0.5, 0.5) * PMMatrix::Translation(5, 5));
+    ASSERT_TRUE(b.SetFitting(picture, 1, 4));
+    const UID text = b.AddTextFrame(layer_, PMRect(300, 300, 400, 400));
+    TextBuilder(db_).SetAppliedObjectStyle(text, TextBuilder(db_).ObjectStyle("Box", kInvalidUID, {kStrokeCategory}));
+
+    struct Seed {
+        const char* name;
+        uint8_t cls, frame;
+        UID uid;
+    };
+    const Seed seeds[] = {{"rectangle", 0, 0, rect}, {"line", 0, 1, line}, {"oval", 0, 2, oval},
+                          {"picture", 2, 3, picture}, {"text", 1, 4, text}};
+    const std::filesystem::path dir = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/snapshot_apply";
+    const bool update = std::getenv("VC_UPDATE_GOLDEN") != nullptr;
+    if (update) std::filesystem::create_directories(dir);
+    for (const Seed& s : seeds) {
+        snapshot_bytes::Writer w;
+        w.out.push_back(static_cast<char>(s.cls));
+        w.out.push_back(static_cast<char>(s.frame));
+        const std::string again = s.cls == 0   ? RoundTrip<ZuPageItemInfo>(s.uid, w)
+                                  : s.cls == 1 ? RoundTrip<ZuTextItemInfo>(s.uid, w)
+                                               : RoundTrip<ZuImageItemInfo>(s.uid, w);
+        EXPECT_EQ(again, w.out.substr(2)) << s.name;
+        const std::filesystem::path file = dir / (std::string(s.name) + ".bin");
+        if (update) {
+            std::ofstream(file, std::ios::binary) << w.out;
+        } else {
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_TRUE(in) << file << ": run with VC_UPDATE_GOLDEN=1 to write the seeds";
+        }
     }
 }
 
