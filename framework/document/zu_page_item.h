@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "framework/base/zu_object.h"
+#include "framework/document/zu_bounds.h"
 #include "framework/document/zu_document.h"
 #include "framework/text/ustring.h"
 #include "host/core/ids.h"
 #include "host/core/uid.h"
 
 class IHierarchy;
+class ZuPageItemInfo;
 class ITextColumns;
 class K2ChildItemIterator;
 
@@ -127,6 +129,44 @@ public:
     // be null.
     [[nodiscard]] bool GetContentImageInfo(int32_t* format, int32_t* colorKind) const;
 
+    // ---- Geometry and frames (frame_geometry.cpp) ----
+    // Host commands run here join the caller's sequence; a host error a failed one leaves is
+    // cleared and reported only through the result. Unset values (kZuUnset) keep what is.
+    //
+    // The item's bounds from its spread's origin: its inner box about its centre, scaled by
+    // its transform's scales (rotation and skew do not enter). Zeros without geometry.
+    ZuBounds GetSpreadBounds() const;
+    // The first two path points of a line (mirroring removed) from its spread's origin, as
+    // (x1, y1, x2, y2); zeros without a path.
+    ZuBounds GetLineEndpoints() const;
+    // Gives the item these bounds, measured from the origin of the spread at the index (-1:
+    // the item's own spread). True when nothing needed to change or the change succeeded.
+    [[nodiscard]] bool SetBounds(const ZuBounds& bounds, int32_t spreadIndex) const;
+    // 0, -3 (the host command failed) or -5 (no geometry, or no command).
+    [[nodiscard]] int32_t ResizeItem(double width, double height, bool shrinkOnly) const;
+    [[nodiscard]] bool MoveBy(double dx, double dy) const;
+    // The picture of a graphic frame; nothing happens without one. MoveContent puts the
+    // picture's top-left corner at the frame's plus the offsets; kSuccess, or the host
+    // command's error.
+    [[nodiscard]] ErrorCode MoveContent(double dx, double dy) const;
+    void ScaleContent(double xScale, double yScale) const;
+    void CenterContent() const;
+    void RemoveContent() const;
+    // Scale the picture to the frame (each axis, or proportionally) or to fill it; a picture
+    // without width or height (a damaged one) is left alone.
+    void FitContentToFrame(bool proportional) const;
+    void FillFrameWithContent() const;
+    // 2 centre; 3 fit, 4 fit proportionally, 5 fill, each then centred; anything else nothing.
+    void ApplyContentFitting(int32_t fitting) const;
+    // 0 changed, 1 nothing to change (or no transform), else the host command's error; the
+    // host's plain failure (1, which would read as nothing to change) answers
+    // kZuTransformFailed.
+    static constexpr int32_t kZuTransformFailed = -1;
+    [[nodiscard]] int32_t SetTransform(double xScale, double yScale, double skew, double rotation) const;
+    // A new frame over the document from the info's kind, shape and bounds, given the info's
+    // settings (its Apply); UID 0 when nothing was made.
+    static ZuPageItem CreateFrame(ZuDocument* document, const ZuPageItemInfo& info);
+
 private:
     GridID gridID_ = kInvalidGridID;
 };
@@ -148,4 +188,13 @@ class ZuInlineItem : public K2ZuPageItemRef {
 public:
     ZuInlineItem() = default;
     ZuInlineItem(ZuDocument* document, UID uid) : K2ZuPageItemRef(document, uid) {}
+    // The inline's bounds from its spread's origin; zeros until inlines carry their geometry.
+    ZuBounds GetSpreadBounds() const;
 };
+
+// The unset value of sizes, deltas, scales and snapshot fields: the lowest double.
+inline constexpr double kZuUnset = -1.7976931348623157e308;
+
+// The host's limits of the layout (its utility's answers as doubles).
+double GetMaxLayoutWidth();
+double GetMaxLayoutHeight();

@@ -158,6 +158,15 @@ inline constexpr PMIID kIID_IOWNEDTEXTUTILS{0x1351F};     // IOwnedTextUtils on 
 inline constexpr PMIID kIID_ISTYLEINFO{51723};            // IStyleInfo on style nodes: name, full path, kind
 inline constexpr PMIID kIID_IPARASTYLETREE{51724};        // IStyleTree of paragraph styles, on a document workspace
 inline constexpr PMIID kIID_ICHARSTYLETREE{51725};        // IStyleTree of character styles, on a document workspace
+inline constexpr PMIID kIID_IOBJECTSTYLETREE{112932};     // IStyleTree of object styles, on a document workspace
+inline constexpr PMIID kIID_IOBJECTSTYLE{112900};         // IObjectStyle on object styles: categories, text frame options
+inline constexpr PMIID kIID_IAPPLIEDOBJECTSTYLE{112904};  // IAppliedObjectStyle on page items: the style applied
+inline constexpr PMIID kIID_IOBJECTSTYLEUTILS{112908};    // IObjectStyleUtils on the utils boss: make and apply styles
+inline constexpr PMIID kIID_IOBJECTSTYLECATEGORYUTILS{112906}; // IObjectStyleCategoryUtils: category lists
+inline constexpr PMIID kIID_IOBJECTSTYLECATEGORIES{112911};    // IObjectStyleCategories on object styles
+inline constexpr PMIID kIID_ITEXTFRAMEOPTIONSDATA{680};   // ITextFrameOptionsData on object styles
+inline constexpr PMIID kIID_ISTYLEGROUPNAMEDATA{51726};   // IStyleGroupNameData on the new-style-group command
+inline constexpr PMIID kIID_ISTYLEGROUPPARENTDATA{51727}; // IStyleGroupParentData on the new-style-group command
 
 // Interfaces of the stand-in.
 inline constexpr PMIID kIID_IPMSTREAM{0xF0000101};        // IPMStream (streams are no bosses)
@@ -184,6 +193,7 @@ inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on
 inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
+inline constexpr PMIID kIID_IOBJECTSTYLECMDDATA{0xF0000705};    // IObjectStyleCmdData on the object style commands
 inline constexpr PMIID kIID_ILINKSCMDDATA{0xF0000124};         // ILinksCmdData on kLinksCmdBoss (host/links)
 inline constexpr PMIID kIID_ITEXTWRAPCMDDATA{0xF0000900};       // ITextWrapCmdData on kTextWrapCmdBoss
 
@@ -316,6 +326,19 @@ inline constexpr ClassID kReplaceTextCmdBoss{0xF0000712}; // replaces text (op 1
 inline constexpr ClassID kApplyTextAttrCmdBoss{0xF0000713};   // merges attributes into runs (op 14)
 inline constexpr ClassID kApplyTextStyleCmdBoss{0xF0000714};  // applies a style to runs (op 15)
 inline constexpr ClassID kClearTextAttrCmdBoss{0xF0000715};   // removes attribute classes from runs (op 17)
+inline constexpr ClassID kObjectStyleBoss{0xF0000706};        // an object style (derived from kStyleBoss)
+inline constexpr ClassID kNewObjectStyleCmdBoss{0xF0000716};  // makes an object style (IObjectStyleUtils op 3)
+inline constexpr ClassID kApplyObjectStyleCmdBoss{0xF0000717};// applies an object style (op 4)
+inline constexpr ClassID kNewStyleGroupCmdBoss{51853};        // makes a style group (not undoable)
+// Object style categories (IObjectStyleCategories op 7); the host's numbers and the stand-in's.
+inline constexpr ClassID kTextWrapCategory{14280};
+inline constexpr ClassID kContourCategory{14281};
+inline constexpr ClassID kTextFrameOptionsCategory{112958};
+inline constexpr ClassID kAnchoredOptionsCategory{51759};
+inline constexpr ClassID kFillCategory{0xF0000718};
+inline constexpr ClassID kStrokeCategory{0xF0000719};
+inline constexpr ClassID kCornersCategory{0xF000071A};
+inline constexpr ClassID kFittingCategory{0xF000071B};
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
 inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
@@ -558,6 +581,19 @@ inline constexpr ImplementationID kReplaceTextCmdImpl{0xF0000752};
 inline constexpr ImplementationID kApplyTextAttrCmdImpl{0xF0000753};
 inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
 inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
+inline constexpr ImplementationID kPersistObjectStyleTreeImpl{0xF0000760}; // IStyleTree (112932), persistent
+inline constexpr ImplementationID kPersistObjectStyleImpl{0xF0000761};     // IObjectStyle, persistent
+inline constexpr ImplementationID kObjectStyleCategoriesImpl{0xF0000762};  // IObjectStyleCategories
+inline constexpr ImplementationID kTextFrameOptionsDataImpl{0xF0000763};   // ITextFrameOptionsData of styles
+inline constexpr ImplementationID kPersistAppliedObjectStyleImpl{0xF0000764}; // IAppliedObjectStyle, persistent
+inline constexpr ImplementationID kObjectStyleUtilsImpl{0xF0000765};       // IObjectStyleUtils
+inline constexpr ImplementationID kObjectStyleCategoryUtilsImpl{0xF0000766}; // IObjectStyleCategoryUtils
+inline constexpr ImplementationID kObjectStyleCmdDataImpl{0xF0000767};     // IObjectStyleCmdData
+inline constexpr ImplementationID kNewObjectStyleCmdImpl{0xF0000768};
+inline constexpr ImplementationID kApplyObjectStyleCmdImpl{0xF0000769};
+inline constexpr ImplementationID kStyleGroupNameDataImpl{0xF000076A};     // IStyleGroupNameData
+inline constexpr ImplementationID kStyleGroupParentDataImpl{0xF000076B};   // IStyleGroupParentData
+inline constexpr ImplementationID kNewStyleGroupCmdImpl{0xF000076C};
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent

@@ -41,7 +41,8 @@ PMMatrix PMMatrix::Rotation(double degrees) {
     // Exact values at the quarter turns keep rotated rectangles exact.
     double s, c;
     const double turns = degrees / 90.0;
-    if (turns == std::round(turns)) {
+    // Only where the quarter turn fits a long (a huge or infinite angle has no exact value).
+    if (std::fabs(turns) < 1e15 && turns == std::round(turns)) {
         const long q = (static_cast<long>(std::round(turns)) % 4 + 4) % 4;
         const double sines[] = {0, 1, 0, -1};
         const double cosines[] = {1, 0, -1, 0};

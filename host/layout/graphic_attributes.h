@@ -28,6 +28,7 @@
 #include "host/core/pm_string.h"
 #include "host/core/uid.h"
 
+class DumpLine;
 class IDataBase;
 
 // One value. Reals use `real`; integers, booleans (0 or 1), UIDs and classes use `first`; a
@@ -73,6 +74,9 @@ const std::vector<GraphicAttrSpec>& GraphicAttrSpecs();
 bool IsValidGraphicAttrValue(ClassID id, const GraphicAttrValue& value);
 // The same, and UIDs and classes name what they should in the database.
 bool IsUsableGraphicAttrValue(IDataBase* db, ClassID id, const GraphicAttrValue& value);
+
+// The outline's fields of stored attributes, wrap and contour (page items and object styles).
+void WriteGraphicDumpFields(IDataBase* db, UID uid, DumpLine& line);
 
 // On page items. Stream: entry count (32), per entry the ID (32), real, first (32) and second
 // (32), in ascending ID order.

@@ -34,7 +34,9 @@ bool Stored(IDataBase* db, UID uid, ImplementationID impl) {
     return full != nullptr && full->CaptureImage(uid, impl).has_value();
 }
 
-void WriteGraphics(IDataBase* db, UID uid, DumpLine& line) {
+}  // namespace
+
+void WriteGraphicDumpFields(IDataBase* db, UID uid, DumpLine& line) {
     if (Stored(db, uid, kPersistGraphicAttributesImpl)) {
         InterfacePtr<IGraphicAttributes> attrs(db, uid);
         std::string text;
@@ -69,9 +71,11 @@ void WriteGraphics(IDataBase* db, UID uid, DumpLine& line) {
     }
 }
 
+namespace {
+
 struct Registration {
     Registration() {
-        RegisterDumpItemFields(&WriteGraphics,
+        RegisterDumpItemFields(&WriteGraphicDumpFields,
                                {kPersistGraphicAttributesImpl, kPersistTextWrapImpl, kPersistContourWrapImpl});
     }
 };

@@ -3,6 +3,8 @@
 #include "host/testing/text_builder.h"
 
 #include "host/core/database.h"
+#include "host/layout/graphic_attributes.h"
+#include "host/layout/text_wrap.h"
 #include "host/core/object_model.h"
 
 namespace {
@@ -66,6 +68,45 @@ UID TextBuilder::Style(TextStyleKind kind, const char* name, UID basedOn, const 
         if (!info || info->GetStyleKind() != kind) return kInvalidUID;
     }
     return TextStyles::NewStyle(db_, group != kInvalidUID ? group : RootGroup(kind), PMString(name), basedOn, attributes);
+}
+
+UID TextBuilder::ObjectStyle(const char* name, UID basedOn, std::initializer_list<ClassID> categories, UID group) {
+    const UID made = Style(kObjectStyleKind, name, kInvalidUID, {}, group);
+    if (made == kInvalidUID) return made;
+    InterfacePtr<ITextStyle> style(db_, made);
+    if (basedOn != kInvalidUID) {
+        (void)style->SetBasedOn(basedOn);
+        InterfacePtr<IGraphicAttributes> from(db_, basedOn), to(db_, made);
+        if (from && to)
+            for (ClassID id : from->GetAttributeIDs()) {
+                GraphicAttrValue v;
+                if (from->GetAttribute(id, &v)) to->SetAttribute(id, v);
+            }
+        InterfacePtr<ITextWrap> fromWrap(db_, basedOn), toWrap(db_, made);
+        if (fromWrap && toWrap) toWrap->SetSettings(fromWrap->GetSettings());
+        InterfacePtr<IContourWrap> fromContour(db_, basedOn), toContour(db_, made);
+        if (fromContour && toContour) toContour->SetSettings(fromContour->GetSettings());
+        InterfacePtr<IObjectStyle> fromStyle(db_, basedOn);
+        if (fromStyle) SetObjectStyleTextFrameOptions(made, fromStyle->GetTextFrameOptions());
+    }
+    InterfacePtr<IObjectStyle> data(db_, made);
+    if (data) data->SetCategories(categories);
+    return made;
+}
+
+void TextBuilder::SetObjectStyleAttribute(UID style, ClassID id, double real, int32_t first, int32_t second) {
+    InterfacePtr<IGraphicAttributes> attrs(db_, style);
+    if (attrs) attrs->SetAttribute(id, GraphicAttrValue{real, first, second});
+}
+
+void TextBuilder::SetObjectStyleTextFrameOptions(UID style, const TextFrameOptions& options) {
+    InterfacePtr<IObjectStyle> data(db_, style);
+    if (data) data->SetTextFrameOptions(options);
+}
+
+void TextBuilder::SetAppliedObjectStyle(UID item, UID style) {
+    InterfacePtr<IAppliedObjectStyle> applied(db_, item);
+    if (applied) applied->SetStyle(style);
 }
 
 UID TextBuilder::ParagraphStyle(const char* name, UID basedOn, const AttributeBossList& attributes, UID group) {

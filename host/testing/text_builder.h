@@ -13,6 +13,7 @@
 
 #include "host/core/ids.h"
 #include "host/core/pm_unknown.h"
+#include "host/text/object_styles.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
@@ -51,6 +52,16 @@ public:
                        UID group = kInvalidUID);
     UID CharacterStyle(const char* name, UID basedOn = kInvalidUID, const AttributeBossList& attributes = {},
                        UID group = kInvalidUID);
+
+    // An object style in a group (the root group by default), based on another (none by
+    // default; a based-on style's data is copied), controlling the categories given.
+    UID ObjectStyle(const char* name, UID basedOn = kInvalidUID, std::initializer_list<ClassID> categories = {},
+                    UID group = kInvalidUID);
+    // Object style data, written directly (any value passes, for damaged documents).
+    void SetObjectStyleAttribute(UID style, ClassID id, double real, int32_t first = 0, int32_t second = 0);
+    void SetObjectStyleTextFrameOptions(UID style, const TextFrameOptions& options);
+    // Records the style as the item's applied style, nothing else.
+    void SetAppliedObjectStyle(UID item, UID style);
 
     // A story of the text and its final return, with the document's default styles.
     UID Story(std::u16string_view text);

@@ -40,6 +40,7 @@ namespace {
 bool IsTextClass(ClassID cls) {
     return cls == kTextStoryBoss || cls == kTextStrandBoss || cls == kParaAttrStrandBoss || cls == kCharAttrStrandBoss ||
            cls == kOwnedItemStrandBoss || cls == kTextBlockBoss || cls == kRunBlockBoss || cls == kStyleBoss ||
+           cls == kObjectStyleBoss ||
            cls == kStyleGroupBoss || cls == kDocWorkspaceBoss || cls == kDocBoss;
 }
 
@@ -114,9 +115,11 @@ bool ValidName(const PMString& name) {
 
 bool TextCheck::CheckStyles() {
     for (const auto& [uid, cls] : all_) {
-        if (cls == kStyleBoss) {
+        if (cls == kStyleBoss || cls == kObjectStyleBoss) {
             StyleRecord r;
-            if (!Read(uid, kStyleBoss, kPersistStyleImpl, &r, "a style")) return false;
+            if (!Read(uid, cls, kPersistStyleImpl, &r, "a style")) return false;
+            // Object styles, and only they, are of their own class.
+            if ((r.kind == kObjectStyleKind) != (cls == kObjectStyleBoss)) return Fail("a style is of the wrong class", uid);
             styles_.emplace(uid, std::move(r));
         } else if (cls == kStyleGroupBoss) {
             StyleGroupRecord r;
@@ -171,11 +174,26 @@ bool TextCheck::CheckStyles() {
     for (const auto& [uid, cls] : all_) {
         if (cls != kDocWorkspaceBoss) continue;
         for (const auto& [impl, kind] : {std::pair{kPersistParaStyleTreeImpl, kParagraphStyleKind},
-                                         std::pair{kPersistCharStyleTreeImpl, kCharacterStyleKind}}) {
+                                         std::pair{kPersistCharStyleTreeImpl, kCharacterStyleKind},
+                                         std::pair{kPersistObjectStyleTreeImpl, kObjectStyleKind}}) {
             const std::string* image = Image(uid, impl);
             if (image == nullptr) continue;
-            StyleTreeRecord tree;
-            if (!Decode(*image, &tree)) return Fail("a style tree does not read whole", uid);
+            ObjectStyleTreeRecord tree;
+            bool whole = false;
+            if (kind == kObjectStyleKind) {
+                whole = Decode(*image, &tree);
+            } else {
+                StyleTreeRecord plain;
+                whole = Decode(*image, &plain);
+                tree.rootGroup = plain.rootGroup;
+                tree.defaultStyle = plain.defaultStyle;
+            }
+            if (!whole) return Fail("a style tree does not read whole", uid);
+            for (UID other : {tree.noneStyle, tree.textFrameStyle}) {
+                auto it = styles_.find(other);
+                if (other != kInvalidUID && (it == styles_.end() || it->second.kind != kind))
+                    return Fail("a style tree's default is no style of its kind", uid);
+            }
             if (tree.rootGroup == kInvalidUID && tree.defaultStyle == kInvalidUID) continue;
             auto root = groups_.find(tree.rootGroup);
             if (root == groups_.end() || root->second.nodeKind != kStyleRootGroupNode || root->second.styleKind != kind)

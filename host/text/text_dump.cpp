@@ -6,8 +6,8 @@
 //     crun START+LENGTH style=UID {ATTRIBUTES}          character runs
 //     owned INDEX=UID class=0x...                       owned objects
 //     span START+LENGTH flag=0|1 owner=UID              spans of owned text
-//   style UID kind=paragraph|character name="..." path="..." basedon=UID next=UID group=UID default=0|1
-//     attributes={ATTRIBUTES}
+//   style UID kind=paragraph|character|object name="..." path="..." basedon=UID next=UID group=UID default=0|1
+//     attributes={ATTRIBUTES}                         (object styles: then their own fields, object_styles.h)
 //   stylegroup UID kind=... node=root|group name="..." group=UID entries=[UID,...]
 //
 // Attributes are NAME=VALUE in class order, named by the registry; the value as its value
@@ -20,6 +20,7 @@
 #include "host/core/database.h"
 #include "host/layout/document_dump.h"
 #include "host/text/attribute_registry.h"
+#include "host/text/object_styles.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_styles.h"
 
@@ -157,7 +158,10 @@ void StoryCovers(IDataBase* db, UID uid, std::vector<UID>& covered) {
         for (const text_records::RunBlockRef& b : strand->Blocks()) covered.push_back(b.block);
 }
 
-const char* KindName(int32_t kind) { return kind == kCharacterStyleKind ? "character" : "paragraph"; }
+const char* KindName(int32_t kind) {
+    if (kind == kObjectStyleKind) return "object";
+    return kind == kCharacterStyleKind ? "character" : "paragraph";
+}
 
 void WriteStyle(IDataBase* db, UID uid, DumpLine& line) {
     InterfacePtr<ITextStyle> style(db, uid);
@@ -173,6 +177,7 @@ void WriteStyle(IDataBase* db, UID uid, DumpLine& line) {
     InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(db, style->GetStyleKind()));
     line.Flag("default", tree && tree->GetDefaultStyleUID() == uid);
     line.Raw("attributes", ListText(attributes ? attributes->GetAttributeList() : nullptr));
+    if (style->GetStyleKind() == kObjectStyleKind) WriteObjectStyleFields(db, uid, line);
 }
 
 void WriteGroup(IDataBase* db, UID uid, DumpLine& line) {
@@ -196,10 +201,12 @@ struct TextWriters {
         story.covers = &StoryCovers;
         RegisterDumpWriter(kTextStoryBoss, story);
         RegisterDumpWriter(kStyleBoss, DumpWriter{"style", &WriteStyle, {kPersistStyleImpl}});
+        RegisterDumpWriter(kObjectStyleBoss, DumpWriter{"style", &WriteStyle, ObjectStyleDumpShown()});
         RegisterDumpWriter(kStyleGroupBoss, DumpWriter{"stylegroup", &WriteGroup, {kPersistStyleGroupImpl}});
         AddDumpShownElsewhere(kDocBoss, kPersistStoryListImpl);
         AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistParaStyleTreeImpl);
         AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistCharStyleTreeImpl);
+        AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistObjectStyleTreeImpl);
     }
 };
 const TextWriters gWriters;

@@ -202,7 +202,7 @@ void RunBlockRecord::Xfer(IPMStream* s) {
 
 void StyleRecord::Xfer(IPMStream* s) {
     s->XferInt32(kind);
-    if (s->IsReading() && kind != kParagraphStyleKind && kind != kCharacterStyleKind) Fail(s);
+    if (s->IsReading() && kind != kParagraphStyleKind && kind != kCharacterStyleKind && kind != kObjectStyleKind) Fail(s);
     XferString(s, name);
     s->XferReference(parent);
     s->XferReference(basedOn);
@@ -214,7 +214,7 @@ void StyleGroupRecord::Xfer(IPMStream* s) {
     s->XferInt32(nodeKind);
     s->XferInt32(styleKind);
     if (s->IsReading() && ((nodeKind != 1 && nodeKind != 3) ||
-                           (styleKind != kParagraphStyleKind && styleKind != kCharacterStyleKind)))
+                           (styleKind != kParagraphStyleKind && styleKind != kCharacterStyleKind && styleKind != kObjectStyleKind)))
         Fail(s);
     XferString(s, name);
     s->XferReference(parent);

@@ -172,6 +172,19 @@ struct StyleTreeRecord {
     }
 };
 
+struct ObjectStyleTreeRecord {
+    UID rootGroup;
+    UID defaultStyle;
+    UID noneStyle;
+    UID textFrameStyle;
+    void Xfer(IPMStream* s) {
+        s->XferReference(rootGroup);
+        s->XferReference(defaultStyle);
+        s->XferReference(noneStyle);
+        s->XferReference(textFrameStyle);
+    }
+};
+
 // Reads a whole record from an image: false when it does not read whole or leaves bytes over.
 template <class Record>
 bool Decode(std::string_view image, Record* record) {

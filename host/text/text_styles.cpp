@@ -10,6 +10,7 @@
 #include "host/core/session.h"
 #include "host/core/subject.h"
 #include "host/text/attribute_registry.h"
+#include "host/text/object_styles.h"
 #include "host/text/text_records.h"
 
 using namespace text_records;
@@ -223,41 +224,54 @@ public:
     }
 };
 
-template <TextStyleKind Kind>
-class PersistStyleTree final : public CPMUnknown<IStyleTree> {
+UID FindPath(IDataBase* db, UID root, const PMString& path);
+
+template <TextStyleKind Kind, class Interface = IStyleTree, class Record = StyleTreeRecord>
+class PersistStyleTree : public CPMUnknown<Interface> {
 public:
-    explicit PersistStyleTree(IPMUnknown* boss) : CPMUnknown(boss) {}
+    explicit PersistStyleTree(IPMUnknown* boss) : CPMUnknown<Interface>(boss) {}
 
     IStyleGroup* QueryRootGroup() const override {
         return static_cast<IStyleGroup*>(InstantiateInterface(::GetDataBase(this), record_.rootGroup, IStyleGroup::kIID));
     }
     UID GetDefaultStyleUID() const override { return record_.defaultStyle; }
-    UID FindByFullPath(const PMString& path, int32_t) const override;
-    UID GetRootGroupUID() const override { return record_.rootGroup; }
-    bool SetDefaultStyleUID(UID style) override {
-        if (!TextStyles::IsStyle(::GetDataBase(this), style, Kind)) return false;
-        PreDirty();
-        record_.defaultStyle = style;
-        return true;
+    UID FindByFullPath(const PMString& path, int32_t) const override {
+        return FindPath(::GetDataBase(this), record_.rootGroup, path);
     }
+    UID GetRootGroupUID() const override { return record_.rootGroup; }
+    bool SetDefaultStyleUID(UID style) override { return Set(style, &record_.defaultStyle); }
 
     void SetRootGroup(UID group) {
-        PreDirty();
+        this->PreDirty();
         record_.rootGroup = group;
     }
     void ReadWrite(IPMStream* stream, ImplementationID) {
         record_.Xfer(stream);
-        if (stream->IsReading() && !Good(stream)) record_ = StyleTreeRecord{};
+        if (stream->IsReading() && !Good(stream)) record_ = Record{};
     }
 
-private:
-    StyleTreeRecord record_;
+protected:
+    bool Set(UID style, UID* field) {
+        if (!TextStyles::IsStyle(::GetDataBase(this), style, Kind)) return false;
+        this->PreDirty();
+        *field = style;
+        return true;
+    }
+    Record record_;
 };
 
-template <TextStyleKind Kind>
-UID PersistStyleTree<Kind>::FindByFullPath(const PMString& path, int32_t) const {
-    IDataBase* db = ::GetDataBase(this);
-    UID at = record_.rootGroup;
+class PersistObjectStyleTree final
+    : public PersistStyleTree<kObjectStyleKind, IObjectStyleTree, ObjectStyleTreeRecord> {
+public:
+    explicit PersistObjectStyleTree(IPMUnknown* boss) : PersistStyleTree(boss) {}
+    UID GetNoneStyleUID() const override { return record_.noneStyle; }
+    UID GetTextFrameStyleUID() const override { return record_.textFrameStyle; }
+    bool SetNoneStyleUID(UID style) override { return Set(style, &record_.noneStyle); }
+    bool SetTextFrameStyleUID(UID style) override { return Set(style, &record_.textFrameStyle); }
+};
+
+UID FindPath(IDataBase* db, UID root, const PMString& path) {
+    UID at = root;
     std::u16string_view rest = path.View();
     if (rest.empty() || at == kInvalidUID) return kInvalidUID;
     while (true) {
@@ -273,6 +287,7 @@ UID PersistStyleTree<Kind>::FindByFullPath(const PMString& path, int32_t) const 
 
 using ParaStyleTree = PersistStyleTree<kParagraphStyleKind>;
 using CharStyleTree = PersistStyleTree<kCharacterStyleKind>;
+using ObjectStyleTree = PersistObjectStyleTree;
 
 class StyleResolver final : public CPMUnknown<IStyleResolver> {
 public:
@@ -321,7 +336,9 @@ struct StyleAddIns {
     StyleAddIns() {
         HostAddInDefinitions().push_back(AddInDefinition{
             kDocWorkspaceBoss,
-            {{kIID_IPARASTYLETREE, kPersistParaStyleTreeImpl}, {kIID_ICHARSTYLETREE, kPersistCharStyleTreeImpl}}});
+            {{kIID_IPARASTYLETREE, kPersistParaStyleTreeImpl},
+             {kIID_ICHARSTYLETREE, kPersistCharStyleTreeImpl},
+             {kIID_IOBJECTSTYLETREE, kPersistObjectStyleTreeImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IStyleResolver::kIID, kStyleResolverImpl}}});
     }
 };
@@ -342,11 +359,15 @@ REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistStyleGroup, kPersistStyleGroupImpl)
 REGISTER_HOST_IMPLEMENTATION(GroupStyleInfo, kGroupStyleInfoImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(ParaStyleTree, kPersistParaStyleTreeImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(CharStyleTree, kPersistCharStyleTreeImpl)
+REGISTER_HOST_PERSIST_IMPLEMENTATION(ObjectStyleTree, kPersistObjectStyleTreeImpl)
 REGISTER_HOST_IMPLEMENTATION(StyleResolver, kStyleResolverImpl)
 
 namespace TextStyles {
 
-PMIID TreeIID(TextStyleKind kind) { return kind == kCharacterStyleKind ? kIID_ICHARSTYLETREE : kIID_IPARASTYLETREE; }
+PMIID TreeIID(TextStyleKind kind) {
+    if (kind == kObjectStyleKind) return kIID_IOBJECTSTYLETREE;
+    return kind == kCharacterStyleKind ? kIID_ICHARSTYLETREE : kIID_IPARASTYLETREE;
+}
 
 IStyleTree* QueryTree(IDataBase* db, TextStyleKind kind) {
     const UIDRef workspace = WorkspaceOf(db);
@@ -361,14 +382,18 @@ bool IsStyle(IDataBase* db, UID uid, TextStyleKind kind) {
 bool MakeTrees(IDataBase* db) {
     auto* para = TreeImplOf<ParaStyleTree>(db, kParagraphStyleKind);
     auto* chars = TreeImplOf<CharStyleTree>(db, kCharacterStyleKind);
-    if (para == nullptr || chars == nullptr || para->GetRootGroupUID() || chars->GetRootGroupUID()) return false;
-    for (TextStyleKind kind : {kParagraphStyleKind, kCharacterStyleKind}) {
+    auto* objects = TreeImplOf<ObjectStyleTree>(db, kObjectStyleKind);
+    if (para == nullptr || chars == nullptr || objects == nullptr || para->GetRootGroupUID() ||
+        chars->GetRootGroupUID() || objects->GetRootGroupUID())
+        return false;
+    for (TextStyleKind kind : {kParagraphStyleKind, kCharacterStyleKind, kObjectStyleKind}) {
         InterfacePtr<IStyleGroup> root(static_cast<IStyleGroup*>(CreateObject(db, kStyleGroupBoss, IStyleGroup::kIID)));
         auto* group = dynamic_cast<PersistStyleGroup*>(root.get());
         if (group == nullptr) return false;
         group->Init(kStyleRootGroupNode, kind, kInvalidUID, PMString());
         if (kind == kParagraphStyleKind) para->SetRootGroup(::GetUID(root));
-        else chars->SetRootGroup(::GetUID(root));
+        else if (kind == kCharacterStyleKind) chars->SetRootGroup(::GetUID(root));
+        else objects->SetRootGroup(::GetUID(root));
     }
     return true;
 }
@@ -389,7 +414,8 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
     if (group == nullptr || !ValidName(name) || group->FindEntry(name) != kInvalidUID) return kInvalidUID;
     const auto kind = static_cast<TextStyleKind>(group->Record().styleKind);
     if (basedOn != kInvalidUID && !IsStyle(db, basedOn, kind)) return kInvalidUID;
-    InterfacePtr<ITextStyle> made(static_cast<ITextStyle*>(CreateObject(db, kStyleBoss, ITextStyle::kIID)));
+    const ClassID cls = kind == kObjectStyleKind ? kObjectStyleBoss : kStyleBoss;
+    InterfacePtr<ITextStyle> made(static_cast<ITextStyle*>(CreateObject(db, cls, ITextStyle::kIID)));
     auto* style = dynamic_cast<PersistStyle*>(made.get());
     if (style == nullptr) return kInvalidUID;
     style->Init(kind, parent, name);
@@ -437,6 +463,7 @@ void AddDefaultStyles(IDataBase* db) {
                                   AttributeBossList());
     (void)paraTree->SetDefaultStyleUID(normal);
     (void)charTree->SetDefaultStyleUID(rootChar);
+    AddDefaultObjectStyles(db);
 }
 
 }  // namespace TextStyles

@@ -28,7 +28,8 @@
 
 class IDataBase;
 
-enum TextStyleKind : int32_t { kParagraphStyleKind = 1, kCharacterStyleKind = 2 };
+// Object styles (object_styles.h) share the trees' model as a third kind.
+enum TextStyleKind : int32_t { kParagraphStyleKind = 1, kCharacterStyleKind = 2, kObjectStyleKind = 3 };
 
 // Node kinds (IStyleInfo op 23).
 enum StyleNodeKind : int32_t { kStyleGroupNode = 1, kStyleNode = 2, kStyleRootGroupNode = 3 };
@@ -62,7 +63,8 @@ public:
     virtual int32_t GetNodeCount() const = 0;
 };
 
-// On a document workspace under kIID_IPARASTYLETREE and kIID_ICHARSTYLETREE (pass the IID).
+// On a document workspace under kIID_IPARASTYLETREE, kIID_ICHARSTYLETREE and (as
+// IObjectStyleTree) kIID_IOBJECTSTYLETREE; pass the IID.
 class IStyleTree : public IPMUnknown {
 public:
     // op 3: the root group, with a reference; null for a workspace without styles.
@@ -76,6 +78,18 @@ public:
     virtual UID GetRootGroupUID() const = 0;
     // Only a style of the tree's kind is taken; false otherwise.
     virtual bool SetDefaultStyleUID(UID style) = 0;
+};
+
+// The object style tree: besides the default (op 6, "[Graphics Frame]"), the defaults for
+// other items (op 4, "[None]") and for text frames (op 14, "[Text Frame]").
+class IObjectStyleTree : public IStyleTree {
+public:
+    static constexpr PMIID kIID = kIID_IOBJECTSTYLETREE;
+    virtual UID GetNoneStyleUID() const = 0;       // op 4
+    virtual UID GetTextFrameStyleUID() const = 0;  // op 14
+    // Only object styles are taken; false otherwise.
+    virtual bool SetNoneStyleUID(UID style) = 0;
+    virtual bool SetTextFrameStyleUID(UID style) = 0;
 };
 
 class ITextStyle : public IPMUnknown {
@@ -122,14 +136,14 @@ PMIID TreeIID(TextStyleKind kind);
 // The tree of a kind on a document's workspace, with a reference; null when none.
 IStyleTree* QueryTree(IDataBase* db, TextStyleKind kind);
 
-// Gives a document workspace its two trees with their (empty) root groups; false when it has
-// them already or has no workspace.
+// Gives a document workspace its three trees with their (empty) root groups; false when it
+// has them already or has no workspace.
 bool MakeTrees(IDataBase* db);
 // A new group in a group of a tree; kInvalidUID (nothing made) for a parent that is no group,
 // a bad name or one the parent has.
 UID NewGroup(IDataBase* db, UID parent, const PMString& name);
 // A new style in a group; kInvalidUID (nothing made) as for groups, and for a based-on UID
-// that is no style of the group's kind.
+// that is no style of the group's kind. Object styles are kObjectStyleBoss objects.
 UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const AttributeBossList& attributes);
 
 // True for a style object of the kind.
