@@ -118,6 +118,22 @@ inline constexpr PMIID kIID_INEWOBJECTCMDDATA{11276};     // INewObjectCmdData o
 inline constexpr PMIID kIID_IIMPORTOPTIONDATA{3616};      // IBoolData: the import-picture command's option
 inline constexpr PMIID kIID_ICONTENTNAME{42017};          // IContentName on a text frame's column item
 
+// Interfaces of hyperlinks (host/links/hyperlinks.h; "op N" as above).
+inline constexpr PMIID kIID_IHYPERLINKLIST{0x13501};      // IHyperlinkList on a document: its hyperlinks
+inline constexpr PMIID kIID_IHYPERLINK{0x13502};          // IHyperlink: name, source, destination, visible
+inline constexpr PMIID kIID_IHYPERLINKDESTINATION{0x13503};   // IHyperlinkDestination: name, hidden, kind
+inline constexpr PMIID kIID_IHYPERLINKOWNER{79108};       // IHyperlinkOwner on sources and destinations: their hyperlink
+inline constexpr PMIID kIID_IHYPERLINKPAGEITEMSOURCE{79115};  // IHyperlinkPageItemSource: the page item
+inline constexpr PMIID kIID_IHYPERLINKTEXTANCHOR{0x1350D};    // IHyperlinkTextAnchor: marker, hidden flag
+inline constexpr PMIID kIID_IHYPERLINKPAGEDESTINATION{79118}; // IHyperlinkPageDestination: page, view value, setting
+inline constexpr PMIID kIID_IHYPERLINKBORDER{79122};      // IHyperlinkBorder on a hyperlink: its border
+inline constexpr PMIID kIID_IHYPERLINKMARKER{0x13528};    // IHyperlinkMarker on a text marker: anchor, index
+inline constexpr PMIID kIID_IHYPERLINKTEXTSOURCE{0x13529};    // IHyperlinkTextSource: story, text range, style
+inline constexpr PMIID kIID_ICROSSREFERENCEFORMAT{0x13531};   // ICrossReferenceFormat: name, points at an anchor
+inline constexpr PMIID kIID_IHYPERLINKSOURCE{0x13536};    // IHyperlinkSource: cross-reference flag, format
+inline constexpr PMIID kIID_IHYPERLINKFACADE{79155};      // the hyperlink facade on the utils boss (three layouts)
+inline constexpr PMIID kIID_IHYPERLINKDATA{0xF0000880};   // the record of every hyperlink object (host/links)
+
 // Interfaces of the text model, attributes and styles (host/text; "op N" in the headers is the Nth slot).
 inline constexpr PMIID kIID_IPMPERSIST{0x101};            // IPMPersist: every attribute object answers it
 inline constexpr PMIID kIID_ITEXTMODEL{0x202};            // ITextModel on a story: threads, length, strands
@@ -251,6 +267,14 @@ inline constexpr ClassID kLinksCmdBoss{0xF0000031};       // one changing operat
 inline constexpr ClassID kPlaceOptionsBoss{0xF0000032};   // the provider of kPlaceOptionsService
 inline constexpr ClassID kFirstImportProviderBoss{0xF0000040}; // the import providers, one class per type
                                                                // of the file type registry, up to 0xF0000048
+inline constexpr ClassID kHyperlinkBoss{0xF0000880};      // a hyperlink of a document
+inline constexpr ClassID kTextAnchorDestinationBoss{0xF0000881};  // a hyperlink destination: a text anchor
+inline constexpr ClassID kPageDestinationBoss{0xF0000882};        // a hyperlink destination: a page
+inline constexpr ClassID kURLDestinationBoss{0xF0000883};         // a hyperlink destination: a URL
+inline constexpr ClassID kTextSourceBoss{0xF0000884};             // a hyperlink source: text of a story
+inline constexpr ClassID kPageItemSourceBoss{0xF0000885};         // a hyperlink source: a page item
+inline constexpr ClassID kCrossReferenceFormatBoss{0xF0000886};   // a cross-reference format
+inline constexpr ClassID kHyperlinkTextRangeBoss{0xF0000887};     // a text source's text range (made on request)
 inline constexpr ClassID kApplyGraphicAttrCmdBoss{28237}; // puts graphic attributes on items (not undoable)
 inline constexpr ClassID kFitContentPropCmdBoss{11307};   // fits pictures proportionally and centres them
 inline constexpr ClassID kNewFrameCmdBoss{612};           // makes a text frame (INewPageItemData)
@@ -316,6 +340,7 @@ inline constexpr ClassID kReplaceTextCmdBoss{0xF0000712}; // replaces text (op 1
 inline constexpr ClassID kApplyTextAttrCmdBoss{0xF0000713};   // merges attributes into runs (op 14)
 inline constexpr ClassID kApplyTextStyleCmdBoss{0xF0000714};  // applies a style to runs (op 15)
 inline constexpr ClassID kClearTextAttrCmdBoss{0xF0000715};   // removes attribute classes from runs (op 17)
+inline constexpr ClassID kDeleteStoryCmdBoss{0xF0000716};     // deletes a story without frames (IPageItemDeletion op 3 on a story)
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
 inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
@@ -558,6 +583,8 @@ inline constexpr ImplementationID kReplaceTextCmdImpl{0xF0000752};
 inline constexpr ImplementationID kApplyTextAttrCmdImpl{0xF0000753};
 inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
 inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
+inline constexpr ImplementationID kDeleteStoryCmdImpl{0xF0000756};
+inline constexpr ImplementationID kStoryDeletionImpl{0xF0000757};          // IPageItemDeletion of stories
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent
@@ -581,6 +608,22 @@ inline constexpr ImplementationID kPersistContentNameImpl{0xF0000812};     // IC
 inline constexpr ImplementationID kSetContentNameCmdImpl{0xF0000813};
 inline constexpr ImplementationID kLinksCmdImpl{0xF0000814};
 inline constexpr ImplementationID kLinksCmdDataImpl{0xF0000815};           // the operation of kLinksCmdBoss
+inline constexpr ImplementationID kPersistHyperlinkDataImpl{0xF0000880};   // IHyperlinkData, persistent
+inline constexpr ImplementationID kPersistHyperlinkListImpl{0xF0000881};   // IHyperlinkList, persistent
+inline constexpr ImplementationID kHyperlinkImpl{0xF0000882};              // the views of IHyperlinkData
+inline constexpr ImplementationID kHyperlinkBorderImpl{0xF0000883};
+inline constexpr ImplementationID kHyperlinkDestinationImpl{0xF0000884};
+inline constexpr ImplementationID kHyperlinkOwnerImpl{0xF0000885};
+inline constexpr ImplementationID kHyperlinkPageDestinationImpl{0xF0000886};
+inline constexpr ImplementationID kHyperlinkURLImpl{0xF0000887};           // IStringData of URL destinations
+inline constexpr ImplementationID kHyperlinkTextAnchorImpl{0xF0000888};
+inline constexpr ImplementationID kHyperlinkMarkerImpl{0xF0000889};
+inline constexpr ImplementationID kHyperlinkSourceImpl{0xF000088A};
+inline constexpr ImplementationID kHyperlinkTextSourceImpl{0xF000088B};
+inline constexpr ImplementationID kHyperlinkPageItemSourceImpl{0xF000088C};
+inline constexpr ImplementationID kCrossReferenceFormatImpl{0xF000088D};
+inline constexpr ImplementationID kHyperlinkFacadeImpl{0xF000088E};        // the facade, in the session's layout
+inline constexpr ImplementationID kHyperlinkTextRangeImpl{0xF000088F};     // IOwnedTextSpan of a text source's range
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 
