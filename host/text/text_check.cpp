@@ -342,17 +342,20 @@ std::string CheckStory(IDataBase* db, UID story) {
 }
 
 std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db) {
-    std::unordered_map<UID, const ImageMap*> images;
+    // The visit hands out images for the call only: the few records needed are copied.
+    std::unordered_map<UID, std::string> images;
     std::vector<UID> stories;
     db.VisitStoredImages([&](UID uid, ClassID cls, const ImageMap& map) {
         if (cls == kTextStoryBoss) stories.push_back(uid);
-        if (IsTextClass(cls) || cls == kOwnedItemStrandBoss) images.emplace(uid, &map);
+        for (ImplementationID impl : {kPersistTextModelImpl, kPersistTextStrandImpl, kPersistOwnedItemStrandImpl,
+                                      kPersistTextBlockImpl}) {
+            auto found = map.find(impl);
+            if (found != map.end()) images.emplace(uid, found->second);
+        }
     });
-    const auto image = [&](UID uid, ImplementationID impl) -> const std::string* {
+    const auto image = [&](UID uid, ImplementationID) -> const std::string* {
         auto it = images.find(uid);
-        if (it == images.end()) return nullptr;
-        auto found = it->second->find(impl);
-        return found != it->second->end() ? &found->second : nullptr;
+        return it != images.end() ? &it->second : nullptr;
     };
     std::map<UID, StoredOwnedUnit> units;
     for (UID story : stories) {
