@@ -198,6 +198,9 @@ inline constexpr PMIID kIID_ISTROKESTYLEINFO{0xF0000123};       // IStrokeStyleI
 inline constexpr PMIID kIID_ISTORYLIST{0xF0000700};            // IStoryList on a document: its stories (host/text)
 inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on style groups: their entries
 inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
+inline constexpr PMIID kIID_ITAGGEDTEXTIMPORT{29441};          // ITaggedTextImport on the tagged-text import provider
+inline constexpr PMIID kIID_ITAGGEDTEXTIMPORTPREFS{35338};     // ITaggedTextImportPrefs on the session workspace
+inline constexpr PMIID kIID_ITAGGEDTEXTATTRIBUTE{37633};       // ITaggedTextAttribute on attribute classes: tag names, values
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 inline constexpr PMIID kIID_ILINKSCMDDATA{0xF0000124};         // ILinksCmdData on kLinksCmdBoss (host/links)
@@ -340,6 +343,9 @@ inline constexpr ClassID kReplaceTextCmdBoss{0xF0000712}; // replaces text (op 1
 inline constexpr ClassID kApplyTextAttrCmdBoss{0xF0000713};   // merges attributes into runs (op 14)
 inline constexpr ClassID kApplyTextStyleCmdBoss{0xF0000714};  // applies a style to runs (op 15)
 inline constexpr ClassID kClearTextAttrCmdBoss{0xF0000715};   // removes attribute classes from runs (op 17)
+inline constexpr ClassID kTaggedTextImportProviderBoss{35329};    // provider of kTaggedTextImportService
+inline constexpr ClassID kSetTaggedTextImportPrefsCmdBoss{35347}; // sets the session's tagged-text import option (session only)
+inline constexpr ClassID kImportTaggedTextCmdBoss{0xF0000717};    // makes the story of a tagged-text import
 inline constexpr ClassID kDeleteStoryCmdBoss{0xF0000716};     // deletes a story without frames (IPageItemDeletion op 3 on a story)
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
@@ -398,6 +404,7 @@ inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
 inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
+inline constexpr ServiceID kTaggedTextImportService{29441};         // the host's tagged-text import (host/text)
 inline constexpr ServiceID kImportProviderService{5889};           // picture import providers (host/links)
 inline constexpr ServiceID kPlaceOptionsService{29443};            // the place options (host/links)
 inline constexpr ServiceID kArrowHeadService{28162};              // arrowheads (host/layout)
@@ -585,6 +592,13 @@ inline constexpr ImplementationID kApplyTextStyleCmdImpl{0xF0000754};
 inline constexpr ImplementationID kClearTextAttrCmdImpl{0xF0000755};
 inline constexpr ImplementationID kDeleteStoryCmdImpl{0xF0000756};
 inline constexpr ImplementationID kStoryDeletionImpl{0xF0000757};          // IPageItemDeletion of stories
+inline constexpr ImplementationID kTaggedTextImportImpl{0xF0000758};       // ITaggedTextImport
+inline constexpr ImplementationID kTaggedTextImportProviderImpl{0xF0000759};  // provider of kTaggedTextImportService
+inline constexpr ImplementationID kPersistTaggedTextImportPrefsImpl{0xF000075A};  // ITaggedTextImportPrefs, persistent
+inline constexpr ImplementationID kTaggedTextImportPrefsImpl{0xF000075B};  // ITaggedTextImportPrefs (on its command)
+inline constexpr ImplementationID kSetTaggedTextImportPrefsCmdImpl{0xF000075C};
+inline constexpr ImplementationID kImportTaggedTextCmdImpl{0xF000075D};
+inline constexpr ImplementationID kTaggedTextAttributeImpl{0xF000075E};    // ITaggedTextAttribute of the host's attributes
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent
