@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,6 +345,11 @@ TEST_F(HyperlinksTest, HyperlinksSurviveSaveAndOpen) {
     const std::string before = Dump();
     const std::filesystem::path file = Sandbox() / "links.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    // The saved document seeds the document-file fuzz target.
+    if (const char* update = std::getenv("VC_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1")
+        std::ofstream(std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/hyperlinks.vcd",
+                      std::ios::binary | std::ios::trunc)
+            << ReadFile(file);
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     ErrorCode error = kFailure;
     db_ = OpenDocument(file, &error);
