@@ -23,7 +23,8 @@
 class IHyperlinkFacade_21_0 : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IHYPERLINKFACADE;
-    virtual int32_t Op0(UIDRef a1, UIDRef a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int16_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11, void* a12) = 0;  // position 3: operation 0
+    virtual int32_t Op0(UIDRef a1, UIDRef a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int16_t a7, int32_t a8,
+        int32_t a9, int32_t a10, int32_t a11, void* a12) = 0;  // position 3: operation 0
     virtual int32_t Position4() = 0;
     virtual int32_t Position5() = 0;
     virtual int32_t Position6() = 0;
@@ -38,8 +39,10 @@ public:
     virtual int32_t Position15() = 0;
     virtual int32_t Op5(UIDList a1, int16_t a2) = 0;  // position 16: operation 5
     virtual int32_t Op3(UIDList a1) = 0;  // position 17: operation 3
-    virtual int32_t Op4(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6, int16_t a7) = 0;  // position 18: operation 4
-    virtual int32_t Op15(UIDRef a1, int64_t a2, int64_t a3, int32_t a4, void* a5, void* a6, int16_t a7) = 0;  // position 19: operation 15
+    virtual int32_t Op4(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6,
+        int16_t a7) = 0;  // position 18: operation 4
+    virtual int32_t Op15(UIDRef a1, int64_t a2, int64_t a3, int32_t a4, void* a5, void* a6,
+        int16_t a7) = 0;  // position 19: operation 15
     virtual int32_t Position20() = 0;
     virtual int32_t Position21() = 0;
     virtual int32_t Position22() = 0;
@@ -53,17 +56,23 @@ public:
     virtual int32_t Position30() = 0;
     virtual int32_t Position31() = 0;
     virtual int32_t Op6(UIDList a1) = 0;  // position 32: operation 6
-    virtual int32_t Op12(UIDRef a1, int64_t a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int32_t a7) = 0;  // position 33: operation 12
-    virtual int32_t Op7(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6) = 0;  // position 34: operation 7
+    virtual int32_t Op12(UIDRef a1, int64_t a2, int64_t a3, void* a4, int16_t a5, int16_t a6,
+        int32_t a7) = 0;  // position 33: operation 12
+    virtual int32_t Op7(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5,
+        int32_t a6) = 0;  // position 34: operation 7
     virtual int32_t Position35() = 0;
-    virtual int32_t Op13(UIDRef a1, int64_t a2, UIDRef a3, int16_t a4, int32_t a5, int16_t a6, void* a7) = 0;  // position 36: operation 13
-    virtual int32_t Op9(UIDRef a1, int64_t a2, int64_t a3, int16_t a4, void* a5, int32_t a6, PMRect a7, int32_t a8) = 0;  // position 37: operation 9
-    virtual int32_t Op10(UIDRef a1, int64_t a2, int64_t a3, void* a4, int32_t a5, PMRect a6, int32_t a7) = 0;  // position 38: operation 10
+    virtual int32_t Op13(UIDRef a1, int64_t a2, UIDRef a3, int16_t a4, int32_t a5, int16_t a6,
+        void* a7) = 0;  // position 36: operation 13
+    virtual int32_t Op9(UIDRef a1, int64_t a2, int64_t a3, int16_t a4, void* a5, int32_t a6, PMRect a7,
+        int32_t a8) = 0;  // position 37: operation 9
+    virtual int32_t Op10(UIDRef a1, int64_t a2, int64_t a3, void* a4, int32_t a5, PMRect a6,
+        int32_t a7) = 0;  // position 38: operation 10
     virtual int32_t Position39() = 0;
     virtual int32_t Position40() = 0;
     virtual int32_t Position41() = 0;
     virtual int32_t Position42() = 0;
-    virtual int32_t SetPageDestination(UIDRef hyperlink, int64_t a2, UIDRef page, int16_t a4, double viewValue, int16_t a6, int32_t viewSetting, int16_t a8, PMRect a9) = 0;  // position 43: operation 11
+    virtual int32_t SetPageDestination(UIDRef hyperlink, int64_t a2, UIDRef page, int16_t a4, double viewValue,
+        int16_t a6, int32_t viewSetting, int16_t a8, PMRect a9) = 0;  // position 43: operation 11
     virtual int32_t Position44() = 0;
     virtual int32_t Position45() = 0;
     virtual int32_t Position46() = 0;
@@ -74,7 +83,8 @@ public:
 class IHyperlinkFacade_21_1 : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IHYPERLINKFACADE;
-    virtual int32_t Op0(UIDRef a1, UIDRef a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int16_t a7, int32_t a8, int32_t a9, int32_t a10, int32_t a11, void* a12) = 0;  // position 3: operation 0
+    virtual int32_t Op0(UIDRef a1, UIDRef a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int16_t a7, int32_t a8,
+        int32_t a9, int32_t a10, int32_t a11, void* a12) = 0;  // position 3: operation 0
     virtual int32_t Position4() = 0;
     virtual int32_t Position5() = 0;
     virtual int32_t Position6() = 0;
@@ -90,8 +100,10 @@ public:
     virtual int32_t Op5(UIDList a1, int16_t a2) = 0;  // position 16: operation 5
     virtual int32_t Position17() = 0;
     virtual int32_t Op3(UIDList a1) = 0;  // position 18: operation 3
-    virtual int32_t Op4(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6, int16_t a7) = 0;  // position 19: operation 4
-    virtual int32_t Op15(UIDRef a1, int64_t a2, int64_t a3, int32_t a4, void* a5, void* a6, int16_t a7) = 0;  // position 20: operation 15
+    virtual int32_t Op4(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6,
+        int16_t a7) = 0;  // position 19: operation 4
+    virtual int32_t Op15(UIDRef a1, int64_t a2, int64_t a3, int32_t a4, void* a5, void* a6,
+        int16_t a7) = 0;  // position 20: operation 15
     virtual int32_t Position21() = 0;
     virtual int32_t Position22() = 0;
     virtual int32_t Position23() = 0;
@@ -105,17 +117,23 @@ public:
     virtual int32_t Position31() = 0;
     virtual int32_t Position32() = 0;
     virtual int32_t Op6(UIDList a1) = 0;  // position 33: operation 6
-    virtual int32_t Op12(UIDRef a1, int64_t a2, int64_t a3, void* a4, int16_t a5, int16_t a6, int32_t a7) = 0;  // position 34: operation 12
-    virtual int32_t Op7(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5, int32_t a6) = 0;  // position 35: operation 7
+    virtual int32_t Op12(UIDRef a1, int64_t a2, int64_t a3, void* a4, int16_t a5, int16_t a6,
+        int32_t a7) = 0;  // position 34: operation 12
+    virtual int32_t Op7(UIDRef a1, int64_t a2, int64_t a3, void* a4, void* a5,
+        int32_t a6) = 0;  // position 35: operation 7
     virtual int32_t Position36() = 0;
-    virtual int32_t Op13(UIDRef a1, int64_t a2, UIDRef a3, int16_t a4, int32_t a5, int16_t a6, void* a7) = 0;  // position 37: operation 13
-    virtual int32_t Op9(UIDRef a1, int64_t a2, int64_t a3, int16_t a4, void* a5, int32_t a6, PMRect a7, int32_t a8) = 0;  // position 38: operation 9
-    virtual int32_t Op10(UIDRef a1, int64_t a2, int64_t a3, void* a4, int32_t a5, PMRect a6, int32_t a7) = 0;  // position 39: operation 10
+    virtual int32_t Op13(UIDRef a1, int64_t a2, UIDRef a3, int16_t a4, int32_t a5, int16_t a6,
+        void* a7) = 0;  // position 37: operation 13
+    virtual int32_t Op9(UIDRef a1, int64_t a2, int64_t a3, int16_t a4, void* a5, int32_t a6, PMRect a7,
+        int32_t a8) = 0;  // position 38: operation 9
+    virtual int32_t Op10(UIDRef a1, int64_t a2, int64_t a3, void* a4, int32_t a5, PMRect a6,
+        int32_t a7) = 0;  // position 39: operation 10
     virtual int32_t Position40() = 0;
     virtual int32_t Position41() = 0;
     virtual int32_t Position42() = 0;
     virtual int32_t Position43() = 0;
-    virtual int32_t SetPageDestination(UIDRef hyperlink, int64_t a2, UIDRef page, int16_t a4, double viewValue, int16_t a6, int32_t viewSetting, int16_t a8, PMRect a9) = 0;  // position 44: operation 11
+    virtual int32_t SetPageDestination(UIDRef hyperlink, int64_t a2, UIDRef page, int16_t a4, double viewValue,
+        int16_t a6, int32_t viewSetting, int16_t a8, PMRect a9) = 0;  // position 44: operation 11
     virtual int32_t Position45() = 0;
     virtual int32_t Position46() = 0;
     virtual int32_t Position47() = 0;

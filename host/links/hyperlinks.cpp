@@ -69,7 +69,8 @@ bool SpanOf(IDataBase* db, UID story, UID source, OwnedTextSpanData* span) {
 TextIndex OwnedIndexOf(IDataBase* db, UID story, UID item) {
     InterfacePtr<ITextModel> model(db, story);
     InterfacePtr<IOwnedItemStrand> owned(
-        model ? static_cast<IOwnedItemStrand*>(model->QueryStrand(kOwnedItemStrandBoss, IOwnedItemStrand::kIID)) : nullptr);
+        model ? static_cast<IOwnedItemStrand*>(model->QueryStrand(kOwnedItemStrandBoss,
+        IOwnedItemStrand::kIID)) : nullptr);
     if (!owned) return -1;
     for (const auto& [at, uid] : owned->GetOwnedItems())
         if (uid == item) return at;
@@ -374,7 +375,8 @@ protected:
 class HyperlinkFacade0 final : public CPMUnknown<IHyperlinkFacade_21_2>, public FacadeObject {
 public:
     explicit HyperlinkFacade0(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t Op0(UIDRef, UIDRef, int64_t, void*, int16_t, int16_t, int16_t, int32_t, int32_t, int32_t, int32_t, void*) override { return 1; }
+    int32_t Op0(UIDRef, UIDRef, int64_t, void*, int16_t, int16_t, int16_t, int32_t, int32_t, int32_t, int32_t,
+        void*) override { return 1; }
     int32_t Position4() override { return 1; }
     int32_t Position5() override { return 1; }
     int32_t Position6() override { return 1; }
@@ -414,7 +416,9 @@ public:
     int32_t Position40() override { return 1; }
     int32_t Position41() override { return 1; }
     int32_t Position42() override { return 1; }
-    int32_t SetPageDestination(UIDRef hyperlink, int64_t, UIDRef page, int16_t, double viewValue, int16_t, int32_t viewSetting, int16_t, PMRect) override { return SetPageDestinationOf(hyperlink, page, viewValue, viewSetting); }
+    int32_t SetPageDestination(UIDRef hyperlink, int64_t, UIDRef page, int16_t, double viewValue, int16_t,
+        int32_t viewSetting, int16_t, PMRect) override { return SetPageDestinationOf(hyperlink, page, viewValue,
+        viewSetting); }
     int32_t Position44() override { return 1; }
     int32_t Position45() override { return 1; }
     int32_t Position46() override { return 1; }
@@ -425,7 +429,8 @@ public:
 class HyperlinkFacade1 final : public CPMUnknown<IHyperlinkFacade_21_1>, public FacadeObject {
 public:
     explicit HyperlinkFacade1(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t Op0(UIDRef, UIDRef, int64_t, void*, int16_t, int16_t, int16_t, int32_t, int32_t, int32_t, int32_t, void*) override { return 1; }
+    int32_t Op0(UIDRef, UIDRef, int64_t, void*, int16_t, int16_t, int16_t, int32_t, int32_t, int32_t, int32_t,
+        void*) override { return 1; }
     int32_t Position4() override { return 1; }
     int32_t Position5() override { return 1; }
     int32_t Position6() override { return 1; }
@@ -466,7 +471,9 @@ public:
     int32_t Position41() override { return 1; }
     int32_t Position42() override { return 1; }
     int32_t Position43() override { return 1; }
-    int32_t SetPageDestination(UIDRef hyperlink, int64_t, UIDRef page, int16_t, double viewValue, int16_t, int32_t viewSetting, int16_t, PMRect) override { return SetPageDestinationOf(hyperlink, page, viewValue, viewSetting); }
+    int32_t SetPageDestination(UIDRef hyperlink, int64_t, UIDRef page, int16_t, double viewValue, int16_t,
+        int32_t viewSetting, int16_t, PMRect) override { return SetPageDestinationOf(hyperlink, page, viewValue,
+        viewSetting); }
     int32_t Position45() override { return 1; }
     int32_t Position46() override { return 1; }
     int32_t Position47() override { return 1; }
@@ -549,7 +556,8 @@ const HostClassLink gClasses[] = {
 
 struct HyperlinkAddIns {
     HyperlinkAddIns() {
-        HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IHyperlinkList::kIID, kPersistHyperlinkListImpl}}});
+        HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IHyperlinkList::kIID,
+        kPersistHyperlinkListImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{kIID_IHYPERLINKFACADE, kHyperlinkFacadeImpl}}});
         // The marker class is host/text's placeholder; hyperlinks give it its interfaces.
         HostAddInDefinitions().push_back(AddInDefinition{
