@@ -99,6 +99,9 @@ public:
     // The application's version text (operation 10 of IApplication); "21.0" at start.
     const PMString& ApplicationVersion() const { return version_; }
     void SetApplicationVersion(std::string_view text);
+    // The application's minor version number (operation 4 of IApplication); 2 at start.
+    int32_t ApplicationMinorVersion() const { return minorVersion_; }
+    void SetApplicationMinorVersion(int32_t minor) { minorVersion_ = minor; }
 
     const Clock& GetClock() const { return *clock_; }
     // Sets the clock the host reckons with; null goes back to the real clock. The clock
@@ -143,6 +146,7 @@ private:
     ProgressRecorder progress_;
     StatusRecorder status_;
     PMString version_;
+    int32_t minorVersion_ = 2;
     IPMUnknown* utilsBoss_ = nullptr;
     bool started_ = false;
     bool quit_ = false;

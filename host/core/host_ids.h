@@ -118,6 +118,23 @@ inline constexpr PMIID kIID_INEWOBJECTCMDDATA{11276};     // INewObjectCmdData o
 inline constexpr PMIID kIID_IIMPORTOPTIONDATA{3616};      // IBoolData: the import-picture command's option
 inline constexpr PMIID kIID_ICONTENTNAME{42017};          // IContentName on a text frame's column item
 
+// Interfaces of hyperlinks (host/links/hyperlinks.h; "op N" as above).
+inline constexpr PMIID kIID_IHYPERLINKLIST{0x13501};      // IHyperlinkList on a document: its hyperlinks
+inline constexpr PMIID kIID_IHYPERLINK{0x13502};          // IHyperlink: name, source, destination, visible
+inline constexpr PMIID kIID_IHYPERLINKDESTINATION{0x13503};   // IHyperlinkDestination: name, hidden, kind
+inline constexpr PMIID kIID_IHYPERLINKOWNER{79108};       // IHyperlinkOwner on sources and destinations: their hyperlink
+inline constexpr PMIID kIID_IHYPERLINKPAGEITEMSOURCE{79115};  // IHyperlinkPageItemSource: the page item
+inline constexpr PMIID kIID_IHYPERLINKTEXTANCHOR{0x1350D};    // IHyperlinkTextAnchor: marker, hidden flag
+inline constexpr PMIID kIID_IHYPERLINKPAGEDESTINATION{79118}; // IHyperlinkPageDestination: page, view value, setting
+inline constexpr PMIID kIID_IHYPERLINKBORDER{79122};      // IHyperlinkBorder on a hyperlink: its border
+inline constexpr PMIID kIID_IHYPERLINKMARKER{0x13528};    // IHyperlinkMarker on a text marker: anchor, index
+inline constexpr PMIID kIID_IHYPERLINKTEXTSOURCE{0x13529};    // IHyperlinkTextSource: story, text range, style
+inline constexpr PMIID kIID_ICROSSREFERENCEFORMAT{0x13531};   // ICrossReferenceFormat: name, points at an anchor
+inline constexpr PMIID kIID_IHYPERLINKSOURCE{0x13536};    // IHyperlinkSource: cross-reference flag, format (the host
+                                                          // number of IOwnedTextSpanFlag, whose owners sources are)
+inline constexpr PMIID kIID_IHYPERLINKFACADE{79155};      // the hyperlink facade on the utils boss (three layouts)
+inline constexpr PMIID kIID_IHYPERLINKDATA{0xF0000880};   // the record of every hyperlink object (host/links)
+
 // Interfaces of the text model, attributes and styles (host/text; "op N" in the headers is the Nth slot).
 inline constexpr PMIID kIID_IPMPERSIST{0x101};            // IPMPersist: every attribute object answers it
 inline constexpr PMIID kIID_ITEXTMODEL{0x202};            // ITextModel on a story: threads, length, strands
@@ -191,6 +208,9 @@ inline constexpr PMIID kIID_ISTROKESTYLEINFO{0xF0000123};       // IStrokeStyleI
 inline constexpr PMIID kIID_ISTORYLIST{0xF0000700};            // IStoryList on a document: its stories (host/text)
 inline constexpr PMIID kIID_ISTYLEGROUP{0xF0000701};           // IStyleGroup on style groups: their entries
 inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData on the text commands
+inline constexpr PMIID kIID_ITAGGEDTEXTIMPORT{29441};          // ITaggedTextImport on the tagged-text import provider
+inline constexpr PMIID kIID_ITAGGEDTEXTIMPORTPREFS{35338};     // ITaggedTextImportPrefs on the session workspace
+inline constexpr PMIID kIID_ITAGGEDTEXTATTRIBUTE{37633};       // ITaggedTextAttribute on attribute classes: tag names, values
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 inline constexpr PMIID kIID_IOBJECTSTYLECMDDATA{0xF0000705};    // IObjectStyleCmdData on the object style commands
@@ -261,6 +281,14 @@ inline constexpr ClassID kLinksCmdBoss{0xF0000031};       // one changing operat
 inline constexpr ClassID kPlaceOptionsBoss{0xF0000032};   // the provider of kPlaceOptionsService
 inline constexpr ClassID kFirstImportProviderBoss{0xF0000040}; // the import providers, one class per type
                                                                // of the file type registry, up to 0xF0000048
+inline constexpr ClassID kHyperlinkBoss{0xF0000880};      // a hyperlink of a document
+inline constexpr ClassID kTextAnchorDestinationBoss{0xF0000881};  // a hyperlink destination: a text anchor
+inline constexpr ClassID kPageDestinationBoss{0xF0000882};        // a hyperlink destination: a page
+inline constexpr ClassID kURLDestinationBoss{0xF0000883};         // a hyperlink destination: a URL
+inline constexpr ClassID kTextSourceBoss{0xF0000884};             // a hyperlink source: text of a story
+inline constexpr ClassID kPageItemSourceBoss{0xF0000885};         // a hyperlink source: a page item
+inline constexpr ClassID kCrossReferenceFormatBoss{0xF0000886};   // a cross-reference format
+inline constexpr ClassID kHyperlinkTextRangeBoss{0xF0000887};     // a text source's text range (made on request)
 inline constexpr ClassID kApplyGraphicAttrCmdBoss{28237}; // puts graphic attributes on items (not undoable)
 inline constexpr ClassID kFitContentPropCmdBoss{11307};   // fits pictures proportionally and centres them
 inline constexpr ClassID kNewFrameCmdBoss{612};           // makes a text frame (INewPageItemData)
@@ -339,6 +367,10 @@ inline constexpr ClassID kFillCategory{0xF0000718};
 inline constexpr ClassID kStrokeCategory{0xF0000719};
 inline constexpr ClassID kCornersCategory{0xF000071A};
 inline constexpr ClassID kFittingCategory{0xF000071B};
+inline constexpr ClassID kTaggedTextImportProviderBoss{35329};    // provider of kTaggedTextImportService
+inline constexpr ClassID kSetTaggedTextImportPrefsCmdBoss{35347}; // sets the session's tagged-text import option (session only)
+inline constexpr ClassID kImportTaggedTextCmdBoss{0xF000071D};    // makes the story of a tagged-text import
+inline constexpr ClassID kDeleteStoryCmdBoss{0xF000071C};     // deletes a story without frames (IPageItemDeletion op 3 on a story)
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
 inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
@@ -396,6 +428,7 @@ inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
 inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
+inline constexpr ServiceID kTaggedTextImportService{29441};         // the host's tagged-text import (host/text)
 inline constexpr ServiceID kImportProviderService{5889};           // picture import providers (host/links)
 inline constexpr ServiceID kPlaceOptionsService{29443};            // the place options (host/links)
 inline constexpr ServiceID kArrowHeadService{28162};              // arrowheads (host/layout)
@@ -594,6 +627,15 @@ inline constexpr ImplementationID kApplyObjectStyleCmdImpl{0xF0000769};
 inline constexpr ImplementationID kStyleGroupNameDataImpl{0xF000076A};     // IStyleGroupNameData
 inline constexpr ImplementationID kStyleGroupParentDataImpl{0xF000076B};   // IStyleGroupParentData
 inline constexpr ImplementationID kNewStyleGroupCmdImpl{0xF000076C};
+inline constexpr ImplementationID kDeleteStoryCmdImpl{0xF0000756};
+inline constexpr ImplementationID kStoryDeletionImpl{0xF0000757};          // IPageItemDeletion of stories
+inline constexpr ImplementationID kTaggedTextImportImpl{0xF0000758};       // ITaggedTextImport
+inline constexpr ImplementationID kTaggedTextImportProviderImpl{0xF0000759};  // provider of kTaggedTextImportService
+inline constexpr ImplementationID kPersistTaggedTextImportPrefsImpl{0xF000075A};  // ITaggedTextImportPrefs, persistent
+inline constexpr ImplementationID kTaggedTextImportPrefsImpl{0xF000075B};  // ITaggedTextImportPrefs (on its command)
+inline constexpr ImplementationID kSetTaggedTextImportPrefsCmdImpl{0xF000075C};
+inline constexpr ImplementationID kImportTaggedTextCmdImpl{0xF000075D};
+inline constexpr ImplementationID kTaggedTextAttributeImpl{0xF000075E};    // ITaggedTextAttribute of the host's attributes
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent
@@ -617,6 +659,22 @@ inline constexpr ImplementationID kPersistContentNameImpl{0xF0000812};     // IC
 inline constexpr ImplementationID kSetContentNameCmdImpl{0xF0000813};
 inline constexpr ImplementationID kLinksCmdImpl{0xF0000814};
 inline constexpr ImplementationID kLinksCmdDataImpl{0xF0000815};           // the operation of kLinksCmdBoss
+inline constexpr ImplementationID kPersistHyperlinkDataImpl{0xF0000880};   // IHyperlinkData, persistent
+inline constexpr ImplementationID kPersistHyperlinkListImpl{0xF0000881};   // IHyperlinkList, persistent
+inline constexpr ImplementationID kHyperlinkImpl{0xF0000882};              // the views of IHyperlinkData
+inline constexpr ImplementationID kHyperlinkBorderImpl{0xF0000883};
+inline constexpr ImplementationID kHyperlinkDestinationImpl{0xF0000884};
+inline constexpr ImplementationID kHyperlinkOwnerImpl{0xF0000885};
+inline constexpr ImplementationID kHyperlinkPageDestinationImpl{0xF0000886};
+inline constexpr ImplementationID kHyperlinkURLImpl{0xF0000887};           // IStringData of URL destinations
+inline constexpr ImplementationID kHyperlinkTextAnchorImpl{0xF0000888};
+inline constexpr ImplementationID kHyperlinkMarkerImpl{0xF0000889};
+inline constexpr ImplementationID kHyperlinkSourceImpl{0xF000088A};
+inline constexpr ImplementationID kHyperlinkTextSourceImpl{0xF000088B};
+inline constexpr ImplementationID kHyperlinkPageItemSourceImpl{0xF000088C};
+inline constexpr ImplementationID kCrossReferenceFormatImpl{0xF000088D};
+inline constexpr ImplementationID kHyperlinkFacadeImpl{0xF000088E};        // the facade, in the session's layout
+inline constexpr ImplementationID kHyperlinkTextRangeImpl{0xF000088F};     // IOwnedTextSpan of a text source's range
 // Host implementations of host/files.
 inline constexpr ImplementationID kFileURIUtilsImpl{0xF0000400};           // IFileURIUtils
 

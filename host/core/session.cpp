@@ -74,6 +74,10 @@ public:
 class Application final : public CPMUnknown<IApplication> {
 public:
     explicit Application(IPMUnknown* boss) : CPMUnknown(boss) {}
+    int32_t GetMinorVersionNumber() const override {
+        Host* host = Host::Current();
+        return host != nullptr ? host->ApplicationMinorVersion() : 2;
+    }
     IDocumentList* QueryDocumentList() const override {
         return static_cast<IDocumentList*>(QueryInterface(IDocumentList::kIID));
     }

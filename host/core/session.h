@@ -52,6 +52,9 @@ public:
 class IApplication : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IAPPLICATION;
+    // Operation 4: the minor version number (2 unless a test set another with
+    // Host::SetApplicationMinorVersion); the layout of the hyperlink facade follows it.
+    virtual int32_t GetMinorVersionNumber() const = 0;
     virtual IDocumentList* QueryDocumentList() const = 0;
     // Operation 10: the application's version text, not translatable ("21.0" unless a test
     // set another with Host::SetApplicationVersion).

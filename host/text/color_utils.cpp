@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/core/session.h"
 #include "host/text/swatch_list.h"
 
 namespace {
+
+HyperlinkColorIndexLookup gLookup = nullptr;
 
 class ColorUtils final : public CPMUnknown<IColorUtils> {
 public:
@@ -22,6 +26,10 @@ public:
         }
         return value;
     }
+    int32_t GetHyperlinkBorderColorIndex(UID swatch, IDocument* document) override {
+        IDataBase* db = document != nullptr ? ::GetDataBase(document) : nullptr;
+        return db != nullptr && gLookup != nullptr ? gLookup(db, swatch) : 8;
+    }
 };
 
 struct ColorUtilsAddIn {
@@ -34,3 +42,5 @@ const ColorUtilsAddIn gAddIn;
 }  // namespace
 
 REGISTER_HOST_IMPLEMENTATION(ColorUtils, kColorUtilsImpl)
+
+void SetHyperlinkColorIndexLookup(HyperlinkColorIndexLookup lookup) { gLookup = lookup; }

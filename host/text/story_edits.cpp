@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "host/core/database.h"
+#include "host/core/object_model.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
@@ -11,6 +12,19 @@ using namespace story_parts;
 using text_records::Run;
 
 namespace {
+
+std::vector<std::pair<ClassID, TextStories::OwnedItemDeleter>>& OwnedItemDeleters() {
+    static std::vector<std::pair<ClassID, TextStories::OwnedItemDeleter>> deleters;
+    return deleters;
+}
+
+// An owned object goes with its unit; what it takes along (a marker's anchor) goes first.
+void DeleteOwnedItem(IDataBase* db, UID item) {
+    ObjectModel* model = GetObjectModelInstance();
+    for (const auto& [cls, deleter] : OwnedItemDeleters())
+        if (model != nullptr && db->IsValidUID(item) && model->IsDerivedFrom(db->GetClass(item), cls)) deleter(db, item);
+    if (db->IsValidUID(item)) (void)db->DeleteUID(item);
+}
 
 // The thread an edit of [at, at + length) lies in.
 struct Place {
@@ -79,7 +93,7 @@ void AddToThread(text_records::StoryRecord& r, TextIndex at, int32_t delta) {
 
 // Owned objects at [at, at + removed) are deleted, later ones move by the change of length.
 void MoveOwned(const StoryParts& parts, TextIndex at, int32_t removed, int32_t inserted) {
-    for (UID gone : parts.owned->Replace(at, removed, inserted - removed)) (void)parts.db->DeleteUID(gone);
+    for (UID gone : parts.owned->Replace(at, removed, inserted - removed)) DeleteOwnedItem(parts.db, gone);
 }
 
 // Removes [from, to) from every strand: a removed return joins its paragraph with the next,
@@ -181,6 +195,27 @@ UID NewStory(IDataBase* db) {
     AddToStoryList(db, story);
     return story;
 }
+
+bool StoryHasFrames(IDataBase*, UID) { return false; }
+
+ErrorCode DeleteStory(IDataBase* db, UID story) {
+    const StoryParts parts = PartsOf(db, story);
+    if (!parts || StoryHasFrames(db, story)) return kFailure;
+    std::vector<UID> doomed;
+    for (const auto& [at, item] : parts.owned->GetOwnedItems()) doomed.push_back(item);
+    for (const auto& ref : parts.text->Blocks()) doomed.push_back(ref.block);
+    for (const auto& ref : parts.para->Blocks()) doomed.push_back(ref.block);
+    for (const auto& ref : parts.chars->Blocks()) doomed.push_back(ref.block);
+    const text_records::StoryRecord& r = parts.model->Record();
+    if (!RemoveFromStoryList(db, story)) return kFailure;
+    doomed.insert(doomed.end(), {r.textStrand, r.paraStrand, r.charStrand, r.ownedStrand, story});
+    for (std::size_t i = 0; i < parts.owned->GetOwnedItems().size(); ++i) DeleteOwnedItem(db, doomed[i]);
+    for (UID uid : doomed)
+        if (db->IsValidUID(uid) && !db->DeleteUID(uid)) return kFailure;
+    return kSuccess;
+}
+
+void AddOwnedItemDeleter(ClassID cls, OwnedItemDeleter deleter) { OwnedItemDeleters().emplace_back(cls, deleter); }
 
 ErrorCode Insert(IDataBase* db, UID story, TextIndex at, std::u16string_view text) {
     Place place;
@@ -301,6 +336,31 @@ ErrorCode AddOwnedSpan(IDataBase* db, UID story, const OwnedTextSpanData& span) 
                                [](TextIndex start, const OwnedTextSpanData& s) { return start < s.start; });
     spans.insert(it, span);
     return kSuccess;
+}
+
+ErrorCode RemoveOwnedSpan(IDataBase* db, UID story, UID owner) {
+    const StoryParts parts = PartsOf(db, story);
+    if (!parts) return kFailure;
+    const std::vector<OwnedTextSpanData>& spans = parts.model->Record().spans;
+    auto it = std::find_if(spans.begin(), spans.end(), [owner](const OwnedTextSpanData& s) { return s.owner == owner; });
+    if (it == spans.end()) return kFailure;
+    const auto n = it - spans.begin();
+    std::vector<OwnedTextSpanData>& changed = parts.model->Change().spans;
+    changed.erase(changed.begin() + n);
+    return kSuccess;
+}
+
+ErrorCode SetOwnedSpan(IDataBase* db, UID story, UID owner, TextIndex at, int32_t length) {
+    Place place;
+    if (!Find(db, story, at, length, true, &place)) return kFailure;
+    const std::vector<OwnedTextSpanData>& spans = place.parts.model->Record().spans;
+    auto it = std::find_if(spans.begin(), spans.end(), [owner](const OwnedTextSpanData& s) { return s.owner == owner; });
+    if (it == spans.end()) return kFailure;
+    OwnedTextSpanData span = *it;
+    span.start = at;
+    span.length = length;
+    if (RemoveOwnedSpan(db, story, owner) != kSuccess) return kFailure;
+    return AddOwnedSpan(db, story, span);
 }
 
 }  // namespace TextStories

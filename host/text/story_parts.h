@@ -222,6 +222,8 @@ StoryParts PartsOf(IDataBase* db, UID story);
 
 // Appends a story to its document's story list.
 void AddToStoryList(IDataBase* db, UID story);
+// False when the story is not on the list.
+bool RemoveFromStoryList(IDataBase* db, UID story);
 
 // The document's default style of a kind; kInvalidUID when it has none.
 UID DefaultStyleOf(IDataBase* db, TextStyleKind kind);

@@ -359,4 +359,47 @@ std::string CheckStory(IDataBase* db, UID story) {
     return check.Run(db->GetRootUID(), story, true);
 }
 
+std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db) {
+    // The visit hands out images for the call only: the few records needed are copied.
+    std::unordered_map<UID, std::string> images;
+    std::vector<UID> stories;
+    db.VisitStoredImages([&](UID uid, ClassID cls, const ImageMap& map) {
+        if (cls == kTextStoryBoss) stories.push_back(uid);
+        for (ImplementationID impl : {kPersistTextModelImpl, kPersistTextStrandImpl, kPersistOwnedItemStrandImpl,
+                                      kPersistTextBlockImpl}) {
+            auto found = map.find(impl);
+            if (found != map.end()) images.emplace(uid, found->second);
+        }
+    });
+    const auto image = [&](UID uid, ImplementationID) -> const std::string* {
+        auto it = images.find(uid);
+        return it != images.end() ? &it->second : nullptr;
+    };
+    std::map<UID, StoredOwnedUnit> units;
+    for (UID story : stories) {
+        StoryRecord r;
+        TextStrandRecord strand;
+        OwnedItemsRecord owned;
+        const std::string* storyImage = image(story, kPersistTextModelImpl);
+        const std::string* strandImage = storyImage != nullptr && Decode(*storyImage, &r)
+                                             ? image(r.textStrand, kPersistTextStrandImpl)
+                                             : nullptr;
+        const std::string* ownedImage = image(r.ownedStrand, kPersistOwnedItemStrandImpl);
+        if (strandImage == nullptr || ownedImage == nullptr || !Decode(*strandImage, &strand) ||
+            !Decode(*ownedImage, &owned))
+            continue;
+        std::u16string text;
+        for (const TextBlockRef& ref : strand.blocks) {
+            TextBlockRecord block;
+            const std::string* blockImage = image(ref.block, kPersistTextBlockImpl);
+            if (blockImage == nullptr || !Decode(*blockImage, &block)) break;
+            text += block.units;
+        }
+        for (const auto& [at, item] : owned.items)
+            if (at >= 0 && static_cast<std::size_t>(at) < text.size())
+                units[item] = StoredOwnedUnit{story, text[static_cast<std::size_t>(at)]};
+    }
+    return units;
+}
+
 }  // namespace TextStories

@@ -6,6 +6,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
+#include "host/layout/page_item_data.h"
 
 namespace {
 
@@ -203,6 +204,34 @@ public:
     }
 };
 
+// Deletes the stories of its item list (IPageItemDeletion op 3 on a story makes it): undoable,
+// refused (kFailure) for an object that is no story or a story that still has frames.
+class DeleteStoryCmd final : public Command {
+public:
+    explicit DeleteStoryCmd(IPMUnknown* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        const UIDList* items = GetItemList();
+        if (items->empty()) return ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        for (UID story : *items) {
+            if (TextStories::DeleteStory(items->GetDataBase(), story) != kSuccess)
+                return ErrorUtils::PMSetGlobalErrorCode(kFailure);
+        }
+    }
+    PMString* CreateName() override { return new PMString("Delete Story"); }
+};
+
+class StoryDeletion final : public CPMUnknown<IPageItemDeletion> {
+public:
+    explicit StoryDeletion(IPMUnknown* boss) : CPMUnknown(boss) {}
+    ICommand* CreateDeleteCmd(int32_t) const override {
+        ICommand* cmd = CmdUtils::CreateCommand(kDeleteStoryCmdBoss);
+        if (cmd != nullptr) cmd->SetItemList(UIDList(::GetUIDRef(this)));
+        return cmd;
+    }
+};
+
 ClassDefinition TextCmdClass(ClassID cls, ImplementationID impl, const char* name) {
     return ClassDefinition{cls, kInvalidClass, {{ICommand::kIID, impl}, {ITextCmdData::kIID, kTextCmdDataImpl}}, name};
 }
@@ -214,12 +243,16 @@ const HostClassLink gClasses[] = {
     HostClassLink{TextCmdClass(kApplyTextAttrCmdBoss, kApplyTextAttrCmdImpl, "kApplyTextAttrCmdBoss")},
     HostClassLink{TextCmdClass(kApplyTextStyleCmdBoss, kApplyTextStyleCmdImpl, "kApplyTextStyleCmdBoss")},
     HostClassLink{TextCmdClass(kClearTextAttrCmdBoss, kClearTextAttrCmdImpl, "kClearTextAttrCmdBoss")},
+    HostClassLink{ClassDefinition{kDeleteStoryCmdBoss, kInvalidClass, {{ICommand::kIID, kDeleteStoryCmdImpl}},
+                                  "kDeleteStoryCmdBoss"}},
 };
 
 struct UtilsAddIn {
     UtilsAddIn() {
         HostAddInDefinitions().push_back(
             AddInDefinition{kUtilsBoss, {{ITextAttributeUtils::kIID, kTextAttributeUtilsImpl}}});
+        HostAddInDefinitions().push_back(
+            AddInDefinition{kTextStoryBoss, {{IPageItemDeletion::kIID, kStoryDeletionImpl}}});
     }
 };
 const UtilsAddIn gAddIn;
@@ -235,3 +268,5 @@ REGISTER_HOST_IMPLEMENTATION(ApplyTextStyleCmd, kApplyTextStyleCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(ClearTextAttrCmd, kClearTextAttrCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(TextModelCmds, kTextModelCmdsImpl)
 REGISTER_HOST_IMPLEMENTATION(TextAttributeUtils, kTextAttributeUtilsImpl)
+REGISTER_HOST_IMPLEMENTATION(DeleteStoryCmd, kDeleteStoryCmdImpl)
+REGISTER_HOST_IMPLEMENTATION(StoryDeletion, kStoryDeletionImpl)

@@ -682,6 +682,13 @@ public:
         PreDirty();
         record_.stories.push_back(story);
     }
+    bool RemoveStory(UID story) {
+        auto it = std::find(record_.stories.begin(), record_.stories.end(), story);
+        if (it == record_.stories.end()) return false;
+        PreDirty();
+        record_.stories.erase(it);
+        return true;
+    }
     void ReadWrite(IPMStream* stream, ImplementationID) {
         record_.Xfer(stream);
         if (stream->IsReading() && !Good(stream)) record_ = StoryListRecord{};
@@ -799,6 +806,12 @@ namespace story_parts {
 void AddToStoryList(IDataBase* db, UID story) {
     InterfacePtr<IStoryList> list(db, db->GetRootUID());
     if (auto* impl = dynamic_cast<PersistStoryList*>(list.get())) impl->AddStory(story);
+}
+
+bool RemoveFromStoryList(IDataBase* db, UID story) {
+    InterfacePtr<IStoryList> list(db, db->GetRootUID());
+    auto* impl = dynamic_cast<PersistStoryList*>(list.get());
+    return impl != nullptr && impl->RemoveStory(story);
 }
 
 }  // namespace story_parts

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "host/core/uid.h"
 #include "host/text/text_attributes.h"
 
+class DataBase;
 class IDataBase;
 
 using TextIndex = int32_t;
@@ -197,6 +199,33 @@ UID NewStory(IDataBase* db);
 [[nodiscard]] ErrorCode AppendThread(IDataBase* db, UID story, std::u16string_view text);
 [[nodiscard]] ErrorCode PlaceOwnedItem(IDataBase* db, UID story, TextIndex at, UID item);
 [[nodiscard]] ErrorCode AddOwnedSpan(IDataBase* db, UID story, const OwnedTextSpanData& span);
+// The span an object owns in a story, taken away or given another place (inside one thread,
+// before its final return); kFailure when the story has no span of the owner.
+[[nodiscard]] ErrorCode RemoveOwnedSpan(IDataBase* db, UID story, UID owner);
+[[nodiscard]] ErrorCode SetOwnedSpan(IDataBase* db, UID story, UID owner, TextIndex at, int32_t length);
+
+// Whether a story is shown in frames. The stand-in's stories have no frame list yet, so none
+// is; the story deletion refuses a story for which this is true.
+bool StoryHasFrames(IDataBase* db, UID story);
+
+// Deletes a story with its strands, blocks and owned objects and takes it off the document's
+// story list; kFailure for an object that is no story or a story with frames.
+[[nodiscard]] ErrorCode DeleteStory(IDataBase* db, UID story);
+
+// What an owned object of a class takes along when its unit (or its story) is deleted: called
+// before the object is deleted, inside the edit, so undo brings both back. Libraries above
+// host/text register theirs when they load.
+using OwnedItemDeleter = void (*)(IDataBase* db, UID item);
+void AddOwnedItemDeleter(ClassID cls, OwnedItemDeleter deleter);
+
+// For the checks of opened documents, over the stored records before anything is made: the
+// story and the unit at which each owned object is owned (objects owned nowhere, or by a
+// story whose records do not read, are not listed).
+struct StoredOwnedUnit {
+    UID story;
+    char16_t unit = 0;
+};
+std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db);
 
 // What is wrong with a story's data (threads, blocks, runs, owned objects, spans, styles), as
 // a sentence; empty when nothing is.

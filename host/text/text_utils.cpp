@@ -54,6 +54,10 @@ public:
     UIDRef GetOwnerRef() const override { return UIDRef(db_, span_.owner); }
     TextIndex GetStart() const override { return span_.start; }
     int32_t GetLength() const override { return span_.length; }
+    void GetHostRange(TextIndex* start, int32_t* oldLength) const override {
+        if (start != nullptr) *start = span_.start;
+        if (oldLength != nullptr) *oldLength = span_.length;
+    }
     void Set(IDataBase* db, const OwnedTextSpanData& span) override {
         db_ = db;
         span_ = span;

@@ -43,6 +43,9 @@ public:
     virtual UIDRef GetOwnerRef() const = 0;   // op 4: the object that owns the text
     virtual TextIndex GetStart() const = 0;   // op 9
     virtual int32_t GetLength() const = 0;    // op 12
+    // op 13: the start and length when the object was made (a text range made before an
+    // edit keeps them while ops 9 and 12 read the span as it is now).
+    virtual void GetHostRange(TextIndex* start, int32_t* oldLength) const = 0;
 
     virtual void Set(IDataBase* db, const OwnedTextSpanData& span) = 0;
     virtual OwnedTextSpanData GetData() const = 0;

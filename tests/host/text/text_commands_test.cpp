@@ -8,7 +8,9 @@
 #include <functional>
 #include <random>
 
+#include "host/core/error_utils.h"
 #include "host/core/subject.h"
+#include "host/layout/page_item_data.h"
 #include "host/testing/notification_recorder.h"
 #include "tests/host/text/text_fixture.h"
 
@@ -536,6 +538,33 @@ TEST_F(TextCommandsTest, RandomCommandsDoWhatAModelOfEveryUnitDoes) {
     }
     EXPECT_EQ(Dump(), last) << "and redone to the end";
     EXPECT_EQ(StrandAnswersDiffer(paragraphs.get()), "");
+}
+
+TEST_F(TextCommandsTest, DeleteStoryTakesTheStoryAndWhatItOwnsAndUndoBringsThemBack) {
+    const std::string before = Dump();
+    InterfacePtr<IStoryList> list(db_, db_->GetRootUID());
+    const int32_t stories = list->GetStoryCount();
+    InterfacePtr<IPageItemDeletion> deletion(db_, story_);
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(Run(deletion->CreateDeleteCmd(1)), kSuccess);
+    EXPECT_FALSE(db_->IsValidUID(story_));
+    EXPECT_FALSE(db_->IsValidUID(inline_)) << "owned objects go with their story";
+    EXPECT_EQ(list->GetStoryCount(), stories - 1);
+    EXPECT_EQ(UndoNames(db_).back(), "Delete Story");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Check(story_), "");
+    ASSERT_EQ(Redo(db_), kSuccess);
+    EXPECT_FALSE(db_->IsValidUID(story_));
+}
+
+TEST_F(TextCommandsTest, DeleteStoryRefusesWhatIsNoStory) {
+    const std::string before = Dump();
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDeleteStoryCmdBoss));
+    cmd->SetItemList(UIDList(UIDRef(db_, strong_)));
+    EXPECT_EQ(ProcessCommand(cmd), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(Dump(), before);
 }
 
 }  // namespace
