@@ -392,4 +392,37 @@ TEST_F(SnapshotIndexFilesTest, FailedTreeUpdatesOfAMovedRecordAreReported) {
     }
 }
 
+// A build that meets a failing write at any step (the records' runs, the tree's nodes, the
+// header, the close) leaves nothing a later open trusts: that open builds the index again,
+// telling the duplicate key once more, and every key finds its first record.
+TEST_F(SnapshotIndexFilesTest, BuildsFailingAtAnyWriteLeaveNoIndexToTrust) {
+    UseDD(u"\tK[*]\tName");
+    std::vector<std::u16string> records;
+    for (int i = 0; i < 120; ++i) records.push_back(u"k" + ResultText(i) + u",v" + ResultText(i));
+    records.push_back(u"K#7,a duplicate");
+    const std::string bytes = SnapshotBytes(records);
+    for (bool forUpdate : {false, true}) {
+        bool reached = true;
+        for (int n = 1; reached; ++n) {
+            SCOPED_TRACE(std::string(forUpdate ? "for update" : "for reading") + ", failing write " + std::to_string(n));
+            WriteFile("fail.txt", bytes);
+            fs::remove(sandbox_.Posix("fail.txt.x"));
+            bool opened = false;
+            {
+                ZuFileFaultInjector injector;
+                injector.FailNth(ZuFileOperation::kWrite, n, kMacDiskFull);
+                opened = Open("fail.txt", forUpdate);
+                reached = injector.Count(ZuFileOperation::kWrite) >= n;
+            }
+            if (opened) Close();
+            ClearMessages();
+            ASSERT_TRUE(Open("fail.txt", forUpdate)) << Messages();
+            if (!opened) { EXPECT_TRUE(Logged(kSnapshotMsgDuplicateKey)) << Messages(); }
+            for (int i : {0, 7, 64, 119}) EXPECT_EQ(Get(u"k" + ResultText(i), u"Name"), u"v" + ResultText(i)) << i;
+            EXPECT_EQ(Get(u"k#120", u"Name"), ResultText(GFWK_KEYNOTFOUND));
+            Close();
+        }
+    }
+}
+
 }  // namespace
