@@ -425,4 +425,34 @@ TEST_F(SnapshotIndexFilesTest, BuildsFailingAtAnyWriteLeaveNoIndexToTrust) {
     }
 }
 
+// Keys written several times over, in other case, out of order: the first record of each key is
+// the one found and the later ones are told in record order, with the records kept in the
+// snapshot or in the data/index file; a record made later goes into the tree built so.
+TEST_F(SnapshotIndexFilesTest, FirstRecordOfAKeyIsIndexedAndLaterOnesTold) {
+    UseDD(u"\tK[*]\tName");
+    const std::string bytes = SnapshotBytes({u"b,1", u"a,2", u"B,3", u"c,4", u"A,5", u"b,6"});
+    for (bool forUpdate : {false, true}) {
+        SCOPED_TRACE(forUpdate ? "for update" : "for reading");
+        WriteFile("dup.txt", bytes);
+        fs::remove(sandbox_.Posix("dup.txt.x"));
+        ClearMessages();
+        ASSERT_TRUE(Open("dup.txt", forUpdate)) << Messages();
+        EXPECT_EQ(Get(u"A", u"Name"), u"2");
+        EXPECT_EQ(Get(u"b", u"Name"), u"1");
+        EXPECT_EQ(Get(u"C", u"Name"), u"4");
+        const std::vector<std::u16string> expected = {
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"B", u"3"}),
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"A", u"5"}),
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"b", u"6"}),
+        };
+        ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Utf8(LoggedEntries()[i].text), Utf8(expected[i]));
+        if (forUpdate) {
+            EXPECT_EQ(Set(u"d", u"Name", u"7", 0, true), SFWK_OK);
+            EXPECT_EQ(Get(u"d", u"Name"), u"7");
+        }
+        Close();
+    }
+}
+
 }  // namespace
