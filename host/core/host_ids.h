@@ -602,6 +602,7 @@ inline constexpr PMIID kIID_ITEXTFRAMECOLUMN{51730};        // ITextFrameColumn 
 inline constexpr PMIID kIID_ITEXTINSET{14092};              // ITextInset on frames: the text's insets
 inline constexpr PMIID kIID_ITEXTCOMPOSER{0x241};           // ITextComposer on a frame list: recomposition
 inline constexpr PMIID kIID_IIDLEPUMP{0xCA22};              // IIdlePump on the session: composes damaged stories
+inline constexpr PMIID kIID_ITEXTFRAMEUTILS{650};            // ITextFrameUtils on the utils boss: pages and frames
 inline constexpr PMIID kIID_ITEXTFRAMELIST{0xF0000A00};     // ITextFrameList on a story: its frames in order
 inline constexpr PMIID kIID_ITEXTFRAMEENTRY{0xF0000A01};    // ITextFrameEntry on a column item: a frame list entry
 inline constexpr PMIID kIID_ITEXTPARCEL{0xF0000A02};        // ITextParcel on a parcel handle
@@ -620,6 +621,7 @@ inline constexpr ImplementationID kTextParcelImpl{0xF0000A07};              // I
 inline constexpr ImplementationID kLinkTextFramesCmdImpl{0xF0000A08};
 inline constexpr ImplementationID kSetTextInsetCmdImpl{0xF0000A09};
 inline constexpr ImplementationID kTextInsetDataImpl{0xF0000A0A};           // ITextInset of the inset command
+inline constexpr ImplementationID kTextFrameUtilsImpl{0xF0000A0B};          // ITextFrameUtils
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).
