@@ -16,6 +16,7 @@
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
+#include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
@@ -269,6 +270,30 @@ IStoryComposition* Composed(IDataBase* db, UID story) {
     return composition;
 }
 
+// The column item of a frame or of a column item itself; kInvalidUID for anything else.
+UID ColumnItemOf(IDataBase* db, UID uid) {
+    if (db == nullptr || !db->IsValidUID(uid)) return kInvalidUID;
+    if (IsA(db, uid, kMultiColumnItemBoss)) return uid;
+    InterfacePtr<IFrameData> frame(db, uid);
+    return frame ? frame->GetTextContentUID() : kInvalidUID;
+}
+
+class TextFrameUtils final : public CPMUnknown<ITextFrameUtils> {
+public:
+    explicit TextFrameUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    UID GetPageOfTextFrame(const UIDRef& frame) const override {
+        IDataBase* db = frame.GetDataBase();
+        const UID item = ColumnItemOf(db, frame.GetUID());
+        if (item == kInvalidUID) return kInvalidUID;
+        InterfacePtr<IHierarchy> owner(db, layout_records::ParentFrameOf(db, item));
+        InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
+        return owner && layout ? layout->GetOwnerPageUID(owner, 0) : kInvalidUID;
+    }
+    UID GetOwningFrame(const ITextFrameColumn* column) const override {
+        return column != nullptr ? layout_records::ParentFrameOf(::GetDataBase(column), ::GetUID(column)) : kInvalidUID;
+    }
+};
+
 class PersistTextFrameList final : public CPMUnknown<ITextFrameList> {
 public:
     explicit PersistTextFrameList(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -486,13 +511,6 @@ public:
     }
 };
 
-// The column item of a frame or of a column item itself; kInvalidUID for anything else.
-UID ColumnItemOf(IDataBase* db, UID uid) {
-    if (db == nullptr || !db->IsValidUID(uid)) return kInvalidUID;
-    if (IsA(db, uid, kMultiColumnItemBoss)) return uid;
-    InterfacePtr<IFrameData> frame(db, uid);
-    return frame ? frame->GetTextContentUID() : kInvalidUID;
-}
 
 // Links frame B (the second item) and the frames after it in its story behind frame A (the
 // first): they join A's story right after A, the text they showed follows A's text, and B's
@@ -611,6 +629,7 @@ struct FrameRegistrations {
                                                           {ITextFrameEntry::kIID, kTextFrameEntryImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kSplineItemBoss, {{ITextInset::kIID, kPersistTextInsetImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kSessionBoss, {{IIdlePump::kIID, kIdlePumpImpl}}});
+        HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{ITextFrameUtils::kIID, kTextFrameUtilsImpl}}});
         SetNewTextFrameHook(&AttachStory);
     }
 };
@@ -700,5 +719,6 @@ REGISTER_HOST_IMPLEMENTATION(TextComposer, kTextComposerImpl)
 REGISTER_HOST_IMPLEMENTATION(TextInsetData, kTextInsetDataImpl)
 REGISTER_HOST_IMPLEMENTATION(TextParcel, kTextParcelImpl)
 REGISTER_HOST_IMPLEMENTATION(IdlePump, kIdlePumpImpl)
+REGISTER_HOST_IMPLEMENTATION(TextFrameUtils, kTextFrameUtilsImpl)
 REGISTER_HOST_IMPLEMENTATION(LinkTextFramesCmd, kLinkTextFramesCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(SetTextInsetCmd, kSetTextInsetCmdImpl)

@@ -135,6 +135,17 @@ public:
     virtual int32_t RunIdle(int32_t flags, const IdleTimer* timer) = 0;
 };
 
+// On the utils boss.
+class ITextFrameUtils : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTFRAMEUTILS;
+    // op 76: the page a text frame (the frame or its column item) lies on, as ILayoutUtils op 4
+    // finds it for the frame (its spread when on no page); kInvalidUID for anything else.
+    virtual UID GetPageOfTextFrame(const UIDRef& frame) const = 0;
+    // op 81: the frame (spline item) that holds a column item; kInvalidUID for null.
+    virtual UID GetOwningFrame(const ITextFrameColumn* column) const = 0;
+};
+
 // A composed line (indexes of the story; top and height in the column, from its top).
 struct ComposedLine {
     TextIndex start = 0;

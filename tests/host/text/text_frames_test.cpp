@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@
 #include "host/core/session.h"
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
+#include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 #include "host/text/text_commands.h"
@@ -134,6 +137,16 @@ TEST_F(TextFramesTest, LinkedFramesGiveStableStartsOversetWhenOneShrinksAndSkipS
     EXPECT_EQ(middle->GetPreviousFrameUID(), B().ColumnItem(frames[0]));
     EXPECT_EQ(middle->GetNextFrameUID(), B().ColumnItem(frames[2]));
     EXPECT_EQ(Column(frames[0])->GetPreviousFrameUID(), kInvalidUID);
+    InterfacePtr<ITextFrameUtils> utils = Utils<ITextFrameUtils>();
+    ASSERT_TRUE(utils);
+    EXPECT_EQ(utils->GetOwningFrame(middle), frames[1]);
+    EXPECT_EQ(utils->GetOwningFrame(nullptr), kInvalidUID);
+    InterfacePtr<IHierarchy> first = Get<IHierarchy>(frames[0]);
+    InterfacePtr<ILayoutUtils> layout = Utils<ILayoutUtils>();
+    EXPECT_EQ(utils->GetPageOfTextFrame(UIDRef(db_, frames[0])), layout->GetOwnerPageUID(first, 0));
+    EXPECT_EQ(utils->GetPageOfTextFrame(UIDRef(db_, B().ColumnItem(frames[0]))), layout->GetOwnerPageUID(first, 0));
+    EXPECT_NE(layout->GetOwnerPageUID(first, 0), kInvalidUID);
+    EXPECT_EQ(utils->GetPageOfTextFrame(UIDRef(db_, layer_)), kInvalidUID);
     EXPECT_EQ(Column(frames[2])->GetNextFrameUID(), kInvalidUID);
 }
 
@@ -297,6 +310,9 @@ TEST_F(TextFramesTest, TheNewTextFrameCommandMakesAStoryForItsFrame) {
     ASSERT_EQ(Undo(db_), kSuccess);
     ASSERT_EQ(Undo(db_), kSuccess);
     EXPECT_FALSE(db_->IsValidUID(story));
+    // Composition makes a parcel per column, so a frame has at most 40.
+    text->SetColumns(41, 10);
+    EXPECT_NE(ProcessCommand(cmd), kSuccess);
 }
 
 TEST_F(TextFramesTest, ThreadsAndInsetsSurviveSaveAndOpen) {
@@ -305,12 +321,20 @@ TEST_F(TextFramesTest, ThreadsAndInsetsSurviveSaveAndOpen) {
     const std::string before = Dump();
     EXPECT_NE(before.find("start=84"), std::string::npos);
     EXPECT_NE(before.find("insets=1.000,2.000,3.000,4.000"), std::string::npos) << before;
+    // A second story, not threaded, and a frame of no story.
+    B().Thread(layer_, {Box(400, 50, 50)}, u"alone\rin its frame");
+    DocumentBuilder(db_).AddTextFrame(layer_, Box(600));
+    const std::string outline = Dump();
     const auto file = Sandbox() / "threads.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
+        const auto seed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/text_threads.vcd";
+        std::filesystem::copy_file(file, seed, std::filesystem::copy_options::overwrite_existing);
+    }
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     db_ = OpenDocument(file);
     ASSERT_NE(db_, nullptr);
-    EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(Dump(), outline);
 }
 
 TEST_F(TextFramesTest, DamagedFrameListsAreRefusedOnOpen) {
