@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -79,63 +80,93 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
 // Reads the units and the sizes and leadings in effect, run by run.
 class UnitReader {
 public:
-    UnitReader(ITextStrand* text, IParagraphAccess* access, TextIndex end) : text_(text), access_(access), end_(end) {}
-    char16_t Unit(TextIndex at) {
-        if (at < chunkStart_ || at >= chunkEnd_) {
+    UnitReader(const StoryParts& parts, TextIndex end) : parts_(parts), end_(end), styles_{parts.db, {}} {}
+    // The units from pos on that lie in one chunk and one run of size and of leading (at
+    // least 1 before the end), with that size and leading.
+    int32_t Window(TextIndex pos, const char16_t** units, double* size, double* leading) {
+        if (pos < chunkStart_ || pos >= chunkEnd_) {
             int32_t n = 0;
-            chunk_ = text_->GetChunk(at, &n);
-            chunkStart_ = at;
-            chunkEnd_ = at + std::max(n, 1);
-            if (chunk_ == nullptr) return kTextChar_CR;
+            chunk_ = parts_.text->GetChunk(pos, &n);
+            if (chunk_ == nullptr || n < 1) return 0;
+            chunkStart_ = pos;
+            chunkEnd_ = pos + n;
         }
-        return chunk_[at - chunkStart_];
+        *units = chunk_ + (pos - chunkStart_);
+        *size = Value(kTextAttrPointSizeBoss, pos, 12, &size_);
+        *leading = Value(kTextAttrLeadingBoss, pos, -1, &leading_);
+        return std::min({chunkEnd_, size_.end, leading_.end, end_}) - pos;
     }
-    double Size(TextIndex at) { return Value(kTextAttrPointSizeBoss, at, 12, &size_); }
-    double Leading(TextIndex at) { return Value(kTextAttrLeadingBoss, at, -1, &leading_); }
 
 private:
     struct Run {
         TextIndex start = 0, end = 0;
         double value = 0;
+        const AttributeBossList* source = nullptr;
+        bool read = false;
     };
+    // The value in effect (op 14's order) up to where it may change; a list already read gives
+    // its value again without asking.
     double Value(ClassID cls, TextIndex at, double fallback, Run* run) {
         if (at >= run->start && at < run->end) return run->value;
-        int32_t length = 0;
-        InterfacePtr<ITextAttrRealNumber> value(
-            static_cast<ITextAttrRealNumber*>(access_->QueryAttributeRun(cls, ITextAttrRealNumber::kIID, at, end_, &length)));
-        *run = Run{at, at + std::max(length, 1), value ? value->Get() : fallback};
+        TextIndex next = at + 1;
+        const AttributeBossList* source = ValueSourceAt(parts_, cls, at, styles_, &next);
+        if (!run->read || source != run->source) {
+            InterfacePtr<ITextAttrRealNumber> value(
+                source != nullptr ? static_cast<ITextAttrRealNumber*>(source->QueryByClassID(cls, ITextAttrRealNumber::kIID))
+                                  : nullptr);
+            run->value = value ? value->Get() : fallback;
+        }
+        run->start = at;
+        run->end = std::max(next, at + 1);
+        run->source = source;
+        run->read = true;
         return run->value;
     }
-    ITextStrand* text_;
-    IParagraphAccess* access_;
+    const StoryParts& parts_;
     TextIndex end_;
+    ResolvedStyles styles_;
     const char16_t* chunk_ = nullptr;
     TextIndex chunkStart_ = 0, chunkEnd_ = 0;
     Run size_, leading_;
 };
 
-// Fills one column from pos; returns where it stopped.
+// Fills one column from pos; returns where it stopped. Units are taken a window at a time
+// (one chunk, one size, one leading), so the loop over them is as plain as can be.
 TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, ComposedParcel* parcel) {
     constexpr double kEps = 1e-9;
+    const double room = parcel->width + kEps;
     double y = 0;
     while (pos < end) {
         const TextIndex start = pos;
         double width = 0, height = 0;
-        while (pos < end) {
-            const char16_t c = reader.Unit(pos);
-            const double size = reader.Size(pos);
-            const double leading = reader.Leading(pos);
-            const double lineHeight = leading >= 0 ? leading : 1.2 * size;
-            if (c == kTextChar_CR || c == u'\n') {
-                height = std::max(height, lineHeight);
-                ++pos;
+        bool ended = false;
+        while (pos < end && !ended) {
+            const char16_t* units = nullptr;
+            double size = 0, leading = 0;
+            const int32_t n = reader.Window(pos, &units, &size, &leading);
+            if (n < 1) {
+                pos = end;
                 break;
             }
-            const double unit = c == kTextChar_ObjectReplacementCharacter ? 0 : 0.5 * size;
-            if (width + unit > parcel->width + kEps) break;
-            width += unit;
-            height = std::max(height, lineHeight);
-            ++pos;
+            const double lineHeight = leading >= 0 ? leading : 1.2 * size;
+            const double unit = 0.5 * size;
+            int32_t i = 0;
+            for (; i < n; ++i) {
+                const char16_t c = units[i];
+                if (c == kTextChar_CR || c == u'\n') {
+                    ended = true;
+                    ++i;
+                    break;
+                }
+                const double w = c == kTextChar_ObjectReplacementCharacter ? 0 : unit;
+                if (width + w > room) {
+                    ended = true;
+                    break;
+                }
+                width += w;
+            }
+            if (i > 0) height = std::max(height, lineHeight);
+            pos += i;
         }
         if (pos == start || y + height > parcel->height + kEps) {
             pos = start;
@@ -234,18 +265,24 @@ void StoryComposition::Compose() {
     if (!plan.damaged) return;
     IDataBase* db = ::GetDataBase(this);
     const StoryParts parts = PartsOf(db, ::GetUID(this));
-    InterfacePtr<IParagraphAccess> access(db, ::GetUID(this));
-    if (!parts || !access) return;
+    if (!parts) return;
     const TextIndex end = parts.model->GetNthThreadLength(0);
     const auto restart = static_cast<std::size_t>(plan.restart);
     TextIndex pos = restart < parcels_.size() ? parcels_[restart].start : 0;
+    // The parcels composed again keep their lines' storage.
+    std::vector<ComposedParcel> old(std::make_move_iterator(parcels_.begin() + static_cast<std::ptrdiff_t>(std::min(parcels_.size(), restart))),
+                                    std::make_move_iterator(parcels_.end()));
     parcels_.resize(std::min(parcels_.size(), restart));
-    UnitReader reader(parts.text, access.get(), end);
+    UnitReader reader(parts, end);
     std::size_t slot = 0;
     for (const FrameShape& shape : plan.shapes) {
         for (int32_t column = 0; column < shape.columns; ++column, ++slot) {
             if (slot < restart) continue;
             ComposedParcel parcel{shape.item, column, pos, 0, shape.columnWidth, shape.columnHeight, {}};
+            if (slot - restart < old.size()) {
+                parcel.lines = std::move(old[slot - restart].lines);
+                parcel.lines.clear();
+            }
             pos = ComposeColumn(reader, pos, end, &parcel);
             parcels_.push_back(std::move(parcel));
             ++composed_;
