@@ -29,6 +29,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 namespace {
@@ -145,6 +146,13 @@ void WalkStory(IDataBase* db, UID story) {
         InterfacePtr<IPMUnknown> size(paragraphs->QueryAttributeRun(kTextAttrPointSizeBoss, kIID_IUNKNOWN, at, 0, nullptr));
         if (length < 1) break;
         at += length;
+    }
+    // Its composition over its frames and the parcels of its first and last index.
+    (void)TextFrames::ComposedParcels(db, story);
+    for (TextIndex at : {0, model->GetNthThreadLength(0) - 1, model->TotalLength()}) {
+        InterfacePtr<ITextParcel> parcel(model->QueryParcel(at));
+        double height = 0, baseline = 0;
+        (void)TextFrames::LineMetricsAt(db, story, at, &height, &baseline);
     }
 }
 

@@ -690,6 +690,33 @@ inline constexpr FileTypeInfoID kPDFFileTypeInfoID{0xF0000416};
 inline constexpr FileTypeInfoID kEPSFileTypeInfoID{0xF0000417};
 inline constexpr FileTypeInfoID kTextFileTypeInfoID{0xF0000418};
 
+// Text frames, their frame lists and composition (host/text/text_frames.h; stand-in IDs
+// from 0xF0000A00).
+inline constexpr PMIID kIID_ITEXTFRAMECOLUMN{51730};        // ITextFrameColumn on a column item: start, span, thread
+inline constexpr PMIID kIID_ITEXTINSET{14092};              // ITextInset on frames: the text's insets
+inline constexpr PMIID kIID_ITEXTCOMPOSER{0x241};           // ITextComposer on a frame list: recomposition
+inline constexpr PMIID kIID_IIDLEPUMP{0xCA22};              // IIdlePump on the session: composes damaged stories
+inline constexpr PMIID kIID_ITEXTFRAMEUTILS{650};            // ITextFrameUtils on the utils boss: pages and frames
+inline constexpr PMIID kIID_ITEXTFRAMELIST{0xF0000A00};     // ITextFrameList on a story: its frames in order
+inline constexpr PMIID kIID_ITEXTFRAMEENTRY{0xF0000A01};    // ITextFrameEntry on a column item: a frame list entry
+inline constexpr PMIID kIID_ITEXTPARCEL{0xF0000A02};        // ITextParcel on a parcel handle
+inline constexpr PMIID kIID_ISTORYCOMPOSITION{0xF0000A03};  // a story's composition (private)
+inline constexpr ClassID kLinkTextFramesCmdBoss{531};       // links frame B (and those after it) behind frame A
+inline constexpr ClassID kSetTextInsetCmdBoss{14094};       // sets the insets of frames (not undoable)
+inline constexpr ClassID kTextParcelBoss{0xF0000A00};       // a parcel handle (outside any database)
+inline constexpr ImplementationID kPersistTextFrameColumnImpl{0xF0000A00};  // ITextFrameColumn, persistent
+inline constexpr ImplementationID kTextFrameEntryImpl{0xF0000A01};          // ITextFrameEntry
+inline constexpr ImplementationID kPersistTextInsetImpl{0xF0000A02};        // ITextInset, persistent
+inline constexpr ImplementationID kPersistTextFrameListImpl{0xF0000A03};    // ITextFrameList, persistent
+inline constexpr ImplementationID kStoryCompositionImpl{0xF0000A04};        // a story's composition
+inline constexpr ImplementationID kTextComposerImpl{0xF0000A05};            // ITextComposer
+inline constexpr ImplementationID kIdlePumpImpl{0xF0000A06};                // IIdlePump
+inline constexpr ImplementationID kTextParcelImpl{0xF0000A07};              // ITextParcel
+inline constexpr ImplementationID kLinkTextFramesCmdImpl{0xF0000A08};
+inline constexpr ImplementationID kSetTextInsetCmdImpl{0xF0000A09};
+inline constexpr ImplementationID kTextInsetDataImpl{0xF0000A0A};           // ITextInset of the inset command
+inline constexpr ImplementationID kTextFrameUtilsImpl{0xF0000A0B};          // ITextFrameUtils
+
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).
 inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could not be opened or read

@@ -112,6 +112,8 @@ private:
     PMPathList paths_;
 };
 
+NewTextFrameHook gNewTextFrameHook = nullptr;
+
 class NewFrameCmd final : public Command {
 public:
     explicit NewFrameCmd(IPMUnknown* boss) : Command(boss) {}
@@ -139,6 +141,7 @@ protected:
         InterfacePtr<ITextColumns> cols(db, item);
         if (!cols || !AttachChild(UIDRef(db, frame), item)) return Fail();
         cols->SetColumns(columns.count, columns.gutter);
+        if (gNewTextFrameHook != nullptr && !gNewTextFrameHook(db, item)) return Fail();
         SetItemList(UIDList(UIDRef(db, frame)));
     }
 };
@@ -199,3 +202,5 @@ REGISTER_HOST_IMPLEMENTATION(ConvertShapeData, kConvertShapeDataImpl)
 REGISTER_HOST_IMPLEMENTATION(PathGeometryData, kPathGeometryDataImpl)
 REGISTER_HOST_IMPLEMENTATION(NewFrameCmd, kNewFrameCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(ConvertShapeCmd, kConvertShapeCmdImpl)
+
+void SetNewTextFrameHook(NewTextFrameHook hook) { gNewTextFrameHook = hook; }

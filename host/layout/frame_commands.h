@@ -3,7 +3,8 @@
 // - kNewFrameCmdBoss (INewPageItemData, INewFrameDocumentData, INewTextFrameData; undoable):
 //   makes a text frame: a spline item of the rectangle between the two points (in the
 //   parent's coordinates, identity matrix) holding a column item with the data's columns and
-//   gutter. The class must be kTextFrameClass (the stand-in's text frames are spline items
+//   gutter, which the new-text-frame hook (below) makes the only frame of a new story. The
+//   class must be kTextFrameClass (the stand-in's text frames are spline items
 //   with a column item). The parent is a page item or a spread layer that is not a page layer,
 //   not on a locked layer; UID 0 means the first document layer's part of the first spread.
 //   Refused (kFailure, nothing made) for another class, points that are not finite, a
@@ -26,7 +27,14 @@
 #include "host/core/uid.h"
 #include "host/layout/geometry.h"
 
+class IDataBase;
 class IDocument;
+
+// What makes a new text frame's column item part of a story: host/text sets it while it
+// loads (a new story that has the column item as its only frame); without it a new text
+// frame belongs to no story. false fails the command.
+using NewTextFrameHook = bool (*)(IDataBase* db, UID columnItem);
+void SetNewTextFrameHook(NewTextFrameHook hook);
 
 class INewPageItemData : public IPMUnknown {
 public:

@@ -408,7 +408,10 @@ struct ColumnsRecord {
         x.Int32(count);
         x.Real(gutter);
     }
-    bool Valid() const { return count >= 1 && std::isfinite(gutter) && gutter >= 0; }
+    // At most kMaxColumns: composition makes a parcel per column, so a file must not ask for
+    // millions.
+    static constexpr int32_t kMaxColumns = 40;
+    bool Valid() const { return count >= 1 && count <= kMaxColumns && std::isfinite(gutter) && gutter >= 0; }
 };
 
 struct BoundsRecord {

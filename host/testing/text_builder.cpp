@@ -2,6 +2,9 @@
 // styled-stories document.
 #include "host/testing/text_builder.h"
 
+#include "host/layout/page_item_data.h"
+#include "host/testing/document_builder.h"
+
 #include "host/core/database.h"
 #include "host/layout/graphic_attributes.h"
 #include "host/layout/text_wrap.h"
@@ -191,4 +194,46 @@ StyledStories BuildStyledStories(IDataBase* db) {
     s.second = b.Story(u"Plain\uFEFF");
     s.marker = b.Own(s.second, 5, kHyperlinkTextMarkerBoss);
     return s;
+}
+
+UID TextBuilder::TextFrame(UID parent, const PMRect& bounds, UID story, int32_t columns, double gutter) {
+    if (story == kInvalidUID) story = Story(u"");
+    InterfacePtr<ITextFrameList> list(db_, story);
+    DocumentBuilder layout(db_);
+    const UID frame = list ? layout.AddTextFrame(parent, bounds) : kInvalidUID;
+    const UID item = ColumnItem(frame);
+    InterfacePtr<ITextColumns> cols(db_, item);
+    InterfacePtr<ITextFrameColumn> column(db_, item);
+    if (!cols || !column) return kInvalidUID;
+    cols->SetColumns(columns, gutter);
+    std::vector<UID> frames = list->GetFrames();
+    frames.push_back(item);
+    list->SetFrames(frames);
+    column->SetStoryUID(story);
+    return frame;
+}
+
+std::vector<UID> TextBuilder::Thread(UID parent, const std::vector<PMRect>& bounds, std::u16string_view text,
+                                     int32_t columns, double gutter) {
+    std::vector<UID> frames;
+    const UID story = Story(text);
+    for (const PMRect& r : bounds) frames.push_back(TextFrame(parent, r, story, columns, gutter));
+    return frames;
+}
+
+ErrorCode TextBuilder::Insets(UID frame, const TextInsets& insets) {
+    InterfacePtr<ITextInset> inset(db_, frame);
+    if (!inset || !insets.Valid()) return kFailure;
+    inset->SetInsets(insets);
+    return kSuccess;
+}
+
+UID TextBuilder::ColumnItem(UID frame) const {
+    InterfacePtr<IFrameData> data(db_, frame);
+    return data ? data->GetTextContentUID() : kInvalidUID;
+}
+
+UID TextBuilder::StoryOf(UID frame) const {
+    InterfacePtr<ITextFrameColumn> column(db_, ColumnItem(frame));
+    return column ? column->GetStoryUID() : kInvalidUID;
 }

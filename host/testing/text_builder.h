@@ -10,11 +10,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "host/core/ids.h"
 #include "host/core/pm_unknown.h"
 #include "host/text/object_styles.h"
 #include "host/text/text_attributes.h"
+#include "host/layout/geometry.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
 
@@ -74,6 +77,18 @@ public:
     // A placeholder object of a class owned at an index.
     UID Own(UID story, TextIndex at, ClassID cls);
     ErrorCode Span(UID story, TextIndex at, int32_t length, bool flag, UID owner);
+
+    // Text frames. A frame of the rectangle (in its parent's coordinates) with columns and
+    // gutter, whose column item becomes the last frame of the story (a new empty story when
+    // none is given); returns the frame (the spline item).
+    UID TextFrame(UID parent, const PMRect& bounds, UID story = kInvalidUID, int32_t columns = 1, double gutter = 12);
+    // Frames of the rectangles in a row, all of one new story of the text; returns the frames.
+    std::vector<UID> Thread(UID parent, const std::vector<PMRect>& bounds, std::u16string_view text,
+                            int32_t columns = 1, double gutter = 12);
+    ErrorCode Insets(UID frame, const TextInsets& insets);
+    // The column item of a frame and the story it shows.
+    UID ColumnItem(UID frame) const;
+    UID StoryOf(UID frame) const;
 
 private:
     UID Style(TextStyleKind kind, const char* name, UID basedOn, const AttributeBossList& attributes, UID group);

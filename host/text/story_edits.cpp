@@ -5,6 +5,7 @@
 #include "host/core/database.h"
 #include "host/core/object_model.h"
 #include "host/text/story_parts.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
 
@@ -121,6 +122,7 @@ void RemoveUnits(const StoryParts& parts, TextIndex from, TextIndex to) {
     text_records::StoryRecord& r = parts.model->Change();
     MoveSpans(r, from, n, 0);
     AddToThread(r, from, -n);
+    TextFrames::Damage(parts.db, ::GetUID(parts.model), from);
 }
 
 // Puts text at an index of the text strand, moving owned objects, spans and the thread; the
@@ -132,6 +134,7 @@ void AddUnits(const StoryParts& parts, TextIndex at, std::u16string_view text) {
     text_records::StoryRecord& r = parts.model->Change();
     MoveSpans(r, at, 0, n);
     AddToThread(r, at, n);
+    TextFrames::Damage(parts.db, ::GetUID(parts.model), at);
 }
 
 // The runs of a range changed one by one; paragraph strands widen it to whole paragraphs.
@@ -152,6 +155,7 @@ ErrorCode EditRuns(IDataBase* db, UID story, TextIndex at, int32_t length, Class
     for (const TextRunData& r : strand->RunsIn(from, to)) runs.push_back(change(Run{r.length, r.style, r.overrides}));
     strand->ReplaceRuns(from, to, std::move(runs));
     parts.model->Change();
+    TextFrames::Damage(db, story, parts.text->ParagraphStart(from));
     return kSuccess;
 }
 

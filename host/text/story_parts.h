@@ -186,7 +186,10 @@ public:
 
     int32_t GetModelState() const override { return 1; }
     IPMUnknown* QueryStrand(ClassID strand, PMIID iid) const override;
+    ITextFrameList* QueryFrameList(TextIndex at) const override;
     int32_t TotalLength() const override;
+    void DamageRange(TextIndex start, int32_t length) override;
+    ITextParcel* QueryParcel(TextIndex at) const override;
     int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const override;
     int32_t GetThreadCount() const override { return static_cast<int32_t>(record_.threads.size()); }
     TextIndex GetNthThreadStart(int32_t n) const override;
@@ -224,6 +227,8 @@ StoryParts PartsOf(IDataBase* db, UID story);
 void AddToStoryList(IDataBase* db, UID story);
 // False when the story is not on the list.
 bool RemoveFromStoryList(IDataBase* db, UID story);
+// Deletes a story with its strands, blocks and owned objects, and takes it off the list.
+void DeleteStory(IDataBase* db, UID story);
 
 // The document's default style of a kind; kInvalidUID when it has none.
 UID DefaultStyleOf(IDataBase* db, TextStyleKind kind);

@@ -9,6 +9,8 @@
 #include "host/core/host.h"
 #include "host/core/subject.h"
 #include "host/text/story_parts.h"
+#include "host/text/text_frames.h"
+#include "host/text/text_frames_internal.h"
 #include "host/text/text_styles.h"
 
 using namespace text_records;
@@ -612,8 +614,23 @@ int32_t PersistTextModel::GetNthThreadLength(int32_t n) const {
 
 StoryRecord& PersistTextModel::Change() {
     PreDirty();
+    text_frames_internal::NoteChange(this, record_.changes);
     ++record_.changes;
     return record_;
+}
+
+ITextFrameList* PersistTextModel::QueryFrameList(TextIndex at) const {
+    int32_t thread = 0;
+    if (at != 0 && (!FindThread(at, &thread, nullptr, nullptr) || thread != 0)) return nullptr;
+    return static_cast<ITextFrameList*>(QueryInterface(kIID_ITEXTFRAMELIST));
+}
+
+void PersistTextModel::DamageRange(TextIndex start, int32_t) {
+    TextFrames::Damage(::GetDataBase(this), ::GetUID(this), start);
+}
+
+ITextParcel* PersistTextModel::QueryParcel(TextIndex at) const {
+    return text_frames_internal::MakeParcel(::GetDataBase(this), ::GetUID(this), at);
 }
 
 void PersistTextModel::ReadWrite(IPMStream* stream, ImplementationID) {
@@ -812,6 +829,22 @@ bool RemoveFromStoryList(IDataBase* db, UID story) {
     InterfacePtr<IStoryList> list(db, db->GetRootUID());
     auto* impl = dynamic_cast<PersistStoryList*>(list.get());
     return impl != nullptr && impl->RemoveStory(story);
+}
+
+void DeleteStory(IDataBase* db, UID story) {
+    const StoryParts parts = PartsOf(db, story);
+    if (!parts) return;
+    std::vector<UID> gone;
+    for (const auto& [at, item] : parts.owned->GetOwnedItems()) gone.push_back(item);
+    for (const auto& block : parts.text->Blocks()) gone.push_back(block.block);
+    for (const auto& block : parts.para->Blocks()) gone.push_back(block.block);
+    for (const auto& block : parts.chars->Blocks()) gone.push_back(block.block);
+    const text_records::StoryRecord& r = parts.model->Record();
+    for (UID strand : {r.textStrand, r.paraStrand, r.charStrand, r.ownedStrand}) gone.push_back(strand);
+    InterfacePtr<IStoryList> list(db, db->GetRootUID());
+    if (auto* impl = dynamic_cast<PersistStoryList*>(list.get())) (void)impl->RemoveStory(story);
+    for (UID uid : gone) (void)db->DeleteUID(uid);
+    (void)db->DeleteUID(story);
 }
 
 }  // namespace story_parts

@@ -37,6 +37,8 @@
 
 class DataBase;
 class IDataBase;
+class ITextFrameList;
+class ITextParcel;
 
 using TextIndex = int32_t;
 
@@ -69,11 +71,20 @@ public:
     static constexpr PMIID kIID = kIID_ITEXTMODEL;
     // op 3: 1, a story whose text can be selected.
     virtual int32_t GetModelState() const = 0;
+    // op 4: the frame list of the thread holding an index (host/text/text_frames.h), with a
+    // reference; the story's list serves its first thread, other threads have none (null).
+    virtual ITextFrameList* QueryFrameList(TextIndex at = 0) const = 0;
     // op 6: one of the story's strands (by its class) queried for iid, with a reference; null
     // for any other class.
     virtual IPMUnknown* QueryStrand(ClassID strand, PMIID iid) const = 0;
     // op 8: the length of all the text, every thread's final return included.
     virtual int32_t TotalLength() const = 0;
+    // op 10: marks composition damaged from start (the range's length is taken as given: the
+    // damage reaches to the end anyway).
+    virtual void DamageRange(TextIndex start, int32_t length) = 0;
+    // op 21: a handle of the parcel holding an index (composed first), with a reference; null
+    // when the story has no frames or the index lies outside its first thread.
+    virtual ITextParcel* QueryParcel(TextIndex at) const = 0;
     // op 22: the length (with its final return) of the thread that holds an index, and its
     // start; 0 and -1 for an index outside the text.
     virtual int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const = 0;

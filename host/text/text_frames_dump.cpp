@@ -1,0 +1,48 @@
+// The outline of text frames: a column item of a story shows the story, the first index and
+// span of its columns and whether the story is overset after it; a frame with insets shows
+// them. A story's frame list is shown by its frames' lines.
+#include <optional>
+
+#include "host/core/database.h"
+#include "host/layout/document_dump.h"
+#include "host/text/text_frames.h"
+
+namespace {
+
+std::optional<DumpWriter> gColumnsWriter;
+
+void WriteColumns(IDataBase* db, UID uid, DumpLine& line) {
+    if (gColumnsWriter && gColumnsWriter->write != nullptr) gColumnsWriter->write(db, uid, line);
+    InterfacePtr<ITextFrameColumn> frame(db, uid);
+    // Only a frame of a story shows, so outlines of frames without one stay as they were.
+    if (!frame || frame->GetStoryUID() == kInvalidUID) return;
+    line.Uid("story", frame->GetStoryUID());
+    line.Integer("start", frame->TextStart());
+    line.Integer("span", frame->TextSpan());
+    if (frame->IsOverset()) line.Raw("overset", "yes");
+}
+
+void WriteInsets(IDataBase* db, UID uid, DumpLine& line) {
+    InterfacePtr<ITextInset> inset(db, uid);
+    if (!inset || inset->GetInsets() == TextInsets{}) return;
+    const TextInsets in = inset->GetInsets();
+    line.Raw("insets", FormatDumpNumber(in.left) + "," + FormatDumpNumber(in.top) + "," + FormatDumpNumber(in.right) +
+                           "," + FormatDumpNumber(in.bottom));
+}
+
+struct FrameWriters {
+    FrameWriters() {
+        gColumnsWriter = RegisteredDumpWriter(kMultiColumnItemBoss);
+        std::vector<ImplementationID> shown = gColumnsWriter ? gColumnsWriter->shown : std::vector<ImplementationID>{};
+        shown.push_back(kPersistTextFrameColumnImpl);
+        DumpWriter writer = gColumnsWriter ? *gColumnsWriter : DumpWriter{"columns", nullptr, {}, nullptr, nullptr};
+        writer.write = &WriteColumns;
+        writer.shown = shown;
+        RegisterDumpWriter(kMultiColumnItemBoss, writer);
+        RegisterDumpItemFields(&WriteInsets, {kPersistTextInsetImpl});
+        AddDumpShownElsewhere(kTextStoryBoss, kPersistTextFrameListImpl);
+    }
+};
+const FrameWriters gWriters;
+
+}  // namespace

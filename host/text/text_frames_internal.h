@@ -1,0 +1,20 @@
+// Private to host/text: what the story's own implementations tell composition.
+#pragma once
+
+#include <cstdint>
+
+#include "host/core/uid.h"
+#include "host/text/text_model.h"
+
+class IPMUnknown;
+class ITextParcel;
+
+namespace text_frames_internal {
+
+// The story's record is about to change from its count of changes `before`; a change that no
+// Damage call then places damages the whole story.
+void NoteChange(const IPMUnknown* model, int32_t before);
+// A parcel handle for ITextModel op 21.
+ITextParcel* MakeParcel(IDataBase* db, UID story, TextIndex at);
+
+}  // namespace text_frames_internal
