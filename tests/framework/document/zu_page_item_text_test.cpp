@@ -1,5 +1,6 @@
 // Page-item references to text frames: the text model, thread neighbours and text ranges of
-// linked frames as composition changes (a frame that shrinks, a column too short for a line),
+// linked frames as composition changes (a frame that shrinks, a column too short for a line,
+// linking with undo and redo),
 // the frame that shows an index (FindFrameForTextIndex, GetPageItemForParcel) with its page,
 // and what items that are no text frame, indexes out of range and empty frame lists answer.
 #include "framework/document/zu_page_item.h"
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/core/cmd_utils.h"
 #include "host/testing/text_builder.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_model.h"
@@ -79,6 +81,29 @@ TEST_F(ZuPageItemTextTest, LinkedFramesGiveStableRangesAndNeighboursAsCompositio
     TextHeight(frames[1], 100);
     TextHeight(frames[2], 100);
     EXPECT_EQ(Threads(frames), composed);
+}
+
+TEST_F(ZuPageItemTextTest, LinkingIntoAThreadMovesNeighboursAndRangesAndUndoRestoresThem) {
+    const std::vector<UID> a = T().Thread(layer_, {OnPage(f_.page2, 72, 72), OnPage(f_.page2, 300, 72)},
+                                          std::u16string(150, u'a'));
+    const std::vector<UID> b = T().Thread(layer_, {OnPage(f_.page3, 72, 72)}, std::u16string(20, u'b'));
+    const std::vector<UID> all = {a[0], a[1], b[0]};
+    const std::string before = "-<1 [0,96) 0<- [96,150) -<- [0,20)";
+    EXPECT_EQ(Threads(all), before);
+    InterfacePtr<ICommand> link(CmdUtils::CreateCommand(kLinkTextFramesCmdBoss));
+    UIDList items(db_);
+    items.push_back(a[0]);
+    items.push_back(b[0]);
+    link->SetItemList(items);
+    ASSERT_EQ(ProcessCommand(link), kSuccess);
+    // b's frame joins right after a's first; its text follows a's, and a's second frame, last
+    // now, shows nothing: its empty range lies at the end, past the final return.
+    const std::string linked = "-<2 [0,96) 2<- [171,171) 0<1 [96,170)";
+    EXPECT_EQ(Threads(all), linked);
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Threads(all), before);
+    ASSERT_EQ(Redo(db_), kSuccess);
+    EXPECT_EQ(Threads(all), linked);
 }
 
 TEST_F(ZuPageItemTextTest, RangesNeverHoldTheFinalReturnNorGoNegative) {
