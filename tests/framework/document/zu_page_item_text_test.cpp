@@ -1,8 +1,8 @@
 // Page-item references to text frames: the text model, thread neighbours and text ranges of
 // linked frames as composition changes (a frame that shrinks, a column too short for a line,
-// linking with undo and redo),
-// the frame that shows an index (FindFrameForTextIndex, GetPageItemForParcel) with its page,
-// and what items that are no text frame, indexes out of range and empty frame lists answer.
+// linking with undo and redo), the frame that shows an index (FindFrameForTextIndex,
+// GetPageItemForParcel) with its page, and what items that are no text frame, indexes out of
+// range and empty frame lists answer.
 #include "framework/document/zu_page_item.h"
 
 #include <gtest/gtest.h>
