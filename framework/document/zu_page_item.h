@@ -10,7 +10,7 @@
 // host interface gives the null item, UID 0, -1 for indexes, kZuNoContent, false or an empty
 // text, as each says.
 //
-// The queries of inline items, table cells, text and threads come with stories and tables.
+// The queries of inline items and table cells come with stories and tables.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@
 #include "host/core/uid.h"
 
 class IHierarchy;
+class ITextFrameEntry;
+class ITextModel;
+class ITextParcel;
+class ZuStory;
 class ZuPageItemInfo;
 class ITextColumns;
 class K2ChildItemIterator;
@@ -129,6 +133,25 @@ public:
     // be null.
     [[nodiscard]] bool GetContentImageInfo(int32_t* format, int32_t* colorKind) const;
 
+    // ---- Text frames, text and threads (zu_page_item_text.cpp) ----
+    // Table cells are answered as other items until tables come (their text then is the
+    // cell's).
+    //
+    // The text model of a text frame's story, with one reference for the caller; null for
+    // other items and for a frame of no story.
+    ITextModel* QueryTextModel() const;
+    // The frame after (before) this one in its thread; the null item at the thread's ends, for
+    // items that are no text frame and for a table cell (without asking the host).
+    ZuPageItem GetNextThreadFrame() const;
+    ZuPageItem GetPreviousThreadFrame() const;
+    // {start, end} of the text the frame shows; a range that reaches the end of the story's
+    // text stops before its final return. {0, 0} for items that are no text frame.
+    std::pair<int32_t, int32_t> GetTextRange() const;
+    // A new story over the item's text, with one reference for the caller (its empty range at
+    // the start unless a text focus gives one); null when the item holds no text. Defined in
+    // the story library (framework/story/zu_page_item_story.cpp): callers link it.
+    ZuStory* CreateStory() const;
+
     // ---- Geometry and frames (frame_geometry.cpp) ----
     // Host commands run here join the caller's sequence; a host error a failed one leaves is
     // cleared and reported only through the result. Unset values (kZuUnset) keep what is.
@@ -174,6 +197,17 @@ private:
 // Starting at the UID itself, the first object that carries the interface, going up through
 // the parents; kInvalidUID for UID 0, an object without hierarchy, or past the top.
 UID FindAncestorWithInterface(IDataBase* db, UID uid, PMIID iid);
+
+// The frame list entry (a text frame: its column item) that shows a text index of the model,
+// with one reference for the caller, and whether the index lies beyond what that frame shows
+// (overset text). Null, beyond true, for a null model, an index outside the text or outside
+// the thread that has frames, an empty frame list, or a list whose frames show nothing.
+// Entries are searched by halves; beyond may be null.
+ITextFrameEntry* FindFrameForTextIndex(ITextModel* model, int32_t index, bool* beyond);
+// The text frame (the frame item, not its column item) that shows a text index of the
+// parcel's story, over the document wrapper, and the beyond flag of FindFrameForTextIndex; the
+// null item (beyond true) when there is none. Table-cell parcels come with tables.
+ZuPageItem GetPageItemForParcel(ZuDocument* document, ITextParcel* parcel, int32_t index, bool* beyond);
 
 // The picture of a graphic frame: the frame's first child when the frame is a graphic frame
 // that holds something and no text; UID 0 otherwise.

@@ -717,6 +717,13 @@ inline constexpr ImplementationID kSetTextInsetCmdImpl{0xF0000A09};
 inline constexpr ImplementationID kTextInsetDataImpl{0xF0000A0A};           // ITextInset of the inset command
 inline constexpr ImplementationID kTextFrameUtilsImpl{0xF0000A0B};          // ITextFrameUtils
 
+// Parcels seen as text objects: what an index's parcel answers of the frame that shows it
+// (host/text/text_parcels.h; stand-in IDs from 0xF0000C80).
+inline constexpr PMIID kIID_IPARCELIDENTITY{401};            // IParcelIdentity on a parcel handle: its UID
+inline constexpr PMIID kIID_ITEXTLOCATOR{0xF0000C80};       // ITextLocator on a parcel handle (text model op 25)
+inline constexpr ImplementationID kTextLocatorImpl{0xF0000C80};      // ITextLocator
+inline constexpr ImplementationID kParcelIdentityImpl{0xF0000C81};   // IParcelIdentity
+
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).
 inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could not be opened or read

@@ -191,6 +191,7 @@ public:
     void DamageRange(TextIndex start, int32_t length) override;
     ITextParcel* QueryParcel(TextIndex at) const override;
     int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const override;
+    ITextLocator* QueryTextLocator(TextIndex at) const override;
     int32_t GetThreadCount() const override { return static_cast<int32_t>(record_.threads.size()); }
     TextIndex GetNthThreadStart(int32_t n) const override;
     int32_t GetNthThreadLength(int32_t n) const override;

@@ -7,6 +7,7 @@
 #include "host/text/text_model.h"
 
 class IPMUnknown;
+class ITextLocator;
 class ITextParcel;
 
 namespace text_frames_internal {
@@ -16,5 +17,7 @@ namespace text_frames_internal {
 void NoteChange(const IPMUnknown* model, int32_t before);
 // A parcel handle for ITextModel op 21.
 ITextParcel* MakeParcel(IDataBase* db, UID story, TextIndex at);
+// The same handle as ITextModel op 25 hands it out (text_parcels.cpp).
+ITextLocator* MakeTextLocator(IDataBase* db, UID story, TextIndex at);
 
 }  // namespace text_frames_internal

@@ -633,6 +633,10 @@ ITextParcel* PersistTextModel::QueryParcel(TextIndex at) const {
     return text_frames_internal::MakeParcel(::GetDataBase(this), ::GetUID(this), at);
 }
 
+ITextLocator* PersistTextModel::QueryTextLocator(TextIndex at) const {
+    return text_frames_internal::MakeTextLocator(::GetDataBase(this), ::GetUID(this), at);
+}
+
 void PersistTextModel::ReadWrite(IPMStream* stream, ImplementationID) {
     record_.Xfer(stream);
     if (stream->IsReading() && !Good(stream)) record_ = StoryRecord{};

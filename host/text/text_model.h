@@ -38,6 +38,7 @@
 class DataBase;
 class IDataBase;
 class ITextFrameList;
+class ITextLocator;
 class ITextParcel;
 
 using TextIndex = int32_t;
@@ -88,6 +89,9 @@ public:
     // op 22: the length (with its final return) of the thread that holds an index, and its
     // start; 0 and -1 for an index outside the text.
     virtual int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const = 0;
+    // op 25: the parcel holding an index as a text object (host/text/text_parcels.h), with a
+    // reference; null where op 21 gives none.
+    virtual ITextLocator* QueryTextLocator(TextIndex at) const = 0;
 
     virtual int32_t GetThreadCount() const = 0;
     virtual TextIndex GetNthThreadStart(int32_t n) const = 0;
