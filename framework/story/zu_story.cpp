@@ -25,12 +25,6 @@ InterfacePtr<T> QueryStrand(const ITextModel* model, ClassID cls) {
 
 }  // namespace
 
-void RangeData::Check() {
-    start = std::max(start, 0);
-    end = std::max(end, 0);
-    if (end < start) std::swap(start, end);
-}
-
 // ---- K2StrandAgent ----
 
 K2StrandAgent::K2StrandAgent(ITextModel* model, ClassID strandClass) : model_(model), strandClass_(strandClass) {
@@ -113,23 +107,6 @@ void ZuStory::CreateStrandAgents() {
 }
 
 // ---- Range ----
-
-void ZuStory::SetRange(int32_t start, int32_t end, bool select) {
-    if (range_ == std::pair(start, end)) {
-        if (select) SelectRange();
-        return;
-    }
-    range_ = {start, end};
-    // No text focus or selection exists yet to follow the range.
-    ReloadAttributes(true);
-}
-
-// The host has no text selection to move yet.
-void ZuStory::SelectRange() {}
-
-bool ZuStory::ReplaceRangeText(const char16_t*, int32_t) { return false; }
-
-void ZuStory::FinishEdits(int32_t) {}
 
 void ZuStory::AdjustForLengthChange(int32_t index, int32_t delta) {
     auto& [start, end] = range_;
