@@ -76,6 +76,7 @@ bool ApplyOverridesToText(int32_t start, int32_t length, const AttributeBossList
         if (list == nullptr || HasClassOutside(r, *list)) {
             clear = std::make_shared<AttributeBossList>(r);
             clear->ClearOverrides(list);
+            if (clear->IsEmpty()) clear.reset();  // a run without overrides needs no command
             if (want && !differs) {
                 const std::unique_ptr<AttributeBossList> values = r.CopyTheseAttributes(list);
                 differs = values != nullptr && !values->IsEqual(list, db);
