@@ -8,6 +8,7 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/object_model.h"
+#include "host/select/text_focus.h"
 #include "host/text/fonts.h"
 #include "host/text/text_model.h"
 #include "host/text/text_utils.h"
@@ -85,6 +86,10 @@ ZuStory::~ZuStory() {
 
 void ZuStory::InitRange(const RangeData* range) {
     RangeData r = range != nullptr ? *range : RangeData{};
+    if (range == nullptr) {
+        InterfacePtr<ITextFocus> focus(static_cast<ITextFocus*>(QueryTextFocus()));
+        if (focus) r = focus->GetRange();
+    }
     if (model_ != nullptr) {
         TextIndex threadStart = -1;
         const int32_t length = model_->GetThreadSpan(r.start, &threadStart);

@@ -300,4 +300,22 @@ TEST_F(ZuStoryEditsTest, TheFocusWalkStopsAtTheFirstFocusThatIsNotPassive) {
     }
 }
 
+TEST_F(ZuStoryEditsTest, AStoryMadeWithoutARangeTakesTheFocussedOne) {
+    TextBuilder b(db_);
+    const UID story = b.Story(u"Alpha\rBeta");
+    ZuRefPtr<ZuStory> unfocused(new ZuStory(document_, story, nullptr));
+    EXPECT_EQ(Range(*unfocused), std::pair(0, 0));
+    ASSERT_TRUE(SelectText(db_, story, 2, 4));
+    ASSERT_TRUE(AddTextFocus(db_, story, 7, 8));
+    ZuRefPtr<ZuStory> focussed(new ZuStory(document_, story, nullptr));
+    EXPECT_EQ(Range(*focussed), std::pair(2, 4)) << "the passive focus lets the walk go on to the selection's";
+    ASSERT_TRUE(SelectText(db_, story, 3, 5));
+    ZuRefPtr<ZuStory> selected(new ZuStory(document_, story, nullptr));
+    EXPECT_EQ(Range(*selected), std::pair(3, 5));
+    ASSERT_TRUE(ActiveSelection());
+    ActiveSelection()->Deselect();
+    ZuRefPtr<ZuStory> passive(new ZuStory(document_, story, nullptr));
+    EXPECT_EQ(Range(*passive), std::pair(7, 8)) << "the passive focus when it is the only one";
+}
+
 }  // namespace
