@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "framework/document/zu_document.h"
+#include "framework/document/zu_page_item.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/object_model.h"
@@ -198,6 +199,16 @@ std::pair<int32_t, int32_t> ZuStory::GetParagraphRange(int32_t index) const {
     const TextIndex start = paragraphs->GetParagraphExtent(base_ + index, &length);
     if (start < 0) return {0, 0};
     return {start - base_, start - base_ + length};
+}
+
+ZuInlineItem ZuStory::GetInlineItemAt(int32_t index) const {
+    InterfacePtr<IOwnedItemStrand> owned = QueryStrand<IOwnedItemStrand>(model_, kOwnedItemStrandBoss);
+    UID uid;
+    if (owned) {
+        uid = owned->GetOwnedUID(base_ + index, kInlineBoss);
+        if (uid == kInvalidUID) uid = owned->GetOwnedUID(base_ + index, kTableFrameBoss);
+    }
+    return ZuInlineItem(GetDocument(), uid);
 }
 
 IPMUnknown* ZuStory::GetParagraphAttribute(int32_t index, ClassID cls, PMIID iid) const {

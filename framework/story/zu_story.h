@@ -22,6 +22,7 @@
 class IPMUnknown;
 class ITextModel;
 class ZuDocument;
+class ZuInlineItem;
 class ZuPageItem;
 
 // The paragraph or character strand's style and overrides at one index: a copy, loaded by
@@ -96,6 +97,8 @@ public:
     // Units [start, end) into the buffer, at most capacity; special characters of the font
     // become the units they stand for; a cut surrogate pair is left out. Units copied.
     int32_t ReadText(int32_t start, int32_t end, char16_t* buffer, int32_t capacity);
+    // The inline object (else the table frame) owned at an index; UID 0 when none.
+    ZuInlineItem GetInlineItemAt(int32_t index) const;
     // The paragraph's attribute of the class queried for iid, with a reference, when one
     // value covers the whole paragraph of the index; null otherwise.
     IPMUnknown* GetParagraphAttribute(int32_t index, ClassID cls, PMIID iid) const;

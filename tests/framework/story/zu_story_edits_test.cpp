@@ -1,12 +1,13 @@
 // Story edits: text inserted in at most two pieces with the attributes in force, the range
 // following inserts, deletions and replacements, failed commands reported with no error left
-// behind, paragraph-wide leading and language, and the range followed by the text focus and
-// the text selection.
+// behind, paragraph-wide leading and language, the item owned at an index, and the range
+// followed by the text focus and the text selection.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "framework/document/zu_document.h"
+#include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
 #include "host/core/error_utils.h"
 #include "host/testing/command_recorder.h"
@@ -298,6 +299,32 @@ TEST_F(ZuStoryEditsTest, TheFocusWalkStopsAtTheFirstFocusThatIsNotPassive) {
         InterfacePtr<ITextFocus> focus(static_cast<ITextFocus*>(f->QueryTextFocus()));
         EXPECT_EQ(focus ? focus->GetIndex(0) : -1, c.found) << c.name;
     }
+}
+
+TEST_F(ZuStoryEditsTest, TheItemOwnedAtAnIndexGoesWithItsCharacter) {
+    TextBuilder b(db_);
+    const UID story = b.Story(u"a\uFFFCb\u0016\uFEFF");
+    ASSERT_EQ(b.AddThread(story, u"\uFFFC"), kSuccess);
+    const UID inlineItem = b.Own(story, 1, kInlineBoss);
+    const UID table = b.Own(story, 3, kTableFrameBoss);
+    ASSERT_NE(b.Own(story, 4, kHyperlinkTextMarkerBoss), kInvalidUID);
+    const UID cellInline = b.Own(story, 6, kInlineBoss);
+    ZuRefPtr<ZuStory> s = Story(story, 0, 0);
+    const struct {
+        int32_t index;
+        UID item;
+    } cases[] = {{0, kInvalidUID}, {1, inlineItem}, {3, table}, {4, kInvalidUID}, {6, cellInline}, {-1, kInvalidUID},
+                 {100, kInvalidUID}};
+    for (const auto& c : cases) {
+        const ZuInlineItem item = s->GetInlineItemAt(c.index);
+        EXPECT_EQ(item.GetUID(), c.item) << c.index;
+        EXPECT_EQ(item.GetDocument(), document_);
+    }
+    const std::u16string x = u"x";
+    ASSERT_TRUE(s->InsertTextAt(0, x.data(), 1));
+    EXPECT_EQ(s->GetInlineItemAt(2).GetUID(), inlineItem) << "the item moved with its character";
+    ZuRefPtr<ZuStory> cell = Story(story, 7, 7);
+    EXPECT_EQ(cell->GetInlineItemAt(0).GetUID(), cellInline) << "indexes count from the thread";
 }
 
 TEST_F(ZuStoryEditsTest, AStoryMadeWithoutARangeTakesTheFocussedOne) {
