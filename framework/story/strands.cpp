@@ -50,7 +50,7 @@ bool ApplyStyleToText(int32_t start, int32_t length, UID style, ITextModel* mode
     InterfacePtr<ITextModelCmds> cmds(model, ITextModelCmds::kIID);
     if (!strand || !cmds) return false;
     int32_t run = 0;
-    if (strand->GetStyleUID(start, &run) == style && start + run >= start + length) return true;
+    if (strand->GetStyleUID(start, &run) == style && run >= length) return true;
     return Process(cmds->ApplyStyleCmd(start, length, style, strandClass, false, false, false));
 }
 
@@ -157,6 +157,7 @@ void ExtendAttributeRun(const IAttributeStrand* strand, ClassID attributeClass, 
     int32_t after = 0, length = 0;
     while (e < hi && equalRunAt(e, &after, &length)) {
         const int32_t grow = after + length - e;
+        if (grow <= 0) break;
         e += grow;
         n += grow;
     }
@@ -187,7 +188,7 @@ IPMUnknown* FindAttributeRun(ITextModel* model, ClassID attributeClass, PMIID ii
             if (runLength != nullptr) *runLength = n;
             return found;
         }
-        if (n < 1) return nullptr;
+        if (n < 1 || s + n <= d) return nullptr;
         d = s + n;
         if (d >= limit) return nullptr;
     }

@@ -128,7 +128,7 @@ bool ZuStory::InsertTextAt(int32_t index, const char16_t* text, int32_t count) {
         if (paragraph && !ApplyOverridesToText(base_ + index + piece - 1, 1, nullptr, model_, kCharAttrStrandBoss))
             attributed = false;
         if (!ApplyStrandAttributes(index, index + piece, true, paragraph)) attributed = false;
-        AdjustForLengthChange(index, units->Length());
+        AdjustForLengthChange(index, static_cast<int32_t>(units->Length()));
         count -= piece;
         text += piece;
         index += piece;
@@ -173,7 +173,7 @@ bool ZuStory::ReplaceText(int32_t start, int32_t end, const char16_t* text, int3
     if (!cmds || text == nullptr) return false;
     const std::shared_ptr<WideString> units = Wide(text, count);
     if (!Process(cmds->ReplaceCmd(base_ + start, end - start, units, 0, 1))) return false;
-    AdjustForReplace(start, end - start, units->Length(), true);
+    AdjustForReplace(start, end - start, static_cast<int32_t>(units->Length()), true);
     return true;
 }
 
