@@ -69,7 +69,12 @@ public:
 
     // ---- Range (story-relative) ----
     virtual const std::pair<int32_t, int32_t>* GetRange() const { return &range_; }
+    // Stores the range and reloads the attributes there. With select the front document's
+    // text selection takes it (switching to text first); without, the story's text focus
+    // follows it. The same range again only selects it anew when asked.
     virtual void SetRange(int32_t start, int32_t end, bool select);
+    // The range's text deleted, then the text inserted at its start (nothing inserted when the
+    // deletion failed); the insert's answer.
     virtual bool ReplaceRangeText(const char16_t* text, int32_t count);
     // The finishing pass after a batch of edits: 0 full (recomposition with the idle pump),
     // 1-10 placed inline frames brought up to date and a quick recomposition, 19 and 20
