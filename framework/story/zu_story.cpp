@@ -5,9 +5,11 @@
 #include <algorithm>
 
 #include "framework/document/zu_document.h"
+#include "framework/document/zu_page_item.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/object_model.h"
+#include "host/select/text_focus.h"
 #include "host/text/fonts.h"
 #include "host/text/text_model.h"
 #include "host/text/text_utils.h"
@@ -24,12 +26,6 @@ InterfacePtr<T> QueryStrand(const ITextModel* model, ClassID cls) {
 }
 
 }  // namespace
-
-void RangeData::Check() {
-    start = std::max(start, 0);
-    end = std::max(end, 0);
-    if (end < start) std::swap(start, end);
-}
 
 // ---- K2StrandAgent ----
 
@@ -91,6 +87,10 @@ ZuStory::~ZuStory() {
 
 void ZuStory::InitRange(const RangeData* range) {
     RangeData r = range != nullptr ? *range : RangeData{};
+    if (range == nullptr) {
+        InterfacePtr<ITextFocus> focus(static_cast<ITextFocus*>(QueryTextFocus()));
+        if (focus) r = focus->GetRange();
+    }
     if (model_ != nullptr) {
         TextIndex threadStart = -1;
         const int32_t length = model_->GetThreadSpan(r.start, &threadStart);
@@ -113,23 +113,6 @@ void ZuStory::CreateStrandAgents() {
 }
 
 // ---- Range ----
-
-void ZuStory::SetRange(int32_t start, int32_t end, bool select) {
-    if (range_ == std::pair(start, end)) {
-        if (select) SelectRange();
-        return;
-    }
-    range_ = {start, end};
-    // No text focus or selection exists yet to follow the range.
-    ReloadAttributes(true);
-}
-
-// The host has no text selection to move yet.
-void ZuStory::SelectRange() {}
-
-bool ZuStory::ReplaceRangeText(const char16_t*, int32_t) { return false; }
-
-void ZuStory::FinishEdits(int32_t) {}
 
 void ZuStory::AdjustForLengthChange(int32_t index, int32_t delta) {
     auto& [start, end] = range_;
@@ -216,6 +199,16 @@ std::pair<int32_t, int32_t> ZuStory::GetParagraphRange(int32_t index) const {
     const TextIndex start = paragraphs->GetParagraphExtent(base_ + index, &length);
     if (start < 0) return {0, 0};
     return {start - base_, start - base_ + length};
+}
+
+ZuInlineItem ZuStory::GetInlineItemAt(int32_t index) const {
+    InterfacePtr<IOwnedItemStrand> owned = QueryStrand<IOwnedItemStrand>(model_, kOwnedItemStrandBoss);
+    UID uid;
+    if (owned) {
+        uid = owned->GetOwnedUID(base_ + index, kInlineBoss);
+        if (uid == kInvalidUID) uid = owned->GetOwnedUID(base_ + index, kTableFrameBoss);
+    }
+    return ZuInlineItem(GetDocument(), uid);
 }
 
 IPMUnknown* ZuStory::GetParagraphAttribute(int32_t index, ClassID cls, PMIID iid) const {

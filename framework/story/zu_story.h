@@ -15,20 +15,15 @@
 
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/story/attribute_sets.h"
+#include "host/core/idle_task.h"
 #include "host/core/uid.h"
+#include "host/text/range_data.h"
 
 class IPMUnknown;
 class ITextModel;
 class ZuDocument;
-
-// A host text range {start, end} (host indexes) with a lean.
-struct RangeData {
-    int32_t start = 0;
-    int32_t end = 0;
-    int32_t lean = 0;
-    // start <= end, neither negative.
-    void Check();
-};
+class ZuInlineItem;
+class ZuPageItem;
 
 // The paragraph or character strand's style and overrides at one index: a copy, loaded by
 // LoadAt and changed by the manager that uses it as its set.
@@ -74,10 +69,16 @@ public:
 
     // ---- Range (story-relative) ----
     virtual const std::pair<int32_t, int32_t>* GetRange() const { return &range_; }
+    // Stores the range and reloads the attributes there. With select the front document's
+    // text selection takes it (switching to text first); without, the story's text focus
+    // follows it. The same range again only selects it anew when asked.
     virtual void SetRange(int32_t start, int32_t end, bool select);
+    // The range's text deleted, then the text inserted at its start (nothing inserted when the
+    // deletion failed); the insert's answer.
     virtual bool ReplaceRangeText(const char16_t* text, int32_t count);
-    // The finishing pass after edits (pending hyperlinks, placed inline items); nothing to do
-    // while there are none.
+    // The finishing pass after a batch of edits: 0 full (recomposition with the idle pump),
+    // 1-10 placed inline frames brought up to date and a quick recomposition, 19 and 20
+    // pending hyperlinks only.
     virtual void FinishEdits(int32_t level);
     virtual void AdjustForLengthChange(int32_t index, int32_t delta);
     virtual void AdjustForReplace(int32_t index, int32_t oldLength, int32_t newLength, bool keepRange);
@@ -101,21 +102,58 @@ public:
     // Units [start, end) into the buffer, at most capacity; special characters of the font
     // become the units they stand for; a cut surrogate pair is left out. Units copied.
     int32_t ReadText(int32_t start, int32_t end, char16_t* buffer, int32_t capacity);
+    // The inline object (else the table frame) owned at an index; UID 0 when none.
+    ZuInlineItem GetInlineItemAt(int32_t index) const;
     // The paragraph's attribute of the class queried for iid, with a reference, when one
     // value covers the whole paragraph of the index; null otherwise.
     IPMUnknown* GetParagraphAttribute(int32_t index, ClassID cls, PMIID iid) const;
 
-    // ---- Writing (the story edits build them on this class) ----
-    bool InsertTextAt(int32_t index, const char16_t* text, int32_t count);
-    bool InsertCodePointAt(int32_t index, char32_t codePoint);
-    bool InsertCodePoint(char32_t codePoint);
-    bool DeleteText(int32_t start, int32_t end);
-    bool ReplaceText(int32_t start, int32_t end, const char16_t* text, int32_t count);
-    bool ApplyStrandAttributes(int32_t start, int32_t end, bool character, bool paragraph);
-    bool ApplyLanguageToParagraphs(int32_t start, int32_t length, UID language);
-    bool ApplyLeadingToParagraphs(int32_t start, int32_t length, double leading, bool relative);
+    // ---- Writing (zu_story_edits.cpp) ----
+    // Host commands that fail have the host's error cleared; the story and its range stay as
+    // the commands that succeeded left them, and the answer is false.
+    //
+    // Inserts in at most two commands (through the last return, then the tail), inside one
+    // command sequence, each piece given the attributes of the strand agents (a piece's
+    // return loses its character overrides); the range moves as an insert moves it. True when
+    // every unit was inserted and every attribute applied.
+    [[nodiscard]] bool InsertTextAt(int32_t index, const char16_t* text, int32_t count);
+    // Above U+FFFF as a surrogate pair.
+    [[nodiscard]] bool InsertCodePointAt(int32_t index, char32_t codePoint);
+    // In place of the range's text.
+    [[nodiscard]] bool InsertCodePoint(char32_t codePoint);
+    [[nodiscard]] bool DeleteText(int32_t start, int32_t end);
+    // One replace command; the range follows.
+    [[nodiscard]] bool ReplaceText(int32_t start, int32_t end, const char16_t* text, int32_t count);
+    // The agents' attributes applied to [start, end): the character agent's, and with the
+    // paragraph flag the paragraph agent's, with the manager's leading and language applied
+    // to whole paragraphs.
+    [[nodiscard]] bool ApplyStrandAttributes(int32_t start, int32_t end, bool character, bool paragraph);
+    // Over the paragraphs that [start, start + length) touches.
+    [[nodiscard]] bool ApplyLanguageToParagraphs(int32_t start, int32_t length, UID language);
+    [[nodiscard]] bool ApplyLeadingToParagraphs(int32_t start, int32_t length, double leading, bool relative);
+    // The range selected in the front document's text selection (no switching of kinds).
     void SelectRange();
+    // The last focus of the story's focus list on this story's thread, walking back until a
+    // focus that is not passive; with a reference, null when none.
     IPMUnknown* QueryTextFocus() const;
+
+    // ---- Layout (zu_story_finishing.cpp); each finishes the edits first ----
+    // The line at an index (-1: the range start): its height and its baseline's distance from
+    // the column's top. False when the index is not composed in a frame.
+    bool GetLineMetricsAt(int32_t index, double* lineHeight, double* baseline);
+    // The text frame that shows an index (negative: the range start); the flag tells that the
+    // index lies beyond the frame's text. False (and the null item) when no frame shows it.
+    bool GetFrameAt(ZuPageItem* frame, int32_t index, bool* beyond);
+    // The first and last frames lie on one page.
+    bool IsOnSinglePage() const;
+    // Composes the story and runs the host's idle work until it is done, at most
+    // kMaxIdleRounds rounds; the scheduled commands run after each round and once more.
+    void Recompose();
+    static constexpr int32_t kMaxIdleRounds = 10000;
+
+    // Worked off by the finishing pass.
+    std::vector<UID>& PendingHyperlinks() { return pendingHyperlinks_; }
+    std::vector<UID>& PlacedInlineItems() { return placedInlineItems_; }
 
 protected:
     ~ZuStory() override;
@@ -131,6 +169,17 @@ private:
     int32_t base_ = 0;
     std::vector<UID> pendingHyperlinks_;
     std::vector<UID> placedInlineItems_;
+};
+
+// Selects a host range of a story in the front document's text selection and brings it into
+// view; with switching allowed, a selection of another kind becomes a text selection first.
+// Nothing happens without a selectable story or a selection manager.
+void SelectTextRange(const UIDRef& story, const RangeData& range, bool switchingAllowed);
+
+// An idle timer that never runs out: idle work driven with it is never cut short.
+class ZuForeverIdleTimer final : public IdleTimer {
+public:
+    uint32_t operator()() const override { return 5000; }
 };
 
 // The face in effect at a host index (font family and style), with a reference, and the units

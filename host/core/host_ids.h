@@ -723,6 +723,26 @@ inline constexpr PMIID kIID_IPARCELIDENTITY{401};            // IParcelIdentity 
 inline constexpr PMIID kIID_ITEXTLOCATOR{0xF0000C80};       // ITextLocator on a parcel handle (text model op 25)
 inline constexpr ImplementationID kTextLocatorImpl{0xF0000C80};      // ITextLocator
 inline constexpr ImplementationID kParcelIdentityImpl{0xF0000C81};   // IParcelIdentity
+// Text focuses and the selection (host/select; stand-in IDs from 0xF0000B80).
+inline constexpr PMIID kIID_IACTIVESELECTIONUTILS{0x16103};  // IActiveSelectionUtils on the utils boss
+inline constexpr PMIID kIID_ITEXTSELECTION{0x27E};           // ITextSelection: the text kind's suite
+inline constexpr PMIID kIID_ITEXTRANGEVIEW{0x601};           // ITextRangeView on a document root: ranges shown
+inline constexpr PMIID kTextSelectionKind{0x1D305};          // the text kind, as selection managers are asked
+inline constexpr PMIID kIID_ITEXTFOCUS{0xF0000B80};          // ITextFocus on a text focus
+inline constexpr PMIID kIID_ISELECTIONMANAGER{0xF0000B81};   // ISelectionManager on the active selection
+inline constexpr ClassID kTextFocusBoss{0x2DE};              // a text focus (outside any database)
+inline constexpr ClassID kSelectionManagerBoss{0xF0000B80};  // the selection manager of the front document
+inline constexpr ImplementationID kTextFocusImpl{0xF0000B80};            // ITextFocus
+inline constexpr ImplementationID kSelectionManagerImpl{0xF0000B81};     // ISelectionManager
+inline constexpr ImplementationID kTextSelectionImpl{0xF0000B82};        // ITextSelection
+inline constexpr ImplementationID kActiveSelectionUtilsImpl{0xF0000B83}; // IActiveSelectionUtils
+inline constexpr ImplementationID kTextRangeViewImpl{0xF0000B84};        // ITextRangeView (not saved)
+// Composed lines of a story (host/text/composed_lines.h), from the same stand-in range.
+inline constexpr PMIID kIID_ICOMPOSEDLINE{0xF0000B85};       // IComposedLine on a line handle
+inline constexpr PMIID kIID_ILINEFRAME{0xF0000B86};          // ILineFrame: the line's column, its measures
+inline constexpr ClassID kComposedLineBoss{0xF0000B81};      // a composed line handle (outside any database)
+inline constexpr ImplementationID kComposedLineImpl{0xF0000B85};         // IComposedLine
+inline constexpr ImplementationID kLineFrameImpl{0xF0000B86};            // ILineFrame
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).

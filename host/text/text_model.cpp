@@ -8,6 +8,7 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
+#include "host/text/composed_lines.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_frames_internal.h"
@@ -719,13 +720,6 @@ private:
     StoryListRecord record_;
 };
 
-class TextFocusList final : public CPMUnknown<ITextFocusList> {
-public:
-    explicit TextFocusList(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t GetFocusCount() const override { return 0; }
-    IPMUnknown* QueryNthFocus(int32_t) const override { return nullptr; }
-};
-
 class ParagraphAccess final : public CPMUnknown<IParagraphAccess> {
 public:
     explicit ParagraphAccess(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -766,6 +760,10 @@ public:
         return source != nullptr ? source->QueryByClassID(cls, iid) : nullptr;
     }
 
+    IComposedLine* QueryComposedLine(TextIndex at) const override {
+        return TextFrames::QueryComposedLine(::GetDataBase(this), ::GetUID(this), at);
+    }
+
 private:
     static int32_t EntryOf(const AttributeBossList& list, ClassID cls) {
         for (int32_t i = 0; i < list.CountBosses(); ++i)
@@ -780,7 +778,6 @@ const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kTextStoryBoss,
                                   kInvalidClass,
                                   {{ITextModel::kIID, kPersistTextModelImpl},
-                                   {ITextFocusList::kIID, kTextFocusListImpl},
                                    {IParagraphAccess::kIID, kParagraphAccessImpl},
                                    {kIID_ITEXTMODELCMDS, kTextModelCmdsImpl},
                                    {ISubject::kIID, kSubjectImpl}},
@@ -813,7 +810,6 @@ const StoryListAddIn gAddIn;
 
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistStoryList, kPersistStoryListImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextModel, kPersistTextModelImpl)
-REGISTER_HOST_IMPLEMENTATION(TextFocusList, kTextFocusListImpl)
 REGISTER_HOST_IMPLEMENTATION(ParagraphAccess, kParagraphAccessImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextStrand, kPersistTextStrandImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistAttributeStrand, kPersistAttributeStrandImpl)

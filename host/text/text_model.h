@@ -36,6 +36,7 @@
 #include "host/text/text_attributes.h"
 
 class DataBase;
+class IComposedLine;
 class IDataBase;
 class ITextFrameList;
 class ITextLocator;
@@ -162,10 +163,13 @@ public:
     // counts the units without one.
     virtual IPMUnknown* QueryAttributeRun(ClassID cls, PMIID iid, TextIndex at, TextIndex limit,
                                           int32_t* runLength) const = 0;
+    // op 15: the composed line that holds an index (host/text/composed_lines.h), with a
+    // reference; null when the index is not composed in a frame.
+    virtual IComposedLine* QueryComposedLine(TextIndex at) const = 0;
 };
 
-// Text focuses (ranges of a story a selection or an edit follows): none until the text
-// selection arrives.
+// Text focuses (ranges of a story a selection or an edit follows); host/select adds the list
+// to stories and makes the focuses (host/select/text_focus.h).
 class ITextFocusList : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ITEXTFOCUSLIST;

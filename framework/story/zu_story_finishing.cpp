@@ -1,0 +1,126 @@
+// Story finishing and the layout queries that need a composed story: the finishing pass after
+// a batch of edits, recomposition with the host's idle work, and the line, frame and page of
+// an index.
+#include <algorithm>
+
+#include "framework/document/zu_page_item.h"
+#include "framework/story/zu_story.h"
+#include "host/core/cmd_utils.h"
+#include "host/core/database.h"
+#include "host/core/host.h"
+#include "host/core/session.h"
+#include "host/layout/page_item_data.h"
+#include "host/text/composed_lines.h"
+#include "host/text/text_frames.h"
+#include "host/text/text_model.h"
+
+namespace {
+
+InterfacePtr<ITextFrameList> FrameListOf(const ITextModel* model) {
+    return InterfacePtr<ITextFrameList>(model != nullptr ? model->QueryFrameList(0) : nullptr);
+}
+
+// A text frame of a placed inline item: its own text damaged over what it shows and composed.
+void RecomposeFrameText(const ZuPageItem& item) {
+    InterfacePtr<IFrameData> frame(item.GetDataBase(), item.GetUID());
+    InterfacePtr<ITextFrameColumn> column(item.GetDataBase(), frame ? frame->GetTextContentUID() : kInvalidUID);
+    if (!column) return;
+    InterfacePtr<ITextFrameList> list(column->QueryFrameList());
+    InterfacePtr<ITextModel> model(list ? list->QueryTextModel(0, 0, 0) : nullptr);
+    if (model) model->DamageRange(column->TextStart(), column->TextSpan());
+    column->Recompose();
+}
+
+}  // namespace
+
+void ZuStory::FinishEdits(int32_t level) {
+    // Hyperlinks, step 1: pending hyperlink sources are updated here (UpdatePendingHyperlinks)
+    // once stories update them; until then nothing fills the pending list.
+
+    if (level <= 10 && !placedInlineItems_.empty()) {
+        for (auto it = placedInlineItems_.rbegin(); it != placedInlineItems_.rend(); ++it) {
+            const ZuPageItem item(GetDocument(), *it);
+            if (item.GetContentKind() != kZuTextContent) continue;
+            RecomposeFrameText(item);
+            // The text that holds an inline frame's anchor is refreshed here once inline
+            // items carry their anchors.
+        }
+        placedInlineItems_.clear();
+    }
+
+    if (level < 1) {
+        Recompose();
+        // Hyperlinks, step 2: when that pass added pages, the document settled a waiting page
+        // destination and hyperlinks are pending, they are updated and a second pass made.
+        return;
+    }
+    if (level <= 10) {
+        InterfacePtr<ITextFrameList> list = FrameListOf(model_);
+        InterfacePtr<ITextComposer> composer(list, ITextComposer::kIID);
+        if (composer) composer->RecomposeQuick();
+    }
+}
+
+void ZuStory::Recompose() {
+    InterfacePtr<ITextFrameList> list = FrameListOf(model_);
+    if (!list || list->GetFrameCount() <= 0) return;
+    InterfacePtr<ITextComposer> composer(list, ITextComposer::kIID);
+    if (composer) composer->RecomposeThread();
+    ISession* session = GetExecutionContextSession();
+    InterfacePtr<IIdlePump> pump(session, IIdlePump::kIID);
+    if (pump) {
+        const ZuForeverIdleTimer timer;
+        // A count, not a clock: idle work that never says it is done cannot hold the host.
+        for (int32_t round = 0; round < kMaxIdleRounds && pump->RunIdle(0, &timer) == -3; ++round)
+            CmdUtils::ProcessScheduledCmds(ICommand::kLowestPriority);
+    }
+    CmdUtils::ProcessScheduledCmds(ICommand::kLowestPriority);
+}
+
+bool ZuStory::GetLineMetricsAt(int32_t index, double* lineHeight, double* baseline) {
+    FinishEdits(0);
+    if (index == -1) index = range_.first;
+    InterfacePtr<IParagraphAccess> paragraphs(model_, IParagraphAccess::kIID);
+    InterfacePtr<IComposedLine> line(paragraphs ? paragraphs->QueryComposedLine(base_ + index) : nullptr);
+    if (!line) return false;
+    ComposedLinePosition position;
+    line->GetPosition(&position);
+    InterfacePtr<ILineFrame> frame(line->QueryLineFrame());
+    if (!frame) return false;
+    if (lineHeight != nullptr) *lineHeight = frame->GetLineHeight(position);
+    if (baseline != nullptr) *baseline = frame->GetBaseline(position);
+    return true;
+}
+
+bool ZuStory::GetFrameAt(ZuPageItem* frame, int32_t index, bool* beyond) {
+    FinishEdits(0);
+    if (frame != nullptr) *frame = ZuPageItem();
+    if (beyond != nullptr) *beyond = false;
+    if (index < 0) index = range_.first;
+    InterfacePtr<ITextParcel> parcel(model_ != nullptr ? model_->QueryParcel(base_ + index) : nullptr);
+    if (!parcel) return false;
+    // The frame that holds the parcel's column item, and whether the index lies past its text.
+    IDataBase* db = ::GetDataBase(model_);
+    InterfacePtr<ITextFrameColumn> column(db, parcel->GetFrameUID());
+    InterfacePtr<ITextFrameEntry> entry(column, ITextFrameEntry::kIID);
+    InterfacePtr<ITextFrameUtils> utils(static_cast<ITextFrameUtils*>(UtilsBoss::QueryUtils(ITextFrameUtils::kIID)));
+    const UID owner = utils && column ? utils->GetOwningFrame(column.get()) : kInvalidUID;
+    if (owner == kInvalidUID) return false;
+    if (frame != nullptr) *frame = ZuPageItem(GetDocument(), owner);
+    if (beyond != nullptr && entry) *beyond = base_ + index >= entry->GetStart() + entry->GetSpan();
+    return true;
+}
+
+bool ZuStory::IsOnSinglePage() const {
+    InterfacePtr<ITextFrameList> list = FrameListOf(model_);
+    const int32_t count = list ? list->GetFrameCount() : 0;
+    InterfacePtr<ITextFrameUtils> utils(static_cast<ITextFrameUtils*>(UtilsBoss::QueryUtils(ITextFrameUtils::kIID)));
+    if (count <= 0 || !utils) return false;
+    auto pageOf = [&](int32_t n) {
+        InterfacePtr<ITextFrameEntry> entry(list->QueryNthFrame(n));
+        InterfacePtr<ITextFrameColumn> column(entry ? entry->QueryFrame() : nullptr);
+        return column ? utils->GetPageOfTextFrame(::GetUIDRef(column.get())) : kInvalidUID;
+    };
+    const UID first = pageOf(0);
+    return first != kInvalidUID && first == pageOf(count - 1);
+}
