@@ -11,6 +11,7 @@
 #include "host/text/story_parts.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_frames_internal.h"
+#include "host/text/text_lines.h"
 #include "host/text/text_styles.h"
 
 using namespace text_records;
@@ -760,6 +761,10 @@ public:
         }
         if (runLength != nullptr) *runLength = std::min(next, limit) - at;
         return source != nullptr ? source->QueryByClassID(cls, iid) : nullptr;
+    }
+
+    IPMUnknown* QueryComposedLine(TextIndex at) const override {
+        return TextLines::QueryLineAt(::GetDataBase(this), ::GetUID(this), at);
     }
 
 private:

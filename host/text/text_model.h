@@ -158,6 +158,9 @@ public:
     // counts the units without one.
     virtual IPMUnknown* QueryAttributeRun(ClassID cls, PMIID iid, TextIndex at, TextIndex limit,
                                           int32_t* runLength) const = 0;
+    // op 15: the composed line holding an index (an ITextLine of text_lines.h, composed
+    // first), with a reference; null when no composed line holds it.
+    virtual IPMUnknown* QueryComposedLine(TextIndex at) const = 0;
 };
 
 // Text focuses (ranges of a story a selection or an edit follows): none until the text
