@@ -82,6 +82,21 @@ TEST_F(WebPicturesTest, AWebPictureKeepsItsLinkOnTheDownloadAndIsNamedAfterTheUR
     EXPECT_EQ(PictureOf(frame_), kInvalidUID);
 }
 
+// The place target is the picture the frame held, which is gone once the new one is placed: the
+// name goes to the frame's new picture all the same.
+TEST_F(WebPicturesTest, AWebPictureReplacingAnotherIsNamedToo) {
+    Write("a.png", PNG(100, 50));
+    ASSERT_EQ(Item(frame_).PlacePicture(Local("a.png"), nullptr, false, nullptr, 0), kSuccess);
+    const UID old = PictureOf(frame_);
+    ASSERT_EQ(Item(frame_).PlacePicture(Web("/pic.png"), nullptr, true, &folder_, 0), kSuccess);
+    EXPECT_NE(PictureOf(frame_), old);
+    URI uri;
+    int64_t time = -1;
+    ASSERT_TRUE(ReadPictureLabel(db_, frame_, uri, &time));
+    EXPECT_EQ(uri, Web("/pic.png"));
+    EXPECT_EQ(time, static_cast<int64_t>(UnixSecondsToTicks(kLastModified)));
+}
+
 TEST_F(WebPicturesTest, AWebPictureNotKeptInTheFolderIsEmbeddedAndOutlivesItsDownload) {
     for (const bool linkDownloads : {false, true}) {
         // Without link downloads, a folder given is not used; with them, web locations refused.
