@@ -147,8 +147,8 @@ ErrorCode AdjustDownloadLink(IDataBase* db, const URI& workingURL, bool linkDown
     return kSuccess;
 }
 
-// Half, none or all of the stroke weight lies outside the path (centre, outside alignment 2
-// inside... as the frame's alignment says).
+// How far the frame's stroke reaches past its path on each side, by its alignment: half the
+// weight when centred (0, or no alignment), none for 2, the whole weight otherwise.
 double StrokeAllowance(const ZuPageItem& item) {
     InterfacePtr<IGraphicAttributes> attrs(item.GetDataBase(), item.GetUID());
     InterfacePtr<IGraphicAttributeUtils> utils = Utils<IGraphicAttributeUtils>();
