@@ -8,6 +8,7 @@
 #include "datalink/shared/tag_data.h"
 #include "datalink/shared/vellacord_ids.h"
 #include "framework/document/document_log_host.h"
+#include "framework/document/missing_picture.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/alert_handler.h"
 #include "host/core/cmd_utils.h"
@@ -125,6 +126,8 @@ bool VellacordPlugIn::Load() {
     SetMacResourceSource(ModuleOf(&gPlugIn), kStringListResourceType);
     RegisterLogStringLists();
     SetLogHost(&gLogHost);
+    // The missing-picture proxy's placeholder is one of this plug-in's resources.
+    SetPlaceholderPlugIn([]() -> IPlugIn* { return &gPlugIn; });
 
     ISession* session = GetExecutionContextSession();
     InterfacePtr<IApplication> application(session ? session->QueryApplication() : nullptr);
@@ -143,6 +146,7 @@ bool VellacordPlugIn::Unload() {
     InvalidateSessionPrefs();
     ClearCurrentDD();
     SetLogHost(nullptr);
+    SetPlaceholderPlugIn(nullptr);
     FreeAlertHandlerKey();
     PlugIn::Unload();
     return true;

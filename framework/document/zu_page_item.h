@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,17 @@ class ZuStory;
 class ZuPageItemInfo;
 class ITextColumns;
 class K2ChildItemIterator;
+class URI;
+class ZuPageItem;
+class ZuFile;
+
+// Fits a placeholder picture in place of the host's fitting (op 2, after the destructor's
+// two slots).
+class IZuFittingHook {
+public:
+    virtual ~IZuFittingHook() = default;
+    virtual void FitPlaceholder(const ZuPageItem& frame) = 0;
+};
 
 class K2ZuPageItemRef : public ZuObject {
 public:
@@ -189,6 +201,42 @@ public:
     // A new frame over the document from the info's kind, shape and bounds, given the info's
     // settings (its Apply); UID 0 when nothing was made.
     static ZuPageItem CreateFrame(ZuDocument* document, const ZuPageItemInfo& info);
+
+    // ---- Pictures (picture_placement.cpp, missing_picture.cpp) ----
+    // Each runs in one host command sequence; a failure aborts it (the document is unchanged),
+    // appends the host's text of the failure to the caller's error text when that text is
+    // given and empty, clears the host's error code and returns the code.
+    //
+    // Imports a file or web URI and places it on the place target; a URI the import cannot
+    // read that is no file URI is downloaded first (into the downloads folder only with
+    // linkDownloads) and the picture named after the URL and the download's time.
+    [[nodiscard]] ErrorCode PlacePicture(const URI& uri, std::u16string* error, bool linkDownloads,
+                                         const ZuFile* downloadsFolder, uint32_t downloadFlags) const;
+    // Points the link of the item's picture at the URI's resource (downloading a web URI into
+    // the folder). kNoLinkError, 1 (no resource for a file URI), kNoDownloadsFolderError,
+    // kFileNotFoundError, kCannotRelinkError, or a download's code.
+    [[nodiscard]] ErrorCode RelinkPicture(const URI& uri, std::u16string* error, const ZuFile* downloadsFolder,
+                                          uint32_t downloadFlags) const;
+    bool CanRelinkTo(const URI& uri, bool allowDownload) const;
+    // Sizes a text frame to its text or a graphic frame to its picture (optionally scaling the
+    // picture first). 0 done or nothing to do; -1 no text or no content; -2 overset text or a
+    // size over the limit; -3 a combination this frame cannot do; -5 no frame, or the bounds
+    // could not be set. A negative result leaves the picture's scale and the frame's size.
+    [[nodiscard]] int32_t FitFrameToContent(bool fitWidth, bool scaleToWidth, double horizontalPadding, double minWidth,
+                                            bool fitHeight, bool scaleToHeight, double verticalPadding, double minHeight,
+                                            bool keepWithinCurrentSize) const;
+    // The object a picture is placed on: the item's first child when it has children, else
+    // the item; 0 for a table cell (tables come later) and without a document.
+    UID GetPlaceTargetUID() const;
+    // The URI the item's picture is named after (ReadPictureLabel), else its link resource's;
+    // true when it has a scheme.
+    bool GetLinkURI(URI& uri) const;
+    // Replaces the frame's picture by the placeholder picture of the plug-in resource
+    // ('PNGA' resourceID) linked to the missing file's name (relative names from the saved
+    // document's folder), as one undo step. True when the placeholder was placed, linked or
+    // not; false when the resource, the new object or its import failed.
+    [[nodiscard]] static bool PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resourceID, const char16_t* name,
+                                                       int32_t length, uint32_t typeCode, IZuFittingHook* hook);
 
 private:
     GridID gridID_ = kInvalidGridID;

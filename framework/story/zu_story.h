@@ -138,9 +138,10 @@ public:
     IPMUnknown* QueryTextFocus() const;
 
     // ---- Layout (zu_story_finishing.cpp); each finishes the edits first ----
-    // The line at an index (-1: the range start): its height and its baseline's distance from
-    // the column's top. False when the index is not composed in a frame.
-    bool GetLineMetricsAt(int32_t index, double* lineHeight, double* baseline);
+    // The line at an index (-1: the range start): its height, and how far the run at the index
+    // reaches below the baseline (what frame fitting reads of a line too). False when the index
+    // is not composed in a frame.
+    bool GetLineMetricsAt(int32_t index, double* lineHeight, double* descent);
     // The text frame that shows an index (negative: the range start); the flag tells that the
     // index lies beyond the frame's text. False (and the null item) when no frame shows it.
     bool GetFrameAt(ZuPageItem* frame, int32_t index, bool* beyond);

@@ -10,7 +10,7 @@
 #include "host/core/host.h"
 #include "host/core/session.h"
 #include "host/layout/page_item_data.h"
-#include "host/text/composed_lines.h"
+#include "host/text/text_lines.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
@@ -77,18 +77,19 @@ void ZuStory::Recompose() {
     CmdUtils::ProcessScheduledCmds(ICommand::kLowestPriority);
 }
 
-bool ZuStory::GetLineMetricsAt(int32_t index, double* lineHeight, double* baseline) {
+bool ZuStory::GetLineMetricsAt(int32_t index, double* lineHeight, double* descent) {
     FinishEdits(0);
     if (index == -1) index = range_.first;
     InterfacePtr<IParagraphAccess> paragraphs(model_, IParagraphAccess::kIID);
-    InterfacePtr<IComposedLine> line(paragraphs ? paragraphs->QueryComposedLine(base_ + index) : nullptr);
+    InterfacePtr<ITextLine> line(
+        paragraphs ? static_cast<ITextLine*>(paragraphs->QueryComposedLine(base_ + index)) : nullptr);
     if (!line) return false;
-    ComposedLinePosition position;
+    TextLinePosition position;
     line->GetPosition(&position);
-    InterfacePtr<ILineFrame> frame(line->QueryLineFrame());
+    InterfacePtr<ITextFrameLine> frame(line->QueryFrameLine());
     if (!frame) return false;
     if (lineHeight != nullptr) *lineHeight = frame->GetLineHeight(position);
-    if (baseline != nullptr) *baseline = frame->GetBaseline(position);
+    if (descent != nullptr) *descent = frame->GetDescent(position);
     return true;
 }
 
@@ -99,15 +100,11 @@ bool ZuStory::GetFrameAt(ZuPageItem* frame, int32_t index, bool* beyond) {
     if (index < 0) index = range_.first;
     InterfacePtr<ITextParcel> parcel(model_ != nullptr ? model_->QueryParcel(base_ + index) : nullptr);
     if (!parcel) return false;
-    // The frame that holds the parcel's column item, and whether the index lies past its text.
-    IDataBase* db = ::GetDataBase(model_);
-    InterfacePtr<ITextFrameColumn> column(db, parcel->GetFrameUID());
-    InterfacePtr<ITextFrameEntry> entry(column, ITextFrameEntry::kIID);
-    InterfacePtr<ITextFrameUtils> utils(static_cast<ITextFrameUtils*>(UtilsBoss::QueryUtils(ITextFrameUtils::kIID)));
-    const UID owner = utils && column ? utils->GetOwningFrame(column.get()) : kInvalidUID;
-    if (owner == kInvalidUID) return false;
-    if (frame != nullptr) *frame = ZuPageItem(GetDocument(), owner);
-    if (beyond != nullptr && entry) *beyond = base_ + index >= entry->GetStart() + entry->GetSpan();
+    bool past = false;
+    const ZuPageItem found = GetPageItemForParcel(GetDocument(), parcel.get(), base_ + index, &past);
+    if (found.GetUID() == kInvalidUID) return false;
+    if (frame != nullptr) *frame = found;
+    if (beyond != nullptr) *beyond = past;
     return true;
 }
 

@@ -690,6 +690,20 @@ inline constexpr FileTypeInfoID kPDFFileTypeInfoID{0xF0000416};
 inline constexpr FileTypeInfoID kEPSFileTypeInfoID{0xF0000417};
 inline constexpr FileTypeInfoID kTextFileTypeInfoID{0xF0000418};
 
+// Composed lines of text frames: what fitting a frame to its text and line metrics read
+// (host/text/text_lines.h; stand-in IDs from 0xF0000E00).
+inline constexpr PMIID kIID_ITEXTLINEACCESS{583};             // ITextLineAccess on a story: its composed lines
+inline constexpr PMIID kIID_ITEXTPARCELLAYOUT{630};           // ITextParcelLayout on a story: its parcels' text bounds
+inline constexpr PMIID kIID_ITEXTLINE{0xF0000E00};            // ITextLine on a line handle
+inline constexpr PMIID kIID_ITEXTFRAMELINE{0xF0000E01};       // ITextFrameLine on a line handle: its metrics
+inline constexpr PMIID kIID_ITEXTPARCELSHAPE{0xF0000E02};     // ITextParcelShape on a parcel handle
+inline constexpr ClassID kTextLineBoss{0xF0000E00};           // a composed line handle (outside any database)
+inline constexpr ImplementationID kTextLineImpl{0xF0000E00};        // ITextLine
+inline constexpr ImplementationID kTextFrameLineImpl{0xF0000E01};   // ITextFrameLine
+inline constexpr ImplementationID kTextParcelShapeImpl{0xF0000E02}; // ITextParcelShape
+inline constexpr ImplementationID kTextLineAccessImpl{0xF0000E03};  // ITextLineAccess
+inline constexpr ImplementationID kTextParcelLayoutImpl{0xF0000E04};// ITextParcelLayout
+
 // Text frames, their frame lists and composition (host/text/text_frames.h; stand-in IDs
 // from 0xF0000A00).
 inline constexpr PMIID kIID_ITEXTFRAMECOLUMN{51730};        // ITextFrameColumn on a column item: start, span, thread
@@ -737,12 +751,6 @@ inline constexpr ImplementationID kSelectionManagerImpl{0xF0000B81};     // ISel
 inline constexpr ImplementationID kTextSelectionImpl{0xF0000B82};        // ITextSelection
 inline constexpr ImplementationID kActiveSelectionUtilsImpl{0xF0000B83}; // IActiveSelectionUtils
 inline constexpr ImplementationID kTextRangeViewImpl{0xF0000B84};        // ITextRangeView (not saved)
-// Composed lines of a story (host/text/composed_lines.h), from the same stand-in range.
-inline constexpr PMIID kIID_ICOMPOSEDLINE{0xF0000B85};       // IComposedLine on a line handle
-inline constexpr PMIID kIID_ILINEFRAME{0xF0000B86};          // ILineFrame: the line's column, its measures
-inline constexpr ClassID kComposedLineBoss{0xF0000B81};      // a composed line handle (outside any database)
-inline constexpr ImplementationID kComposedLineImpl{0xF0000B85};         // IComposedLine
-inline constexpr ImplementationID kLineFrameImpl{0xF0000B86};            // ILineFrame
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).

@@ -491,6 +491,18 @@ uint32_t TypeCodeOf(const IDFile& file) {
     return FileTypeRegistry::GetCurrentFileType(FileTypeRegistry::GetFileTypeInfoIDForFile(file));
 }
 
+uint32_t PictureTypeOf(const IDFile& file, std::string_view bytes) {
+    if (const uint32_t type = TypeCodeOf(file); type != 0) return type;
+    // The host's own temporary files (WFileUtility: ".tmp") name no type; a download kept in
+    // one is a picture all the same, so its first bytes tell.
+    const std::u16string& path = file.GetTString();
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    if (path.size() < 4) return 0;
+    std::u16string extension = path.substr(path.size() - 4);
+    for (char16_t& c : extension) c = lower(c);
+    return extension == u".tmp" ? PictureTypeOfBytes(bytes) : 0;
+}
+
 bool IsObjectOf(IDataBase* db, UID uid, ClassID base) {
     ObjectModel* model = GetObjectModelInstance();
     return db != nullptr && model != nullptr && uid != kInvalidUID && db->IsValidUID(uid) &&
@@ -538,7 +550,7 @@ ErrorCode ReadPictureOfResource(IDataBase* db, UID picture, UID resource, uint64
     } else {
         *fileTime = FileTime(file);
     }
-    const uint32_t type = named ? TypeCodeOf(file) : PictureTypeOfBytes(bytes);
+    const uint32_t type = named ? PictureTypeOf(file, bytes) : PictureTypeOfBytes(bytes);
     PictureHeader header;
     if (ReadPictureHeader(bytes, type, &header) != kSuccess) return kPictureFormatError;
     SetPictureSize(db, picture, header.width, header.height, header.typeCode);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/core/command.h"
 #include "host/core/database.h"
@@ -95,6 +96,9 @@ bool ReadWholeFile(const IDFile& file, std::string* bytes);
 uint64_t FileTime(const IDFile& file);
 // The registry's type code of a file's name (0 for none).
 uint32_t TypeCodeOf(const IDFile& file);
+// The type a picture file is read as: its name's, or for the host's temporary files (".tmp")
+// the type of its first bytes (PictureTypeOfBytes); 0 for none.
+uint32_t PictureTypeOf(const IDFile& file, std::string_view bytes);
 
 // Objects.
 bool IsObjectOf(IDataBase* db, UID uid, ClassID base);

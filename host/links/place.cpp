@@ -88,7 +88,7 @@ public:
             std::string bytes;
             if (reserved != 0) return kFailure;
             if (!FileOfURI(uri, &file) || FileTime(file) == 0 || !ReadWholeFile(file, &bytes)) return kFileNotFoundError;
-            const uint32_t type = TypeCodeOf(file);
+            const uint32_t type = PictureTypeOf(file, bytes);
             PictureHeader header;
             if (ReadPictureHeader(bytes, type, &header) != kSuccess) return kPictureFormatError;
             UID resource = FindResourceByURI(db, uri);

@@ -8,10 +8,10 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
-#include "host/text/composed_lines.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_frames_internal.h"
+#include "host/text/text_lines.h"
 #include "host/text/text_styles.h"
 
 using namespace text_records;
@@ -760,8 +760,8 @@ public:
         return source != nullptr ? source->QueryByClassID(cls, iid) : nullptr;
     }
 
-    IComposedLine* QueryComposedLine(TextIndex at) const override {
-        return TextFrames::QueryComposedLine(::GetDataBase(this), ::GetUID(this), at);
+    IPMUnknown* QueryComposedLine(TextIndex at) const override {
+        return TextLines::QueryLineAt(::GetDataBase(this), ::GetUID(this), at);
     }
 
 private:

@@ -36,7 +36,6 @@
 #include "host/text/text_attributes.h"
 
 class DataBase;
-class IComposedLine;
 class IDataBase;
 class ITextFrameList;
 class ITextLocator;
@@ -163,9 +162,9 @@ public:
     // counts the units without one.
     virtual IPMUnknown* QueryAttributeRun(ClassID cls, PMIID iid, TextIndex at, TextIndex limit,
                                           int32_t* runLength) const = 0;
-    // op 15: the composed line that holds an index (host/text/composed_lines.h), with a
-    // reference; null when the index is not composed in a frame.
-    virtual IComposedLine* QueryComposedLine(TextIndex at) const = 0;
+    // op 15: the composed line holding an index (an ITextLine of text_lines.h, composed
+    // first), with a reference; null when no composed line holds it.
+    virtual IPMUnknown* QueryComposedLine(TextIndex at) const = 0;
 };
 
 // Text focuses (ranges of a story a selection or an edit follows); host/select adds the list

@@ -7,7 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "framework/document/missing_picture.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/files/mac_files.h"
+#include "host/layout/hierarchy.h"
+#include "host/layout/item_geometry.h"
+#include "host/testing/document_builder.h"
 #include "framework/log/alert_handler.h"
 #include "framework/log/log_host.h"
 #include "framework/log/message_log.h"
@@ -65,6 +70,28 @@ TEST_F(VellacordLogHostTest, LogEntriesNameTheFrontDocumentAndThePageOfTheirItem
 
     RestartHost();  // unloads the plug-in
     EXPECT_EQ(GetLogHost(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class VellacordPlaceholderTest : public LinkedVellacordFixture<LayoutFixture> {};
+
+// The missing-picture proxy finds its placeholder among the loaded core plug-in's resources.
+TEST_F(VellacordPlaceholderTest, TheProxyPlacesTheCorePlugInsPlaceholder) {
+    ZuDocument* doc = CreateZuDocument(db_);
+    DocumentBuilder b(db_);
+    const UID frame = b.AddFrame(b.SpreadLayer(f_.spread1), PMRect(0, 0, 100, 100), DocumentBuilder::FrameKind::kGraphic);
+    const std::u16string name = u"gone.png";
+    EXPECT_TRUE(ZuPageItem::PlaceMissingPictureProxy(ZuPageItem(doc, frame), kMissingPictureResourceID, name.data(),
+                                                     static_cast<int32_t>(name.size()), GetFileTypeOfPath(name), nullptr));
+    InterfacePtr<IHierarchy> hierarchy(db_, frame);
+    ASSERT_EQ(hierarchy->GetChildCount(), 1);
+    InterfacePtr<IImageGeometry> picture(db_, hierarchy->GetChildUID(0));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetBounds(), PMRect(0, 0, 32, 32));
+    ReleaseDocumentRef(doc);
 }
 
 }  // namespace

@@ -116,12 +116,12 @@ TEST_F(ZuStoryFinishingTest, TheFrameLineAndPageOfAnIndex) {
         bool found;
         int frame;  // in frames
         bool beyond;
-        double height, baseline;  // 0: no line
+        double height, descent;  // 0: no line
     } cases[] = {
-        {0, true, 0, false, 14.4, 14.4},    {20, true, 0, false, 14.4, 28.8},
-        {95, true, 0, false, 14.4, 86.4},   {96, true, 1, false, 14.4, 14.4},
-        {-1, true, 1, false, 14.4, 14.4},   // the range start, 100
-        {191, true, 1, false, 14.4, 86.4},  {200, true, 1, true, 0, 0},  // overset
+        {0, true, 0, false, 14.4, 3},    {20, true, 0, false, 14.4, 3},
+        {95, true, 0, false, 14.4, 3},   {96, true, 1, false, 14.4, 3},
+        {-1, true, 1, false, 14.4, 3},   // the range start, 100
+        {191, true, 1, false, 14.4, 3},  {200, true, 1, true, 0, 0},  // overset
         {251, false, 0, false, 0, 0},       // past the text
     };
     for (const auto& c : cases) {
@@ -130,11 +130,11 @@ TEST_F(ZuStoryFinishingTest, TheFrameLineAndPageOfAnIndex) {
         EXPECT_EQ(s->GetFrameAt(&frame, c.index, &beyond), c.found) << c.index;
         EXPECT_EQ(frame.GetUID(), c.found ? frames[static_cast<std::size_t>(c.frame)] : kInvalidUID) << c.index;
         EXPECT_EQ(beyond, c.beyond) << c.index;
-        double height = -1, baseline = -1;
-        EXPECT_EQ(s->GetLineMetricsAt(c.index, &height, &baseline), c.height > 0) << c.index;
+        double height = -1, descent = -1;
+        EXPECT_EQ(s->GetLineMetricsAt(c.index, &height, &descent), c.height > 0) << c.index;
         if (c.height > 0) {
             EXPECT_NEAR(height, c.height, 1e-8) << c.index;
-            EXPECT_NEAR(baseline, c.baseline, 1e-8) << c.index;
+            EXPECT_NEAR(descent, c.descent, 1e-8) << c.index;
         }
     }
     EXPECT_TRUE(s->IsOnSinglePage());

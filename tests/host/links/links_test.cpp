@@ -211,6 +211,7 @@ TEST_F(LinksTest, ImportsOfWebURIsMissingFilesAndDamagedHeadersFailAndChangeNoth
         {"cut.jpg", cutJPEG, "", kPictureFormatError},
         {"zero.gif", GIF(0, 3), "", kPictureFormatError},
         {"gif-as.png", GIF(3, 3), "", kPictureFormatError},
+        {"text.tmp", "not a picture", "", kPictureFormatError},
     };
     Write("a.png", PNG(4, 4));
     ASSERT_EQ(Place(Local("a.png"), frame_), kSuccess);
@@ -226,6 +227,36 @@ TEST_F(LinksTest, ImportsOfWebURIsMissingFilesAndDamagedHeadersFailAndChangeNoth
         ErrorUtils::PMSetGlobalErrorCode(kSuccess);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(Dump(), before);
+    }
+}
+
+// A download kept in one of the host's temporary files (".tmp", no type of its own) is read as
+// what its first bytes are.
+TEST_F(LinksTest, TemporaryFilesAreTypedByTheirFirstBytes) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t w, h;
+        const char* format;
+    };
+    const Case cases[] = {
+        {"zud1.tmp", PNG(12, 7), 12, 7, "PNG"},
+        {"zud2.TMP", GIF(3, 4), 3, 4, "GIF"},
+        {"zud3.tmp", JPEG(5, 6), 5, 6, "JPEG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        const UID frame = DocumentBuilder(db_).AddFrame(Get<IHierarchy>(frame_)->GetParentUID(), PMRect(0, 200, 100, 300),
+                                                        DocumentBuilder::FrameKind::kGraphic);
+        ASSERT_EQ(Place(Local(c.name), frame), kSuccess);
+        const UID picture = PictureOf(frame);
+        EXPECT_EQ(Get<IImageGeometry>(picture)->GetBounds(), PMRect(0, 0, c.w, c.h));
+        EXPECT_EQ(ResourceOf(picture)->GetFormatName().GetUTF8String(), c.format);
+        // An update reads it the same way.
+        UID updated;
+        ASSERT_EQ(Utils<ILinkFacade>()->UpdateLink(UIDRef(db_, picture), 0, 0, &updated), kSuccess);
+        EXPECT_EQ(Get<IImageGeometry>(picture)->GetBounds(), PMRect(0, 0, c.w, c.h));
     }
 }
 
