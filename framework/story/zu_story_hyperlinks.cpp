@@ -78,7 +78,9 @@ void ZuStory::UpdatePendingHyperlinks() {
         if (!format || !format->PointsAtTextAnchor()) continue;
         InterfacePtr<IHyperlinkTextAnchor> anchor(db, hyperlink->GetDestinationUID());
         InterfacePtr<IHyperlinkMarker> marker(db, anchor ? anchor->GetMarkerUID() : kInvalidUID);
-        if (!marker) continue;
+        // Only an anchor of this story can lie in the range's paragraph; an index of another
+        // story says nothing about it.
+        if (!marker || marker->GetStoryUID() != story) continue;
         const int32_t at = marker->GetTextIndex() - base_;
         if (at >= ps && at <= pe) kept.push_back(self);
     }
