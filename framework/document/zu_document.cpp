@@ -1,5 +1,5 @@
 // ZuDocument: construction and lifetime, host objects, names, file and layers, spreads and
-// pages, spread origins, pending page destinations; NotifyAllDocuments.
+// pages, spread origins; NotifyAllDocuments.
 #include "framework/document/zu_document.h"
 
 #include <string>
@@ -337,13 +337,6 @@ void ZuDocument::GetItemBoundsInParent(ZuBounds& bounds, int32_t pageIndex) cons
     TransformInnerPointToParent(page, &corner);
     const double dx = origin.x - corner.x, dy = origin.y - corner.y;
     bounds = ZuBounds{bounds.left + dx, bounds.top + dy, bounds.right + dx, bounds.bottom + dy};
-}
-
-bool ZuDocument::ResolvePendingPageDestinations() {
-    if (pendingPageDestinations_.empty()) return false;
-    // Settling an entry makes its hyperlink's page destination through the host's hyperlink
-    // facade, which comes with hyperlinks; until then the entries wait.
-    return false;
 }
 
 void NotifyAllDocuments(ClassID change, PMIID protocol, ICommand* command) {

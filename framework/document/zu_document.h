@@ -52,6 +52,8 @@ class IPMUnknown;
 class IWorkspace;
 class K2PageItemListIterator;
 class ZuFile;
+struct ZuHyperlinkInfo;
+class ZuStory;
 
 // What a page index stands for (ZuDocument::GetPageLocation).
 struct ZuPageLocation {
@@ -186,10 +188,31 @@ public:
     CURL* GetTransferHandle() const override { return transferHandle_; }
     void SetTransferHandle(CURL* handle) override { transferHandle_ = handle; }
 
-    // ---- Hyperlink page destinations (zu_document.cpp) ----
-    // Settles the destinations that wait for their page; true when one was settled. An empty
-    // list answers false.
+    // ---- Hyperlinks (document_hyperlinks.cpp) ----
+    // The hyperlink of a UID (a hyperlink, or a source or destination standing for its
+    // hyperlink): false when there is none. With a record, the record is cleared and filled:
+    // name, visibility, border, and the destination (a page index, a URL, a text anchor or a
+    // cross-reference to one, with the source text of the cross-reference format).
+    bool GetHyperlinkInfo(UID uid, ZuHyperlinkInfo* info) const;
+    // A hyperlink whose page destination waits for the page at a page index (one an update
+    // will add); settled by ResolvePendingPageDestinations.
+    void AddPendingPageDestination(UID hyperlink, int32_t pageIndex);
+    // (hyperlink UID, page index) of the destinations still waiting, in the order added.
+    const std::vector<std::pair<int32_t, int32_t>>& GetPendingPageDestinations() const {
+        return pendingPageDestinations_;
+    }
+    // Gives each waiting hyperlink whose page now exists its page destination through the
+    // host's hyperlink facade; an entry leaves the list when the facade answers 0, the others
+    // stay. True when one was settled; an empty list answers false.
     bool ResolvePendingPageDestinations();
+
+    // ---- Stories from host tagged text (tagged_text_import.h; defined by the story layer,
+    // framework/story/tagged_text_story.cpp, since it makes a ZuStory) ----
+    // A new story of this document made from host tagged text (ImportTaggedTextStoryUID),
+    // wrapped whole with count 1; null on failure. The code (0, 29442, 29444 or a host error)
+    // goes to *code when given.
+    ZuStory* ImportTaggedTextStory(const char16_t* text, int32_t length, bool forceAscii, int16_t option,
+                                   ErrorCode* code);
 
     // ---- Font faces (font_faces.cpp; the word rules are in font_names.h) ----
     // Bits: bit 0 bold, bit 1 italic; only the two low bits count. Names of faces are the
@@ -296,8 +319,6 @@ public:
     // The style's full path (its name for a style of a root group); empty for a UID that is
     // no style node.
     ustring GetStyleName(UID style) const;
-
-    // (Hyperlinks come with the host's hyperlinks.)
 
 protected:
     // Resolves the pending page destinations, then frees what the wrapper collected and

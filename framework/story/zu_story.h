@@ -16,6 +16,7 @@
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/story/attribute_sets.h"
 #include "host/core/idle_task.h"
+#include "host/core/pm_string.h"
 #include "host/core/uid.h"
 #include "host/text/range_data.h"
 
@@ -24,6 +25,12 @@ class ITextModel;
 class ZuDocument;
 class ZuInlineItem;
 class ZuPageItem;
+
+// A hyperlink text anchor as ZuStory::GetTextAnchorAt reads it.
+struct ZuTextAnchor {
+    PMString name;
+    bool hidden = false;
+};
 
 // The paragraph or character strand's style and overrides at one index: a copy, loaded by
 // LoadAt and changed by the manager that uses it as its set.
@@ -155,6 +162,31 @@ public:
     // Worked off by the finishing pass.
     std::vector<UID>& PendingHyperlinks() { return pendingHyperlinks_; }
     std::vector<UID>& PlacedInlineItems() { return placedInlineItems_; }
+
+    // ---- Hyperlinks and scratch stories (zu_story_hyperlinks.cpp) ----
+    // The hyperlink text anchor at an index: true, with its name and hidden flag in the record
+    // when one is given; false when no anchor marker (or no anchor) sits there.
+    bool GetTextAnchorAt(int32_t index, ZuTextAnchor* anchor) const;
+    // Hyperlinks whose sources await an update: code that makes hyperlink sources in this
+    // story's text adds them; the finishing pass works them off.
+    void AddPendingHyperlink(UID hyperlink) { pendingHyperlinks_.push_back(hyperlink); }
+    const std::vector<UID>& GetPendingHyperlinks() const { return pendingHyperlinks_; }
+    // Rewrites the cross-reference sources in this story of the pending hyperlinks (the host
+    // facade's source update), moving the range by each change; the hyperlinks whose anchor
+    // lies in the paragraph of the range start (moved likewise) stay pending, the others
+    // leave the list.
+    void UpdatePendingHyperlinks();
+    // The finishing pass's first step: UpdatePendingHyperlinks when hyperlinks are pending.
+    void FinishPendingHyperlinks();
+    // The full finish's step after a recomposition, given the document's page count before
+    // it: when the count grew, the document settled at least one waiting page destination and
+    // hyperlinks are still pending, UpdatePendingHyperlinks and true (recompose once more);
+    // false otherwise.
+    bool SettleHyperlinksAfterRecompose(int32_t pageCountBefore);
+    // A scratch story made by the document's tagged-text import: the story is deleted from
+    // the document (the text model's delete command, undoable) and one reference dropped.
+    // Nothing for null.
+    static void DeleteAndRelease(ZuStory* story);
 
 protected:
     ~ZuStory() override;

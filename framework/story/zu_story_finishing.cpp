@@ -34,8 +34,7 @@ void RecomposeFrameText(const ZuPageItem& item) {
 }  // namespace
 
 void ZuStory::FinishEdits(int32_t level) {
-    // Hyperlinks, step 1: pending hyperlink sources are updated here (UpdatePendingHyperlinks)
-    // once stories update them; until then nothing fills the pending list.
+    FinishPendingHyperlinks();
 
     if (level <= 10 && !placedInlineItems_.empty()) {
         for (auto it = placedInlineItems_.rbegin(); it != placedInlineItems_.rend(); ++it) {
@@ -49,9 +48,14 @@ void ZuStory::FinishEdits(int32_t level) {
     }
 
     if (level < 1) {
-        Recompose();
-        // Hyperlinks, step 2: when that pass added pages, the document settled a waiting page
-        // destination and hyperlinks are pending, they are updated and a second pass made.
+        // A second pass only when the first added pages that waiting page destinations were
+        // settled on while hyperlinks stay pending.
+        ZuDocument* document = GetDocument();
+        for (int pass = 0; pass < 2; ++pass) {
+            const int32_t pages = document != nullptr ? document->GetPageCount() : 0;
+            Recompose();
+            if (!SettleHyperlinksAfterRecompose(pages)) break;
+        }
         return;
     }
     if (level <= 10) {

@@ -109,7 +109,15 @@ void Host::SetApplicationVersion(std::string_view text) {
     version_.SetTranslatable(false);
 }
 
+void Host::SetUtilsStandIn(PMIID iid, IPMUnknown* object) {
+    if (object != nullptr)
+        utilsStandIns_[iid] = object;
+    else
+        utilsStandIns_.erase(iid);
+}
+
 IPMUnknown* Host::QueryUtils(PMIID iid) const {
+    if (const auto it = utilsStandIns_.find(iid); it != utilsStandIns_.end()) return it->second->QueryInterface(iid);
     return utilsBoss_ != nullptr ? utilsBoss_->QueryInterface(iid) : nullptr;
 }
 

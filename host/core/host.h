@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,6 +111,9 @@ public:
 
     // An interface of the utils boss with one reference, or null.
     IPMUnknown* QueryUtils(PMIID iid) const;
+    // For tests: QueryUtils of this IID asks the object given (its QueryInterface) in place of
+    // the utils boss; null ends that. The object is not counted and must outlive its use.
+    void SetUtilsStandIn(PMIID iid, IPMUnknown* object);
 
     // What stopped host start (a start step that failed); empty when the host started. A
     // host that did not start is there only to be quit: Start does nothing.
@@ -148,6 +152,7 @@ private:
     PMString version_;
     int32_t minorVersion_ = 2;
     IPMUnknown* utilsBoss_ = nullptr;
+    std::map<PMIID, IPMUnknown*> utilsStandIns_;
     bool started_ = false;
     bool quit_ = false;
     std::vector<std::string> startProblems_;

@@ -768,3 +768,7 @@ inline constexpr ErrorCode kCannotRelinkError{35860};         // the link cannot
 inline constexpr ErrorCode kFileNotFoundError{35869};         // a web URI or a missing file cannot be imported
 inline constexpr ErrorCode kTransferFailedError{35870};       // a transfer failed
 inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answered with an error status
+
+// Text fill colour and the framework's hyperlink and tagged-text work (stand-in IDs from
+// 0xF0000E80).
+inline constexpr ClassID kTextAttrFillColorBoss{0xF0000E80};  // UID of a swatch: the text's fill colour

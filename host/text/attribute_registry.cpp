@@ -251,6 +251,7 @@ const TextAttributeClassLink gRows[] = {
                             kIID_ITEXTATTRBOOLEAN}},
     TextAttributeClassLink{{kTextAttrSwashBoss, "swsh", TextAttributeKind::kCharacter, kIID_ITEXTATTRBOOLEAN}},
     TextAttributeClassLink{{kTextAttrItalicFormsBoss, "ital", TextAttributeKind::kCharacter, kIID_ITEXTATTRBOOLEAN}},
+    TextAttributeClassLink{{kTextAttrFillColorBoss, "fillcolor", TextAttributeKind::kCharacter, kIID_ITEXTATTRUID}},
 };
 
 struct AttributeBaseAddIns {

@@ -200,7 +200,10 @@ UID NewStory(IDataBase* db) {
     return story;
 }
 
-bool StoryHasFrames(IDataBase*, UID) { return false; }
+bool StoryHasFrames(IDataBase* db, UID story) {
+    InterfacePtr<ITextFrameList> frames(db, story);
+    return frames && frames->GetFrameCount() > 0;
+}
 
 ErrorCode DeleteStory(IDataBase* db, UID story) {
     const StoryParts parts = PartsOf(db, story);

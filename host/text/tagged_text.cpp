@@ -20,6 +20,7 @@
 #include "host/core/session.h"
 #include "host/text/fonts.h"
 #include "host/text/languages.h"
+#include "host/text/swatch_list.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
@@ -428,7 +429,18 @@ protected:
 
 // The tag names and values of the host's attributes, as the host's tagged-text guide writes
 // them.
-enum class ValueKind { kReal, kThousandths, kString, kToggle, kBoolean, kCase, kPosition, kFontFamily, kLanguage };
+enum class ValueKind {
+    kReal,
+    kThousandths,
+    kString,
+    kToggle,
+    kBoolean,
+    kCase,
+    kPosition,
+    kFontFamily,
+    kLanguage,
+    kSwatch,
+};
 struct TagRow {
     ClassID cls;
     const char16_t* longName;
@@ -448,6 +460,7 @@ constexpr TagRow kTagRows[] = {
     {kTextAttrPositionBoss, u"cPosition", u"cp", ValueKind::kPosition},
     {kTextAttrLanguageBoss, u"cLanguage", u"clang", ValueKind::kLanguage},
     {kTextAttrHorizontalScaleBoss, u"cHorizontalScale", u"chs", ValueKind::kReal},
+    {kTextAttrFillColorBoss, u"cColor", u"ccolor", ValueKind::kSwatch},
 };
 constexpr const char16_t* kCaseNames[] = {u"Normal", u"Small Caps", u"All Caps", u"OpenType All Small Caps"};
 constexpr const char16_t* kPositionNames[] = {u"Normal", u"Superscript", u"Subscript", u"Superior", u"Inferior"};
@@ -543,6 +556,18 @@ public:
                 }
                 return kNotInDocument;
             }
+            case ValueKind::kSwatch: {
+                InterfacePtr<ISwatchList> swatches(db, DocumentWorkspace(db));
+                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
+                if (!uid) return kRefused;
+                for (int32_t i = 0; swatches && i < swatches->GetSwatchCount(); ++i) {
+                    InterfacePtr<ISwatchData> swatch(db, swatches->GetNthSwatchUID(i));
+                    if (!swatch || swatch->GetName().View() != v) continue;
+                    uid->Set(swatches->GetNthSwatchUID(i));
+                    return kParsed;
+                }
+                return kNotInDocument;
+            }
         }
         return kRefused;
     }
@@ -599,6 +624,13 @@ public:
                 InterfacePtr<ILanguage> language(db, uid ? uid->Get() : kInvalidUID);
                 if (!language) return false;
                 *value = language->GetLanguageName();
+                return true;
+            }
+            case ValueKind::kSwatch: {
+                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
+                InterfacePtr<ISwatchData> swatch(db, uid ? uid->Get() : kInvalidUID);
+                if (!swatch) return false;
+                *value = swatch->GetName();
                 return true;
             }
         }

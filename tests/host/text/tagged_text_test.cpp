@@ -121,6 +121,12 @@ TEST_F(TaggedTextTest, StylesAndAttributesByLongAndShortNames) {
               "4+1:[Root Character Style]{fontstyle,tracking,underline,strikethrough} "
               "5+1:[Root Character Style]{fontstyle,tracking,capitalization,underline,position,strikethrough} "
               "6+2:[Root Character Style]{fontstyle,tracking,capitalization,language,underline,position,strikethrough}");
+
+    // The fill colour by swatch name, long and short; an empty value removes it.
+    ASSERT_EQ(Import8("<cColor:Black>a<ccolor:Paper>b<cColor:>c"), u"abc");
+    EXPECT_EQ(Runs(story_, kCharAttrStrandBoss),
+              "0+1:[Root Character Style]{fillcolor} 1+1:[Root Character Style]{fillcolor} "
+              "2+2:[Root Character Style]{}");
 }
 
 TEST_F(TaggedTextTest, WhatTheDocumentLacksIsSkippedUnlessStrict) {
@@ -134,6 +140,7 @@ TEST_F(TaggedTextTest, WhatTheDocumentLacksIsSkippedUnlessStrict) {
         {"character style", "a<cstyle:Missing>b"},
         {"font", "a<cFont:No Such Family>b"},
         {"language", "a<cLanguage:Klingon>b"},
+        {"swatch", "a<cColor:No Such Swatch>b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,6 +211,7 @@ TEST_F(TaggedTextTest, AttributesWriteTheirValuesAsTheyAreRead) {
         {kTextAttrPointSizeBoss, "9.5"},  {kTextAttrTrackingBoss, "100"},   {kTextAttrFontStyleBoss, "Bold Italic"},
         {kTextAttrUnderlineBoss, "1"},    {kTextAttrStrikethroughBoss, "0"}, {kTextAttrCapitalizationBoss, "Small Caps"},
         {kTextAttrPositionBoss, "Subscript"}, {kTextAttrLanguageBoss, "English: USA"},
+        {kTextAttrFillColorBoss, "C=100 M=0 Y=0 K=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

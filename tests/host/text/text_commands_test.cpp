@@ -11,6 +11,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/subject.h"
 #include "host/layout/page_item_data.h"
+#include "host/testing/document_builder.h"
 #include "host/testing/notification_recorder.h"
 #include "tests/host/text/text_fixture.h"
 
@@ -563,6 +564,21 @@ TEST_F(TextCommandsTest, DeleteStoryRefusesWhatIsNoStory) {
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDeleteStoryCmdBoss));
     cmd->SetItemList(UIDList(UIDRef(db_, strong_)));
     EXPECT_EQ(ProcessCommand(cmd), kFailure);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(TextCommandsTest, DeleteStoryRefusesAStoryWithFrames) {
+    DocumentBuilder b(db_);
+    b.AddLayer("Layer 1");
+    const UID spread = b.AddSpread(1);
+    TextBuilder t(db_);
+    const UID frame = t.TextFrame(b.SpreadLayer(spread), PMRect(0, 0, 100, 100));
+    const UID story = t.StoryOf(frame);
+    const std::string before = Dump();
+    InterfacePtr<IPageItemDeletion> deletion(db_, story);
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(ProcessCommand(InterfacePtr<ICommand>(deletion->CreateDeleteCmd(1))), kFailure);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     EXPECT_EQ(Dump(), before);
 }
