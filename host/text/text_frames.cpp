@@ -21,6 +21,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
+#include "host/text/text_frame_options.h"
 #include "host/text/text_frames_internal.h"
 #include "host/text/text_records.h"
 
@@ -389,6 +390,11 @@ public:
         InterfacePtr<ITextFrameList> list(::GetDataBase(this), story_);
         return list.forget();
     }
+    int32_t GetFirstBaselineKind() const override { return Options().firstBaselineKind; }
+    double GetFirstBaselineMinimum() const override { return Options().firstBaselineMinimum; }
+    int32_t GetVerticalJustification() const override { return Options().verticalJustification; }
+    double GetVerticalJustificationLimit() const override { return Options().verticalJustificationLimit; }
+    int32_t GetFrameSetting24() const override { return Options().frameSetting24; }
     UID GetPreviousFrameUID() const override { return Neighbour(-1); }
     UID GetNextFrameUID() const override { return Neighbour(1); }
     void Recompose() override { (void)Composed(::GetDataBase(this), story_); }
@@ -409,6 +415,10 @@ public:
     }
 
 private:
+    TextColumnOptions Options() const {
+        InterfacePtr<ITextColumnOptions> options(this, ITextColumnOptions::kIID);
+        return options ? options->GetOptions() : TextColumnOptions{};
+    }
     UID Neighbour(int32_t step) const {
         InterfacePtr<ITextFrameList> list(QueryFrameList());
         if (!list) return kInvalidUID;

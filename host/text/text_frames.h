@@ -45,6 +45,14 @@ public:
     virtual int32_t TextSpan() const = 0;
     // op 8: the frame list of its story, with a reference; null for a frame of no story.
     virtual ITextFrameList* QueryFrameList() const = 0;
+    // op 14 to op 24: the stored options (text_frame_options.h): the first-baseline offset
+    // code (0-5) and minimum, the vertical justification code (0-3) and its spacing limit,
+    // the frame's setting 24 (0-4).
+    virtual int32_t GetFirstBaselineKind() const = 0;            // op 14
+    virtual double GetFirstBaselineMinimum() const = 0;          // op 16
+    virtual int32_t GetVerticalJustification() const = 0;        // op 18
+    virtual double GetVerticalJustificationLimit() const = 0;    // op 20
+    virtual int32_t GetFrameSetting24() const = 0;               // op 24
     // op 45 and op 47: the column item before and after it in its story; kInvalidUID at the
     // ends.
     virtual UID GetPreviousFrameUID() const = 0;
