@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -14,11 +15,13 @@
 #include "host/core/idle_task.h"
 #include "host/core/session.h"
 #include "host/core/subject.h"
+#include "host/layout/document_layout.h"
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/text/attribute_registry.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_frame_options.h"
@@ -97,6 +100,26 @@ public:
         *leading = Value(kTextAttrLeadingBoss, pos, -1, &leading_);
         return std::min({chunkEnd_, size_.end, leading_.end, end_}) - pos;
     }
+    // The paragraph start position in effect at an index (0 anywhere when none).
+    int32_t StartPosition(TextIndex at) {
+        if (at >= start_.start && at < start_.end) return static_cast<int32_t>(start_.value);
+        TextIndex next = at + 1;
+        const AttributeBossList* source = ValueSourceAt(parts_, kTextAttrStartPositionBoss, at, styles_, &next);
+        if (!start_.read || source != start_.source) {
+            InterfacePtr<ITextAttrEnum> value(
+                source != nullptr
+                    ? static_cast<ITextAttrEnum*>(source->QueryByClassID(kTextAttrStartPositionBoss, ITextAttrEnum::kIID))
+                    : nullptr);
+            start_.value = value ? value->Get() : 0;
+        }
+        start_.start = at;
+        start_.end = std::max(next, at + 1);
+        start_.source = source;
+        start_.read = true;
+        return static_cast<int32_t>(start_.value);
+    }
+    // The index starts a paragraph: the story's start, or just after a CR.
+    bool StartsParagraph(TextIndex at) const { return at == 0 || parts_.text->UnitAt(at - 1) == kTextChar_CR; }
 
 private:
     struct Run {
@@ -128,19 +151,62 @@ private:
     ResolvedStyles styles_;
     const char16_t* chunk_ = nullptr;
     TextIndex chunkStart_ = 0, chunkEnd_ = 0;
-    Run size_, leading_;
+    Run size_, leading_, start_;
 };
 
+// Paragraph start positions (kTextAttrStartPositionBoss).
+enum StartPosition : int32_t {
+    kStartAnywhere = 0,
+    kStartNextColumn = 1,
+    kStartNextFrame = 2,
+    kStartNextPage = 3,
+    kStartNextOddPage = 4,
+    kStartNextEvenPage = 5,
+};
+
+// Where a column lies, for the paragraph start positions: its place in its frame, and the
+// document page index of its frame and of the frame that shows the text before it (-1 for
+// none), both worked out only when a paragraph asks.
+struct ColumnPlace {
+    int32_t column = 0;
+    std::function<int32_t()> page;
+    std::function<int32_t()> previousPage;
+};
+
+// A paragraph with this start position may start at the top of this column: any column for
+// the next column, a frame's first for the next frame, a frame's first on a page after the
+// previous text's (on an odd or even page number as asked) for the page positions. Page
+// numbers are the page's index + 1. Unknown positions start anywhere.
+bool MayStartHere(int32_t position, const ColumnPlace& place) {
+    if (position < kStartNextColumn || position > kStartNextEvenPage || position == kStartNextColumn) return true;
+    if (place.column != 0) return false;
+    if (position == kStartNextFrame) return true;
+    const int32_t page = place.page();
+    if (page < 0 || page <= place.previousPage()) return false;
+    if (position == kStartNextOddPage) return page % 2 == 0;
+    if (position == kStartNextEvenPage) return page % 2 == 1;
+    return true;
+}
+
 // Fills one column from pos; returns where it stopped. Units are taken a window at a time
-// (one chunk, one size, one leading), so the loop over them is as plain as can be.
-TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, ComposedParcel* parcel) {
+// (one chunk, one size, one leading), so the loop over them is as plain as can be. A
+// paragraph with a start position other than anywhere ends the column before it unless it
+// would be the column's first line and may start there.
+TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const ColumnPlace& place,
+                        ComposedParcel* parcel) {
     constexpr double kEps = 1e-9;
     const double room = parcel->width + kEps;
     double y = 0;
+    bool paragraphStart = pos < end && reader.StartsParagraph(pos);
     while (pos < end) {
         const TextIndex start = pos;
+        if (paragraphStart) {
+            const int32_t position = reader.StartPosition(start);
+            if (position != kStartAnywhere && (!parcel->lines.empty() || !MayStartHere(position, place))) break;
+        }
         double width = 0, height = 0;
         bool ended = false;
+        paragraphStart = false;
         while (pos < end && !ended) {
             const char16_t* units = nullptr;
             double size = 0, leading = 0;
@@ -156,6 +222,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, Compos
                 const char16_t c = units[i];
                 if (c == kTextChar_CR || c == u'\n') {
                     ended = true;
+                    paragraphStart = c == kTextChar_CR;
                     ++i;
                     break;
                 }
@@ -178,6 +245,18 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, Compos
     }
     parcel->span = pos - parcel->start;
     return pos;
+}
+
+constexpr int32_t kPageUnknown = -2;
+
+// The document page index of the page a column item's frame lies on; -1 when none.
+int32_t PageIndexOf(IDataBase* db, UID columnItem) {
+    InterfacePtr<IHierarchy> frame(db, layout_records::ParentFrameOf(db, columnItem));
+    InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
+    InterfacePtr<IPageList> pages(db, db->GetRootUID());
+    if (!frame || !layout || !pages) return -1;
+    const UID page = layout->GetOwnerPageUID(frame, 0);
+    return page == kInvalidUID ? -1 : pages->GetPageIndex(page, 1);
 }
 
 class StoryComposition final : public CPMUnknown<IStoryComposition> {
@@ -257,6 +336,8 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
         if (p > 0) --p;
     }
     if (p > 0 && p < parcels_.size() && parcels_[p].start >= damage) --p;
+    // Columns left empty before a paragraph that starts further on may take it again.
+    while (p > 0 && p < parcels_.size() && parcels_[p].span == 0) --p;
     plan.restart = static_cast<int32_t>(std::min(p, slot));
     return plan;
 }
@@ -275,16 +356,33 @@ void StoryComposition::Compose() {
                                     std::make_move_iterator(parcels_.end()));
     parcels_.resize(std::min(parcels_.size(), restart));
     UnitReader reader(parts, end);
+    // Document page indexes of the frames, found only when a paragraph asks; the frame that
+    // shows the last text so far (-1: none yet).
+    std::vector<int32_t> pages(plan.shapes.size(), kPageUnknown);
+    const auto pageOf = [&](int32_t frame) {
+        if (frame < 0) return -1;
+        int32_t& page = pages[static_cast<std::size_t>(frame)];
+        if (page == kPageUnknown) page = PageIndexOf(db, plan.shapes[static_cast<std::size_t>(frame)].item);
+        return page;
+    };
+    int32_t lastTextFrame = -1;
     std::size_t slot = 0;
-    for (const FrameShape& shape : plan.shapes) {
+    for (std::size_t f = 0; f < plan.shapes.size(); ++f) {
+        const FrameShape& shape = plan.shapes[f];
         for (int32_t column = 0; column < shape.columns; ++column, ++slot) {
-            if (slot < restart) continue;
+            if (slot < restart) {
+                if (slot < parcels_.size() && parcels_[slot].span > 0) lastTextFrame = static_cast<int32_t>(f);
+                continue;
+            }
             ComposedParcel parcel{shape.item, column, pos, 0, shape.columnWidth, shape.columnHeight, {}};
             if (slot - restart < old.size()) {
                 parcel.lines = std::move(old[slot - restart].lines);
                 parcel.lines.clear();
             }
-            pos = ComposeColumn(reader, pos, end, &parcel);
+            const ColumnPlace place{column, [&, f] { return pageOf(static_cast<int32_t>(f)); },
+                                    [&] { return pageOf(lastTextFrame); }};
+            pos = ComposeColumn(reader, pos, end, place, &parcel);
+            if (parcel.span > 0) lastTextFrame = static_cast<int32_t>(f);
             parcels_.push_back(std::move(parcel));
             ++composed_;
         }
@@ -646,6 +744,11 @@ ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEnt
     data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
     return ClassDefinition{cls, kInvalidClass, std::move(data), name};
 }
+
+// The paragraph start position: 0 anywhere, 1 next column, 2 next frame, 3 next page, 4 next
+// odd page, 5 next even page.
+const TextAttributeClassLink gStartPosition{{kTextAttrStartPositionBoss, "startposition", TextAttributeKind::kParagraph,
+                                             kIID_ITEXTATTRENUM, true, kStartAnywhere, kStartNextEvenPage, kStartAnywhere}};
 
 const HostClassLink gClasses[] = {
     HostClassLink{Cmd(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl, {}, "kLinkTextFramesCmdBoss")},

@@ -12,7 +12,13 @@
 //   an LF, or before a unit that does not fit; a line is as high as its leading (auto: 1.2 x
 //   the largest point size on it) and its baseline is its bottom; a line that does not fit
 //   the column's height goes to the next column; a column that cannot hold one line (or one
-//   unit of it) stays empty; what is left after the last column is overset.
+//   unit of it) stays empty; what is left after the last column is overset;
+// - a paragraph whose start position (kTextAttrStartPositionBoss) asks for the next column
+//   starts at the top of a column, for the next frame at the top of a frame's first column,
+//   for the next page at the top of a frame's first column on a page after the one that shows
+//   the text before it (for the next odd or even page, one whose number, its index + 1, is odd
+//   or even); the columns passed over stay empty. A frame on no page never takes a paragraph
+//   that asks for a page.
 // - an edit damages from the parcel of its index, an attribute change from its paragraph, a
 //   change of a frame (bounds, columns, insets, the frame list) from the frame's first parcel,
 //   ITextModel op 10 the range given; anything else that changed the story (undo, redo, a
