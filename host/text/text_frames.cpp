@@ -7,6 +7,9 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
@@ -188,16 +191,57 @@ bool MayStartHere(int32_t position, const ColumnPlace& place) {
     return true;
 }
 
+// The units composition treats one by one: line ends and inline places. One comparison
+// passes every other unit but U+0000 to U+000D and U+FFFC to U+FFFF, which wrap to 0 to 17.
+inline bool IsLineUnit(char16_t c) {
+    return static_cast<char16_t>(c + 4) <= 17 &&
+           (c == kTextChar_CR || c == u'\n' || c == kTextChar_ObjectReplacementCharacter);
+}
+
+// The first unit of [from, to) that IsLineUnit may hold (checked by the caller's next
+// step), else to; eight units a step where the processor can.
+inline int32_t NextLineUnit(const char16_t* units, int32_t from, int32_t to) {
+    int32_t j = from;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi16(4), seventeen = _mm_set1_epi16(17), zero = _mm_setzero_si128();
+    for (; j + 8 <= to; j += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + j));
+        v = _mm_subs_epu16(_mm_add_epi16(v, four), seventeen);  // 0 where unit + 4 wraps to <= 17
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
+        if (mask != 0) {
+            j += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+            break;
+        }
+    }
+#endif
+    while (j < to && !IsLineUnit(units[j])) ++j;
+    return j;
+}
+
+// How many of at most `most` units `unit` wide fit after `width` in `room` (width + k x unit
+// at most room); 0 when the first does not. perUnit is 1 / unit, below 0 for units of no
+// width. The room holds a slack of 1e-9 pt, far above the rounding of the product, so an
+// exact fit counts.
+inline int32_t FitCount(double width, double perUnit, double room, int32_t most) {
+    if (perUnit < 0) return most;
+    const double free = (room - width) * perUnit;
+    return !(free > 0) ? 0 : free >= most ? most : static_cast<int32_t>(free);
+}
+
 // Fills one column from pos; returns where it stopped. Units are taken a window at a time
 // (one chunk, one size, one leading), so the loop over them is as plain as can be. A
 // paragraph with a start position other than anywhere ends the column before it unless it
 // would be the column's first line and may start there.
+// startsParagraph tells whether pos starts a paragraph, and on return whether where the column
+// stopped does.
 TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const ColumnPlace& place,
-                        ComposedParcel* parcel) {
+                        bool* startsParagraph, ComposedParcel* parcel) {
     constexpr double kEps = 1e-9;
     const double room = parcel->width + kEps;
     double y = 0;
-    bool paragraphStart = pos < end && reader.StartsParagraph(pos);
+    // The width of a unit and its inverse, worked out when the size changes.
+    double unitSize = -1, unit = 0, perUnit = 0;
+    bool paragraphStart = *startsParagraph;
     while (pos < end) {
         const TextIndex start = pos;
         if (paragraphStart) {
@@ -206,6 +250,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
         }
         double width = 0, height = 0;
         bool ended = false;
+        const bool lineStartsParagraph = paragraphStart;
         paragraphStart = false;
         while (pos < end && !ended) {
             const char16_t* units = nullptr;
@@ -216,9 +261,13 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
                 break;
             }
             const double lineHeight = leading >= 0 ? leading : 1.2 * size;
-            const double unit = 0.5 * size;
+            if (size != unitSize) {
+                unitSize = size;
+                unit = 0.5 * size;
+                perUnit = unit > 0 ? 1 / unit : -1;
+            }
             int32_t i = 0;
-            for (; i < n; ++i) {
+            while (i < n) {
                 const char16_t c = units[i];
                 if (c == kTextChar_CR || c == u'\n') {
                     ended = true;
@@ -226,24 +275,41 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
                     ++i;
                     break;
                 }
-                const double w = c == kTextChar_ObjectReplacementCharacter ? 0 : unit;
-                if (width + w > room) {
+                if (c == kTextChar_ObjectReplacementCharacter) {
+                    const double w = 0;
+                    if (width + w > room) {
+                        ended = true;
+                        break;
+                    }
+                    width += w;
+                    ++i;
+                    continue;
+                }
+                // A stretch of plain units, all `unit` wide: as many as fit are counted at once,
+                // and only those (and the one after) are read.
+                const int32_t fit = FitCount(width, perUnit, room, n - i);
+                const int32_t j = NextLineUnit(units, i + 1, i + fit);
+                const int32_t taken = j - i < fit ? j - i : fit;
+                width += taken * unit;
+                i += taken;
+                if (taken == fit && i < n && !IsLineUnit(units[i])) {
                     ended = true;
                     break;
                 }
-                width += w;
             }
             if (i > 0) height = std::max(height, lineHeight);
             pos += i;
         }
         if (pos == start || y + height > parcel->height + kEps) {
             pos = start;
+            paragraphStart = lineStartsParagraph;
             break;
         }
         parcel->lines.push_back(ComposedLine{start, pos - start, y, height, width});
         y += height;
     }
     parcel->span = pos - parcel->start;
+    *startsParagraph = paragraphStart;
     return pos;
 }
 
@@ -366,6 +432,7 @@ void StoryComposition::Compose() {
         return page;
     };
     int32_t lastTextFrame = -1;
+    bool paragraphStart = pos < end && reader.StartsParagraph(pos);
     std::size_t slot = 0;
     for (std::size_t f = 0; f < plan.shapes.size(); ++f) {
         const FrameShape& shape = plan.shapes[f];
@@ -381,7 +448,7 @@ void StoryComposition::Compose() {
             }
             const ColumnPlace place{column, [&, f] { return pageOf(static_cast<int32_t>(f)); },
                                     [&] { return pageOf(lastTextFrame); }};
-            pos = ComposeColumn(reader, pos, end, place, &parcel);
+            pos = ComposeColumn(reader, pos, end, place, &paragraphStart, &parcel);
             if (parcel.span > 0) lastTextFrame = static_cast<int32_t>(f);
             parcels_.push_back(std::move(parcel));
             ++composed_;
