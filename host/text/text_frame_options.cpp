@@ -14,6 +14,8 @@
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/text/object_styles.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_records.h"
 
 namespace {
@@ -249,6 +251,36 @@ struct OptionRegistrations {
 const OptionRegistrations gRegistrations;
 
 }  // namespace
+
+void ApplyStyleTextFrameOptions(IDataBase* db, UID frame, const TextFrameOptions& style) {
+    const UID item = ColumnItemOf(db, frame);
+    InterfacePtr<ITextColumns> columns(db, item);
+    InterfacePtr<ITextColumnOptions> stored(db, item);
+    if (!columns || !stored) return;
+    const auto defines = [&style](int32_t field) { return (style.defined & field) != 0; };
+    using F = TextFrameOptions;
+    const int32_t count = defines(F::kColumnCount) ? style.columnCount : columns->GetColumnCount();
+    const double gutter = defines(F::kGutter) ? style.gutter : columns->GetGutter();
+    if (count != columns->GetColumnCount() || gutter != columns->GetGutter()) columns->SetColumns(count, gutter);
+    TextColumnOptions options = stored->GetOptions();
+    if (defines(F::kVerticalJustification)) options.verticalJustification = style.verticalJustification;
+    if (defines(F::kVerticalJustificationLimit)) options.verticalJustificationLimit = style.verticalJustificationLimit;
+    if (defines(F::kFirstBaselineKind)) options.firstBaselineKind = style.firstBaselineKind;
+    if (defines(F::kFirstBaselineMinimum)) options.firstBaselineMinimum = style.firstBaselineMinimum;
+    if (defines(F::kFrameSetting24)) options.frameSetting24 = style.frameSetting24;
+    stored->SetOptions(options);
+    InterfacePtr<ITextInset> inset(db, layout_records::ParentFrameOf(db, item));
+    if (!inset) return;
+    TextInsets in = inset->GetInsets();
+    const auto side = [&](int32_t field, double value, double* to) {
+        if (defines(field) && value >= 0) *to = value;
+    };
+    side(F::kInsetLeft, style.insets.Left(), &in.left);
+    side(F::kInsetTop, style.insets.Top(), &in.top);
+    side(F::kInsetRight, style.insets.Right(), &in.right);
+    side(F::kInsetBottom, style.insets.Bottom(), &in.bottom);
+    inset->SetInsets(in);
+}
 
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextColumnOptions, kPersistTextColumnOptionsImpl)
 REGISTER_HOST_IMPLEMENTATION(TextColumnsData, kTextColumnsDataImpl)

@@ -26,6 +26,9 @@
 
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
+#include "host/core/uid.h"
+
+struct TextFrameOptions;
 
 // Stream of ITextColumnOptions: first baseline kind (32), first baseline minimum (real),
 // vertical justification (32), its limit (real), setting 24 (32), fixed column width (real).
@@ -62,3 +65,9 @@ public:
     virtual double GetGutter() const = 0;
     virtual double GetFixedWidth() const = 0;
 };
+
+// Gives a text frame (or its column item) the fields an object style's text frame options
+// define: columns and gutter, the stored options, and each inset side the style defines (a
+// side below 0 is left as it is). Changes persistent data directly (the caller's command);
+// nothing for anything but a text frame.
+void ApplyStyleTextFrameOptions(IDataBase* db, UID frame, const TextFrameOptions& options);

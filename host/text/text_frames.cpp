@@ -74,9 +74,11 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
     InterfacePtr<ITextColumns> columns(db, item);
     InterfacePtr<IHierarchy> hierarchy(db, item);
     if (!columns || !hierarchy) return shape;
-    InterfacePtr<ITextInset> inset(db, hierarchy->GetParentUID());
+    // A column item's bounds are its frame's.
+    const UID frame = hierarchy->GetParentUID();
+    InterfacePtr<ITextInset> inset(db, frame);
     const TextInsets in = inset ? inset->GetInsets() : TextInsets{};
-    const PMRect bounds = InnerBoundsOf(db, item);
+    const PMRect bounds = frame != kInvalidUID ? InnerBoundsOf(db, frame) : PMRect();
     shape.columns = std::max(1, columns->GetColumnCount());
     shape.columnWidth =
         (bounds.Width() - in.left - in.right - (shape.columns - 1) * columns->GetGutter()) / shape.columns;
@@ -88,13 +90,18 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
 class UnitReader {
 public:
     UnitReader(const StoryParts& parts, TextIndex end) : parts_(parts), end_(end), styles_{parts.db, {}} {}
-    // The units from pos on that lie in one chunk and one run of size and of leading (at
+    // The units from pos on that lie in one text block and one run of size and of leading (at
     // least 1 before the end), with that size and leading.
     int32_t Window(TextIndex pos, const char16_t** units, double* size, double* leading) {
         if (pos < chunkStart_ || pos >= chunkEnd_) {
-            int32_t n = 0;
-            chunk_ = parts_.text->GetChunk(pos, &n);
-            if (chunk_ == nullptr || n < 1) return 0;
+            // The rest of the text block holding pos, read in place (nothing changes the text
+            // while it composes).
+            if (pos < 0 || pos >= parts_.text->GetLength()) return 0;
+            const BlockPos at = parts_.text->Locate(pos);
+            const PersistTextBlock* block = parts_.text->Block(at.block);
+            const auto n = block != nullptr ? static_cast<int32_t>(block->Units().size()) - at.offset : 0;
+            if (n < 1) return 0;
+            chunk_ = block->Units().data() + at.offset;
             chunkStart_ = pos;
             chunkEnd_ = pos + n;
         }

@@ -20,6 +20,7 @@
 #include "host/core/error_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
+#include "host/text/object_styles.h"
 #include "host/text/text_frames.h"
 #include "tests/host/layout/document_file_bytes.h"
 #include "tests/host/text/text_fixture.h"
@@ -216,6 +217,41 @@ TEST_F(TextFrameOptionsTest, OptionsSurviveUndoRedoSaveAndOpen) {
     EXPECT_EQ(Dump(), outline);
     EXPECT_EQ(Options(item_), set);
     EXPECT_EQ(Get<ITextFrameColumn>(item_)->GetVerticalJustificationLimit(), 6);
+}
+
+// Applying an object style with the text frame options category gives the frame what the
+// style defines (not what it leaves undefined, not a side below 0); the list without that
+// category leaves the frame's options; undo takes them back.
+TEST_F(TextFrameOptionsTest, AnAppliedObjectStyleGivesTheFrameTheOptionsItDefines) {
+    using F = TextFrameOptions;
+    TextBuilder b(db_);
+    const UID style = b.ObjectStyle("Columns", kInvalidUID, {kTextFrameOptionsCategory});
+    TextFrameOptions options;
+    options.defined = F::kColumnCount | F::kVerticalJustification | F::kFirstBaselineMinimum | F::kInsetLeft |
+                      F::kInsetTop | F::kFrameSetting24;
+    options.columnCount = 3;
+    options.gutter = 99;  // not defined
+    options.verticalJustification = 2;
+    options.firstBaselineMinimum = 8;
+    options.frameSetting24 = 1;
+    options.insets = PMRect(5, -2, 7, 7);  // top below 0; right and bottom not defined
+    b.SetObjectStyleTextFrameOptions(style, options);
+    InterfacePtr<IObjectStyleUtils> utils = Utils<IObjectStyleUtils>();
+    InterfacePtr<IObjectStyleCategoryUtils> categories = Utils<IObjectStyleCategoryUtils>();
+    const std::string before = Dump();
+
+    ASSERT_EQ(utils->ApplyObjectStyle(UIDList(UIDRef(db_, frame_)), style, categories->GetGraphicCategories()), kSuccess);
+    EXPECT_EQ(Options(item_), TextColumnOptions{});
+    EXPECT_EQ(Get<ITextColumns>(item_)->GetColumnCount(), 1);
+    ASSERT_EQ(Undo(db_), kSuccess);
+
+    ASSERT_EQ(utils->ApplyObjectStyle(UIDList(UIDRef(db_, frame_)), style, categories->GetTextFrameCategories()), kSuccess);
+    EXPECT_EQ(Options(item_), (TextColumnOptions{0, 8, 2, 0, 1, 0}));
+    EXPECT_EQ(Get<ITextColumns>(item_)->GetColumnCount(), 3);
+    EXPECT_EQ(Get<ITextColumns>(item_)->GetGutter(), 12);
+    EXPECT_EQ(Get<ITextInset>(frame_)->GetInsets(), (TextInsets{5, 0, 0, 0}));
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
 }
 
 // Options out of range in a file, cut short, or on an object that is no column item, are

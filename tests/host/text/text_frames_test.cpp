@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/core/cmd_utils.h"
+#include "host/core/command_data.h"
 #include "host/core/error_utils.h"
 #include "host/core/session.h"
 #include "host/layout/frame_commands.h"
@@ -22,6 +23,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 #include "host/text/text_commands.h"
+#include "host/text/text_frame_options.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -315,10 +317,15 @@ TEST_F(TextFramesTest, TheNewTextFrameCommandMakesAStoryForItsFrame) {
     EXPECT_NE(ProcessCommand(cmd), kSuccess);
 }
 
-TEST_F(TextFramesTest, ThreadsAndInsetsSurviveSaveAndOpen) {
+TEST_F(TextFramesTest, ThreadsInsetsAndOptionsSurviveSaveAndOpen) {
     const std::vector<UID> frames = B().Thread(layer_, {Box(0), Box(200)}, Units(150), 2, 10);
     ASSERT_EQ(B().Insets(frames[1], {1, 2, 3, 4}), kSuccess);
+    InterfacePtr<ICommand> justify(CmdUtils::CreateCommand(kSetVerticalJustificationCmdBoss));
+    InterfacePtr<IIntData>(justify, IIntData::kIID)->Set(2);
+    justify->SetItemList(UIDList(UIDRef(db_, frames[1])));
+    ASSERT_EQ(ProcessCommand(justify), kSuccess);
     const std::string before = Dump();
+    EXPECT_NE(before.find("textopts=(0,0.000,2,0.000,0,0.000)"), std::string::npos) << before;
     EXPECT_NE(before.find("start=84"), std::string::npos);
     EXPECT_NE(before.find("insets=1.000,2.000,3.000,4.000"), std::string::npos) << before;
     // A second story, not threaded, and a frame of no story.
