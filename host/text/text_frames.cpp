@@ -236,7 +236,7 @@ inline int32_t FitCount(double width, double perUnit, double room, int32_t most)
 }
 
 // Fills one column from pos; returns where it stopped. Units are taken a window at a time
-// (one chunk, one size, one leading), so the loop over them is as plain as can be. A
+// (one text block, one size, one leading), so the loop over them is as plain as can be. A
 // paragraph with a start position other than anywhere ends the column before it unless it
 // would be the column's first line and may start there.
 // startsParagraph tells whether pos starts a paragraph, and on return whether where the column

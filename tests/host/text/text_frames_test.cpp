@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,63 @@ TEST_F(TextFramesTest, LineEndsAndPointSizesShapeLines) {
     EXPECT_NEAR(baseline, 57.6, 1e-9);  // the line's bottom
     EXPECT_FALSE(TextFrames::LineMetricsAt(db_, story, 8, &height, &baseline));
     EXPECT_FALSE(TextFrames::LineMetricsAt(db_, story, -1, &height, &baseline));
+}
+
+// The composer against the rules written out unit by unit, over texts of plain units, line
+// ends, inline places and units that only look like line ends (a tab, U+FFFD), in columns
+// that fit whole units exactly, not quite, or not one; across text blocks too.
+TEST_F(TextFramesTest, LinesFollowTheRulesUnitByUnit) {
+    const std::u16string alphabet = u"aaaaaaaaaa\r\n\uFFFC\t\uFFFD";
+    const std::vector<double> widths = {100, 96, 97.5, 5, 36, 6};
+    std::mt19937 random(18);
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        std::u16string text;
+        const int length = trial < 10 ? 300 : 6000;  // the last two span text blocks
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        std::vector<PMRect> boxes;
+        for (std::size_t f = 0; f < 8; ++f) boxes.push_back(Box(200.0 * static_cast<double>(f), widths[(f + trial) % widths.size()], trial < 10 ? 100 : 1000));
+        const std::vector<UID> frames = B().Thread(layer_, boxes, text);
+        const UID story = B().StoryOf(frames.front());
+        const std::u16string units = Text(story);
+        // The rules: a unit 6 pt wide (CR, LF, U+FFFC 0), a line 14.4 pt high ending after CR
+        // or LF or before a unit that does not fit; a column stops at a line that does not fit
+        // or that would be empty.
+        std::string want;
+        std::size_t pos = 0;
+        for (const PMRect& box : boxes) {
+            double y = 0;
+            while (pos < units.size()) {
+                const std::size_t start = pos;
+                double width = 0;
+                while (pos < units.size()) {
+                    const char16_t c = units[pos];
+                    if (c == u'\r' || c == u'\n') {
+                        ++pos;
+                        break;
+                    }
+                    const double w = c == u'\uFFFC' ? 0 : 6;
+                    if (width + w > box.Width() + 1e-9) break;
+                    width += w;
+                    ++pos;
+                }
+                if (pos == start || y + 14.4 > box.Height() + 1e-9) {
+                    pos = start;
+                    break;
+                }
+                want += std::to_string(start) + "+" + std::to_string(pos - start) + " ";
+                y += 14.4;
+            }
+            want += "| ";
+        }
+        std::string got;
+        for (const ComposedParcel& parcel : TextFrames::ComposedParcels(db_, story)) {
+            for (const ComposedLine& line : parcel.lines)
+                got += std::to_string(line.start) + "+" + std::to_string(line.length) + " ";
+            got += "| ";
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(TextFramesTest, LinkedFramesGiveStableStartsOversetWhenOneShrinksAndSkipShortColumns) {
