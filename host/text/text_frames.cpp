@@ -370,6 +370,9 @@ private:
 
     std::vector<ComposedParcel> parcels_;
     std::vector<FrameShape> shapes_;
+    // The pages of the frames (column items) that paragraph start positions looked at, as
+    // they were: a frame found on another page damages from its first parcel.
+    std::vector<std::pair<UID, int32_t>> pagesSeen_;
     TextIndex damage_ = kNoDamage;
     TextIndex end_ = 0;
     int32_t known_ = kUnknown;
@@ -398,6 +401,17 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
         slot += static_cast<std::size_t>(plan.shapes[i].columns);
     }
     if (plan.shapes.size() < shapes_.size()) damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
+    for (const auto& [item, page] : pagesSeen_) {
+        if (PageIndexOf(db, item) == page) continue;
+        std::size_t first = 0;
+        for (const FrameShape& shape : plan.shapes) {
+            if (shape.item == item) {
+                damage = std::min(damage, first < parcels_.size() ? parcels_[first].start : end_);
+                break;
+            }
+            first += static_cast<std::size_t>(shape.columns);
+        }
+    }
     if (damage == kNoDamage) return plan;
     plan.damaged = true;
     // Restart at the parcel holding the damage (the one before when it starts there, whose
@@ -435,7 +449,13 @@ void StoryComposition::Compose() {
     const auto pageOf = [&](int32_t frame) {
         if (frame < 0) return -1;
         int32_t& page = pages[static_cast<std::size_t>(frame)];
-        if (page == kPageUnknown) page = PageIndexOf(db, plan.shapes[static_cast<std::size_t>(frame)].item);
+        if (page == kPageUnknown) {
+            const UID item = plan.shapes[static_cast<std::size_t>(frame)].item;
+            page = PageIndexOf(db, item);
+            auto seen = std::find_if(pagesSeen_.begin(), pagesSeen_.end(), [item](const auto& p) { return p.first == item; });
+            if (seen == pagesSeen_.end()) pagesSeen_.emplace_back(item, page);
+            else seen->second = page;
+        }
         return page;
     };
     int32_t lastTextFrame = -1;

@@ -125,6 +125,19 @@ TEST_F(TextFramesStartTest, ChangesByCommandMoveTheParagraphAndUndoMovesItBack) 
     EXPECT_EQ(Parcels(story), "0+7 7+0 7+0 7+0 7+3 10+0");
 }
 
+// A frame that a page start position looked at, moved to another page without changing its
+// shape, damages the story: the paragraph follows it there, and back.
+TEST_F(TextFramesStartTest, AFrameMovedToAnotherPageMovesTheParagraphThatAskedForAPage) {
+    const UID story = Thread({Box(0, 0), Box(0, 1), Box(1, 0)});
+    ASSERT_EQ(SetStart(story, 3, kPage), kSuccess);
+    EXPECT_EQ(Parcels(story), "0+3 3+0 3+6");
+    const double shift = pages_[1].Left() - pages_[0].Left();
+    DocumentBuilder(db_).SetMatrix(frames_[1], PMMatrix::Translation(shift, 0));
+    EXPECT_EQ(Parcels(story), "0+3 3+6 9+0");
+    DocumentBuilder(db_).SetMatrix(frames_[1], PMMatrix());
+    EXPECT_EQ(Parcels(story), "0+3 3+0 3+6");
+}
+
 // Values outside the registry's range are refused by the attribute; the row is a paragraph
 // attribute with the default anywhere.
 TEST_F(TextFramesStartTest, TheAttributeIsARegisteredParagraphAttribute) {
