@@ -2,9 +2,11 @@
 // two columns, against a plain loop over the same units applying the same width and line
 // rules without frames, parcels or attributes, measured in the same run; then 1,000 inserts of
 // one unit in the last tenth of the story, each followed by the query of the frame of its last
-// unit, against a full composition. Ends with the ratio of each row to its base.
+// unit, against a full composition. Ends with the ratio of each row to its base and the share
+// of a full composition that an insert recomposed.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -111,6 +113,13 @@ void ComposeBase(benchmark::State& state, int) {
     }
 }
 
+// The parcels an insert recomposed, as a share of a full composition's (the target: at most a
+// fifth); below 0 until the inserts ran.
+double& InsertShare() {
+    static double share = -1;
+    return share;
+}
+
 // Each insert is one undoable command; the parcels composed per insert are counted.
 void InsertOurs(benchmark::State& state, int) {
     const Thread& t = TheThread();
@@ -139,8 +148,10 @@ void InsertOurs(benchmark::State& state, int) {
         TextFrames::ComposedEnd(t.db, t.story);
         state.ResumeTiming();
     }
-    state.counters["parcels/insert"] = inserts > 0 ? static_cast<double>(parcels) / static_cast<double>(inserts) : 0;
+    const double perInsert = inserts > 0 ? static_cast<double>(parcels) / static_cast<double>(inserts) : 0;
+    state.counters["parcels/insert"] = perInsert;
     state.counters["parcels/full"] = 2.0 * kFrames;
+    InsertShare() = perInsert / (2.0 * kFrames);
 }
 
 // The base of the inserts: one full composition per insert.
@@ -173,6 +184,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BaseRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (InsertShare() >= 0)
+        std::printf("InsertAndQuery: each insert recomposed %.3f of a full composition (at most 0.2 wanted)\n",
+                    InsertShare());
     benchmark::Shutdown();
     delete &TheHost();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "framework/document/swatch_refs.h"
 #include "host/core/cmd_utils.h"
+#include "host/core/command_data.h"
 #include "host/core/command.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
@@ -19,6 +20,8 @@
 #include "host/layout/page_item_data.h"
 #include "host/layout/text_wrap.h"
 #include "host/text/object_styles.h"
+#include "host/text/text_frame_options.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_styles.h"
 
 namespace {
@@ -98,10 +101,133 @@ int32_t WrapKindOf(int32_t mode, int32_t contourType) {
     }
 }
 
-// The text frame settings (columns, insets, vertical justification, first baseline) come with
-// stories in text frames; until frames carry them nothing is read and nothing is written.
-void GatherTextFrameSettings(const ZuPageItem&, ZuTextItemInfo&) {}
-int32_t ApplyTextFrameSettings(const ZuPageItem&, const ZuTextItemInfo&) { return 0; }
+// The text frame (column item) a frame holds; kInvalidUID for a frame without text.
+UID TextFrameOf(const ZuPageItem& item) {
+    InterfacePtr<IFrameData> frame(item.GetDataBase(), item.GetUID());
+    return frame ? frame->GetTextContentUID() : kInvalidUID;
+}
+
+// The text frame settings: columns and gutter of the text frame's columns, its stored options
+// and the frame's insets, each recorded unless the applied object style controls text frame
+// options and defines the same value.
+void GatherTextFrameSettings(const ZuPageItem& item, ZuTextItemInfo& info) {
+    IDataBase* db = item.GetDataBase();
+    const UID textFrame = TextFrameOf(item);
+    InterfacePtr<ITextFrameColumn> column(db, textFrame);
+    if (!column) return;
+    InterfacePtr<IPMUnknown> object(db, item.GetUID(), kIID_IUNKNOWN);
+    InterfacePtr<IObjectStyle> style(GetAppliedObjectStyle(object));
+    InterfacePtr<IObjectStyleCategories> categories(style, IObjectStyleCategories::kIID);
+    InterfacePtr<ITextFrameOptionsData> defined(style, ITextFrameOptionsData::kIID);
+    const bool styled = categories && defined && categories->IsControlled(kTextFrameOptionsCategory);
+    const TextFrameOptions their = styled ? defined->GetOptions() : TextFrameOptions{};
+    const auto fromStyle = [&](int32_t field) { return styled && defined->GetState(field) == ITextFrameOptionsData::kDefined; };
+    const auto keepInt = [&](int32_t field, int32_t mine, int32_t theirs) { return !(fromStyle(field) && mine == theirs); };
+    const auto keepReal = [&](int32_t field, double mine, double theirs) {
+        return !(fromStyle(field) && Same(mine, theirs));
+    };
+    using F = TextFrameOptions;
+
+    // 1. The text frame's own options; first-baseline codes above 5 are recorded as 1.
+    const int32_t vj = column->GetVerticalJustification();
+    if (keepInt(F::kVerticalJustification, vj, their.verticalJustification)) info.verticalJustification = vj;
+    const double limit = column->GetVerticalJustificationLimit();
+    if (keepReal(F::kVerticalJustificationLimit, limit, their.verticalJustificationLimit))
+        info.verticalJustificationLimit = limit;
+    int32_t baseline = column->GetFirstBaselineKind();
+    if (baseline > 5) baseline = 1;
+    if (keepInt(F::kFirstBaselineKind, baseline, their.firstBaselineKind)) info.firstBaselineKind = baseline;
+    const double minimum = column->GetFirstBaselineMinimum();
+    if (keepReal(F::kFirstBaselineMinimum, minimum, their.firstBaselineMinimum)) info.firstBaselineMinimum = minimum;
+    const int32_t setting = column->GetFrameSetting24();
+    if (keepInt(F::kFrameSetting24, setting, their.frameSetting24)) info.frameSetting24 = setting;
+
+    // 2. Columns.
+    InterfacePtr<ITextColumns> columns(db, textFrame);
+    if (columns) {
+        if (keepInt(F::kColumnCount, columns->GetColumnCount(), their.columnCount))
+            info.columnCount = columns->GetColumnCount();
+        if (keepReal(F::kGutter, columns->GetGutter(), their.gutter)) info.columnGutter = columns->GetGutter();
+    }
+
+    // 3. Insets: all four, unless the style defines a side with the same value.
+    InterfacePtr<ITextInset> inset(db, item.GetUID());
+    if (!inset) return;
+    const TextInsets in = inset->GetInsets();
+    const PMRect& theirs = their.insets;
+    if (keepReal(F::kInsetLeft, in.left, theirs.left)) info.leftInset = in.left;
+    if (keepReal(F::kInsetTop, in.top, theirs.top)) info.topInset = in.top;
+    if (keepReal(F::kInsetRight, in.right, theirs.right)) info.rightInset = in.right;
+    if (keepReal(F::kInsetBottom, in.bottom, theirs.bottom)) info.bottomInset = in.bottom;
+}
+
+// Processes a command of the class on one item with its data set by `fill`; the host's error
+// is cleared and returned. kFailure when the command cannot be made.
+template <class Fill>
+ErrorCode ProcessOn(ClassID cls, const UIDRef& item, Fill fill) {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(cls));
+    if (!cmd || !fill(cmd.get())) return kFailure;
+    cmd->SetItemList(UIDList(item));
+    return Cleared(CmdUtils::ProcessCommand(cmd));
+}
+
+ErrorCode ProcessInt(ClassID cls, const UIDRef& item, int32_t value) {
+    return ProcessOn(cls, item, [value](ICommand* cmd) {
+        InterfacePtr<IIntData> data(cmd, IIntData::kIID);
+        if (data) data->Set(value);
+        return bool(data);
+    });
+}
+
+ErrorCode ProcessReal(ClassID cls, const UIDRef& item, double value) {
+    return ProcessOn(cls, item, [value](ICommand* cmd) {
+        InterfacePtr<IRealNumberData> data(cmd, IRealNumberData::kIID);
+        if (data) data->Set(value);
+        return bool(data);
+    });
+}
+
+// Every set text frame setting through its command (none undoable on its own); the first
+// failure, or 0.
+int32_t ApplyTextFrameSettings(const ZuPageItem& item, const ZuTextItemInfo& info) {
+    FirstFailure result;
+    const UIDRef frame = item.GetUIDRef();
+    // 1. Columns and gutter; the third setting (a fixed column width) 0.
+    if (info.columnCount != INT32_MIN || IsSet(info.columnGutter)) {
+        result.Note(ProcessOn(kSetTextColumnsCmdBoss, frame, [&info](ICommand* cmd) {
+            InterfacePtr<ITextColumnsData> data(cmd, ITextColumnsData::kIID);
+            if (!data) return false;
+            data->Set(info.columnCount != INT32_MIN ? info.columnCount : ITextColumnsData::kKeepCount,
+                      IsSet(info.columnGutter) ? info.columnGutter : ITextColumnsData::kKeep, 0);
+            return true;
+        }));
+    }
+    // 2. The text frame's options (the frame itself stands for a frame without text, which the
+    // commands refuse).
+    const UID textFrame = TextFrameOf(item);
+    const UIDRef text(item.GetDataBase(), textFrame != kInvalidUID ? textFrame : item.GetUID());
+    if (info.verticalJustification != 4)
+        result.Note(ProcessInt(kSetVerticalJustificationCmdBoss, text, info.verticalJustification));
+    if (IsSet(info.verticalJustificationLimit))
+        result.Note(ProcessReal(kSetVerticalJustificationLimitCmdBoss, text, info.verticalJustificationLimit));
+    if (info.firstBaselineKind != 6) result.Note(ProcessInt(kSetFirstBaselineKindCmdBoss, text, info.firstBaselineKind));
+    if (IsSet(info.firstBaselineMinimum))
+        result.Note(ProcessReal(kSetFirstBaselineMinimumCmdBoss, text, info.firstBaselineMinimum));
+    if (info.frameSetting24 != 5) result.Note(ProcessInt(kSetFrameSetting24CmdBoss, text, info.frameSetting24));
+    // 3. Insets, from the frame's current ones.
+    if (info.HasInsets()) {
+        InterfacePtr<ITextInset> inset(frame, ITextInset::kIID);
+        const TextInsets current = inset ? inset->GetInsets() : TextInsets{};
+        const ZuBounds to = info.InsetsToApply(ZuBounds{current.left, current.top, current.right, current.bottom});
+        result.Note(ProcessOn(kSetTextInsetCmdBoss, frame, [&to](ICommand* cmd) {
+            InterfacePtr<ITextInset> data(cmd, ITextInset::kIID);
+            if (!data) return false;
+            data->SetInsets(TextInsets{to.left, to.top, to.right, to.bottom});
+            return true;
+        }));
+    }
+    return result.code;
+}
 
 }  // namespace
 

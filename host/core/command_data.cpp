@@ -27,6 +27,16 @@ private:
     int32_t value_ = 0;
 };
 
+class RealNumberData final : public CPMUnknown<IRealNumberData> {
+public:
+    explicit RealNumberData(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void Set(double value) override { value_ = value; }
+    double Get() const override { return value_; }
+
+private:
+    double value_ = 0;
+};
+
 class UIDData final : public CPMUnknown<IUIDData> {
 public:
     explicit UIDData(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -79,6 +89,7 @@ public:
 
 REGISTER_HOST_IMPLEMENTATION(BoolData, kBoolDataImpl)
 REGISTER_HOST_IMPLEMENTATION(IntData, kIntDataImpl)
+REGISTER_HOST_IMPLEMENTATION(RealNumberData, kRealNumberDataImpl)
 REGISTER_HOST_IMPLEMENTATION(UIDData, kUIDDataImpl)
 REGISTER_HOST_IMPLEMENTATION(StringData, kStringDataImpl)
 REGISTER_HOST_IMPLEMENTATION(UIDListData, kUIDListDataImpl)

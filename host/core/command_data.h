@@ -1,6 +1,6 @@
 // The host's small data interfaces that command bosses (and other bosses) carry: a boolean,
-// an integer, a UIDRef, a string, a UIDList and a ClassID. A plug-in's class definition puts them on its
-// bosses with the host implementations listed in host_ids.h (kBoolDataImpl ...).
+// an integer, a real number, a UIDRef, a string, a UIDList and a ClassID. A plug-in's class
+// definition puts them on its bosses with the host implementations listed in host_ids.h (kBoolDataImpl ...).
 // CPersistUIDRefData is the persistent UIDRef data: its UID is stored, its database is the
 // one of the object it sits on.
 #pragma once
@@ -24,6 +24,13 @@ public:
     static constexpr PMIID kIID = kIID_IINTDATA;
     virtual void Set(int32_t value) = 0;
     virtual int32_t Get() const = 0;
+};
+
+class IRealNumberData : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IREALNUMBERDATA;
+    virtual void Set(double value) = 0;
+    virtual double Get() const = 0;
 };
 
 class IUIDData : public IPMUnknown {

@@ -751,6 +751,29 @@ inline constexpr ImplementationID kSelectionManagerImpl{0xF0000B81};     // ISel
 inline constexpr ImplementationID kTextSelectionImpl{0xF0000B82};        // ITextSelection
 inline constexpr ImplementationID kActiveSelectionUtilsImpl{0xF0000B83}; // IActiveSelectionUtils
 inline constexpr ImplementationID kTextRangeViewImpl{0xF0000B84};        // ITextRangeView (not saved)
+// Text frame options of a column item and their commands (host/text/text_frame_options.h;
+// stand-in IDs from 0xF0000C00).
+inline constexpr PMIID kIID_IREALNUMBERDATA{4104};          // IRealNumberData: a real number on a command
+inline constexpr PMIID kIID_ITEXTCOLUMNSDATA{752};          // ITextColumnsData: the column command's settings
+inline constexpr PMIID kIID_ITEXTCOLUMNOPTIONS{0xF0000C00}; // ITextColumnOptions on a column item: stored options
+inline constexpr ClassID kSetTextColumnsCmdBoss{615};       // columns, gutter and fixed width of text frames
+inline constexpr ClassID kSetFirstBaselineKindCmdBoss{655};     // first-baseline offset code (IIntData)
+inline constexpr ClassID kSetVerticalJustificationCmdBoss{665}; // vertical justification code (IIntData)
+inline constexpr ClassID kSetVerticalJustificationLimitCmdBoss{667};  // its spacing limit (IRealNumberData)
+inline constexpr ClassID kSetFirstBaselineMinimumCmdBoss{700};  // minimum first-baseline offset (IRealNumberData)
+inline constexpr ClassID kSetFrameSetting24CmdBoss{51817};      // the frame's setting of op 24 (IIntData)
+inline constexpr ClassID kTextAttrStartPositionBoss{7018};  // paragraph start position: 0 anywhere, 1 next
+                                                          // column, 2 next frame, 3 next page, 4 next odd
+                                                          // page, 5 next even page (enumeration, paragraph)
+inline constexpr ImplementationID kPersistTextColumnOptionsImpl{0xF0000C00};  // ITextColumnOptions, persistent
+inline constexpr ImplementationID kRealNumberDataImpl{0xF0000C01};            // IRealNumberData
+inline constexpr ImplementationID kTextColumnsDataImpl{0xF0000C02};           // ITextColumnsData
+inline constexpr ImplementationID kSetTextColumnsCmdImpl{0xF0000C03};
+inline constexpr ImplementationID kSetFirstBaselineKindCmdImpl{0xF0000C04};
+inline constexpr ImplementationID kSetVerticalJustificationCmdImpl{0xF0000C05};
+inline constexpr ImplementationID kSetVerticalJustificationLimitCmdImpl{0xF0000C06};
+inline constexpr ImplementationID kSetFirstBaselineMinimumCmdImpl{0xF0000C07};
+inline constexpr ImplementationID kSetFrameSetting24CmdImpl{0xF0000C08};
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).

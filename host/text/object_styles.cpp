@@ -18,6 +18,7 @@
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/text_wrap.h"
+#include "host/text/text_frame_options.h"
 #include "host/text/text_records.h"
 #include "host/text/text_styles.h"
 
@@ -312,6 +313,9 @@ protected:
             if (wrap && styleWrap && applies(kTextWrapCategory)) wrap->SetSettings(styleWrap->GetSettings());
             InterfacePtr<IContourWrap> contour(db, uid);
             if (contour && styleContour && applies(kContourCategory)) contour->SetSettings(styleContour->GetSettings());
+            InterfacePtr<IObjectStyle> styleRecord(db, style);
+            if (styleRecord && applies(kTextFrameOptionsCategory))
+                ApplyStyleTextFrameOptions(db, uid, styleRecord->GetTextFrameOptions());
         }
     }
     void DoNotify() override { layout_records::AnnounceItemChange(this, *GetItemList()); }

@@ -17,9 +17,10 @@
 //
 // Applying a style (kApplyObjectStyleCmdBoss, undoable) records it on each item
 // (IAppliedObjectStyle) and copies onto the item the style's attributes of the categories
-// applied and, for the wrap and contour categories, the style's wrap and contour. Text frame
-// options are recorded on the style only (the stand-in's text frames hold none yet). A new item
-// applies no style.
+// applied and, for the wrap and contour categories, the style's wrap and contour; for the text
+// frame options category, a text frame gets the fields the style's options define (columns,
+// gutter, stored options, inset sides; ApplyStyleTextFrameOptions). A new item applies no
+// style.
 //
 // Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three
 // (op 0 to op 2); members without a number are the stand-in's own and come after them.

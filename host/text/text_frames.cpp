@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
@@ -14,13 +18,16 @@
 #include "host/core/idle_task.h"
 #include "host/core/session.h"
 #include "host/core/subject.h"
+#include "host/layout/document_layout.h"
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/text/attribute_registry.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
+#include "host/text/text_frame_options.h"
 #include "host/text/text_frames_internal.h"
 #include "host/text/text_records.h"
 
@@ -67,9 +74,11 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
     InterfacePtr<ITextColumns> columns(db, item);
     InterfacePtr<IHierarchy> hierarchy(db, item);
     if (!columns || !hierarchy) return shape;
-    InterfacePtr<ITextInset> inset(db, hierarchy->GetParentUID());
+    // A column item's bounds are its frame's.
+    const UID frame = hierarchy->GetParentUID();
+    InterfacePtr<ITextInset> inset(db, frame);
     const TextInsets in = inset ? inset->GetInsets() : TextInsets{};
-    const PMRect bounds = InnerBoundsOf(db, item);
+    const PMRect bounds = frame != kInvalidUID ? InnerBoundsOf(db, frame) : PMRect();
     shape.columns = std::max(1, columns->GetColumnCount());
     shape.columnWidth =
         (bounds.Width() - in.left - in.right - (shape.columns - 1) * columns->GetGutter()) / shape.columns;
@@ -81,13 +90,18 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
 class UnitReader {
 public:
     UnitReader(const StoryParts& parts, TextIndex end) : parts_(parts), end_(end), styles_{parts.db, {}} {}
-    // The units from pos on that lie in one chunk and one run of size and of leading (at
+    // The units from pos on that lie in one text block and one run of size and of leading (at
     // least 1 before the end), with that size and leading.
     int32_t Window(TextIndex pos, const char16_t** units, double* size, double* leading) {
         if (pos < chunkStart_ || pos >= chunkEnd_) {
-            int32_t n = 0;
-            chunk_ = parts_.text->GetChunk(pos, &n);
-            if (chunk_ == nullptr || n < 1) return 0;
+            // The rest of the text block holding pos, read in place (nothing changes the text
+            // while it composes).
+            if (pos < 0 || pos >= parts_.text->GetLength()) return 0;
+            const BlockPos at = parts_.text->Locate(pos);
+            const PersistTextBlock* block = parts_.text->Block(at.block);
+            const auto n = block != nullptr ? static_cast<int32_t>(block->Units().size()) - at.offset : 0;
+            if (n < 1) return 0;
+            chunk_ = block->Units().data() + at.offset;
             chunkStart_ = pos;
             chunkEnd_ = pos + n;
         }
@@ -96,6 +110,26 @@ public:
         *leading = Value(kTextAttrLeadingBoss, pos, -1, &leading_);
         return std::min({chunkEnd_, size_.end, leading_.end, end_}) - pos;
     }
+    // The paragraph start position in effect at an index (0 anywhere when none).
+    int32_t StartPosition(TextIndex at) {
+        if (at >= start_.start && at < start_.end) return static_cast<int32_t>(start_.value);
+        TextIndex next = at + 1;
+        const AttributeBossList* source = ValueSourceAt(parts_, kTextAttrStartPositionBoss, at, styles_, &next);
+        if (!start_.read || source != start_.source) {
+            InterfacePtr<ITextAttrEnum> value(
+                source != nullptr
+                    ? static_cast<ITextAttrEnum*>(source->QueryByClassID(kTextAttrStartPositionBoss, ITextAttrEnum::kIID))
+                    : nullptr);
+            start_.value = value ? value->Get() : 0;
+        }
+        start_.start = at;
+        start_.end = std::max(next, at + 1);
+        start_.source = source;
+        start_.read = true;
+        return static_cast<int32_t>(start_.value);
+    }
+    // The index starts a paragraph: the story's start, or just after a CR.
+    bool StartsParagraph(TextIndex at) const { return at == 0 || parts_.text->UnitAt(at - 1) == kTextChar_CR; }
 
 private:
     struct Run {
@@ -127,19 +161,104 @@ private:
     ResolvedStyles styles_;
     const char16_t* chunk_ = nullptr;
     TextIndex chunkStart_ = 0, chunkEnd_ = 0;
-    Run size_, leading_;
+    Run size_, leading_, start_;
 };
 
+// Paragraph start positions (kTextAttrStartPositionBoss).
+enum StartPosition : int32_t {
+    kStartAnywhere = 0,
+    kStartNextColumn = 1,
+    kStartNextFrame = 2,
+    kStartNextPage = 3,
+    kStartNextOddPage = 4,
+    kStartNextEvenPage = 5,
+};
+
+// Where a column lies, for the paragraph start positions: its place in its frame, and the
+// document page index of its frame and of the frame that shows the text before it (-1 for
+// none), both worked out only when a paragraph asks.
+struct ColumnPlace {
+    int32_t column = 0;
+    std::function<int32_t()> page;
+    std::function<int32_t()> previousPage;
+};
+
+// A paragraph with this start position may start at the top of this column: any column for
+// the next column, a frame's first for the next frame, a frame's first on a page after the
+// previous text's (on an odd or even page number as asked) for the page positions. Page
+// numbers are the page's index + 1. Unknown positions start anywhere.
+bool MayStartHere(int32_t position, const ColumnPlace& place) {
+    if (position < kStartNextColumn || position > kStartNextEvenPage || position == kStartNextColumn) return true;
+    if (place.column != 0) return false;
+    if (position == kStartNextFrame) return true;
+    const int32_t page = place.page();
+    if (page < 0 || page <= place.previousPage()) return false;
+    if (position == kStartNextOddPage) return page % 2 == 0;
+    if (position == kStartNextEvenPage) return page % 2 == 1;
+    return true;
+}
+
+// The units composition treats one by one: line ends and inline places. One comparison
+// passes every other unit but U+0000 to U+000D and U+FFFC to U+FFFF, which wrap to 0 to 17.
+inline bool IsLineUnit(char16_t c) {
+    return static_cast<char16_t>(c + 4) <= 17 &&
+           (c == kTextChar_CR || c == u'\n' || c == kTextChar_ObjectReplacementCharacter);
+}
+
+// The first unit of [from, to) that IsLineUnit may hold (checked by the caller's next
+// step), else to; eight units a step where the processor can.
+inline int32_t NextLineUnit(const char16_t* units, int32_t from, int32_t to) {
+    int32_t j = from;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi16(4), seventeen = _mm_set1_epi16(17), zero = _mm_setzero_si128();
+    for (; j + 8 <= to; j += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + j));
+        v = _mm_subs_epu16(_mm_add_epi16(v, four), seventeen);  // 0 where unit + 4 wraps to <= 17
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
+        if (mask != 0) {
+            j += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+            break;
+        }
+    }
+#endif
+    while (j < to && !IsLineUnit(units[j])) ++j;
+    return j;
+}
+
+// How many of at most `most` units `unit` wide fit after `width` in `room` (width + k x unit
+// at most room); 0 when the first does not. perUnit is 1 / unit, below 0 for units of no
+// width. The room holds a slack of 1e-9 pt, far above the rounding of the product, so an
+// exact fit counts.
+inline int32_t FitCount(double width, double perUnit, double room, int32_t most) {
+    if (perUnit < 0) return most;
+    const double free = (room - width) * perUnit;
+    return !(free > 0) ? 0 : free >= most ? most : static_cast<int32_t>(free);
+}
+
 // Fills one column from pos; returns where it stopped. Units are taken a window at a time
-// (one chunk, one size, one leading), so the loop over them is as plain as can be.
-TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, ComposedParcel* parcel) {
+// (one text block, one size, one leading), so the loop over them is as plain as can be. A
+// paragraph with a start position other than anywhere ends the column before it unless it
+// would be the column's first line and may start there.
+// startsParagraph tells whether pos starts a paragraph, and on return whether where the column
+// stopped does.
+TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const ColumnPlace& place,
+                        bool* startsParagraph, ComposedParcel* parcel) {
     constexpr double kEps = 1e-9;
     const double room = parcel->width + kEps;
     double y = 0;
+    // The width of a unit and its inverse, worked out when the size changes.
+    double unitSize = -1, unit = 0, perUnit = 0;
+    bool paragraphStart = *startsParagraph;
     while (pos < end) {
         const TextIndex start = pos;
+        if (paragraphStart) {
+            const int32_t position = reader.StartPosition(start);
+            if (position != kStartAnywhere && (!parcel->lines.empty() || !MayStartHere(position, place))) break;
+        }
         double width = 0, height = 0;
         bool ended = false;
+        const bool lineStartsParagraph = paragraphStart;
+        paragraphStart = false;
         while (pos < end && !ended) {
             const char16_t* units = nullptr;
             double size = 0, leading = 0;
@@ -149,34 +268,68 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, Compos
                 break;
             }
             const double lineHeight = leading >= 0 ? leading : 1.2 * size;
-            const double unit = 0.5 * size;
+            if (size != unitSize) {
+                unitSize = size;
+                unit = 0.5 * size;
+                perUnit = unit > 0 ? 1 / unit : -1;
+            }
             int32_t i = 0;
-            for (; i < n; ++i) {
+            while (i < n) {
                 const char16_t c = units[i];
                 if (c == kTextChar_CR || c == u'\n') {
                     ended = true;
+                    paragraphStart = c == kTextChar_CR;
                     ++i;
                     break;
                 }
-                const double w = c == kTextChar_ObjectReplacementCharacter ? 0 : unit;
-                if (width + w > room) {
+                if (c == kTextChar_ObjectReplacementCharacter) {
+                    const double w = 0;
+                    if (width + w > room) {
+                        ended = true;
+                        break;
+                    }
+                    width += w;
+                    ++i;
+                    continue;
+                }
+                // A stretch of plain units, all `unit` wide: as many as fit are counted at once,
+                // and only those (and the one after) are read.
+                const int32_t fit = FitCount(width, perUnit, room, n - i);
+                const int32_t j = NextLineUnit(units, i + 1, i + fit);
+                const int32_t taken = j - i < fit ? j - i : fit;
+                width += taken * unit;
+                i += taken;
+                if (taken == fit && i < n && !IsLineUnit(units[i])) {
                     ended = true;
                     break;
                 }
-                width += w;
             }
             if (i > 0) height = std::max(height, lineHeight);
             pos += i;
         }
         if (pos == start || y + height > parcel->height + kEps) {
             pos = start;
+            paragraphStart = lineStartsParagraph;
             break;
         }
         parcel->lines.push_back(ComposedLine{start, pos - start, y, height, width});
         y += height;
     }
     parcel->span = pos - parcel->start;
+    *startsParagraph = paragraphStart;
     return pos;
+}
+
+constexpr int32_t kPageUnknown = -2;
+
+// The document page index of the page a column item's frame lies on; -1 when none.
+int32_t PageIndexOf(IDataBase* db, UID columnItem) {
+    InterfacePtr<IHierarchy> frame(db, layout_records::ParentFrameOf(db, columnItem));
+    InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
+    InterfacePtr<IPageList> pages(db, db->GetRootUID());
+    if (!frame || !layout || !pages) return -1;
+    const UID page = layout->GetOwnerPageUID(frame, 0);
+    return page == kInvalidUID ? -1 : pages->GetPageIndex(page, 1);
 }
 
 class StoryComposition final : public CPMUnknown<IStoryComposition> {
@@ -217,6 +370,9 @@ private:
 
     std::vector<ComposedParcel> parcels_;
     std::vector<FrameShape> shapes_;
+    // The pages of the frames (column items) that paragraph start positions looked at, as
+    // they were: a frame found on another page damages from its first parcel.
+    std::vector<std::pair<UID, int32_t>> pagesSeen_;
     TextIndex damage_ = kNoDamage;
     TextIndex end_ = 0;
     int32_t known_ = kUnknown;
@@ -245,6 +401,17 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
         slot += static_cast<std::size_t>(plan.shapes[i].columns);
     }
     if (plan.shapes.size() < shapes_.size()) damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
+    for (const auto& [item, page] : pagesSeen_) {
+        if (PageIndexOf(db, item) == page) continue;
+        std::size_t first = 0;
+        for (const FrameShape& shape : plan.shapes) {
+            if (shape.item == item) {
+                damage = std::min(damage, first < parcels_.size() ? parcels_[first].start : end_);
+                break;
+            }
+            first += static_cast<std::size_t>(shape.columns);
+        }
+    }
     if (damage == kNoDamage) return plan;
     plan.damaged = true;
     // Restart at the parcel holding the damage (the one before when it starts there, whose
@@ -256,6 +423,8 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
         if (p > 0) --p;
     }
     if (p > 0 && p < parcels_.size() && parcels_[p].start >= damage) --p;
+    // Columns left empty before a paragraph that starts further on may take it again.
+    while (p > 0 && p < parcels_.size() && parcels_[p].span == 0) --p;
     plan.restart = static_cast<int32_t>(std::min(p, slot));
     return plan;
 }
@@ -274,16 +443,40 @@ void StoryComposition::Compose() {
                                     std::make_move_iterator(parcels_.end()));
     parcels_.resize(std::min(parcels_.size(), restart));
     UnitReader reader(parts, end);
+    // Document page indexes of the frames, found only when a paragraph asks; the frame that
+    // shows the last text so far (-1: none yet).
+    std::vector<int32_t> pages(plan.shapes.size(), kPageUnknown);
+    const auto pageOf = [&](int32_t frame) {
+        if (frame < 0) return -1;
+        int32_t& page = pages[static_cast<std::size_t>(frame)];
+        if (page == kPageUnknown) {
+            const UID item = plan.shapes[static_cast<std::size_t>(frame)].item;
+            page = PageIndexOf(db, item);
+            auto seen = std::find_if(pagesSeen_.begin(), pagesSeen_.end(), [item](const auto& p) { return p.first == item; });
+            if (seen == pagesSeen_.end()) pagesSeen_.emplace_back(item, page);
+            else seen->second = page;
+        }
+        return page;
+    };
+    int32_t lastTextFrame = -1;
+    bool paragraphStart = pos < end && reader.StartsParagraph(pos);
     std::size_t slot = 0;
-    for (const FrameShape& shape : plan.shapes) {
+    for (std::size_t f = 0; f < plan.shapes.size(); ++f) {
+        const FrameShape& shape = plan.shapes[f];
         for (int32_t column = 0; column < shape.columns; ++column, ++slot) {
-            if (slot < restart) continue;
+            if (slot < restart) {
+                if (slot < parcels_.size() && parcels_[slot].span > 0) lastTextFrame = static_cast<int32_t>(f);
+                continue;
+            }
             ComposedParcel parcel{shape.item, column, pos, 0, shape.columnWidth, shape.columnHeight, {}};
             if (slot - restart < old.size()) {
                 parcel.lines = std::move(old[slot - restart].lines);
                 parcel.lines.clear();
             }
-            pos = ComposeColumn(reader, pos, end, &parcel);
+            const ColumnPlace place{column, [&, f] { return pageOf(static_cast<int32_t>(f)); },
+                                    [&] { return pageOf(lastTextFrame); }};
+            pos = ComposeColumn(reader, pos, end, place, &paragraphStart, &parcel);
+            if (parcel.span > 0) lastTextFrame = static_cast<int32_t>(f);
             parcels_.push_back(std::move(parcel));
             ++composed_;
         }
@@ -389,6 +582,11 @@ public:
         InterfacePtr<ITextFrameList> list(::GetDataBase(this), story_);
         return list.forget();
     }
+    int32_t GetFirstBaselineKind() const override { return Options().firstBaselineKind; }
+    double GetFirstBaselineMinimum() const override { return Options().firstBaselineMinimum; }
+    int32_t GetVerticalJustification() const override { return Options().verticalJustification; }
+    double GetVerticalJustificationLimit() const override { return Options().verticalJustificationLimit; }
+    int32_t GetFrameSetting24() const override { return Options().frameSetting24; }
     UID GetPreviousFrameUID() const override { return Neighbour(-1); }
     UID GetNextFrameUID() const override { return Neighbour(1); }
     void Recompose() override { (void)Composed(::GetDataBase(this), story_); }
@@ -409,6 +607,10 @@ public:
     }
 
 private:
+    TextColumnOptions Options() const {
+        InterfacePtr<ITextColumnOptions> options(this, ITextColumnOptions::kIID);
+        return options ? options->GetOptions() : TextColumnOptions{};
+    }
     UID Neighbour(int32_t step) const {
         InterfacePtr<ITextFrameList> list(QueryFrameList());
         if (!list) return kInvalidUID;
@@ -636,6 +838,11 @@ ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEnt
     data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
     return ClassDefinition{cls, kInvalidClass, std::move(data), name};
 }
+
+// The paragraph start position: 0 anywhere, 1 next column, 2 next frame, 3 next page, 4 next
+// odd page, 5 next even page.
+const TextAttributeClassLink gStartPosition{{kTextAttrStartPositionBoss, "startposition", TextAttributeKind::kParagraph,
+                                             kIID_ITEXTATTRENUM, true, kStartAnywhere, kStartNextEvenPage, kStartAnywhere}};
 
 const HostClassLink gClasses[] = {
     HostClassLink{Cmd(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl, {}, "kLinkTextFramesCmdBoss")},

@@ -12,7 +12,13 @@
 //   an LF, or before a unit that does not fit; a line is as high as its leading (auto: 1.2 x
 //   the largest point size on it) and its baseline is its bottom; a line that does not fit
 //   the column's height goes to the next column; a column that cannot hold one line (or one
-//   unit of it) stays empty; what is left after the last column is overset.
+//   unit of it) stays empty; what is left after the last column is overset;
+// - a paragraph whose start position (kTextAttrStartPositionBoss) asks for the next column
+//   starts at the top of a column, for the next frame at the top of a frame's first column,
+//   for the next page at the top of a frame's first column on a page after the one that shows
+//   the text before it (for the next odd or even page, one whose number, its index + 1, is odd
+//   or even); the columns passed over stay empty. A frame on no page never takes a paragraph
+//   that asks for a page.
 // - an edit damages from the parcel of its index, an attribute change from its paragraph, a
 //   change of a frame (bounds, columns, insets, the frame list) from the frame's first parcel,
 //   ITextModel op 10 the range given; anything else that changed the story (undo, redo, a
@@ -45,6 +51,14 @@ public:
     virtual int32_t TextSpan() const = 0;
     // op 8: the frame list of its story, with a reference; null for a frame of no story.
     virtual ITextFrameList* QueryFrameList() const = 0;
+    // op 14 to op 24: the stored options (text_frame_options.h): the first-baseline offset
+    // code (0-5) and minimum, the vertical justification code (0-3) and its spacing limit,
+    // the frame's setting 24 (0-4).
+    virtual int32_t GetFirstBaselineKind() const = 0;            // op 14
+    virtual double GetFirstBaselineMinimum() const = 0;          // op 16
+    virtual int32_t GetVerticalJustification() const = 0;        // op 18
+    virtual double GetVerticalJustificationLimit() const = 0;    // op 20
+    virtual int32_t GetFrameSetting24() const = 0;               // op 24
     // op 45 and op 47: the column item before and after it in its story; kInvalidUID at the
     // ends.
     virtual UID GetPreviousFrameUID() const = 0;

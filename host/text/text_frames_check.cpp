@@ -1,7 +1,8 @@
 // The check of text frames on open, over the stored records before anything is made of them:
 // frame list, column and inset records read whole; a story's frame list names column items,
 // each once and in no other list, and each of them names that story back; a column item that
-// names a story is in its list; insets are finite and from 0. Damage is kDamagedFileError.
+// names a story is in its list; insets are finite and from 0; a column item's options read
+// whole, in range, and only on column items. Damage is kDamagedFileError.
 #include <map>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "host/core/database.h"
 #include "host/core/pm_stream.h"
+#include "host/text/text_frame_options.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_records.h"
 
@@ -41,6 +43,17 @@ ErrorCode CheckFrames(const ObjectModel&, DataBase& db) {
                 UID story;
                 bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) { s->XferReference(story); });
                 columns[uid.Get()] = story;
+            } else if (image.impl == kPersistTextColumnOptionsImpl) {
+                TextColumnOptions options;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) {
+                    s->XferInt32(options.firstBaselineKind);
+                    s->XferRealNumber(options.firstBaselineMinimum);
+                    s->XferInt32(options.verticalJustification);
+                    s->XferRealNumber(options.verticalJustificationLimit);
+                    s->XferInt32(options.frameSetting24);
+                    s->XferRealNumber(options.fixedColumnWidth);
+                });
+                bad = bad || !options.Valid() || cls != kMultiColumnItemBoss;
             } else if (image.impl == kPersistTextInsetImpl) {
                 TextInsets in;
                 bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) {

@@ -1,18 +1,34 @@
 // The outline of text frames: a column item of a story shows the story, the first index and
-// span of its columns and whether the story is overset after it; a frame with insets shows
-// them. A story's frame list is shown by its frames' lines.
+// span of its columns and whether the story is overset after it, and its options when they
+// are not the defaults; a frame with insets shows them. A story's frame list is shown by its
+// frames' lines.
 #include <optional>
+#include <string>
 
 #include "host/core/database.h"
 #include "host/layout/document_dump.h"
+#include "host/text/text_frame_options.h"
 #include "host/text/text_frames.h"
 
 namespace {
 
 std::optional<DumpWriter> gColumnsWriter;
 
+// Options other than the defaults, as
+// textopts=(baseline kind,minimum,justification,limit,setting 24,fixed width).
+void WriteOptions(IDataBase* db, UID uid, DumpLine& line) {
+    InterfacePtr<ITextColumnOptions> options(db, uid);
+    if (!options || options->GetOptions() == TextColumnOptions{}) return;
+    const TextColumnOptions o = options->GetOptions();
+    line.Raw("textopts", "(" + std::to_string(o.firstBaselineKind) + "," + FormatDumpNumber(o.firstBaselineMinimum) +
+                             "," + std::to_string(o.verticalJustification) + "," +
+                             FormatDumpNumber(o.verticalJustificationLimit) + "," + std::to_string(o.frameSetting24) +
+                             "," + FormatDumpNumber(o.fixedColumnWidth) + ")");
+}
+
 void WriteColumns(IDataBase* db, UID uid, DumpLine& line) {
     if (gColumnsWriter && gColumnsWriter->write != nullptr) gColumnsWriter->write(db, uid, line);
+    WriteOptions(db, uid, line);
     InterfacePtr<ITextFrameColumn> frame(db, uid);
     // Only a frame of a story shows, so outlines of frames without one stay as they were.
     if (!frame || frame->GetStoryUID() == kInvalidUID) return;
@@ -35,6 +51,7 @@ struct FrameWriters {
         gColumnsWriter = RegisteredDumpWriter(kMultiColumnItemBoss);
         std::vector<ImplementationID> shown = gColumnsWriter ? gColumnsWriter->shown : std::vector<ImplementationID>{};
         shown.push_back(kPersistTextFrameColumnImpl);
+        shown.push_back(kPersistTextColumnOptionsImpl);
         DumpWriter writer = gColumnsWriter ? *gColumnsWriter : DumpWriter{"columns", nullptr, {}, nullptr, nullptr};
         writer.write = &WriteColumns;
         writer.shown = shown;

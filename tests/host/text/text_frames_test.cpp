@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/core/cmd_utils.h"
+#include "host/core/command_data.h"
 #include "host/core/error_utils.h"
 #include "host/core/session.h"
 #include "host/layout/frame_commands.h"
@@ -22,6 +24,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 #include "host/text/text_commands.h"
+#include "host/text/text_frame_options.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -118,6 +121,63 @@ TEST_F(TextFramesTest, LineEndsAndPointSizesShapeLines) {
     EXPECT_NEAR(baseline, 57.6, 1e-9);  // the line's bottom
     EXPECT_FALSE(TextFrames::LineMetricsAt(db_, story, 8, &height, &baseline));
     EXPECT_FALSE(TextFrames::LineMetricsAt(db_, story, -1, &height, &baseline));
+}
+
+// The composer against the rules written out unit by unit, over texts of plain units, line
+// ends, inline places and units that only look like line ends (a tab, U+FFFD), in columns
+// that fit whole units exactly, not quite, or not one; across text blocks too.
+TEST_F(TextFramesTest, LinesFollowTheRulesUnitByUnit) {
+    const std::u16string alphabet = u"aaaaaaaaaa\r\n\uFFFC\t\uFFFD";
+    const std::vector<double> widths = {100, 96, 97.5, 5, 36, 6};
+    std::mt19937 random(18);
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        std::u16string text;
+        const int length = trial < 10 ? 300 : 6000;  // the last two span text blocks
+        for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        std::vector<PMRect> boxes;
+        for (std::size_t f = 0; f < 8; ++f) boxes.push_back(Box(200.0 * static_cast<double>(f), widths[(f + trial) % widths.size()], trial < 10 ? 100 : 1000));
+        const std::vector<UID> frames = B().Thread(layer_, boxes, text);
+        const UID story = B().StoryOf(frames.front());
+        const std::u16string units = Text(story);
+        // The rules: a unit 6 pt wide (CR, LF, U+FFFC 0), a line 14.4 pt high ending after CR
+        // or LF or before a unit that does not fit; a column stops at a line that does not fit
+        // or that would be empty.
+        std::string want;
+        std::size_t pos = 0;
+        for (const PMRect& box : boxes) {
+            double y = 0;
+            while (pos < units.size()) {
+                const std::size_t start = pos;
+                double width = 0;
+                while (pos < units.size()) {
+                    const char16_t c = units[pos];
+                    if (c == u'\r' || c == u'\n') {
+                        ++pos;
+                        break;
+                    }
+                    const double w = c == u'\uFFFC' ? 0 : 6;
+                    if (width + w > box.Width() + 1e-9) break;
+                    width += w;
+                    ++pos;
+                }
+                if (pos == start || y + 14.4 > box.Height() + 1e-9) {
+                    pos = start;
+                    break;
+                }
+                want += std::to_string(start) + "+" + std::to_string(pos - start) + " ";
+                y += 14.4;
+            }
+            want += "| ";
+        }
+        std::string got;
+        for (const ComposedParcel& parcel : TextFrames::ComposedParcels(db_, story)) {
+            for (const ComposedLine& line : parcel.lines)
+                got += std::to_string(line.start) + "+" + std::to_string(line.length) + " ";
+            got += "| ";
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(TextFramesTest, LinkedFramesGiveStableStartsOversetWhenOneShrinksAndSkipShortColumns) {
@@ -315,10 +375,15 @@ TEST_F(TextFramesTest, TheNewTextFrameCommandMakesAStoryForItsFrame) {
     EXPECT_NE(ProcessCommand(cmd), kSuccess);
 }
 
-TEST_F(TextFramesTest, ThreadsAndInsetsSurviveSaveAndOpen) {
+TEST_F(TextFramesTest, ThreadsInsetsAndOptionsSurviveSaveAndOpen) {
     const std::vector<UID> frames = B().Thread(layer_, {Box(0), Box(200)}, Units(150), 2, 10);
     ASSERT_EQ(B().Insets(frames[1], {1, 2, 3, 4}), kSuccess);
+    InterfacePtr<ICommand> justify(CmdUtils::CreateCommand(kSetVerticalJustificationCmdBoss));
+    InterfacePtr<IIntData>(justify, IIntData::kIID)->Set(2);
+    justify->SetItemList(UIDList(UIDRef(db_, frames[1])));
+    ASSERT_EQ(ProcessCommand(justify), kSuccess);
     const std::string before = Dump();
+    EXPECT_NE(before.find("textopts=(0,0.000,2,0.000,0,0.000)"), std::string::npos) << before;
     EXPECT_NE(before.find("start=84"), std::string::npos);
     EXPECT_NE(before.find("insets=1.000,2.000,3.000,4.000"), std::string::npos) << before;
     // A second story, not threaded, and a frame of no story.
