@@ -19,6 +19,7 @@
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/text/inlines.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_frames_internal.h"
@@ -96,6 +97,8 @@ public:
         *leading = Value(kTextAttrLeadingBoss, pos, -1, &leading_);
         return std::min({chunkEnd_, size_.end, leading_.end, end_}) - pos;
     }
+    // An inline's U+FFFC is as wide as its item.
+    double InlineWidth(TextIndex at) const { return TextInlines::WidthAt(parts_.db, ::GetUID(parts_.model), at); }
 
 private:
     struct Run {
@@ -158,7 +161,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, Compos
                     ++i;
                     break;
                 }
-                const double w = c == kTextChar_ObjectReplacementCharacter ? 0 : unit;
+                const double w = c == kTextChar_ObjectReplacementCharacter ? reader.InlineWidth(pos + i) : unit;
                 if (width + w > room) {
                     ended = true;
                     break;
