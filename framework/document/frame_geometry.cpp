@@ -68,8 +68,9 @@ bool HasFixedAnchoredPosition(const ZuPageItem& item) {
 
 // An inline item grows and shrinks about its bottom-left corner, which sits on its line. When
 // its height changes and it holds no text, its content is moved by the change in the same
-// compound command, so the content keeps its place on the page; afterwards the text around
-// the anchor is damaged, so that its line takes the new width.
+// compound command, so the content keeps its place at the frame's top-left corner as in any
+// other resize; afterwards the text around the anchor is damaged, so that its line takes the
+// new width.
 int32_t ResizeInlineItem(const ZuPageItem& item, double width, double height) {
     InterfacePtr<IGeometry> geometry(item.GetDataBase(), item.GetUID());
     InterfacePtr<ICommand> resize(CmdUtils::CreateCommand(kResizeItemsCmdBoss));
@@ -93,7 +94,8 @@ int32_t ResizeInlineItem(const ZuPageItem& item, double width, double height) {
         if (!compound || !commands || !move || !moveData) return -5;
         UIDList children(item.GetDataBase());
         for (int32_t i = hierarchy->GetChildCount(); i-- > 0;) children.push_back(hierarchy->GetChildUID(i));
-        PMPoint delta(0, height - b.Height());
+        // The frame grows upwards from its bottom; the content follows its top edge.
+        PMPoint delta(0, b.Height() - height);
         InnerToPasteboardDelta(geometry, &delta);
         move->SetItemList(children);
         moveData->SetTransformData(kPasteboardCoordinates, PMPoint(), PMMatrix::Translation(0, delta.y), false, false);

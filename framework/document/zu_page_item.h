@@ -29,7 +29,6 @@ class IHierarchy;
 class ZuInlineItem;
 class ZuPageItemInfo;
 class ZuStory;
-struct ZuAnchoredObjectSettings;
 class ITextColumns;
 class K2ChildItemIterator;
 
@@ -103,8 +102,6 @@ public:
     // The inline that holds the item (for a table cell, the same document and UID); UID 0 when
     // none holds it.
     ZuInlineItem GetInlineItem() const;
-    // The settings of the item's inline (GatherAnchoredObjectSettings); defined with stories.
-    void GetAnchoredObjectSettings(ZuAnchoredObjectSettings& settings) const;
 
     // ---- Pages, spreads and layers ----
     // The page index of the page under the item; -1 on the pasteboard or without hierarchy.
@@ -219,12 +216,6 @@ public:
     ZuStory* CreateAnchorStory() const;
 
     // ---- Place in the line ----
-    // The inline position with a vertical offset below 0 that puts the item's top at its
-    // line's top (within 1 pt); defined with stories.
-    bool IsTopAlignedToLine() const;
-    // Gives the vertical offset that puts the item's top at its line's top; defined with
-    // stories.
-    void AlignTopToLine() const;
     // The vertical offset of an item in the inline position (nothing for other positions),
     // through the host's settings command, not undoable; flag 3, which the change clears, is
     // set again when it was set.
