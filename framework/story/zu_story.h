@@ -19,10 +19,7 @@
 
 class IPMUnknown;
 class ITextModel;
-class K2InlineItemIterator;
 class ZuDocument;
-class ZuPageItem;
-struct ZuAnchoredObjectSettings;
 
 // A host text range {start, end} (host indexes) with a lean.
 struct RangeData {
@@ -54,6 +51,10 @@ private:
     ITextModel* model_;
     ClassID strandClass_;
 };
+
+class K2InlineItemIterator;
+class ZuPageItem;
+struct ZuAnchoredObjectSettings;
 
 class ZuBaseStory : public ZuRefCountedObject {
 public:
@@ -91,6 +92,19 @@ public:
     ITextModel* GetTextModel() const { return model_; }
     int32_t GetBase() const { return base_; }
 
+    // ---- Inline items (zu_story_inlines.cpp) ----
+    // The inlines anchored in [start, end) (an empty range counts as one unit), in text order
+    // or reversed, over a copy of their UIDs; the caller deletes it.
+    K2InlineItemIterator* CreateInlineItemIterator(int32_t start, int32_t end, bool forward);
+    // Puts a U+FFFC in place of the range and anchors the item there, with the settings that
+    // are set (none: the host's defaults); the item's UID, or 0 when it could not be anchored,
+    // which leaves the text and the range as they were.
+    UID InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
+    // Anchors the item at the U+FFFC at the index, keeping its lock; the item joins the placed
+    // inline items that the finishing pass works off.
+    bool PlaceInlineItem(int32_t index, const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
+    const std::vector<UID>& GetPlacedInlineItems() const { return placedInlineItems_; }
+
     // ---- Reading ----
     // The length of the text thread that holds the base, its final return left out.
     int32_t GetTextLength();
@@ -120,26 +134,11 @@ public:
     void SelectRange();
     IPMUnknown* QueryTextFocus() const;
 
-    // ---- Inline items (zu_story_inlines.cpp) ----
-    // The inlines anchored in [start, end) (an empty range counts as one unit), in text order
-    // or reversed, over a copy of their UIDs; the caller deletes it.
-    K2InlineItemIterator* CreateInlineItemIterator(int32_t start, int32_t end, bool forward);
-    // Puts a U+FFFC in place of the range and anchors the item there, with the settings that
-    // are set (none: the host's defaults); the item's UID, or 0 when it could not be anchored,
-    // which leaves the text and the range as they were.
-    UID InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
-    // Anchors the item at the U+FFFC at the index, keeping its lock; the item joins the placed
-    // inline items that the finishing pass works off.
-    bool PlaceInlineItem(int32_t index, const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
-    const std::vector<UID>& GetPlacedInlineItems() const { return placedInlineItems_; }
-
 protected:
     ~ZuStory() override;
 
     void InitRange(const RangeData* range);
     void CreateStrandAgents();
-    // A U+FFFC in place of the range, for InsertInlineItem.
-    bool InsertAnchorCharacter();
 
 private:
     ITextModel* model_ = nullptr;  // one reference held

@@ -66,6 +66,24 @@ void WriteSettings(ICommand* cmd, const ZuAnchoredObjectSettings& s) {
     if (mask) mask->Set(bits);
 }
 
+// A U+FFFC in place of the story's range (the range's text goes), the range then the caret
+// after it. The host's error is cleared when the edit fails.
+bool InsertAnchorCharacter(ZuStory& story) {
+    InterfacePtr<ITextModelCmds> cmds(story.GetTextModel(), ITextModelCmds::kIID);
+    if (!cmds) return false;
+    const auto [start, end] = *story.GetRange();
+    const int32_t base = story.GetBase();
+    const auto text = std::make_shared<WideString>(std::u16string(1, kAnchorCharacter));
+    InterfacePtr<ICommand> cmd(start == end ? cmds->InsertCmd(base + start, text, 0)
+                                            : cmds->ReplaceCmd(base + start, end - start, text, 0, 1));
+    if (Process(cmd) != kSuccess) {
+        ClearError();
+        return false;
+    }
+    story.SetRange(start + 1, start + 1, false);
+    return true;
+}
+
 }  // namespace
 
 K2InlineItemIterator* ZuStory::CreateInlineItemIterator(int32_t start, int32_t end, bool forward) {
@@ -85,23 +103,6 @@ K2InlineItemIterator* ZuStory::CreateInlineItemIterator(int32_t start, int32_t e
     return new K2InlineItemIterator(GetDocument(), std::move(uids));
 }
 
-// A U+FFFC in place of the range (the range's text goes), the range then the caret after it.
-// The host's error is cleared when the edit fails.
-bool ZuStory::InsertAnchorCharacter() {
-    InterfacePtr<ITextModelCmds> cmds(model_, ITextModelCmds::kIID);
-    if (!cmds) return false;
-    const auto [start, end] = range_;
-    const auto text = std::make_shared<WideString>(std::u16string(1, kAnchorCharacter));
-    InterfacePtr<ICommand> cmd(start == end ? cmds->InsertCmd(base_ + start, text, 0)
-                                            : cmds->ReplaceCmd(base_ + start, end - start, text, 0, 1));
-    if (Process(cmd) != kSuccess) {
-        ClearError();
-        return false;
-    }
-    SetRange(start + 1, start + 1, false);
-    return true;
-}
-
 UID ZuStory::InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSettings* settings) {
     const std::pair<int32_t, int32_t> before = range_;
     // Replacing text, the anchoring runs in a sequence that a failure aborts, so that the
@@ -116,7 +117,7 @@ UID ZuStory::InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSett
         }
         return kInvalidUID;
     };
-    if (!InsertAnchorCharacter()) return fail();
+    if (!InsertAnchorCharacter(*this)) return fail();
     FinishEdits(20);
     const int32_t p = range_.first;
     if (!PlaceInlineItem(p - 1, item, settings)) {
