@@ -26,11 +26,11 @@
 #include "host/core/uid.h"
 
 class IHierarchy;
-class ZuInlineItem;
 class ZuPageItemInfo;
-class ZuStory;
 class ITextColumns;
 class K2ChildItemIterator;
+class ZuInlineItem;
+class ZuStory;
 
 class K2ZuPageItemRef : public ZuObject {
 public:

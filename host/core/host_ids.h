@@ -717,6 +717,23 @@ inline constexpr ImplementationID kSetTextInsetCmdImpl{0xF0000A09};
 inline constexpr ImplementationID kTextInsetDataImpl{0xF0000A0A};           // ITextInset of the inset command
 inline constexpr ImplementationID kTextFrameUtilsImpl{0xF0000A0B};          // ITextFrameUtils
 
+// Error codes of the host (their prefix is the host's plug-in ID, so the host's own
+// error-string table answers them).
+inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could not be opened or read
+inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
+inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
+inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
+// Error codes of placing and links (host/links has their texts).
+inline constexpr ErrorCode kCancelError{2};                   // the user cancelled
+inline constexpr ErrorCode kPictureFormatError{29450};        // a picture that cannot be read or of no known format
+inline constexpr ErrorCode kNoLinkError{35842};               // the item has no link
+inline constexpr ErrorCode kLinkedFileMissingError{35850};    // the linked file is missing
+inline constexpr ErrorCode kNoDownloadsFolderError{35852};    // a download is needed but no downloads folder was given
+inline constexpr ErrorCode kCannotRelinkError{35860};         // the link cannot be relinked (it is embedded)
+inline constexpr ErrorCode kFileNotFoundError{35869};         // a web URI or a missing file cannot be imported
+inline constexpr ErrorCode kTransferFailedError{35870};       // a transfer failed
+inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answered with an error status
+
 // Inline objects: page items anchored at a U+FFFC of a story (host/text/inlines.h; stand-in
 // IDs from 0xF0000B00).
 inline constexpr PMIID kIID_IANCHOREDOBJECTDATA{571};       // IAnchoredObjectData: how an inline sits in its text
@@ -734,20 +751,3 @@ inline constexpr ImplementationID kAnchoredObjectCmdDataImpl{0xF0000B05};       
 inline constexpr ImplementationID kTextRangeDataImpl{0xF0000B06};               // ITextRangeData
 inline constexpr ImplementationID kInsertInlineCmdImpl{0xF0000B07};
 inline constexpr ImplementationID kChangeAnchoredObjectDataCmdImpl{0xF0000B08};
-
-// Error codes of the host (their prefix is the host's plug-in ID, so the host's own
-// error-string table answers them).
-inline constexpr ErrorCode kCannotOpenFileError{0xF0000001};   // a file could not be opened or read
-inline constexpr ErrorCode kCannotWriteFileError{0xF0000002};  // a file could not be written
-inline constexpr ErrorCode kDamagedFileError{0xF0000003};      // a document file is damaged or not ours
-inline constexpr ErrorCode kNoFileError{0xF0000004};           // a document has no file to save to
-// Error codes of placing and links (host/links has their texts).
-inline constexpr ErrorCode kCancelError{2};                   // the user cancelled
-inline constexpr ErrorCode kPictureFormatError{29450};        // a picture that cannot be read or of no known format
-inline constexpr ErrorCode kNoLinkError{35842};               // the item has no link
-inline constexpr ErrorCode kLinkedFileMissingError{35850};    // the linked file is missing
-inline constexpr ErrorCode kNoDownloadsFolderError{35852};    // a download is needed but no downloads folder was given
-inline constexpr ErrorCode kCannotRelinkError{35860};         // the link cannot be relinked (it is embedded)
-inline constexpr ErrorCode kFileNotFoundError{35869};         // a web URI or a missing file cannot be imported
-inline constexpr ErrorCode kTransferFailedError{35870};       // a transfer failed
-inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answered with an error status

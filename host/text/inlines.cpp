@@ -16,6 +16,7 @@
 #include "host/core/subject.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
+#include "host/layout/layout_commands.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
@@ -407,6 +408,13 @@ void DeleteHeldItems(IDataBase* db, UID inlineUID) {
         if (db->IsValidUID(*it)) (void)db->DeleteUID(*it);
 }
 
+// The delete command's way with a held item: its inline's character goes, with both.
+bool DeleteHeldItem(IDataBase* db, UID item) {
+    InterfacePtr<IInlineAnchor> anchor(db, TextInlines::InlineOf(db, item));
+    const TextIndex at = anchor ? anchor->GetAnchorIndex() : -1;
+    return at >= 0 && TextStories::Delete(db, anchor->GetStoryUID(), at, 1) == kSuccess;
+}
+
 ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data, const char* name) {
     data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
     return ClassDefinition{cls, kInvalidClass, std::move(data), name};
@@ -434,6 +442,7 @@ struct InlineRegistrations {
                                                           {ITransform::kIID, kInlineTransformImpl},
                                                           {IInlineGeometry::kIID, kInlineGeometryImpl}}});
         TextStories::AddOwnedItemDeleter(kInlineBoss, &DeleteHeldItems);
+        SetHeldItemDeleter(&DeleteHeldItem);
     }
 };
 const InlineRegistrations gRegistrations;

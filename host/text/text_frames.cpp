@@ -19,11 +19,11 @@
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
-#include "host/text/inlines.h"
 #include "host/text/story_parts.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_frames_internal.h"
 #include "host/text/text_records.h"
+#include "host/text/inlines.h"
 
 using namespace story_parts;
 using layout_records::InnerBoundsOf;
@@ -82,6 +82,8 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
 class UnitReader {
 public:
     UnitReader(const StoryParts& parts, TextIndex end) : parts_(parts), end_(end), styles_{parts.db, {}} {}
+    // An inline's U+FFFC is as wide as its item.
+    double InlineWidth(TextIndex at) const { return TextInlines::WidthAt(parts_.db, ::GetUID(parts_.model), at); }
     // The units from pos on that lie in one chunk and one run of size and of leading (at
     // least 1 before the end), with that size and leading.
     int32_t Window(TextIndex pos, const char16_t** units, double* size, double* leading) {
@@ -97,8 +99,6 @@ public:
         *leading = Value(kTextAttrLeadingBoss, pos, -1, &leading_);
         return std::min({chunkEnd_, size_.end, leading_.end, end_}) - pos;
     }
-    // An inline's U+FFFC is as wide as its item.
-    double InlineWidth(TextIndex at) const { return TextInlines::WidthAt(parts_.db, ::GetUID(parts_.model), at); }
 
 private:
     struct Run {

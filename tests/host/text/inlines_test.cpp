@@ -18,6 +18,7 @@
 #include "host/core/error_utils.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
+#include "host/layout/layout_commands.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/command_recorder.h"
@@ -208,6 +209,34 @@ TEST_F(InlinesTest, DeletingTheCharacterDeletesTheInlineAndItsItemAndUndoBringsT
     EXPECT_EQ(TextInlines::InlineOf(db_, item), inlineUID);
     ASSERT_EQ(Redo(db_), kSuccess);
     EXPECT_FALSE(db_->IsValidUID(item));
+}
+
+TEST_F(InlinesTest, DeletingTheHeldItemDeletesItsCharacterToo) {
+    const UID story = Story(u"ab\uFFFCcd");
+    const UID item = Rectangle(20, 10);
+    ASSERT_EQ(Anchor(story, 2, 3, item), kSuccess);
+    const UID inlineUID = TextInlines::InlineAt(db_, story, 2);
+    const UID other = Rectangle(5, 5);
+    const std::string anchored = Dump();
+    UIDList both(UIDRef(db_, item));
+    both.push_back(other);
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDeletePageItemCmdBoss));
+    cmd->SetItemList(both);
+    ASSERT_EQ(Edit(cmd), kSuccess);
+    EXPECT_FALSE(db_->IsValidUID(item));
+    EXPECT_FALSE(db_->IsValidUID(inlineUID));
+    EXPECT_FALSE(db_->IsValidUID(other));
+    EXPECT_EQ(Text(story), u"abcd\r");
+    EXPECT_EQ(Check(story), "");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), anchored);
+    // What is left saves and opens.
+    ASSERT_EQ(Redo(db_), kSuccess);
+    const auto file = Sandbox() / "deleted.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(file);
+    EXPECT_NE(db_, nullptr);
 }
 
 TEST_F(InlinesTest, UndoingTheAnchoringReturnsTheItemWithItsLock) {
