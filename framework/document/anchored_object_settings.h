@@ -42,3 +42,8 @@ struct ZuAnchoredObjectSettings {
 // Every field to its unset value, top aligned 0.
 void ClearAnchoredObjectSettings(ZuAnchoredObjectSettings& settings);
 
+// The record of an inline: cleared, then the inline's own settings (the position always; each
+// other field unless the object style applied to its item controls anchored options and has
+// the same value), then top aligned when the item's top sits at the top of its line. Defined
+// with stories (framework/story/inline_alignment.cpp), since the line is measured through one.
+void GatherAnchoredObjectSettings(ZuAnchoredObjectSettings& settings, const ZuInlineItem& inlineItem);

@@ -31,6 +31,7 @@ class ITextColumns;
 class K2ChildItemIterator;
 class ZuInlineItem;
 class ZuStory;
+struct ZuAnchoredObjectSettings;
 
 class K2ZuPageItemRef : public ZuObject {
 public:
@@ -102,6 +103,8 @@ public:
     // The inline that holds the item (for a table cell, the same document and UID); UID 0 when
     // none holds it.
     ZuInlineItem GetInlineItem() const;
+    // The settings of the item's inline (GatherAnchoredObjectSettings); defined with stories.
+    void GetAnchoredObjectSettings(ZuAnchoredObjectSettings& settings) const;
 
     // ---- Pages, spreads and layers ----
     // The page index of the page under the item; -1 on the pasteboard or without hierarchy.
@@ -216,6 +219,13 @@ public:
     ZuStory* CreateAnchorStory() const;
 
     // ---- Place in the line ----
+    // The inline position with a vertical offset below 0 that puts the item's top at the top
+    // of its line (within 1 pt), the line measured after the anchor and the anchor characters
+    // that follow it; defined with stories.
+    bool IsTopAlignedToLine() const;
+    // Gives the vertical offset that puts the item's top at its line's top; nothing without a
+    // measured line. Defined with stories.
+    void AlignTopToLine() const;
     // The vertical offset of an item in the inline position (nothing for other positions),
     // through the host's settings command, not undoable; flag 3, which the change clears, is
     // set again when it was set.

@@ -414,3 +414,86 @@ TEST(AnchoredObjectSettingsTest, TheRecordsSmallSetters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The story measures lines once its layout queries are there; until then the alignment cases
+// have no line to measure and are skipped.
+template <class Story>
+constexpr bool kMeasuresLines = requires(Story& s, double* d) { s.GetLineMetricsAt(0, d, d); };
+
+TEST_F(ZuStoryInlinesTest, GatheringReadsTheInlinesSettings) {
+    const UID story = NewStory(u"");
+    ZuAnchoredObjectSettings given;
+    given.option2 = 5;
+    given.offset2 = 3;
+    given.flag1 = 1;
+    const ZuPageItem item = Rectangle();
+    ASSERT_EQ(Story(story, 0, 0)->InsertInlineItem(item, &given), item.GetUID());
+    ZuAnchoredObjectSettings read;
+    item.GetAnchoredObjectSettings(read);
+    ZuAnchoredObjectSettings expected;
+    expected.option1 = expected.option3 = expected.option4 = expected.option5 = expected.option6 = expected.option7 = 0;
+    expected.option2 = 5;
+    expected.offset1 = expected.offset3 = 0;
+    expected.offset2 = 3;
+    expected.flag1 = 1;
+    expected.flag2 = expected.flag3 = 0;
+    EXPECT_EQ(read, expected);
+    // An item that no inline holds gives a cleared record.
+    ZuAnchoredObjectSettings none;
+    none.option1 = 0;
+    Rectangle().GetAnchoredObjectSettings(none);
+    EXPECT_EQ(none, ZuAnchoredObjectSettings{});
+}
+
+// The line of 12 pt text is 14.4 high; the items are 10 wide.
+TEST_F(ZuStoryInlinesTest, AnInlineIsTopAlignedWhenItsOffsetPutsItsTopAtTheLinesTop) {
+    if constexpr (!kMeasuresLines<ZuStory>) GTEST_SKIP() << "stories do not measure lines";
+    struct Case {
+        const char* name;
+        int32_t position;
+        double height, offset;
+        bool aligned;
+    };
+    const Case cases[] = {
+        {"measure - height - offset = -0.4", 0, 26.8, -12, true},
+        {"measure - height - offset = 1.1", 0, 26.8, -13.5, false},
+        {"an offset of 0", 0, 14.4, 0, false},
+        {"above the line", 1, 26.8, -12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UID story = NewStory(u"ab");
+        ZuAnchoredObjectSettings settings;
+        settings.option1 = c.position;
+        settings.offset2 = c.offset;
+        const ZuPageItem item = Rectangle(10, c.height);
+        ASSERT_EQ(Story(story, 1, 1)->InsertInlineItem(item, &settings), item.GetUID());
+        EXPECT_EQ(item.GetInlineItem().IsTopAlignedToLine(), c.aligned);
+        ZuAnchoredObjectSettings read;
+        item.GetAnchoredObjectSettings(read);
+        EXPECT_EQ(read.topAligned, c.aligned ? 1 : 0);
+    }
+}
+
+// Anchor characters after the anchor are stepped over: the line measured is the one of the
+// first other character, here a 24 pt "B" that went to the next line (28.8 high).
+TEST_F(ZuStoryInlinesTest, TheLineIsMeasuredAfterTheAnchorCharactersThatFollow) {
+    if constexpr (!kMeasuresLines<ZuStory>) GTEST_SKIP() << "stories do not measure lines";
+    const UID story = NewStory(u"aaaaaaaaaaaaaaa\uFFFC\uFFFC\uFFFCB");
+    ASSERT_EQ(TextBuilder(db_).CharacterRun(story, 18, 1, TextBuilder(db_).RootCharacterStyle(),
+                                            Attrs({RealAttr(kTextAttrPointSizeBoss, 24)})),
+              kSuccess);
+    ZuAnchoredObjectSettings settings;
+    settings.SetInlineOffset(-11);
+    const ZuPageItem item = Rectangle(6, 40);
+    ASSERT_TRUE(Story(story, 0, 0)->PlaceInlineItem(15, item, &settings));
+    EXPECT_TRUE(item.GetInlineItem().IsTopAlignedToLine());  // |28.8 - 40 + 11| < 1
+    // Aligning sets the offset from the measure: 28.8 - 40.
+    item.GetInlineItem().AlignTopToLine();
+    InterfacePtr<IAnchoredObjectData> data(db_, item.GetInlineItem().GetUID());
+    EXPECT_NEAR(data->GetOffsets().y, 28.8 - 40, 1e-9);
+}
+
+}  // namespace
