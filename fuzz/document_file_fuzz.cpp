@@ -29,6 +29,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
+#include "host/text/inlines.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
@@ -153,6 +154,17 @@ void WalkStory(IDataBase* db, UID story) {
         InterfacePtr<ITextParcel> parcel(model->QueryParcel(at));
         double height = 0, baseline = 0;
         (void)TextFrames::LineMetricsAt(db, story, at, &height, &baseline);
+    }
+    // Its inlines: where each shows, and its held item through the inline's worked-out place.
+    InterfacePtr<IOwnedItemStrand> owned(static_cast<IOwnedItemStrand*>(model->QueryStrand(kOwnedItemStrandBoss, IOwnedItemStrand::kIID)));
+    for (const auto& [at, item] : owned ? owned->GetOwnedItems() : std::vector<std::pair<TextIndex, UID>>{}) {
+        InterfacePtr<IInlineGeometry> place(db, item);
+        if (!place) continue;
+        (void)place->GetPasteboardBounds();
+        InterfacePtr<IGeometry> held(db, TextInlines::HeldItemOf(db, item));
+        if (held) (void)held->GetPasteboardBounds();
+        InterfacePtr<IHierarchy> heldHierarchy(held, IHierarchy::kIID);
+        if (heldHierarchy) (void)heldHierarchy->GetSpreadUID();
     }
 }
 

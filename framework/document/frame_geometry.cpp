@@ -17,6 +17,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
+#include "host/text/inlines.h"
 
 namespace {
 
@@ -56,13 +57,58 @@ PMPoint SpreadOriginOf(const ZuPageItem& item) {
     return spread ? item.GetDocument()->GetSpreadOrigin(spread) : PMPoint();
 }
 
-// Anchored objects whose settings fix their place are not moved; the anchored settings come
-// with stories in text frames, so no item has them yet.
-bool HasFixedAnchoredPosition(const ZuPageItem&) { return false; }
+// Anchored objects whose settings fix their place (a position other than inline) are not
+// moved: their anchor places them.
+bool HasFixedAnchoredPosition(const ZuPageItem& item) {
+    InterfacePtr<IHierarchy> hierarchy(item.QueryHierarchy());
+    InterfacePtr<IAnchoredObjectData> settings(item.GetDataBase(),
+                                               hierarchy ? hierarchy->GetAnchoredObjectUID() : kInvalidUID);
+    return settings && settings->GetPosition() != 0;
+}
 
-// An inline item's resize keeps its content in place through a compound command; inlines come
-// with stories in text frames, so none is resized yet.
-int32_t ResizeInlineItem(const ZuPageItem&, double, double) { return -5; }
+// An inline item grows and shrinks about its bottom-left corner, which sits on its line. When
+// its height changes and it holds no text, its content is moved by the change in the same
+// compound command, so the content keeps its place at the frame's top-left corner as in any
+// other resize; afterwards the text around the anchor is damaged, so that its line takes the
+// new width.
+int32_t ResizeInlineItem(const ZuPageItem& item, double width, double height) {
+    InterfacePtr<IGeometry> geometry(item.GetDataBase(), item.GetUID());
+    InterfacePtr<ICommand> resize(CmdUtils::CreateCommand(kResizeItemsCmdBoss));
+    InterfacePtr<IResizeCmdData> data(resize, IResizeCmdData::kIID);
+    if (!geometry || !resize || !data) return -5;
+    const PMRect b = geometry->GetInnerBounds();
+    PMPoint reference = b.GetPoint(7);  // bottom-left
+    TransformInnerPointToPasteboard(geometry, &reference);
+    resize->SetItemList(UIDList(item.GetUIDRef()));
+    data->SetResizeData(width, height, kInnerCoordinates, reference);
+    InterfacePtr<IFrameData> frame(item.GetDataBase(), item.GetUID());
+    InterfacePtr<IHierarchy> hierarchy(item.QueryHierarchy());
+    const bool moveContent = Differs(height, b.Height()) && frame && frame->GetTextContentUID() == kInvalidUID &&
+                             hierarchy && hierarchy->GetChildCount() > 0;
+    ErrorCode result = kFailure;
+    if (moveContent) {
+        InterfacePtr<ICommand> compound(CmdUtils::CreateCommand(kCompoundCmdBoss));
+        InterfacePtr<ICompoundCmdData> commands(compound, ICompoundCmdData::kIID);
+        InterfacePtr<ICommand> move(CmdUtils::CreateCommand(kTransformItemsCmdBoss));
+        InterfacePtr<ITransformCmdData> moveData(move, ITransformCmdData::kIID);
+        if (!compound || !commands || !move || !moveData) return -5;
+        UIDList children(item.GetDataBase());
+        for (int32_t i = hierarchy->GetChildCount(); i-- > 0;) children.push_back(hierarchy->GetChildUID(i));
+        // The frame grows upwards from its bottom; the content follows its top edge.
+        PMPoint delta(0, b.Height() - height);
+        InnerToPasteboardDelta(geometry, &delta);
+        move->SetItemList(children);
+        moveData->SetTransformData(kPasteboardCoordinates, PMPoint(), PMMatrix::Translation(0, delta.y), false, false);
+        commands->AppendCommand(resize);
+        commands->AppendCommand(move);
+        result = Run(compound);
+    } else {
+        result = Run(resize);
+    }
+    if (result != kSuccess) return -3;
+    item.GetInlineItem().RefreshAnchorText();
+    return 0;
+}
 
 // The picture's unscaled bounds; false without a picture geometry.
 bool UnscaledContentBounds(const UIDRef& content, PMRect* bounds) {
@@ -110,7 +156,15 @@ double GetMaxLayoutHeight() {
     return utils ? utils->GetMaxLayoutHeight() : 0;
 }
 
-ZuBounds ZuInlineItem::GetSpreadBounds() const { return ZuBounds{}; }
+ZuBounds ZuInlineItem::GetSpreadBounds() const {
+    InterfacePtr<IInlineGeometry> geometry(GetDataBase(), GetUID());
+    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), GetUID());
+    if (!geometry || GetDocument() == nullptr) return ZuBounds{};
+    const PMRect b = geometry->GetPasteboardBounds();
+    InterfacePtr<IPMUnknown> spread(GetDataBase(), hierarchy ? hierarchy->GetSpreadUID() : kInvalidUID, kIID_IUNKNOWN);
+    const PMPoint origin = spread ? GetDocument()->GetSpreadOrigin(spread) : PMPoint();
+    return ZuBounds{b.left - origin.x, b.top - origin.y, b.right - origin.x, b.bottom - origin.y};
+}
 
 ZuBounds ZuPageItem::GetSpreadBounds() const {
     InterfacePtr<IHierarchy> hierarchy(QueryHierarchy());

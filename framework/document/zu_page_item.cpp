@@ -124,7 +124,7 @@ UID FindAncestorWithInterface(IDataBase* db, UID uid, PMIID iid) {
 }
 
 ZuPageItem ZuPageItem::GetContainerFrame() const {
-    if (IsInline()) return ZuPageItem();
+    if (IsInline()) return GetInlineItem().GetContainerFrame();
     const UID columns = GetAncestorWithInterface(ITextColumns::kIID);
     const UID frame = FindAncestorWithInterface(GetDataBase(), columns, IFrameData::kIID);
     return frame != kInvalidUID ? ZuPageItem(GetDocument(), frame) : ZuPageItem();

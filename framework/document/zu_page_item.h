@@ -35,7 +35,9 @@ class ZuPageItemInfo;
 class ITextColumns;
 class K2ChildItemIterator;
 class URI;
+class ZuInlineItem;
 class ZuPageItem;
+struct ZuAnchoredObjectSettings;
 class ZuFile;
 
 // Fits a placeholder picture in place of the host's fitting (op 2, after the destructor's
@@ -106,14 +108,18 @@ public:
     ZuPageItem GetEnclosingGroup() const;
     // The nearest proper ancestor that carries the interface; kInvalidUID when none.
     UID GetAncestorWithInterface(PMIID iid) const;
-    // The frame whose column item holds the item; the null item when there is none. (Inline
-    // items, whose container is the frame of their anchor, come with stories: for them the
-    // answer is the null item until then.)
+    // The frame whose column item holds the item; for an inline item the frame that shows its
+    // anchor (ZuInlineItem::GetContainerFrame); the null item when there is none.
     ZuPageItem GetContainerFrame() const;
     // The item this one refers to; an item with the document and UID 0 when it names none.
     ZuPageItem GetReferencedItem() const;
     // True for a table cell, else the host's answer for the item.
     bool IsInline() const;
+    // The inline that holds the item (for a table cell, the same document and UID); UID 0 when
+    // none holds it.
+    ZuInlineItem GetInlineItem() const;
+    // The settings of the item's inline (GatherAnchoredObjectSettings); defined with stories.
+    void GetAnchoredObjectSettings(ZuAnchoredObjectSettings& settings) const;
 
     // ---- Pages, spreads and layers ----
     // The page index of the page under the item; -1 on the pasteboard or without hierarchy.
@@ -265,13 +271,46 @@ public:
     explicit ZuImageItem(const K2ZuPageItemRef& frame);
 };
 
-// An anchored item of a story (its operations come with stories).
+// An inline of a story: the host object owned at a U+FFFC that holds an anchored page item.
+// Without the host's anchor data (a UID that is no inline) the operations answer nothing,
+// {0, 0}, zeros or the null item.
 class ZuInlineItem : public K2ZuPageItemRef {
 public:
     ZuInlineItem() = default;
     ZuInlineItem(ZuDocument* document, UID uid) : K2ZuPageItemRef(document, uid) {}
-    // The inline's bounds from its spread's origin; zeros until inlines carry their geometry.
+    // The held item's bounds from the inline's spread's origin; zeros while it shows nowhere.
     ZuBounds GetSpreadBounds() const;
+
+    // ---- Content and anchor ----
+    bool HasContentItem() const;
+    // The held item (no cell); the null item without one.
+    ZuPageItem GetContentItem() const;
+    // The anchor's range, relative to the start of the text thread that holds it.
+    std::pair<int32_t, int32_t> GetAnchorRange() const;
+    // Damages the anchor's text first when asked, then recomposes its thread through it.
+    void ComposeThroughAnchor(bool damage) const;
+    // Damages the anchor's text (the first step of ComposeThroughAnchor alone).
+    void RefreshAnchorText() const;
+    // The frame that shows the anchor (tables' cells come with tables); the null item while
+    // the anchor is overset. GetContainerFrame answers the same frame.
+    ZuPageItem GetAnchorFrame() const;
+    ZuPageItem GetContainerFrame() const;
+    // A new story over the anchor's text with the empty range at the anchor, which the caller
+    // releases; null without anchor data. Defined with stories.
+    ZuStory* CreateAnchorStory() const;
+
+    // ---- Place in the line ----
+    // The inline position with a vertical offset below 0 that puts the item's top at the top
+    // of its line (within 1 pt), the line measured after the anchor and the anchor characters
+    // that follow it; defined with stories.
+    bool IsTopAlignedToLine() const;
+    // Gives the vertical offset that puts the item's top at its line's top; nothing without a
+    // measured line. Defined with stories.
+    void AlignTopToLine() const;
+    // The vertical offset of an item in the inline position (nothing for other positions),
+    // through the host's settings command, not undoable; flag 3, which the change clears, is
+    // set again when it was set.
+    void SetVerticalOffset(double offset) const;
 };
 
 // The unset value of sizes, deltas, scales and snapshot fields: the lowest double.

@@ -54,6 +54,10 @@ private:
     ClassID strandClass_;
 };
 
+class K2InlineItemIterator;
+class ZuPageItem;
+struct ZuAnchoredObjectSettings;
+
 class ZuBaseStory : public ZuRefCountedObject {
 public:
     explicit ZuBaseStory(ZuDocument* document);
@@ -95,6 +99,19 @@ public:
     using ZuBaseStory::GetDocument;
     ITextModel* GetTextModel() const { return model_; }
     int32_t GetBase() const { return base_; }
+
+    // ---- Inline items (zu_story_inlines.cpp) ----
+    // The inlines anchored in [start, end) (an empty range counts as one unit), in text order
+    // or reversed, over a copy of their UIDs; the caller deletes it.
+    K2InlineItemIterator* CreateInlineItemIterator(int32_t start, int32_t end, bool forward);
+    // Puts a U+FFFC in place of the range and anchors the item there, with the settings that
+    // are set (none: the host's defaults); the item's UID, or 0 when it could not be anchored,
+    // which leaves the text and the range as they were.
+    UID InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
+    // Anchors the item at the U+FFFC at the index, keeping its lock; the item joins the placed
+    // inline items that the finishing pass works off.
+    bool PlaceInlineItem(int32_t index, const ZuPageItem& item, const ZuAnchoredObjectSettings* settings);
+    const std::vector<UID>& GetPlacedInlineItems() const { return placedInlineItems_; }
 
     // ---- Reading ----
     // The length of the text thread that holds the base, its final return left out.

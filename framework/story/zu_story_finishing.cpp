@@ -21,14 +21,16 @@ InterfacePtr<ITextFrameList> FrameListOf(const ITextModel* model) {
 }
 
 // A text frame of a placed inline item: its own text damaged over what it shows and composed.
-void RecomposeFrameText(const ZuPageItem& item) {
+// True when the frame's setting 24 asks for the text around its anchor to follow.
+bool RecomposeFrameText(const ZuPageItem& item) {
     InterfacePtr<IFrameData> frame(item.GetDataBase(), item.GetUID());
     InterfacePtr<ITextFrameColumn> column(item.GetDataBase(), frame ? frame->GetTextContentUID() : kInvalidUID);
-    if (!column) return;
+    if (!column) return false;
     InterfacePtr<ITextFrameList> list(column->QueryFrameList());
     InterfacePtr<ITextModel> model(list ? list->QueryTextModel(0, 0, 0) : nullptr);
     if (model) model->DamageRange(column->TextStart(), column->TextSpan());
     column->Recompose();
+    return column->GetFrameSetting24() != 0;
 }
 
 }  // namespace
@@ -40,9 +42,10 @@ void ZuStory::FinishEdits(int32_t level) {
         for (auto it = placedInlineItems_.rbegin(); it != placedInlineItems_.rend(); ++it) {
             const ZuPageItem item(GetDocument(), *it);
             if (item.GetContentKind() != kZuTextContent) continue;
-            RecomposeFrameText(item);
-            // The text that holds an inline frame's anchor is refreshed here once inline
-            // items carry their anchors.
+            if (RecomposeFrameText(item)) {
+                const ZuInlineItem inlineItem = item.GetInlineItem();
+                if (inlineItem.GetUID() != kInvalidUID) inlineItem.RefreshAnchorText();
+            }
         }
         placedInlineItems_.clear();
     }

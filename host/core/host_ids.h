@@ -339,7 +339,7 @@ inline constexpr ClassID kOwnedItemStrandBoss{0x208};     // a story's owned-ite
 inline constexpr ClassID kTextStrandBoss{0x234};          // a story's text strand
 inline constexpr ClassID kCharAttrStrandBoss{0x235};      // a story's character attribute strand
 inline constexpr ClassID kParaAttrStrandBoss{0x236};      // a story's paragraph attribute strand
-inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (placeholder)
+inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (host/text/inlines.h)
 inline constexpr ClassID kTableFrameBoss{0xB651};         // a table frame owned at a U+0016 (placeholder)
 inline constexpr ClassID kHyperlinkTextMarkerBoss{0x1353C};  // a hyperlink marker owned at a U+FEFF (placeholder)
 inline constexpr ClassID kTextStoryBoss{0xF0000700};      // a story: text model, strands, subject
@@ -795,3 +795,20 @@ inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answer
 // Text fill colour and the framework's hyperlink and tagged-text work (stand-in IDs from
 // 0xF0000E80).
 inline constexpr ClassID kTextAttrFillColorBoss{0xF0000E80};  // UID of a swatch: the text's fill colour
+// Inline objects: page items anchored at a U+FFFC of a story (host/text/inlines.h; stand-in
+// IDs from 0xF0000B00).
+inline constexpr PMIID kIID_IANCHOREDOBJECTDATA{571};       // IAnchoredObjectData: how an inline sits in its text
+inline constexpr PMIID kIID_IINLINEANCHOR{0x282};           // IInlineAnchor on an inline: its anchor in the text
+inline constexpr PMIID kIID_ITEXTRANGEDATA{0x1015};         // ITextRangeData: a text range on a command
+inline constexpr PMIID kIID_IINLINEGEOMETRY{14082};         // IInlineGeometry on an inline: its pasteboard bounds
+inline constexpr ClassID kInsertInlineCmdBoss{0x20A};       // anchors a page item at a U+FFFC (undoable)
+inline constexpr ClassID kChangeAnchoredObjectDataCmdBoss{724};  // writes inlines' settings by mask (not undoable)
+inline constexpr ImplementationID kPersistInlineAnchorImpl{0xF0000B00};         // IInlineAnchor, persistent
+inline constexpr ImplementationID kPersistInlineHierarchyImpl{0xF0000B01};      // IHierarchy of inlines, persistent
+inline constexpr ImplementationID kPersistAnchoredObjectDataImpl{0xF0000B02};   // IAnchoredObjectData, persistent
+inline constexpr ImplementationID kInlineGeometryImpl{0xF0000B03};              // IInlineGeometry
+inline constexpr ImplementationID kInlineTransformImpl{0xF0000B04};             // ITransform of inlines
+inline constexpr ImplementationID kAnchoredObjectCmdDataImpl{0xF0000B05};       // IAnchoredObjectData of commands
+inline constexpr ImplementationID kTextRangeDataImpl{0xF0000B06};               // ITextRangeData
+inline constexpr ImplementationID kInsertInlineCmdImpl{0xF0000B07};
+inline constexpr ImplementationID kChangeAnchoredObjectDataCmdImpl{0xF0000B08};

@@ -26,8 +26,8 @@ public:
     virtual int32_t GetChildCount() const = 0;
     // op 8: kInvalidUID at the top.
     virtual UID GetParentUID() const = 0;
-    // op 11: the anchored (inline) object the item belongs to; always kInvalidUID, as the
-    // stand-in has no inline items yet.
+    // op 11: the anchored (inline) object the item belongs to: its parent when that is an
+    // inline (kInlineBoss), else kInvalidUID.
     virtual UID GetAnchoredObjectUID() const = 0;
     // op 18: appends to items (a list of this object's database) this object when it carries
     // the interface iid, else, recursively, what each child yields; never anything below an

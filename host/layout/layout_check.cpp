@@ -10,8 +10,9 @@
 //   children are spread layers, its page layer (no document layer) first and then one per
 //   document layer in the list's order; a page layer's children are pages, another spread
 //   layer's and a page item's children are page items; parents are spreads for spread
-//   layers, page layers for pages, spread layers or page items for page items (or none, for
-//   an item outside any spread); spreads have none;
+//   layers, page layers for pages, spread layers, page items or inlines for page items (or
+//   none, for an item outside any spread); spreads have none; an inline's records and its
+//   item are checked by host/text, which makes inlines;
 // - parents name their children and children their parents, each child has one place, and
 //   following parents ends (no cycles);
 // - applied masters are master spreads, overrides and referenced items are page items.
@@ -36,7 +37,8 @@ using namespace layout_records;
 
 namespace {
 
-enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLayer, kDocumentLayer, kPage, kPageItem };
+// An inline (host/text) holds a page item; its own check there pairs the two.
+enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLayer, kDocumentLayer, kPage, kPageItem, kInline };
 
 // Reads a whole record from an image.
 template <class Record>
@@ -96,7 +98,8 @@ private:
             const std::pair<ClassID, Kind> order[] = {
                 {kMasterSpreadBoss, Kind::kMasterSpread}, {kSpreadBoss, Kind::kSpread},
                 {kSpreadLayerBoss, Kind::kSpreadLayer},   {kDocumentLayerBoss, Kind::kDocumentLayer},
-                {kPageBoss, Kind::kPage},                 {kPageItemBoss, Kind::kPageItem}};
+                {kPageBoss, Kind::kPage},                 {kPageItemBoss, Kind::kPageItem},
+                {kInlineBoss, Kind::kInline}};
             for (const auto& [base, kind] : order) {
                 if (model_.IsDerivedFrom(cls, base)) {
                     info.kind = kind;
@@ -147,7 +150,7 @@ private:
         Entry entry;
         entry.uid = uid;
         entry.kind = info.kind;
-        const bool layout = info.kind != Kind::kOther && info.kind != Kind::kUnknown;
+        const bool layout = info.kind != Kind::kOther && info.kind != Kind::kUnknown && info.kind != Kind::kInline;
         entry.hasHierarchy = layout && info.kind != Kind::kDocumentLayer;
         // Both in implementation order (the file's order is checked as it is read).
         auto impl = info.impls.begin();
@@ -307,6 +310,10 @@ private:
             }
             const Entry* p = Find(parent);
             if (p == nullptr) return false;
+            if (p->kind == Kind::kInline) {
+                if (e.kind != Kind::kPageItem) return false;
+                continue;
+            }
             if (p->kind != Kind::kUnknown && (!p->hasHierarchy || listed[IndexOf(&e)] == 0)) return false;
         }
         return NoCycles();

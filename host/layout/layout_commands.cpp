@@ -349,6 +349,11 @@ protected:
     }
 };
 
+HeldItemDeleter& HeldItemDeleterSlot() {
+    static HeldItemDeleter deleter = nullptr;
+    return deleter;
+}
+
 class DeletePageItemCmd final : public LayoutCmd {
 public:
     explicit DeletePageItemCmd(IPMUnknown* boss) : LayoutCmd(boss) {}
@@ -357,10 +362,20 @@ protected:
     void Do() override {
         if (!CheckItems()) return;
         auto* db = static_cast<DataBase*>(Items());
+        // Items held by inlines go with their characters; the rest here.
+        UIDList items(db);
+        for (UID item : *GetItemList()) {
+            InterfacePtr<IHierarchy> h(db, item);
+            if (!h || !db->IsValidUID(item) || h->GetAnchoredObjectUID() == kInvalidUID) {
+                if (db->IsValidUID(item)) items.push_back(item);
+                continue;
+            }
+            if (HeldItemDeleterSlot() == nullptr || !HeldItemDeleterSlot()(db, item)) return Fail();
+        }
         // The items and everything below them, each once.
         std::vector<UID> doomed;
         std::set<UID> seen;
-        for (UID item : *GetItemList()) {
+        for (UID item : items) {
             std::vector<UID> stack{item};
             while (!stack.empty()) {
                 const UID uid = stack.back();
@@ -371,7 +386,7 @@ protected:
                 for (int32_t i = 0; h && i < h->GetChildCount(); ++i) stack.push_back(h->GetChildUID(i));
             }
         }
-        for (UID item : *GetItemList()) DetachChild(UIDRef(db, item));
+        for (UID item : items) DetachChild(UIDRef(db, item));
         ForgetReferences(db, seen);
         // Children before their parents, so no object outlives what it names.
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
@@ -639,6 +654,8 @@ REGISTER_HOST_IMPLEMENTATION(PointListData, kPointListDataImpl)
 REGISTER_HOST_IMPLEMENTATION(SetMatrixCmdData, kSetMatrixCmdDataImpl)
 REGISTER_HOST_IMPLEMENTATION(CompoundCmdData, kCompoundCmdDataImpl)
 REGISTER_HOST_IMPLEMENTATION(NewPageItemCmdData, kNewPageItemCmdDataImpl)
+
+void SetHeldItemDeleter(HeldItemDeleter deleter) { HeldItemDeleterSlot() = deleter; }
 
 namespace LayoutCmds {
 

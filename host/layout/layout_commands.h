@@ -36,7 +36,8 @@
 // - kSetPageItemNameCmdBoss (IStringData): names each item.
 // - kDeletePageItemCmdBoss (made by IPageItemDeletion op 3): deletes each item with
 //   everything below it; overrides of master items that name a deleted item are removed,
-//   and references to it (IReferencedItem) become kInvalidUID.
+//   and references to it (IReferencedItem) become kInvalidUID. An item held by an inline
+//   goes with the inline's character (SetHeldItemDeleter).
 // - kNewPageItemCmdBoss (made by IPathUtils): makes a spline item (see layout_utils.h); it
 //   fails on a locked layer. Its item list is then the new item.
 //
@@ -138,6 +139,12 @@ public:
     virtual PMMatrix GetMatrix() const = 0;
     virtual int32_t GetFrameType() const = 0;
 };
+
+// How the delete command deletes an item that an inline (host/text) holds: by deleting the
+// inline's character in its story, which takes the inline and the item along, so that no
+// inline is left without its item. Set by host/text when it loads; false fails the command.
+using HeldItemDeleter = bool (*)(IDataBase* db, UID item);
+void SetHeldItemDeleter(HeldItemDeleter deleter);
 
 // Short ways to make and run the commands, as tests and the document builder use them. Each
 // returns the command's result and leaves the global error code as processing left it.

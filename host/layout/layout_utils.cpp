@@ -25,6 +25,14 @@ public:
     UID GetOwnerPageUID(const IHierarchy* item, int32_t) const override {
         if (item == nullptr) return kInvalidUID;
         IDataBase* db = ::GetDataBase(item);
+        // An inline and its item are on the page of the frame that shows the anchor (the
+        // inline's parent).
+        const UID anchored = IsA(db, ::GetUID(item), kInlineBoss) ? ::GetUID(item) : item->GetAnchoredObjectUID();
+        if (anchored != kInvalidUID) {
+            InterfacePtr<IHierarchy> inlineItem(db, anchored);
+            InterfacePtr<IHierarchy> frame(db, inlineItem ? inlineItem->GetParentUID() : kInvalidUID);
+            return frame ? GetOwnerPageUID(frame, 0) : kInvalidUID;
+        }
         const UID spread = item->GetSpreadUID();
         InterfacePtr<IGeometry> geometry(item, IGeometry::kIID);
         InterfacePtr<ISpreadPageList> pages(db, spread);
@@ -49,7 +57,13 @@ public:
         return IsA(ref.GetDataBase(), ref.GetUID(), kImageItemBoss) ||
                IsA(ref.GetDataBase(), ref.GetUID(), kOtherGraphicItemBoss);
     }
-    int16_t IsInline(const UIDRef&) const override { return 0; }
+    // An inline (host/text) and the item it holds.
+    int16_t IsInline(const UIDRef& item) const override {
+        IDataBase* db = item.GetDataBase();
+        if (IsA(db, item.GetUID(), kInlineBoss)) return 1;
+        InterfacePtr<IHierarchy> h(item, IHierarchy::kIID);
+        return h && IsA(db, h->GetAnchoredObjectUID(), kInlineBoss) ? 1 : 0;
+    }
     bool IsGroupWithChild(const IHierarchy* item) const override {
         const UIDRef ref = ::GetUIDRef(item);
         return item != nullptr && IsA(ref.GetDataBase(), ref.GetUID(), kGroupItemBoss) && item->GetChildCount() > 0;

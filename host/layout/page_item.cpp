@@ -32,7 +32,10 @@ public:
     }
     int32_t GetChildCount() const override { return static_cast<int32_t>(record_.children.size()); }
     UID GetParentUID() const override { return record_.parent; }
-    UID GetAnchoredObjectUID() const override { return kInvalidUID; }
+    // An item held by an inline (host/text) names it.
+    UID GetAnchoredObjectUID() const override {
+        return IsA(::GetDataBase(this), record_.parent, kInlineBoss) ? record_.parent : kInvalidUID;
+    }
 
     void GetDescendents(UIDList* items, PMIID iid, int32_t) const override {
         IDataBase* db = ::GetDataBase(this);

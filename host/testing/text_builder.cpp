@@ -2,6 +2,7 @@
 // styled-stories document.
 #include "host/testing/text_builder.h"
 
+#include "host/layout/item_geometry.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 
@@ -141,6 +142,20 @@ ErrorCode TextBuilder::CharacterRun(UID story, TextIndex at, int32_t length, UID
     return TextStories::SetRunAttributes(db_, story, at, length, kCharAttrStrandBoss, style, overrides);
 }
 
+UID TextBuilder::Inline(UID story, TextIndex at, UID item, const AnchoredObjectSettings& settings) {
+    return TextInlines::Anchor(db_, story, at, item, settings);
+}
+
+UID TextBuilder::InlineFrame(UID story, TextIndex at, const PMRect& bounds, const AnchoredObjectSettings& settings) {
+    const UID item = db_->NewUID(kSplineItemBoss);
+    InterfacePtr<IPathGeometry> path(db_, item);
+    if (!path) return kInvalidUID;
+    path->SetPaths(RectanglePath(bounds));
+    const UID made = Inline(story, at, item, settings);
+    if (made == kInvalidUID) (void)db_->DeleteUID(item);
+    return made;
+}
+
 UID TextBuilder::Own(UID story, TextIndex at, ClassID cls) {
     const UID item = db_->NewUID(cls);
     if (item == kInvalidUID) return kInvalidUID;
@@ -185,7 +200,7 @@ StyledStories BuildStyledStories(IDataBase* db) {
     (void)b.CharacterRun(s.story, 6, 4, s.strong, Attrs({RealAttr(kTextAttrTrackingBoss, 0.1)}));
     (void)b.CharacterRun(s.story, 11, 4, s.stronger);
     (void)b.CharacterRun(s.story, 25, 5, b.RootCharacterStyle(), Attrs({ToggleAttr(kTextAttrUnderlineBoss, true)}));
-    s.inlineItem = b.Own(s.story, 16, kInlineBoss);
+    s.inlineItem = b.InlineFrame(s.story, 16, PMRect(0, 0, 20, 10));
     s.spanOwner = db->NewUID(kHyperlinkTextMarkerBoss);
     (void)b.Span(s.story, 11, 4, true, s.spanOwner);
     (void)b.AddThread(s.story, u"Cell \u0016");

@@ -14,6 +14,7 @@
 
 #include "host/core/ids.h"
 #include "host/core/pm_unknown.h"
+#include "host/text/inlines.h"
 #include "host/text/object_styles.h"
 #include "host/text/text_attributes.h"
 #include "host/layout/geometry.h"
@@ -86,6 +87,11 @@ public:
     std::vector<UID> Thread(UID parent, const std::vector<PMRect>& bounds, std::u16string_view text,
                             int32_t columns = 1, double gutter = 12);
     ErrorCode Insets(UID frame, const TextInsets& insets);
+    // Inlines. An item anchored at the U+FFFC at an index (as the anchoring command does, so
+    // it loses its lock); a new rectangle of the bounds outside any spread anchored so; each
+    // returns the inline, kInvalidUID when the command would refuse.
+    UID Inline(UID story, TextIndex at, UID item, const AnchoredObjectSettings& settings = {});
+    UID InlineFrame(UID story, TextIndex at, const PMRect& bounds, const AnchoredObjectSettings& settings = {});
     // The column item of a frame and the story it shows.
     UID ColumnItem(UID frame) const;
     UID StoryOf(UID frame) const;
@@ -103,7 +109,7 @@ private:
 // - "Alpha" CR "Beta with " U+FFFC " inline" CR "Gamma" CR: paragraphs "Text", "Quote" centred,
 //   "Text" with its own tab stops; "Beta" "Strong" with tracking 0.1, "with" "Stronger" and
 //   the text of a span (flag set) owned by a marker placeholder, "Gamma" underlined; an inline
-//   placeholder owned at the U+FFFC; and a second thread "Cell " U+0016 CR with a table
+//   owned at the U+FFFC holding a 20 x 10 rectangle made outside any spread; and a second thread "Cell " U+0016 CR with a table
 //   placeholder owned at the U+0016;
 // - "Plain" U+FEFF CR with a hyperlink marker placeholder owned at the U+FEFF.
 struct StyledStories {

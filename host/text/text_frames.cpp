@@ -30,6 +30,7 @@
 #include "host/text/text_frame_options.h"
 #include "host/text/text_frames_internal.h"
 #include "host/text/text_records.h"
+#include "host/text/inlines.h"
 
 using namespace story_parts;
 using layout_records::InnerBoundsOf;
@@ -90,6 +91,8 @@ FrameShape ShapeOf(IDataBase* db, UID item) {
 class UnitReader {
 public:
     UnitReader(const StoryParts& parts, TextIndex end) : parts_(parts), end_(end), styles_{parts.db, {}} {}
+    // An inline's U+FFFC is as wide as its item.
+    double InlineWidth(TextIndex at) const { return TextInlines::WidthAt(parts_.db, ::GetUID(parts_.model), at); }
     // The units from pos on that lie in one text block and one run of size and of leading (at
     // least 1 before the end), with that size and leading.
     int32_t Window(TextIndex pos, const char16_t** units, double* size, double* leading) {
@@ -283,7 +286,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
                     break;
                 }
                 if (c == kTextChar_ObjectReplacementCharacter) {
-                    const double w = 0;
+                    const double w = reader.InlineWidth(pos + i);
                     if (width + w > room) {
                         ended = true;
                         break;

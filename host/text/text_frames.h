@@ -8,8 +8,9 @@
 // worked out again from the first damaged parcel on when it is asked for:
 // - column width = (inner width - left and right insets - (columns - 1) x gutter) / columns,
 //   column height = inner height - top and bottom insets;
-// - each unit is 0.5 x its point size wide (CR, LF and U+FFFC 0); a line ends after a CR or
-//   an LF, or before a unit that does not fit; a line is as high as its leading (auto: 1.2 x
+// - each unit is 0.5 x its point size wide (CR and LF 0, the U+FFFC of an inline its item's
+//   width, any other U+FFFC 0); a line ends after a CR or an LF, or before a unit that does
+//   not fit; a line is as high as its leading (auto: 1.2 x
 //   the largest point size on it) and its baseline is its bottom; a line that does not fit
 //   the column's height goes to the next column; a column that cannot hold one line (or one
 //   unit of it) stays empty; what is left after the last column is overset;
