@@ -181,14 +181,28 @@ int32_t ThreadOf(IDataBase* db, UID model, GridID id) {
 
 UID ParcelFrameOf(IDataBase* db, UID model, std::size_t frame) {
     const PersistTableModel* table = ModelOf(db, model);
-    const TextIndex anchor = table != nullptr ? Tables::AnchorIndex(db, model) : -1;
-    if (anchor < 0) return kInvalidUID;
-    const std::vector<ComposedParcel> parcels = TextFrames::ComposedParcels(db, table->GetStoryUID());
-    for (std::size_t p = 0; p < parcels.size(); ++p) {
-        if (anchor < parcels[p].start || anchor >= parcels[p].start + parcels[p].span) continue;
-        return p + frame < parcels.size() ? parcels[p + frame].frame : kInvalidUID;
+    return table != nullptr ? table->ParcelFrame(frame) : kInvalidUID;
+}
+
+UID PersistTableModel::ParcelFrame(std::size_t frame) const {
+    IDataBase* db = ::GetDataBase(this);
+    // Composing first, so that the count tells whether the layout changed since.
+    (void)TextFrames::ComposedEnd(db, record_.story);
+    const int64_t composed = TextFrames::ParcelsComposed(db, record_.story);
+    if (!indexed_ || placedAt_ != composed || placed_.size() != record_.frames.size()) {
+        Index();
+        placedAt_ = composed;
+        placed_.assign(record_.frames.size(), kInvalidUID);
+        const TextIndex anchor = Tables::AnchorIndex(db, ::GetUID(this));
+        const std::vector<ComposedParcel> parcels =
+            anchor < 0 ? std::vector<ComposedParcel>() : TextFrames::ComposedParcels(db, record_.story);
+        for (std::size_t p = 0; p < parcels.size(); ++p) {
+            if (anchor < parcels[p].start || anchor >= parcels[p].start + parcels[p].span) continue;
+            for (std::size_t f = 0; f < placed_.size() && p + f < parcels.size(); ++f) placed_[f] = parcels[p + f].frame;
+            break;
+        }
     }
-    return kInvalidUID;
+    return frame < placed_.size() ? placed_[frame] : kInvalidUID;
 }
 
 }  // namespace tables_internal
@@ -233,15 +247,24 @@ class TableLayout final : public CPMUnknown<ITableLayout> {
 public:
     explicit TableLayout(IPMUnknown* boss) : CPMUnknown(boss) {}
     TableRowFrames GetRowFrames(int32_t row, int32_t) const override {
-        InterfacePtr<ITableModel> iface(const_cast<TableLayout*>(this), ITableModel::kIID);
-        const auto* table = dynamic_cast<const PersistTableModel*>(iface.get());
+        const PersistTableModel* table = Model();
         const int32_t frame = table != nullptr ? table->FrameOfRow(row) : -1;
         if (frame < 0) return TableRowFrames();
-        const UID uid = table->Record().frames[static_cast<std::size_t>(frame)];
-        InterfacePtr<ITableFrame> tableFrame(::GetDataBase(this), uid);
-        return TableRowFrames(uid, tableFrame && tableFrame->ShowsRows() != 0);
+        const auto place = static_cast<std::size_t>(frame);
+        return TableRowFrames(table->Record().frames[place], table->ParcelFrame(place) != kInvalidUID);
     }
     int32_t NoteRow(int32_t, GridAddress) const override { return 0; }
+
+private:
+    // The model is the same boss's, found once.
+    const PersistTableModel* Model() const {
+        if (model_ == nullptr) {
+            InterfacePtr<ITableModel> iface(const_cast<TableLayout*>(this), ITableModel::kIID);
+            model_ = dynamic_cast<const PersistTableModel*>(iface.get());
+        }
+        return model_;
+    }
+    mutable const PersistTableModel* model_ = nullptr;
 };
 
 // A cell's text: its thread found anew on every question, so the handle follows edits.

@@ -43,6 +43,10 @@ public:
     int32_t TextOrdinal(GridID id) const;
     int32_t TextCellCount() const;
 
+    // The column item whose parcel holds a frame (its place in the frame list); kInvalidUID
+    // when overset. Worked out again when the table or its story's composition changed.
+    UID ParcelFrame(std::size_t frame) const;
+
     void ReadWrite(IPMStream* stream, ImplementationID);
 
 private:
@@ -58,6 +62,8 @@ private:
     mutable std::vector<int32_t> frameOfRow_;
     mutable std::vector<int32_t> textOrdinal_;  // per cell
     mutable int32_t textCells_ = 0;
+    mutable int64_t placedAt_ = -1;  // the story's count of composed parcels when placed
+    mutable std::vector<UID> placed_;  // per frame
 };
 
 PersistTableModel* ModelOf(IDataBase* db, UID model);
