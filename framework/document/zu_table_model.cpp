@@ -31,6 +31,7 @@ K2TableCellBaseIterator::K2TableCellBaseIterator(ZuDocument* document, ITableMod
 ZuPageItem* K2TableCellBaseIterator::First() {
     next_ = kBadGridAddress;
     lastRow_ = kBadCoord;
+    uidRow_ = kBadCoord;
     return Next();
 }
 
@@ -57,9 +58,14 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
     } else {
         lastRow_ = at.row;
     }
-    const UID shown = layout_->GetRowFrames(at.row, 1).GetFrameUID();
-    current_.SetUID(shown != kInvalidUID ? shown : ::GetUID(model_.get()));
-    current_.SetGridID(model_->GetGridID(model_->GetCellAnchor(at)));
+    if (at.row != uidRow_) {
+        const TableRowFrames frames = layout_->GetRowFrames(at.row, 1);
+        const UID shown = frames.AtEnd() ? kInvalidUID : frames.GetFrameUID();
+        uidRow_ = at.row;
+        rowUID_ = shown != kInvalidUID ? shown : ::GetUID(model_.get());
+    }
+    current_.SetUID(rowUID_);
+    current_.SetGridID(model_->GetGridID(grid_.CellAnchor(at)));
     next_ = NextAddress(at);
     return &current_;
 }

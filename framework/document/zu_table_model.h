@@ -27,8 +27,22 @@ class K2TableCellBaseIterator;
 class ZuHostCellGrid final : public ZuCellGrid {
 public:
     ZuHostCellGrid(IDataBase* db, ITableModel* model, ITableLayout* layout) : db_(db), model_(model), layout_(layout) {}
-    GridAddress CellAnchor(GridAddress at) const override { return model_->GetCellAnchor(at); }
-    GridArea CellArea(GridAddress anchor) const override { return model_->GetCellArea(anchor); }
+    // A walk asks for the cell at the address it returned last once more on its next step;
+    // the last answer of each is kept.
+    GridAddress CellAnchor(GridAddress at) const override {
+        if (!(at == anchorOf_)) {
+            anchorOf_ = at;
+            anchor_ = model_->GetCellAnchor(at);
+        }
+        return anchor_;
+    }
+    GridArea CellArea(GridAddress anchor) const override {
+        if (!(anchor == areaOf_)) {
+            areaOf_ = anchor;
+            area_ = model_->GetCellArea(anchor);
+        }
+        return area_;
+    }
     std::vector<UID> RowFrames(int32_t row) const override;
     UID FrameCarrier(UID tableFrame) const override;
 
@@ -36,6 +50,9 @@ private:
     IDataBase* db_;
     ITableModel* model_;
     ITableLayout* layout_;
+    mutable GridAddress anchorOf_ = kBadGridAddress, anchor_ = kBadGridAddress;
+    mutable GridAddress areaOf_ = kBadGridAddress;
+    mutable GridArea area_;
 };
 
 // A reference to a host table model; empty (UID 0) for an item that is no table frame.
@@ -79,6 +96,9 @@ private:
     UIDRef frame_;
     int32_t lastRow_ = kBadCoord;
     GridAddress next_ = kBadGridAddress;
+    // The item UID of the row asked last: the layout does not change during a walk.
+    int32_t uidRow_ = kBadCoord;
+    UID rowUID_;
     InterfacePtr<ITableModel> model_;
     GridArea area_;
     ZuHostCellGrid grid_;

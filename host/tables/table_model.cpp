@@ -186,8 +186,10 @@ UID ParcelFrameOf(IDataBase* db, UID model, std::size_t frame) {
 
 UID PersistTableModel::ParcelFrame(std::size_t frame) const {
     IDataBase* db = ::GetDataBase(this);
-    // Composing first, so that the count tells whether the layout changed since.
-    (void)TextFrames::ComposedEnd(db, record_.story);
+    // Composing first when anything is damaged, so that the count of composed parcels tells
+    // whether the layout changed since the frames were placed.
+    InterfacePtr<ITextFrameList> list(db, record_.story);
+    if (!list || list->GetFirstDamagedParcel() >= 0) (void)TextFrames::ComposedEnd(db, record_.story);
     const int64_t composed = TextFrames::ParcelsComposed(db, record_.story);
     if (!indexed_ || placedAt_ != composed || placed_.size() != record_.frames.size()) {
         Index();
