@@ -112,6 +112,35 @@ TEST_F(TablesTest, ATableIsAnchoredAtItsCharacterWithItsFramesAndOneThreadPerCel
     EXPECT_EQ(Text(story).substr(0, 4), std::u16string(u"a\x16" u"b\r"));
 }
 
+TEST_F(TablesTest, MakingATableUndoesAndRedoesWholeAndSurvivesSaveAndOpen) {
+    const UID story = B().Story(u"one\rtwo");
+    ASSERT_NE(T().Table(story, 1, {{u"x"}}), kInvalidUID);  // a table before, built directly
+    const std::string before = Dump();
+    ASSERT_EQ(Run(kCreateTableCmdBoss, story, 5, GridArea{0, 0, 2, 2}), kSuccess);
+    const UID model = created_;
+    ASSERT_EQ(Run(kMergeCellsCmdBoss, model, 0, GridArea{0, 0, 2, 1}), kSuccess);
+    const std::string after = Dump();
+    EXPECT_EQ(UndoNames(db_).back(), "Merge Cells");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
+    EXPECT_FALSE(db_->IsValidUID(model));
+    ASSERT_EQ(Redo(db_), kSuccess);
+    ASSERT_EQ(Redo(db_), kSuccess);
+    EXPECT_EQ(Dump(), after);
+    EXPECT_EQ(Check(model), "");
+    const auto file = Sandbox() / "two_tables.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(file);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(Dump(), after);
+    // The opened document edits and undoes like the first.
+    ASSERT_EQ(Run(kMakeGraphicCellCmdBoss, model, 0, GridArea{0, 1, 1, 2}), kSuccess);
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), after);
+}
+
 TEST_F(TablesTest, TheGridAnswersAnchorsAreasAndGridIDsAndNothingOutside) {
     const UID story = B().Story(u"");
     const UID model = T().Table(story, 0, 3, 3);
