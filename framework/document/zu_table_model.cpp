@@ -31,7 +31,7 @@ K2TableCellBaseIterator::K2TableCellBaseIterator(ZuDocument* document, ITableMod
 ZuPageItem* K2TableCellBaseIterator::First() {
     next_ = kBadGridAddress;
     lastRow_ = kBadCoord;
-    uidRow_ = kBadCoord;
+    uidTop_ = uidBottom_ = 0;
     return Next();
 }
 
@@ -58,11 +58,14 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
     } else {
         lastRow_ = at.row;
     }
-    if (at.row != uidRow_) {
+    if (at.row < uidTop_ || at.row >= uidBottom_) {
         const TableRowFrames frames = layout_->GetRowFrames(at.row, 1);
         const UID shown = frames.AtEnd() ? kInvalidUID : frames.GetFrameUID();
-        uidRow_ = at.row;
         rowUID_ = shown != kInvalidUID ? shown : ::GetUID(model_.get());
+        const GridArea rows = shown != kInvalidUID ? model_->GetFrameArea(shown) : GridArea{};
+        const bool holds = rows.top <= at.row && at.row < rows.bottom;
+        uidTop_ = holds ? rows.top : at.row;
+        uidBottom_ = holds ? rows.bottom : at.row + 1;
     }
     current_.SetUID(rowUID_);
     current_.SetGridID(model_->GetGridID(grid_.CellAnchor(at)));

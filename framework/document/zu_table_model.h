@@ -96,8 +96,9 @@ private:
     UIDRef frame_;
     int32_t lastRow_ = kBadCoord;
     GridAddress next_ = kBadGridAddress;
-    // The item UID of the row asked last: the layout does not change during a walk.
-    int32_t uidRow_ = kBadCoord;
+    // The item UID of the rows asked last (the rows of the frame the layout named): the layout
+    // does not change during a walk.
+    int32_t uidTop_ = 0, uidBottom_ = 0;
     UID rowUID_;
     InterfacePtr<ITableModel> model_;
     GridArea area_;
