@@ -19,8 +19,11 @@ GridAddress ForwardFirstAddress(const GridArea& area) { return GridAddress{area.
 
 GridAddress ReverseFirstAddress(const GridArea& area) { return GridAddress{area.bottom - 1, area.right - 1}; }
 
-GridAddress ForwardNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at) {
-    GridAddress candidate{at.row, CellAround(grid, at).right};
+namespace {
+
+// Steps 2 and 3 of a forward walk from a candidate: on to the next row at the area's end, and
+// past every cell whose part inside the area does not begin at the candidate.
+GridAddress ForwardScan(const ZuCellGrid& grid, const GridArea& area, GridAddress candidate) {
     for (;;) {
         if (candidate.col >= area.right) {
             candidate = GridAddress{candidate.row + 1, area.left};
@@ -33,8 +36,7 @@ GridAddress ForwardNextAddress(const ZuCellGrid& grid, const GridArea& area, Gri
     }
 }
 
-GridAddress ReverseNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at) {
-    GridAddress candidate{at.row, CellAround(grid, at).left - 1};
+GridAddress ReverseScan(const ZuCellGrid& grid, const GridArea& area, GridAddress candidate) {
     for (;;) {
         if (candidate.col < area.left) {
             candidate = GridAddress{candidate.row - 1, area.right - 1};
@@ -45,6 +47,24 @@ GridAddress ReverseNextAddress(const ZuCellGrid& grid, const GridArea& area, Gri
         if (candidate == GridAddress{part.bottom - 1, part.right - 1} && InArea(area, candidate)) return candidate;
         candidate.col = cell.left - 1;
     }
+}
+
+}  // namespace
+
+GridAddress ForwardNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at) {
+    return ForwardScan(grid, area, GridAddress{at.row, CellAround(grid, at).right});
+}
+
+GridAddress ReverseNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at) {
+    return ReverseScan(grid, area, GridAddress{at.row, CellAround(grid, at).left - 1});
+}
+
+GridAddress ForwardAddressFromRow(const ZuCellGrid& grid, const GridArea& area, int32_t row) {
+    return ForwardScan(grid, area, GridAddress{row - 1, area.right});
+}
+
+GridAddress ReverseAddressFromRow(const ZuCellGrid& grid, const GridArea& area, int32_t row) {
+    return ReverseScan(grid, area, GridAddress{row + 1, area.left - 1});
 }
 
 bool RowShownInFrame(const ZuCellGrid& grid, UID boundFrame, int32_t row) {

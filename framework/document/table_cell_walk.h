@@ -35,5 +35,9 @@ GridAddress ReverseFirstAddress(const GridArea& area);
 // address outside the area when the walk is over.
 GridAddress ForwardNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at);
 GridAddress ReverseNextAddress(const ZuCellGrid& grid, const GridArea& area, GridAddress at);
+// The first address a forward walk returns on a row from row on (a reverse walk: on a row up to
+// row), as NextAddress reaches it from the row before (after); outside the area when none.
+GridAddress ForwardAddressFromRow(const ZuCellGrid& grid, const GridArea& area, int32_t row);
+GridAddress ReverseAddressFromRow(const ZuCellGrid& grid, const GridArea& area, int32_t row);
 // True when one of the row's frames is the bound frame, or a table frame held by it.
 bool RowShownInFrame(const ZuCellGrid& grid, UID boundFrame, int32_t row);

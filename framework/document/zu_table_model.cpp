@@ -32,6 +32,7 @@ ZuPageItem* K2TableCellBaseIterator::First() {
     next_ = kBadGridAddress;
     lastRow_ = kBadCoord;
     uidTop_ = uidBottom_ = 0;
+    testTop_ = testBottom_ = 0;
     return Next();
 }
 
@@ -43,14 +44,12 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
         if (at.row != lastRow_) {
             (void)layout_->NoteRow(lastRow_ == kBadCoord ? at.row : lastRow_, at);
             lastRow_ = at.row;
-            while (!RowShownInFrame(grid_, frame_.GetUID(), at.row)) {
-                const int32_t row = at.row;
-                while (at.row == row) {
-                    at = NextAddress(at);
-                    if (!area_.Contains(at)) {
-                        next_ = at;
-                        return nullptr;
-                    }
+            int32_t top = 0, bottom = 0;
+            while (!RowShown(at.row, &top, &bottom)) {
+                at = AddressBeyondRows(top, bottom);
+                if (!area_.Contains(at)) {
+                    next_ = at;
+                    return nullptr;
                 }
                 lastRow_ = at.row;
             }
@@ -71,6 +70,21 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
     current_.SetGridID(model_->GetGridID(grid_.CellAnchor(at)));
     next_ = NextAddress(at);
     return &current_;
+}
+
+bool K2TableCellBaseIterator::RowShown(int32_t row, int32_t* top, int32_t* bottom) {
+    if (row < testTop_ || row >= testBottom_) {
+        testShown_ = RowShownInFrame(grid_, frame_.GetUID(), row);
+        const std::vector<UID> frames = grid_.RowFrames(row);
+        const GridArea rows =
+            frames.size() == 1 && frames.front() != kInvalidUID ? model_->GetFrameArea(frames.front()) : GridArea{};
+        const bool holds = rows.top <= row && row < rows.bottom;
+        testTop_ = holds ? rows.top : row;
+        testBottom_ = holds ? rows.bottom : row + 1;
+    }
+    *top = testTop_;
+    *bottom = testBottom_;
+    return testShown_;
 }
 
 namespace {

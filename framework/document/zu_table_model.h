@@ -89,8 +89,15 @@ public:
 
 protected:
     const ZuCellGrid& Grid() const { return grid_; }
+    // The first address the walk returns past the rows top..bottom-1 (the frame test skips
+    // rows of a frame not shown as a whole, as NextAddress would reach it row by row).
+    virtual GridAddress AddressBeyondRows(int32_t top, int32_t bottom) const = 0;
 
 private:
+    // Whether the bound frame shows a row, and the rows that share the answer (those of the
+    // frame the layout lists for it, else the row alone).
+    bool RowShown(int32_t row, int32_t* top, int32_t* bottom);
+
     ZuPageItem current_;
     InterfacePtr<ITableLayout> layout_;
     UIDRef frame_;
@@ -100,6 +107,8 @@ private:
     // does not change during a walk.
     int32_t uidTop_ = 0, uidBottom_ = 0;
     UID rowUID_;
+    int32_t testTop_ = 0, testBottom_ = 0;
+    bool testShown_ = false;
     InterfacePtr<ITableModel> model_;
     GridArea area_;
     ZuHostCellGrid grid_;
@@ -110,6 +119,11 @@ public:
     using K2TableCellBaseIterator::K2TableCellBaseIterator;
     GridAddress FirstAddress() const override { return ForwardFirstAddress(GetArea()); }
     GridAddress NextAddress(GridAddress at) const override { return ForwardNextAddress(Grid(), GetArea(), at); }
+
+protected:
+    GridAddress AddressBeyondRows(int32_t, int32_t bottom) const override {
+        return ForwardAddressFromRow(Grid(), GetArea(), bottom);
+    }
 };
 
 class K2TableCellReverseIterator final : public K2TableCellBaseIterator {
@@ -117,4 +131,9 @@ public:
     using K2TableCellBaseIterator::K2TableCellBaseIterator;
     GridAddress FirstAddress() const override { return ReverseFirstAddress(GetArea()); }
     GridAddress NextAddress(GridAddress at) const override { return ReverseNextAddress(Grid(), GetArea(), at); }
+
+protected:
+    GridAddress AddressBeyondRows(int32_t top, int32_t) const override {
+        return ReverseAddressFromRow(Grid(), GetArea(), top - 1);
+    }
 };

@@ -1,6 +1,7 @@
 // The codecs of table_records.h and the check of a grid.
 #include "host/tables/table_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>

@@ -90,6 +90,15 @@ TEST(TableCellWalkTest, NextAddressVisitsEachCellOnceOverAFakeGrid) {
         SCOPED_TRACE(c.walk);
         EXPECT_EQ(WalkGrid(grid, c.area, c.forward), c.walk);
     }
+    // Skipping whole rows lands where NextAddress would, row by row: past the tall cell's top
+    // forwards, at its bottom backwards.
+    const GridArea all{0, 0, 3, 3};
+    EXPECT_EQ(ForwardAddressFromRow(grid, all, 1), (GridAddress{1, 0}));
+    EXPECT_EQ(ForwardAddressFromRow(grid, GridArea{0, 2, 3, 3}, 1), (GridAddress{2, 2}));
+    EXPECT_EQ(ForwardAddressFromRow(grid, all, 3).row, 3) << "past the area";
+    EXPECT_EQ(ReverseAddressFromRow(grid, all, 1), (GridAddress{1, 2}));
+    EXPECT_EQ(ReverseAddressFromRow(grid, GridArea{0, 2, 3, 3}, 0), (GridAddress{-1, 2})) << "the tall cell came at row 1";
+    EXPECT_EQ(ReverseAddressFromRow(grid, all, -1).row, -1);
     // Positions of no cell are walked one by one, so the walk ends.
     const FakeGrid holes({{0, 1, 1, 2}});
     EXPECT_EQ(WalkGrid(holes, {0, 0, 1, 3}, true), "0,0 0,1 0,2");

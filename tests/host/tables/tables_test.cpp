@@ -282,6 +282,18 @@ TEST_F(TablesTest, DeletingTheAnchorRemovesTheTableAndUndoBringsItBackWithItsGri
     EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(TablesTest, DeletingAStoryTakesItsTablesAlongAndLeavesNothingBehind) {
+    auto* db = static_cast<DataBase*>(db_);
+    const std::size_t before = db->ObjectCount();
+    const UID story = B().Story(std::u16string(6000, u'w'));
+    const UID model = T().Table(story, 10, {{u"long", u"text"}, {u"in", u"cells"}});
+    ASSERT_EQ(T().StartsNextColumn(model, 1), kSuccess);
+    ASSERT_EQ(T().Graphic(model, {1, 0}), kSuccess);
+    ASSERT_NE(T().Table(story, 3000, 3, 3), kInvalidUID);
+    ASSERT_EQ(TextStories::DeleteStory(db_, story), kSuccess);
+    EXPECT_EQ(db->ObjectCount(), before);
+}
+
 TEST_F(TablesTest, GraphicCellsOwnAContentObjectInPlaceOfAThread) {
     const UID story = B().Story(u"");
     const UID model = T().Table(story, 0, {{u"a", u"b"}});
