@@ -398,6 +398,25 @@ TEST_F(TablesTest, APlugInsCellAttributePersistsAppliesClearsAndUndoes) {
     ASSERT_NE(db_, nullptr);
     EXPECT_EQ(Dump(), outline);
     EXPECT_EQ(tagAt({1, 1}), 42);
+    // A host without the plug-in keeps the attribute's bytes and writes them back unchanged.
+    tag.reset();
+    text.reset();
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+    RestartHost();
+    db_ = OpenDocument(file);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(Dump(), outline) << "the attribute shows as its bytes, with or without its plug-in";
+    EXPECT_EQ(tagAt({1, 1}), -1) << "no object can be made of it";
+    const auto again = Sandbox() / "cell_attrs_again.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, again), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+    RestartHost();
+    ASSERT_EQ(LoadPlugin(kLinkTagPlugin).state, PluginState::kLoaded);
+    db_ = OpenDocument(again);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(tagAt({1, 1}), 42) << "written back unchanged";
 }
 
 TEST_F(TablesTest, TablesSurviveSaveAndOpen) {
