@@ -8,7 +8,9 @@
 // fuzz/corpus/document_file (a document of two objects, the pages-and-masters test document as
 // saved, see tests/host/layout/document_dump_test.cpp, the styled-stories document, see
 // tests/host/text/text_file_test.cpp, and a document of swatches, tints, stroke styles, font
-// families and languages, see tests/host/text/text_resource_file_test.cpp).
+// families and languages, see tests/host/text/text_resource_file_test.cpp; the split-tables
+// document, see tests/host/tables/tables_test.cpp). Every table of a story is walked forwards,
+// backwards and per table frame, and every walk must end.
 #include <zlib.h>
 
 #include <cstddef>
@@ -17,9 +19,12 @@
 #include <set>
 #include <string>
 
+#include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/page_item_iterators.h"
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_table_model.h"
+#include "host/tables/tables.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/layout/document_dump.h"
@@ -170,6 +175,30 @@ void WalkStory(IDataBase* db, UID story) {
 
 }  // namespace
 
+// Every walk over a table's cells ends, and no cell comes twice in a walk of the whole table.
+static void WalkTables(IDataBase* db, UID story) {
+    ZuRefPtr<ZuDocument> doc(CreateZuDocument(db));
+    for (UID model : Tables::TablesOf(db, story)) {
+        InterfacePtr<ITableModel> table(db, model);
+        ZuTableModel ref(doc.get(), model);
+        const GridArea all = table->GetTotalArea();
+        const int64_t positions = static_cast<int64_t>(all.bottom - all.top) * (all.right - all.left);
+        for (bool forward : {true, false}) {
+            auto it = ref.CreateCellIterator(nullptr, forward);
+            std::set<uint32_t> seen;
+            for (ZuPageItem* item = it ? it->First() : nullptr; item != nullptr; item = it->Next())
+                if (!seen.insert(item->GetGridID().Get()).second || static_cast<int64_t>(seen.size()) > positions)
+                    __builtin_trap();
+        }
+        for (UID frame : table->GetFrames()) {
+            auto it = ZuInlineItem(doc.get(), frame).CreateTableFrameCellReverseIterator();
+            int64_t n = 0;
+            for (ZuPageItem* item = it ? it->First() : nullptr; item != nullptr; item = it->Next())
+                if (++n > positions) __builtin_trap();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Host* host = new Host();
     std::unique_ptr<DataBase> db;
@@ -198,7 +227,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         WalkSpread(db.get(), masters->GetNthMasterSpreadUID(i));
     WalkWithFramework(db.get());
     InterfacePtr<IStoryList> stories(db.get(), db->GetRootUID());
-    for (int32_t i = 0; stories && i < stories->GetStoryCount(); ++i) WalkStory(db.get(), stories->GetNthStoryUID(i));
+    for (int32_t i = 0; stories && i < stories->GetStoryCount(); ++i) {
+        WalkStory(db.get(), stories->GetNthStoryUID(i));
+        WalkTables(db.get(), stories->GetNthStoryUID(i));
+    }
     (void)db->Serialize();
     return 0;
 }

@@ -20,12 +20,15 @@ includes() {
 }
 
 includes host 'framework/|datalink/|textflow/|taggedtext/' "host/ includes no framework, engine or plug-in"
-includes host/core 'host/(files|layout|links|text|win)/' "host/core is below the other host folders"
+includes host/core 'host/(files|layout|links|tables|text|win)/' "host/core is below the other host folders"
 includes host/layout 'host/links/' "host/layout sits below host/links"
 includes host/files 'host/links/' "host/files sits below host/links"
 includes host/text 'host/links/' "host/text sits below host/links (hyperlinks live in stories)"
 includes host/links 'host/(win|tables|select|script|ui|app|testing)/' "host/links builds on host/core, host/files, host/layout and host/text only"
 includes host/select 'host/(files|links|win|tables|script|ui|app|testing)/' "host/select builds on host/core, host/layout and host/text only"
+includes host/tables 'host/(files|links|win|select|script|ui|app|testing)/' "host/tables builds on host/core, host/layout and host/text only"
+includes host/text 'host/tables/' "host/text sits below host/tables (it reaches tables through its hooks)"
+includes host/layout 'host/tables/' "host/layout sits below host/tables"
 includes host/layout 'host/select/' "host/layout sits below host/select"
 includes host/text 'host/select/' "host/text sits below host/select"
 includes framework 'datalink/|textflow/|taggedtext/' "framework/ includes no engine or plug-in"
@@ -100,11 +103,13 @@ linked() {
   fi
 }
 
-linked 'host_(core|win|files|text|layout|links)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
+linked 'host_(core|win|files|text|layout|links|tables)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
 linked 'host_core' 'host_(files|layout|links|text|win)' "host_core is below the other host libraries"
 linked 'host_(files|layout|text)' 'host_links' "host_files, host_layout and host_text are below host_links"
 linked 'host_links' 'host_win' "host_links builds on host_core, host_files, host_layout and host_text only"
 linked 'host_win' 'host_(files|layout)' "host_win is below host_files"
+linked 'host_(core|layout|text)' 'host_tables' "host_core, host_layout and host_text are below host_tables"
+linked 'host_tables' 'host_(files|links|win)' "host_tables builds on host_core, host_layout and host_text only"
 linked 'framework_.*' 'datalink_.*|Vellacord.*' "framework libraries link no engine or plug-in"
 linked 'framework_base' 'host_.*|framework_.*' "framework_base links nothing above it"
 linked 'framework_text' 'framework_(files|log|document|net)' "framework_text sits below the file layer"

@@ -62,7 +62,8 @@ ZuPageItem& ZuPageItem::operator=(const ZuPageItem& other) {
 }
 
 IHierarchy* ZuPageItem::QueryHierarchy() const {
-    if (GetDocument() == nullptr || GetUID() == kInvalidUID || IsTableCell()) return nullptr;
+    if (GetDocument() == nullptr || GetUID() == kInvalidUID) return nullptr;
+    if (IsTableCell()) return QueryCellHierarchy();
     return InterfacePtr<IHierarchy>(GetDataBase(), GetUID()).forget();
 }
 
@@ -182,8 +183,7 @@ bool ZuPageItem::IsOnLockedLayer() const {
 }
 
 ZuContentKind ZuPageItem::GetContentKind() const {
-    // A cell's content is its table model's to tell; the host has no tables yet.
-    if (IsTableCell()) return kZuNoContent;
+    if (IsTableCell()) return GetCellContentKind();
     return ZuDocument::ClassifyItem(GetDataBase(), GetUID());
 }
 

@@ -25,6 +25,7 @@
 #include "framework/text/ustring.h"
 #include "host/core/ids.h"
 #include "host/core/uid.h"
+#include "host/tables/tables.h"
 
 class IHierarchy;
 class ITextFrameEntry;
@@ -47,6 +48,10 @@ public:
     virtual ~IZuFittingHook() = default;
     virtual void FitPlaceholder(const ZuPageItem& frame) = 0;
 };
+class K2TableCellBaseIterator;
+class ITableModel;
+class ITextModel;
+class ZuTableModel;
 
 class K2ZuPageItemRef : public ZuObject {
 public:
@@ -88,7 +93,8 @@ public:
     bool IsTableCell() const { return GetDocument() != nullptr && GetUID() != kInvalidUID && gridID_ != kInvalidGridID; }
 
     // ---- Host objects, each with one reference for the caller ----
-    // The item's hierarchy; null for no document, UID 0, or a table cell (no host tables yet).
+    // The item's hierarchy (a table cell's: that of the frame carrying its table); null for no
+    // document or UID 0.
     IHierarchy* QueryHierarchy() const;
     // The columns of a text frame's column item; null for other frames.
     ITextColumns* QueryTextFrame() const;
@@ -243,10 +249,36 @@ public:
     // not; false when the resource, the new object or its import failed.
     [[nodiscard]] static bool PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resourceID, const char16_t* name,
                                                        int32_t length, uint32_t typeCode, IZuFittingHook* hook);
+    // ---- Tables (zu_page_item_tables.cpp) ----
+    // The host table model of a table cell (its table frame's op 3, or the UID's own when the
+    // UID is a table model), with a reference; null for other items.
+    ITableModel* QueryHostTableModel() const;
+    // The table model of a table frame; an empty model for any other item.
+    ZuTableModel GetTableModel() const;
+    // The cell's address; the default address (0, 0) for other items.
+    GridAddress GetCellAddress() const;
+    // The table-cell halves of the text, hierarchy and content queries: the text model of the
+    // cell's text (null for a graphic cell), the hierarchy of the frame that carries the
+    // table, the cell's content kind (text, graphic or none), its text range {0, length
+    // without the closing return}, and the cell itself as an inline item.
+    ITextModel* QueryCellTextModel() const;
+    IHierarchy* QueryCellHierarchy() const;
+    ZuContentKind GetCellContentKind() const;
+    std::pair<int32_t, int32_t> GetCellTextRange() const;
+    ZuInlineItem GetCellInlineItem() const;
 
 private:
     GridID gridID_ = kInvalidGridID;
 };
+
+// The item of a table cell's parcel (a table parcel, ITableParcel): the first table frame the
+// layout lists for the parcel's row, with the parcel's GridID; the null item for any other
+// parcel.
+ZuPageItem GetPageItemForTableParcel(ZuDocument* document, IPMUnknown* parcel);
+// The frame of an anchor at a text index when the index lies in a table cell: the first table
+// frame the layout lists for the cell's row, with the cell's GridID; the null item when the
+// index lies in no cell.
+ZuPageItem GetCellAnchorFrame(ZuDocument* document, ITextModel* model, TextIndex at);
 
 // Starting at the UID itself, the first object that carries the interface, going up through
 // the parents; kInvalidUID for UID 0, an object without hierarchy, or past the top.
@@ -311,6 +343,19 @@ public:
     // through the host's settings command, not undoable; flag 3, which the change clears, is
     // set again when it was set.
     void SetVerticalOffset(double offset) const;
+    // ---- Table frames met as inline items (zu_table_model.cpp) ----
+    // The UID is a table frame.
+    bool IsTableFrame() const;
+    // The table frame is its table's primary frame; false for anything else.
+    bool IsPrimaryTableFrame() const;
+    // A walk over the cells of the rows the table frame shows (the whole table's area for the
+    // primary frame, the frame's own rows otherwise), forwards or backwards; null for no table
+    // frame or a frame that shows no rows.
+    std::unique_ptr<K2TableCellBaseIterator> CreateTableFrameCellIterator() const;
+    std::unique_ptr<K2TableCellBaseIterator> CreateTableFrameCellReverseIterator() const;
+    // For a table frame whose op 12 names a column item: the frame that holds that column
+    // item; the null item otherwise.
+    ZuPageItem GetTableFrameContainer() const;
 };
 
 // The unset value of sizes, deltas, scales and snapshot fields: the lowest double.

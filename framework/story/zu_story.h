@@ -20,6 +20,8 @@
 #include "host/core/uid.h"
 #include "host/text/range_data.h"
 
+class ITextStoryThread;
+
 class IPMUnknown;
 class ITextModel;
 class ZuDocument;
@@ -77,6 +79,9 @@ public:
     ZuStory(ZuDocument* document, ITextModel* model, const RangeData* range);
     // Over the story of a UID (its text model), base 0.
     ZuStory(ZuDocument* document, UID story, const RangeData* range);
+    // Over a table cell's text (zu_story_cells.cpp): the story's text model, the base at the
+    // cell's thread, the range empty at the cell's start.
+    ZuStory(ZuDocument* document, ITextStoryThread* cellText);
 
     // ---- Range (story-relative) ----
     virtual const std::pair<int32_t, int32_t>* GetRange() const { return &range_; }

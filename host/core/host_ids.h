@@ -774,6 +774,45 @@ inline constexpr ImplementationID kSetVerticalJustificationCmdImpl{0xF0000C05};
 inline constexpr ImplementationID kSetVerticalJustificationLimitCmdImpl{0xF0000C06};
 inline constexpr ImplementationID kSetFirstBaselineMinimumCmdImpl{0xF0000C07};
 inline constexpr ImplementationID kSetFrameSetting24CmdImpl{0xF0000C08};
+// Tables in stories: table models, table frames, cells and their text (host/tables/tables.h;
+// stand-in IDs from 0xF0000D00).
+inline constexpr PMIID kIID_ITABLEMODEL{46598};             // ITableModel: the grid, its cells and frames
+inline constexpr PMIID kIID_ITABLEFRAME{46638};             // ITableFrame on a table frame
+inline constexpr PMIID kIID_ITABLELAYOUT{46687};            // ITableLayout on a table model: the frames of a row
+inline constexpr PMIID kIID_ITABLETEXTCONTAINER{620};       // ITableTextContainer on a table model: cells' text
+inline constexpr PMIID kIID_ITEXTSTORYTHREAD{630};          // ITextStoryThread on a cell's text handle
+inline constexpr PMIID kIID_ICELLATTRIBUTES{46610};         // ICellAttributes on a table model: a cell's attributes
+inline constexpr PMIID kIID_ITABLEPARCEL{46646};            // ITableParcel on the parcel handle of a cell's text
+inline constexpr PMIID kIID_ITABLEUTILS{46628};             // ITableUtils on the utils boss
+inline constexpr PMIID kIID_ICELLCONTENT{0xF0000D00};       // ICellContent on a cell's content object (op 17 its kind)
+inline constexpr PMIID kIID_ITABLECMDDATA{0xF0000D01};      // ITableCmdData on the table commands
+inline constexpr ClassID kTextCellContentBoss{46693};       // a text cell's content (a handle outside any database)
+inline constexpr ClassID kGraphicCellContentBoss{66664};    // a graphic cell's content: a hierarchy of one picture
+inline constexpr ClassID kApplyCellAttrCmdBoss{46651};      // applies or clears one cell attribute over an area
+inline constexpr ClassID kTableModelBoss{0xF0000D00};       // a table model (owned by its story's table frames)
+inline constexpr ClassID kCellTextBoss{0xF0000D01};         // a cell's text handle (outside any database)
+inline constexpr ClassID kCellParcelBoss{0xF0000D02};       // the parcel handle of a cell's text
+inline constexpr ClassID kCreateTableCmdBoss{0xF0000D03};   // makes a table at a story index
+inline constexpr ClassID kMergeCellsCmdBoss{0xF0000D04};    // merges the cells of an area
+inline constexpr ClassID kSetRowOptionCmdBoss{0xF0000D05};  // sets or clears "starts in the next column" on a row
+inline constexpr ClassID kMakeGraphicCellCmdBoss{0xF0000D06}; // turns a text cell into a graphic cell
+inline constexpr ImplementationID kPersistTableModelImpl{0xF0000D00};   // ITableModel, persistent
+inline constexpr ImplementationID kTableLayoutImpl{0xF0000D01};         // ITableLayout
+inline constexpr ImplementationID kTableTextContainerImpl{0xF0000D02};  // ITableTextContainer
+inline constexpr ImplementationID kCellAttributesImpl{0xF0000D03};      // ICellAttributes
+inline constexpr ImplementationID kPersistTableFrameImpl{0xF0000D04};   // ITableFrame, persistent
+inline constexpr ImplementationID kCellTextImpl{0xF0000D05};            // ITextStoryThread of a cell
+inline constexpr ImplementationID kCellParcelImpl{0xF0000D06};          // ITableParcel
+inline constexpr ImplementationID kCellParcelTextImpl{0xF0000D07};      // ITextParcel of a cell's parcel
+inline constexpr ImplementationID kTextCellContentImpl{0xF0000D08};     // ICellContent of a text cell
+inline constexpr ImplementationID kGraphicCellContentImpl{0xF0000D09};         // ICellContent of a graphic cell
+inline constexpr ImplementationID kTableUtilsImpl{0xF0000D0A};          // ITableUtils
+inline constexpr ImplementationID kTableCmdDataImpl{0xF0000D0B};        // ITableCmdData
+inline constexpr ImplementationID kCreateTableCmdImpl{0xF0000D0C};
+inline constexpr ImplementationID kMergeCellsCmdImpl{0xF0000D0D};
+inline constexpr ImplementationID kSetRowOptionCmdImpl{0xF0000D0E};
+inline constexpr ImplementationID kMakeGraphicCellCmdImpl{0xF0000D0F};
+inline constexpr ImplementationID kApplyCellAttrCmdImpl{0xF0000D10};
 
 // Error codes of the host (their prefix is the host's plug-in ID, so the host's own
 // error-string table answers them).

@@ -19,13 +19,17 @@ std::vector<std::pair<ClassID, TextStories::OwnedItemDeleter>>& OwnedItemDeleter
     return deleters;
 }
 
+}  // namespace
+
 // An owned object goes with its unit; what it takes along (a marker's anchor) goes first.
-void DeleteOwnedItem(IDataBase* db, UID item) {
+void story_parts::DeleteOwnedItem(IDataBase* db, UID item) {
     ObjectModel* model = GetObjectModelInstance();
     for (const auto& [cls, deleter] : OwnedItemDeleters())
         if (model != nullptr && db->IsValidUID(item) && model->IsDerivedFrom(db->GetClass(item), cls)) deleter(db, item);
     if (db->IsValidUID(item)) (void)db->DeleteUID(item);
 }
+
+namespace {
 
 // The thread an edit of [at, at + length) lies in.
 struct Place {
@@ -118,10 +122,12 @@ void RemoveUnits(const StoryParts& parts, TextIndex from, TextIndex to) {
     parts.chars->SplitAt(to);
     parts.chars->ReplaceRuns(from, to, {});
     parts.text->Replace(from, n, u"");
-    MoveOwned(parts, from, n, 0);
+    const std::vector<UID> gone = parts.owned->Replace(from, n, -n);
     text_records::StoryRecord& r = parts.model->Change();
     MoveSpans(r, from, n, 0);
     AddToThread(r, from, -n);
+    // Owned objects go once the story is whole again: a table takes its cells' threads along.
+    for (UID item : gone) DeleteOwnedItem(parts.db, item);
     TextFrames::Damage(parts.db, ::GetUID(parts.model), from);
 }
 

@@ -224,6 +224,9 @@ struct StoryParts {
 };
 StoryParts PartsOf(IDataBase* db, UID story);
 
+// Deletes an object owned in a story, after what its class takes along (AddOwnedItemDeleter).
+void DeleteOwnedItem(IDataBase* db, UID item);
+
 // Appends a story to its document's story list.
 void AddToStoryList(IDataBase* db, UID story);
 // False when the story is not on the list.

@@ -525,8 +525,12 @@ UID PersistOwnedItemStrand::GetOwnedUID(TextIndex at, ClassID cls) const {
 void PersistOwnedItemStrand::CollectOwnedUIDs(TextIndex start, int32_t length, UIDList* out, int32_t) const {
     if (out == nullptr || length <= 0) return;
     const int64_t end = static_cast<int64_t>(start) + length;
-    for (const auto& [at, uid] : record_.items)
-        if (at >= start && at < end) out->push_back(uid);
+    const TextStories::OwnedCompanionsFn companions = TextStories::GetOwnedCompanions();
+    for (const auto& [at, uid] : record_.items) {
+        if (at < start || at >= end) continue;
+        out->push_back(uid);
+        if (companions != nullptr) companions(::GetDataBase(this), uid, out);
+    }
 }
 
 std::vector<UID> PersistOwnedItemStrand::Replace(TextIndex at, int32_t length, int32_t delta) {
@@ -631,6 +635,10 @@ void PersistTextModel::DamageRange(TextIndex start, int32_t) {
 }
 
 ITextParcel* PersistTextModel::QueryParcel(TextIndex at) const {
+    int32_t thread = 0;
+    const TextStories::ThreadParcelMaker cells = TextStories::GetThreadParcelMaker();
+    if (cells != nullptr && FindThread(at, &thread, nullptr, nullptr) && thread > 0)
+        return cells(::GetDataBase(this), ::GetUID(this), at);
     return text_frames_internal::MakeParcel(::GetDataBase(this), ::GetUID(this), at);
 }
 

@@ -249,4 +249,20 @@ std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db);
 // a sentence; empty when nothing is.
 std::string CheckStory(IDataBase* db, UID story);
 
+// Threads other than the primary one (table cells own them, host/tables): new threads, one per
+// text, each with its return, put before thread n (n = the thread count: behind the last), with
+// the default styles; and count threads from thread n taken out with what they own. Thread 0
+// is never taken out.
+[[nodiscard]] ErrorCode InsertThreads(IDataBase* db, UID story, int32_t n, const std::vector<std::u16string>& texts);
+[[nodiscard]] ErrorCode DeleteThreads(IDataBase* db, UID story, int32_t n, int32_t count);
+// What a library above host/text answers for them: the parcel handle of an index in a thread
+// other than the primary (ITextModel op 21), and the objects owned at the same index as an
+// owned object besides it (IOwnedItemStrand op 5: a table's further frames).
+using ThreadParcelMaker = ITextParcel* (*)(IDataBase* db, UID story, TextIndex at);
+void SetThreadParcelMaker(ThreadParcelMaker maker);
+using OwnedCompanionsFn = void (*)(IDataBase* db, UID item, UIDList* out);
+void SetOwnedCompanions(OwnedCompanionsFn companions);
+ThreadParcelMaker GetThreadParcelMaker();
+OwnedCompanionsFn GetOwnedCompanions();
+
 }  // namespace TextStories

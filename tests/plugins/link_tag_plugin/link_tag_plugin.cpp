@@ -1,5 +1,5 @@
-// The link-tag test plug-in: one attribute class derived from kTextAttrBaseBoss, whose objects
-// carry a persistent tag and field name.
+// The link-tag test plug-in: an attribute class derived from kTextAttrBaseBoss and one derived
+// from kCellAttrBaseBoss, whose objects carry a persistent tag and field name.
 #include "host/core/host_ids.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"
@@ -35,7 +35,9 @@ const PluginResources& Resources() {
         kLinkTagTestPluginID,
         "LinkTagTestPlugin",
         "1.0.0",
-        {ClassDefinition{kLinkTagAttrBoss, kTextAttrBaseBoss, {{ILinkTagData::kIID, kLinkTagDataImpl}}, "kLinkTagAttrBoss"}},
+        {ClassDefinition{kLinkTagAttrBoss, kTextAttrBaseBoss, {{ILinkTagData::kIID, kLinkTagDataImpl}}, "kLinkTagAttrBoss"},
+         ClassDefinition{kLinkTagCellAttrTestBoss, kCellAttrBaseBoss, {{ILinkTagData::kIID, kLinkTagDataImpl}},
+                         "kLinkTagCellAttrTestBoss"}},
         {},
         {},
         {},

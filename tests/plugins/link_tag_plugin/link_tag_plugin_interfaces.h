@@ -11,6 +11,8 @@
 inline constexpr PluginID kLinkTagTestPluginID{0x7E500};
 // The link-tag attribute class, with the number the data-linking plug-in gives it.
 inline constexpr ClassID kLinkTagAttrBoss{0x43A0F};
+// A cell attribute class carrying the same tag, as the data-linking plug-in tags linked cells.
+inline constexpr ClassID kLinkTagCellAttrTestBoss{0x7E503};
 
 // The tag of a piece of linked text: the record it stands for and the field. Persistent: the
 // tag (32) and the field name (a host string).

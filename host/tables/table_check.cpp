@@ -1,0 +1,145 @@
+// The check of tables on open, over the stored records before anything is made of them. Every
+// table model and table frame record reads whole; each table's grid passes CheckGrid (areas
+// inside the grid covering it exactly without overlap, anchors at their top-left in row-major
+// order, GridIDs unique); its frames are table frames naming it, each in one table only; the
+// primary frame is owned at a U+0016 of the primary thread of the table's story and the others
+// are owned nowhere; a graphic cell's content is a graphic content object; a story holds a
+// thread for every text cell of its tables. A table frame of no table (a placeholder) may be
+// owned anywhere. Damage is kDamagedFileError, so a loaded table always lets a walk end.
+#include <map>
+#include <set>
+#include <span>
+#include <string_view>
+
+#include "host/core/database.h"
+#include "host/core/pm_stream.h"
+#include "host/tables/table_records.h"
+
+using namespace table_records;
+
+namespace {
+
+template <class Read>
+bool ReadWhole(std::string_view bytes, Read read) {
+    InterfacePtr<IPMStream> stream(StreamUtil::CreateMemoryStreamRead(bytes));
+    if (!stream) return false;
+    read(stream.get());
+    return stream->GetStreamState() == kStreamStateGood && stream->Seek(0, kSeekFromCurrent) == bytes.size();
+}
+
+// What the check needs of a story: its thread count, its primary thread's length and its
+// owned-item strand, read from the front of its record (text_records.h: version 1, the thread
+// lengths, the four strands).
+struct StoryFacts {
+    int32_t threads = 0;
+    int32_t primaryLength = 0;
+    UID owned;
+};
+
+bool ReadStoryFacts(std::string_view bytes, StoryFacts* facts) {
+    InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(bytes));
+    if (!s) return false;
+    int32_t version = 0, count = 0;
+    s->XferInt32(version);
+    s->XferInt32(count);
+    if (version != 1 || count < 1 || s->GetStreamState() != kStreamStateGood) return false;
+    for (int32_t i = 0; i < count && s->GetStreamState() == kStreamStateGood; ++i) {
+        int32_t length = 0;
+        s->XferInt32(length);
+        if (i == 0) facts->primaryLength = length;
+    }
+    UID strand;
+    for (int i = 0; i < 4; ++i) s->XferReference(i == 3 ? facts->owned : strand);
+    facts->threads = count;
+    return s->GetStreamState() == kStreamStateGood;
+}
+
+ErrorCode CheckTables(const ObjectModel&, DataBase& db) {
+    std::map<UID, ClassID> classes;
+    std::map<UID, TableRecord> tables;
+    std::map<UID, UID> frames;  // table frame -> its model
+    std::map<UID, StoryFacts> stories;
+    std::map<UID, std::string_view> ownedImages;
+    bool bad = false;
+    db.VisitStoredImageSlices([&](UID uid, ClassID cls, std::span<const StoredImage> slices) {
+        classes.emplace(uid, cls);
+        for (const StoredImage& image : slices) {
+            if (image.impl == kPersistTableModelImpl) {
+                TableRecord r;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) { r.Xfer(s); });
+                tables.emplace(uid, std::move(r));
+            } else if (image.impl == kPersistTableFrameImpl) {
+                UID model;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) { XferFrame(s, model); });
+                frames.emplace(uid, model);
+            } else if (image.impl == kPersistTextModelImpl) {
+                StoryFacts facts;
+                if (ReadStoryFacts(image.bytes, &facts)) stories.emplace(uid, facts);
+            } else if (image.impl == kPersistOwnedItemStrandImpl) {
+                ownedImages.emplace(uid, image.bytes);
+            }
+        }
+    });
+    if (bad) return kDamagedFileError;
+    auto classOf = [&](UID uid) {
+        auto it = classes.find(uid);
+        return it == classes.end() ? kInvalidClass : it->second;
+    };
+    // Where each object is owned: story and index.
+    std::map<UID, std::pair<UID, int32_t>> ownedAt;
+    for (const auto& [story, facts] : stories) {
+        auto image = ownedImages.find(facts.owned);
+        if (image == ownedImages.end()) continue;
+        InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(image->second));
+        int32_t count = 0;
+        s->XferInt32(count);
+        for (int32_t i = 0; i < count && s->GetStreamState() == kStreamStateGood; ++i) {
+            int32_t at = 0;
+            UID item;
+            s->XferInt32(at);
+            s->XferReference(item);
+            if (s->GetStreamState() == kStreamStateGood) ownedAt[item] = {story, at};
+        }
+    }
+    const std::map<UID, TextStories::StoredOwnedUnit> units = TextStories::StoredOwnedUnits(db);
+    std::set<UID> listed;
+    std::map<UID, int64_t> textCells;  // per story
+    for (const auto& [model, r] : tables) {
+        if (classOf(model) != kTableModelBoss || !CheckGrid(r).empty()) return kDamagedFileError;
+        auto story = stories.find(r.story);
+        if (classOf(r.story) != kTextStoryBoss || story == stories.end()) return kDamagedFileError;
+        for (std::size_t i = 0; i < r.frames.size(); ++i) {
+            const UID frame = r.frames[i];
+            auto named = frames.find(frame);
+            if (classOf(frame) != kTableFrameBoss || named == frames.end() || named->second != model ||
+                !listed.insert(frame).second)
+                return kDamagedFileError;
+            auto owned = ownedAt.find(frame);
+            auto unit = units.find(frame);
+            if (i > 0) {
+                if (owned != ownedAt.end()) return kDamagedFileError;
+                continue;
+            }
+            if (owned == ownedAt.end() || owned->second.first != r.story || owned->second.second < 0 ||
+                owned->second.second >= story->second.primaryLength || unit == units.end() ||
+                unit->second.unit != kTextChar_Table)
+                return kDamagedFileError;
+        }
+        for (const CellRecord& c : r.cells) {
+            if (c.kind == kTextCellKind) ++textCells[r.story];
+            else if (classOf(c.content) != kGraphicCellContentBoss) return kDamagedFileError;
+        }
+    }
+    for (const auto& [frame, model] : frames)
+        if (model != kInvalidUID && !listed.contains(frame)) return kDamagedFileError;
+    for (const auto& [story, cells] : textCells)
+        if (stories[story].threads < 1 + cells) return kDamagedFileError;
+    return kSuccess;
+}
+
+struct CheckRegistration {
+    CheckRegistration() { AddDocumentCheck(&CheckTables); }
+};
+const CheckRegistration gCheck;
+
+}  // namespace
