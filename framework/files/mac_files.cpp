@@ -72,7 +72,7 @@ int ErrnoOfStatus(MacStatus status) {
 }
 
 // The step behind MacFileOpen, on a resolved path.
-MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefNum* reference) {
+MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefNum* reference, bool soleWriter) {
     int slot = kSlotCount - 1;
     while (slot >= 0 && gSlots[slot].open) --slot;
     if (slot < 0) return kMacTooManyFilesOpen;
@@ -101,7 +101,8 @@ MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefN
     }
     DWORD share = permission == kMacPermissionSharedWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
     HANDLE handle = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION && (share & FILE_SHARE_WRITE) == 0)
+    if (handle == INVALID_HANDLE_VALUE && !soleWriter && GetLastError() == ERROR_SHARING_VIOLATION &&
+        (share & FILE_SHARE_WRITE) == 0)
         handle = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     // A file in use is told apart from one whose permissions refuse the open.
@@ -221,7 +222,16 @@ MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* r
     if (path == nullptr || reference == nullptr) return kMacBadParameter;
     char16_t resolved[kMacPathCapacity];
     if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
-    return OpenResolvedPath(resolved, permission, reference);
+    return OpenResolvedPath(resolved, permission, reference, false);
+}
+
+MacStatus MacFileOpenSoleWriter(const char16_t* path, uint8_t permission, MacFileRefNum* reference) {
+    const FileFaultCall call(FileFaultOperation::kOpen);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    if (path == nullptr || reference == nullptr) return kMacBadParameter;
+    char16_t resolved[kMacPathCapacity];
+    if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
+    return OpenResolvedPath(resolved, permission, reference, permission != kMacPermissionSharedWrite);
 }
 
 MacStatus MacFileClose(MacFileRefNum reference) {

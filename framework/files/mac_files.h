@@ -40,6 +40,13 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // asked for writing, kMacFileBusy for a file that an open of this or another process does not
 // share, else the mapped error of the open. Permission 0 opens a read-only file for reading.
 [[nodiscard]] MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* reference);
+// MacFileOpen for a file that is never written by two opens at once, nor read while another
+// open writes it (a data/index file): it is never tried again sharing writing, so it gives
+// kMacFileBusy while another open writes the file, or holds it without sharing writing.
+// MacFileOpen's second try lets a writer in beside another that got in the same way (one that
+// found the file held a moment before), and two writers of one B-tree damage it. Permission 4
+// shares writing as MacFileOpen does.
+[[nodiscard]] MacStatus MacFileOpenSoleWriter(const char16_t* path, uint8_t permission, MacFileRefNum* reference);
 // Closes the slot: 0, kMacBadReference, or the mapped error of the close (the slot is free
 // either way).
 [[nodiscard]] MacStatus MacFileClose(MacFileRefNum reference);

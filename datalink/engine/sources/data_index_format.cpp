@@ -599,7 +599,8 @@ MacStatus CheckHeaderSize(Store& s) {
 }
 
 MacStatus OpenStore(Store& s, const char16_t* path, uint8_t permission) {
-    if (MacStatus status = MacFileOpen(path, permission, &s.refNum); status != kMacNoError) return status;
+    // One writer at a time: a second one would write its pages over the first one's.
+    if (MacStatus status = MacFileOpenSoleWriter(path, permission, &s.refNum); status != kMacNoError) return status;
     uint8_t bytes[kDataIndexHeaderSize];
     if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, 0, sizeof bytes, bytes, nullptr); status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(s, DataIndexCheck::kHeaderLength, 0) : status;

@@ -295,7 +295,7 @@ bool IndexBuilder::ClearTheWay() {
     // Opened for writing first: a file another program uses, or one that cannot be written,
     // is left as it is.
     MacFileRefNum file = 0;
-    MacStatus status = MacFileOpen(s_.indexFile.Path(), kMacPermissionWrite, &file);
+    MacStatus status = MacFileOpenSoleWriter(s_.indexFile.Path(), kMacPermissionWrite, &file);
     if (status == kMacFileBusy) return InUse(s_.indexFile);
     if (CannotWrite(status)) {
         if (ForUpdate()) {

@@ -25,6 +25,7 @@
 #include "framework/base/byte_order.h"
 #include "framework/base/mac_memory.h"
 #include "tests/framework/files/file_layer_fixture.h"
+#include "tests/support/other_process_open.h"
 
 namespace {
 
@@ -1293,6 +1294,47 @@ TEST_F(DataIndexFileTest, TreeBuiltAtOnceAnswersAsOneBuiltByInsertion) {
             }
             key = a.key;
         }
+    }
+}
+
+// A data/index file is opened beside another process's open only where neither writes what
+// the other reads unshared. In particular no writer gets in beside one that shares writing (a
+// writer that got in by the file layer's second try, sharing writing): two writers of one
+// tree write their pages over each other's.
+TEST_F(DataIndexFileTest, NoOpenWritesBesideAnotherWriter) {
+    DataIndexFile* file = Create(u"f.x");
+    ASSERT_NE(file, nullptr);
+    Insert(file, u"K", 1);
+    ASSERT_EQ(Close(file), 0);
+    const DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+    const DWORD kReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    struct Case {
+        DWORD access, share;
+        uint8_t permission;
+        MacStatus expected;
+    };
+    const Case cases[] = {
+        {kRW, kReadWrite, kMacPermissionWrite, kMacFileBusy},
+        {kRW, kReadWrite, kMacPermissionReadWrite, kMacFileBusy},
+        {kRW, kReadWrite, kMacPermissionRead, kMacFileBusy},
+        {kRW, FILE_SHARE_READ, kMacPermissionWrite, kMacFileBusy},
+        {kRW, FILE_SHARE_READ, kMacPermissionRead, kMacFileBusy},
+        {GENERIC_READ, FILE_SHARE_READ, kMacPermissionWrite, kMacFileBusy},
+        {GENERIC_READ, FILE_SHARE_READ, kMacPermissionRead, kMacNoError},
+        // A reader that shares writing has said it may be written meanwhile.
+        {GENERIC_READ, kReadWrite, kMacPermissionWrite, kMacNoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access << "/" << c.share << " then permission "
+                                        << int{c.permission});
+        OtherProcessOpen other(Posix("f.x"), c.access, c.share);
+        ASSERT_TRUE(other.IsOpen()) << other.Answer();
+        file = nullptr;
+        EXPECT_EQ(DataIndexOpen(PathOf(u"f.x").c_str(), c.permission, &file), c.expected);
+        if (file != nullptr) {
+            EXPECT_EQ(Close(file), 0);
+        }
+        EXPECT_TRUE(other.Release());
     }
 }
 
