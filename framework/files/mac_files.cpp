@@ -278,6 +278,25 @@ MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t off
     return read < static_cast<DWORD>(count) ? kMacEndOfFile : kMacNoError;
 }
 
+MacStatus MacFileReadAt(MacFileRefNum reference, int64_t offset, int32_t count, void* buffer, int32_t* countRead) {
+    if (countRead != nullptr) *countRead = 0;
+    const FileFaultCall call(FileFaultOperation::kRead);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    const FileSlot* slot = SlotOf(reference);
+    if (slot == nullptr) return kMacBadReference;
+    if (count < 0 || (buffer == nullptr && count > 0)) return kMacBadParameter;
+    if (offset < 0) return kMacPositionBeforeStart;
+    if (count == 0) return kMacNoError;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    BOOL ok = ReadFile(slot->handle, buffer, static_cast<DWORD>(count), &read, &at);
+    if (countRead != nullptr) *countRead = static_cast<int32_t>(read);
+    if (!ok) return MacErrorFromLastError();
+    return read < static_cast<DWORD>(count) ? kMacEndOfFile : kMacNoError;
+}
+
 MacStatus MacFileWrite(MacFileRefNum reference, MacPositionMode mode, int64_t offset, int32_t count, const void* bytes,
                        int32_t* countWritten) {
     if (countWritten != nullptr) *countWritten = 0;

@@ -55,6 +55,14 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // kMacBadParameter for a negative count or a null buffer.
 [[nodiscard]] MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t offset, int32_t count,
                                     void* buffer, int32_t* countRead);
+// Reads count bytes at the offset from the start in one positioned read, without asking for
+// the position or the size first (a node of a data/index file costs one call of the system).
+// kMacEndOfFile when fewer were read (an offset at or past the end reads none), with their
+// count in countRead (may be null); kMacPositionBeforeStart for a negative offset;
+// kMacBadParameter for a negative count or a null buffer. The fault injector counts it as a
+// read.
+[[nodiscard]] MacStatus MacFileReadAt(MacFileRefNum reference, int64_t offset, int32_t count, void* buffer,
+                                      int32_t* countRead);
 // Positions (a write may start at the end, and so append), then writes count bytes. A write
 // that fails or stops short reports it with the count written in countWritten (may be null):
 // kMacWritePermissionRefused for access denied or a sharing violation, kMacDiskFull for a

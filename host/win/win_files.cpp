@@ -726,10 +726,17 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         if ((h->access & kReadAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
         fd = h->fd;
     }
-    if (overlapped != nullptr || (buffer == nullptr && bytesToRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
+    if (buffer == nullptr && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
+    off_t at = -1;
+    if (overlapped != nullptr) {
+        const auto* position = static_cast<const OVERLAPPED*>(overlapped);
+        at = static_cast<off_t>((static_cast<uint64_t>(position->OffsetHigh) << 32) | position->Offset);
+        if (at < 0) return Fail(ERROR_INVALID_PARAMETER);
+    }
     DWORD total = 0;
     while (total < bytesToRead) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + total, bytesToRead - total);
+        ssize_t n = at < 0 ? read(fd, static_cast<char*>(buffer) + total, bytesToRead - total)
+                           : pread(fd, static_cast<char*>(buffer) + total, bytesToRead - total, at + total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (bytesRead != nullptr) *bytesRead = total;
@@ -739,6 +746,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         total += static_cast<DWORD>(n);
     }
     if (bytesRead != nullptr) *bytesRead = total;
+    if (at >= 0 && lseek(fd, at + total, SEEK_SET) < 0) return Fail(Win32ErrorFromErrno(errno));
     return TRUE;
 }
 
