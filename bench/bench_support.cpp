@@ -149,7 +149,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         RatioReporter::ReportRuns(runs);
         for (const auto& [name, seconds] : Seconds()) {
-            const std::string line = name + " " + std::to_string(seconds) + "\n";
+            // Every digit the microsecond rows need (std::to_string keeps six decimals only).
+            char text[32];
+            std::snprintf(text, sizeof text, " %.9e\n", seconds);
+            const std::string line = name + text;
             if (write(fd_, line.data(), line.size()) < 0) return;
         }
     }
