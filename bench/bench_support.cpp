@@ -1,11 +1,19 @@
 // The benchmark programs' shared helpers and their main program.
 #include "bench/bench_support.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <random>
+#include <regex>
 #include <utility>
 
 WinSandbox& Sandbox() {
@@ -50,11 +58,23 @@ const std::vector<int>& Order(int n) {
     return order;
 }
 
+namespace {
+
+// The names of the benchmarks RegisterPair made, in their order.
+std::vector<std::string>& RegisteredNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+}  // namespace
+
 void RegisterPair(const std::string& row, void (*ours)(benchmark::State&, int),
                   void (*sqlite)(benchmark::State&, int), benchmark::TimeUnit unit, int iterations) {
     for (int n : kSizes) {
         for (auto [side, function] : {std::pair{"ours", ours}, std::pair{"sqlite", sqlite}}) {
-            auto* b = benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), function, n);
+            const std::string name = row + "/" + side + "/" + std::to_string(n);
+            RegisteredNames().push_back(name);
+            auto* b = benchmark::RegisterBenchmark(name.c_str(), function, n);
             b->Unit(unit)->UseRealTime();
             if (iterations == kFewRuns) b->Iterations(n >= 1000000 ? 1 : 3);
             else if (iterations > 0) b->Iterations(iterations);
@@ -80,27 +100,130 @@ std::string Time(double seconds) {
     char text[32];
     if (seconds >= 1e-3) {
         std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
-    } else {
+    } else if (seconds >= 1e-6) {
         std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
     }
     return text;
 }
 
 }  // namespace
 
+void RatioReporter::Add(const std::string& name, double seconds, double peakMiB) {
+    seconds_[name] = seconds;
+    peakMiB_[name] = peakMiB;
+}
+
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\n%-16s %9s %14s %14s %12s\n", "row", "N", "ours", "sqlite", "ours/sqlite");
+    std::printf("\n%-16s %9s %12s %12s %12s %11s %11s %10s %10s\n", "row", "N", "ours", "sqlite", "ours/sqlite",
+                "ours/rec", "sqlite/rec", "ours MiB", "sqlite MiB");
     for (const auto& [name, ours] : seconds_) {
         const std::size_t mark = name.find("/ours/");
         if (mark == std::string::npos) continue;
         const std::string row = name.substr(0, mark);
         const std::string n = name.substr(mark + 6, name.find('/', mark + 6) - (mark + 6));
-        auto sqlite = seconds_.find(row + "/sqlite/" + name.substr(mark + 6));
+        const std::string sqliteName = row + "/sqlite/" + name.substr(mark + 6);
+        auto sqlite = seconds_.find(sqliteName);
         if (sqlite == seconds_.end()) continue;
-        std::printf("%-16s %9s %14s %14s %12.2f\n", row.c_str(), n.c_str(), Time(ours).c_str(),
-                    Time(sqlite->second).c_str(), ours / sqlite->second);
+        const double records = std::max(1.0, std::atof(n.c_str()));
+        auto peak = [&](const std::string& of) {
+            const auto found = peakMiB_.find(of);
+            char text[16] = "-";
+            if (found != peakMiB_.end()) std::snprintf(text, sizeof text, "%.1f", found->second);
+            return std::string(text);
+        };
+        std::printf("%-16s %9s %12s %12s %12.2f %11s %11s %10s %10s\n", row.c_str(), n.c_str(), Time(ours).c_str(),
+                    Time(sqlite->second).c_str(), ours / sqlite->second, Time(ours / records).c_str(),
+                    Time(sqlite->second / records).c_str(), peak(name).c_str(), peak(sqliteName).c_str());
     }
+}
+
+namespace {
+
+// Reports each run's seconds to the parent through a pipe, a line "name seconds" each.
+class ChildReporter : public RatioReporter {
+public:
+    explicit ChildReporter(int fd) : fd_(fd) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        RatioReporter::ReportRuns(runs);
+        for (const auto& [name, seconds] : Seconds()) {
+            // Every digit the microsecond rows need (std::to_string keeps six decimals only).
+            char text[32];
+            std::snprintf(text, sizeof text, " %.9e\n", seconds);
+            const std::string line = name + text;
+            if (write(fd_, line.data(), line.size()) < 0) return;
+        }
+    }
+    void Finalize() override {}
+
+private:
+    int fd_;
+};
+
+std::string Escaped(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunRowsInChildren(RatioReporter& reporter) {
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    const std::regex picks(filter.empty() || filter == "all" ? "." : filter);
+    (void)Sandbox();
+    int failed = 0;
+    for (const std::string& name : RegisteredNames()) {
+        if (!std::regex_search(name, picks)) continue;
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) return 1;
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) return 1;
+        if (child == 0) {
+            close(pipeFds[0]);
+            ChildReporter childReporter(pipeFds[1]);
+            // The library adds what it was told to the name ("/iterations:3/real_time").
+            benchmark::RunSpecifiedBenchmarks(&childReporter, "^" + Escaped(name) + "(/|$)");
+            std::fflush(stdout);
+            // The sandbox and the readers are the parent's to end.
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        std::string lines;
+        char buffer[512];
+        for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) break;
+            lines.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s: the child process failed\n", name.c_str());
+            failed = 1;
+            continue;
+        }
+        // ru_maxrss is in KiB on Linux.
+        const double peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        std::size_t at = 0;
+        while (at < lines.size()) {
+            const std::size_t end = lines.find('\n', at);
+            const std::string line = lines.substr(at, end - at);
+            at = end == std::string::npos ? lines.size() : end + 1;
+            const std::size_t space = line.rfind(' ');
+            if (space == std::string::npos) continue;
+            reporter.Add(line.substr(0, space), std::atof(line.c_str() + space + 1), peakMiB);
+        }
+    }
+    reporter.Finalize();
+    return failed;
 }
 
 int main(int argc, char** argv) {
@@ -109,15 +232,25 @@ int main(int argc, char** argv) {
     RegisterSnapshotRows();
     RegisterDataIndexRows();
     RegisterOdbcRows();
+    bool inChildren = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rows_in_children") != 0) continue;
+        inChildren = true;
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    if (inChildren) status = RunRowsInChildren(reporter);
+    else benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     CloseSnapshotReaders();
     CloseDataIndexReaders();
     delete &Sandbox();
-    return 0;
+    return status;
 }
 
 SqliteReader::~SqliteReader() {

@@ -60,15 +60,28 @@ void RegisterPair(const std::string& row, void (*ours)(benchmark::State&, int),
                   void (*sqlite)(benchmark::State&, int), benchmark::TimeUnit unit, int iterations);
 
 // Prints the console table, then for each row the ratio of our time to SQLite's (below 1: we
-// are faster), from the median when the runs are repeated.
+// are faster), from the median when the runs are repeated, with each side's time per record
+// (the time over N: the growth of rows that handle every record, such as the builds) and,
+// when the rows ran in processes of their own, each side's peak memory.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
+    // Seconds of each benchmark reported so far, by name.
+    const std::map<std::string, double>& Seconds() const { return seconds_; }
+    void Add(const std::string& name, double seconds, double peakMiB);
+
 private:
     std::map<std::string, double> seconds_;
+    std::map<std::string, double> peakMiB_;
 };
+
+// With --rows_in_children: every benchmark the filter picks runs in a child process of its own
+// (fork), and its peak memory is the child's maximum resident set (getrusage of the child), so
+// that one row's memory does not count for the next. The files a row makes stay in the shared
+// sandbox for the later rows. 0, or 1 when a child failed.
+int RunRowsInChildren(RatioReporter& reporter);
 
 void RegisterDataIndexRows();
 void CloseDataIndexReaders();

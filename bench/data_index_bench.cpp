@@ -3,7 +3,9 @@
 //
 // Keys look like a catalogue's ("SKU-" and eight digits) and go in shuffled. Our side does what
 // the snapshot source does: a file of 512-byte blocks with one tree of capacity 12 and 128-byte UTF-16
-// keys, built with flushOnAllocate cleared and reopened for reading. SQLite gets a table with
+// keys, built with flushOnAllocate cleared and reopened for reading. The snapshot source builds
+// its tree at once from the sorted keys (the IndexBuild rows, which count the sort); the
+// IndexInsertBuild rows insert the keys one by one in their shuffled order instead. SQLite gets a table with
 // a key column and an index, filled in one transaction, and answers look-ups inside one read
 // transaction; it runs with synchronous=OFF, since the data/index file does not force its
 // writes to the disk either.
@@ -38,7 +40,40 @@ struct Key16 {
 
 // Ours ----------------------------------------------------------------------------------
 
-bool BuildOurs(const std::string& name, int n, benchmark::State& state) {
+// The tree at once from the keys sorted (what the snapshot source does).
+MacStatus BuildAtOnce(DataIndexFile* file, int n) {
+    std::vector<Key16> keys;
+    keys.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) keys.emplace_back(i);
+    std::vector<int> sorted = Order(n);
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return DataIndexCompareUtf16(keys[static_cast<std::size_t>(a)].units, keys[static_cast<std::size_t>(b)].units,
+                                     128) < 0;
+    });
+    std::vector<DataIndexBuildItem> items;
+    items.reserve(static_cast<std::size_t>(n));
+    for (int i : sorted) {
+        const Key16& key = keys[static_cast<std::size_t>(i)];
+        items.push_back({key.units, key.Bytes(), int64_t{i} * 120});
+    }
+    return DataIndexBuildTree(file, 0, items.data(), static_cast<int64_t>(items.size()), DataIndexCompareUtf16);
+}
+
+// The keys inserted one by one in their shuffled order; a key found already is a failure.
+MacStatus InsertOneByOne(DataIndexFile* file, int n) {
+    for (int i : Order(n)) {
+        Key16 key(i);
+        void* pointer = key.units;
+        int64_t data = int64_t{i} * 120;
+        int16_t code = kDataIndexInsertKey;
+        const MacStatus status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
+        if (status != 0) return status;
+        if (code != kDataIndexInserted) return code;
+    }
+    return 0;
+}
+
+bool BuildOurs(const std::string& name, int n, benchmark::State& state, bool atOnce = true) {
     DataIndexTreeDef tree;
     tree.capacity = 12;
     tree.keyLength = 128;
@@ -46,16 +81,10 @@ bool BuildOurs(const std::string& name, int n, benchmark::State& state) {
     MacStatus status = DataIndexCreate(WinPath(name).c_str(), 0, 0, &file, 512, 32, &tree, 1, true);
     if (status != 0) return Fail(state, "DataIndexCreate", status);
     file->SetFlushOnAllocate(false);
-    for (int i : Order(n)) {
-        Key16 key(i);
-        void* pointer = key.units;
-        int64_t data = int64_t{i} * 120;
-        int16_t code = kDataIndexInsertKey;
-        status = DataIndexAccess(&code, file, 0, &data, &pointer, key.Bytes(), DataIndexCompareUtf16);
-        if (status != 0 || code != kDataIndexInserted) {
-            (void)DataIndexClose(file);
-            return Fail(state, "insert", status != 0 ? int16_t{status} : code);
-        }
+    status = atOnce ? BuildAtOnce(file, n) : InsertOneByOne(file, n);
+    if (status != 0) {
+        (void)DataIndexClose(file);
+        return Fail(state, atOnce ? "DataIndexBuildTree" : "insert", status);
     }
     status = DataIndexClose(file);
     if (status != 0) return Fail(state, "DataIndexClose", status);
@@ -124,6 +153,13 @@ void IndexBuildOurs(benchmark::State& state, int n) {
         if (!BuildOurs("build.x", n, state)) break;
     state.SetItemsProcessed(state.iterations() * n);
     CountFileSize(state, "build.x");
+}
+
+void IndexInsertBuildOurs(benchmark::State& state, int n) {
+    for (auto _ : state)
+        if (!BuildOurs("insert-build.x", n, state, false)) break;
+    state.SetItemsProcessed(state.iterations() * n);
+    CountFileSize(state, "insert-build.x");
 }
 
 void IndexBuildSqlite(benchmark::State& state, int n) {
@@ -254,6 +290,7 @@ void ReopenSqlite(benchmark::State& state, int n) {
 
 void RegisterDataIndexRows() {
     RegisterPair("IndexBuild", IndexBuildOurs, IndexBuildSqlite, benchmark::kMillisecond, kFewRuns);
+    RegisterPair("IndexInsertBuild", IndexInsertBuildOurs, IndexBuildSqlite, benchmark::kMillisecond, kFewRuns);
     RegisterPair("Lookup", LookupOurs, LookupSqlite, benchmark::kMicrosecond, 0);
     RegisterPair("FirstLookups", FirstLookupsOurs, FirstLookupsSqlite, benchmark::kMillisecond, 0);
     RegisterPair("Reopen", ReopenOurs, ReopenSqlite, benchmark::kMillisecond, 0);

@@ -72,7 +72,7 @@ int ErrnoOfStatus(MacStatus status) {
 }
 
 // The step behind MacFileOpen, on a resolved path.
-MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefNum* reference) {
+MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefNum* reference, bool soleWriter) {
     int slot = kSlotCount - 1;
     while (slot >= 0 && gSlots[slot].open) --slot;
     if (slot < 0) return kMacTooManyFilesOpen;
@@ -101,7 +101,8 @@ MacStatus OpenResolvedPath(const char16_t* path, uint8_t permission, MacFileRefN
     }
     DWORD share = permission == kMacPermissionSharedWrite ? FILE_SHARE_READ | FILE_SHARE_WRITE : FILE_SHARE_READ;
     HANDLE handle = CreateFileW(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION && (share & FILE_SHARE_WRITE) == 0)
+    if (handle == INVALID_HANDLE_VALUE && !soleWriter && GetLastError() == ERROR_SHARING_VIOLATION &&
+        (share & FILE_SHARE_WRITE) == 0)
         handle = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     // A file in use is told apart from one whose permissions refuse the open.
@@ -221,7 +222,16 @@ MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* r
     if (path == nullptr || reference == nullptr) return kMacBadParameter;
     char16_t resolved[kMacPathCapacity];
     if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
-    return OpenResolvedPath(resolved, permission, reference);
+    return OpenResolvedPath(resolved, permission, reference, false);
+}
+
+MacStatus MacFileOpenSoleWriter(const char16_t* path, uint8_t permission, MacFileRefNum* reference) {
+    const FileFaultCall call(FileFaultOperation::kOpen);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    if (path == nullptr || reference == nullptr) return kMacBadParameter;
+    char16_t resolved[kMacPathCapacity];
+    if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
+    return OpenResolvedPath(resolved, permission, reference, permission != kMacPermissionSharedWrite);
 }
 
 MacStatus MacFileClose(MacFileRefNum reference) {
@@ -263,6 +273,25 @@ MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t off
     if (count == 0) return kMacNoError;
     DWORD read = 0;
     BOOL ok = ReadFile(slot->handle, buffer, static_cast<DWORD>(count), &read, nullptr);
+    if (countRead != nullptr) *countRead = static_cast<int32_t>(read);
+    if (!ok) return MacErrorFromLastError();
+    return read < static_cast<DWORD>(count) ? kMacEndOfFile : kMacNoError;
+}
+
+MacStatus MacFileReadAt(MacFileRefNum reference, int64_t offset, int32_t count, void* buffer, int32_t* countRead) {
+    if (countRead != nullptr) *countRead = 0;
+    const FileFaultCall call(FileFaultOperation::kRead);
+    if (call.Fault().Fails()) return InjectedStatus(call.Fault());
+    const FileSlot* slot = SlotOf(reference);
+    if (slot == nullptr) return kMacBadReference;
+    if (count < 0 || (buffer == nullptr && count > 0)) return kMacBadParameter;
+    if (offset < 0) return kMacPositionBeforeStart;
+    if (count == 0) return kMacNoError;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD read = 0;
+    BOOL ok = ReadFile(slot->handle, buffer, static_cast<DWORD>(count), &read, &at);
     if (countRead != nullptr) *countRead = static_cast<int32_t>(read);
     if (!ok) return MacErrorFromLastError();
     return read < static_cast<DWORD>(count) ? kMacEndOfFile : kMacNoError;

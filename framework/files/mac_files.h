@@ -40,6 +40,13 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // asked for writing, kMacFileBusy for a file that an open of this or another process does not
 // share, else the mapped error of the open. Permission 0 opens a read-only file for reading.
 [[nodiscard]] MacStatus MacFileOpen(const char16_t* path, uint8_t permission, MacFileRefNum* reference);
+// MacFileOpen for a file that is never written by two opens at once, nor read while another
+// open writes it (a data/index file): it is never tried again sharing writing, so it gives
+// kMacFileBusy while another open writes the file, or holds it without sharing writing.
+// MacFileOpen's second try lets a writer in beside another that got in the same way (one that
+// found the file held a moment before), and two writers of one B-tree damage it. Permission 4
+// shares writing as MacFileOpen does.
+[[nodiscard]] MacStatus MacFileOpenSoleWriter(const char16_t* path, uint8_t permission, MacFileRefNum* reference);
 // Closes the slot: 0, kMacBadReference, or the mapped error of the close (the slot is free
 // either way).
 [[nodiscard]] MacStatus MacFileClose(MacFileRefNum reference);
@@ -48,6 +55,14 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // kMacBadParameter for a negative count or a null buffer.
 [[nodiscard]] MacStatus MacFileRead(MacFileRefNum reference, MacPositionMode mode, int64_t offset, int32_t count,
                                     void* buffer, int32_t* countRead);
+// Reads count bytes at the offset from the start in one positioned read, without asking for
+// the position or the size first (a node of a data/index file costs one call of the system).
+// kMacEndOfFile when fewer were read (an offset at or past the end reads none), with their
+// count in countRead (may be null); kMacPositionBeforeStart for a negative offset;
+// kMacBadParameter for a negative count or a null buffer. The fault injector counts it as a
+// read.
+[[nodiscard]] MacStatus MacFileReadAt(MacFileRefNum reference, int64_t offset, int32_t count, void* buffer,
+                                      int32_t* countRead);
 // Positions (a write may start at the end, and so append), then writes count bytes. A write
 // that fails or stops short reports it with the count written in countWritten (may be null):
 // kMacWritePermissionRefused for access denied or a sharing violation, kMacDiskFull for a

@@ -215,20 +215,41 @@ DWORD TakeShareLocks(int fd, const ShareEntry& e) {
     return ConflictsElsewhere(fd, bits) ? ERROR_SHARING_VIOLATION : ERROR_SUCCESS;
 }
 
-// Whether another process holds the regular file open in a way the wanted access conflicts
-// with. The file is looked at through a descriptor of its own; one that cannot be read is not
-// looked at.
-bool RefusedElsewhere(const std::string& posix, const struct stat& st, const ShareEntry& wanted) {
-    if (!S_ISREG(st.st_mode)) return false;
-    // Followed when a link: the file looked at is the one whose identity st gives.
-    int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat seen {};
-    const bool refused = fstat(fd, &seen) == 0 && seen.st_dev == st.st_dev && seen.st_ino == st.st_ino &&
-                         ConflictsElsewhere(fd, BitsOf(wanted));
-    close(fd);
-    return refused;
-}
+// What a delete, move, replace or copy claims of a file against other processes, held until
+// the operation is done. Like an open, the claim takes its locks first and looks for other
+// processes' conflicting opens afterwards: a claim that only looked would let an open that
+// comes between the look and the unlink or rename be admitted to a file that is then taken
+// away (a reader left with an old snapshot, a writer with an unlinked index). The file is
+// claimed through a descriptor of its own; one that cannot be read is not claimed.
+class ShareClaim {
+public:
+    ShareClaim() = default;
+    ~ShareClaim() {
+        if (fd_ >= 0) close(fd_);
+    }
+    ShareClaim(const ShareClaim&) = delete;
+    ShareClaim& operator=(const ShareClaim&) = delete;
+
+    // False when another process holds the regular file open in a way the wanted access
+    // conflicts with.
+    bool Take(const std::string& posix, const struct stat& st, const ShareEntry& wanted) {
+        if (!S_ISREG(st.st_mode)) return true;
+        // Followed when a link: the file claimed is the one whose identity st gives.
+        const int fd = open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return true;
+        struct stat seen {};
+        if (fstat(fd, &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) {
+            close(fd);
+            return true;
+        }
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+        return TakeShareLocks(fd_, wanted) == ERROR_SUCCESS;
+    }
+
+private:
+    int fd_ = -1;
+};
 
 // Closes an open's descriptor and the one that holds its locks, if it has one of its own.
 int CloseOpen(int fd, const ShareEntry& e) {
@@ -279,10 +300,11 @@ bool SharingViolation(const FileState& s, const ShareEntry& wanted) {
     return false;
 }
 
-// An open of this process or of another one does not share delete.
-bool DeleteRefused(const FileState& s, const std::string& posix, const struct stat& st) {
+// An open of this process or of another one does not share delete; the claim holds the
+// delete access until the caller is done.
+bool DeleteRefused(const FileState& s, const std::string& posix, const struct stat& st, ShareClaim& claim) {
     ShareEntry wanted{FileId{st.st_dev, st.st_ino}, false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE};
-    return S_ISREG(st.st_mode) && (SharingViolation(s, wanted) || RefusedElsewhere(posix, st, wanted));
+    return S_ISREG(st.st_mode) && (SharingViolation(s, wanted) || !claim.Take(posix, st, wanted));
 }
 
 WinHandle* FileHandle(FileState& s, HANDLE handle, WinHandle::Kind kind) {
@@ -400,6 +422,17 @@ DWORD OpenLocked(FileState& s, const OpenRequest& r, OpenResult& out, int attemp
             out.fd = -1;
             if (!standIn.empty()) unlink(standIn.c_str());
             return ERROR_SHARING_VIOLATION;
+        }
+        // A file replaced or deleted by another process between the open and the locks is not
+        // the one the name gives any more; the open goes to the file there now, as it would
+        // have, had it come a moment later.
+        struct stat now {};
+        if (lockFd >= 0 && standIn.empty() &&
+            (stat(r.posix.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+            CloseOpen(out.fd, out.share);
+            out = OpenResult{};
+            if (attempts <= 1) return ERROR_SHARING_VIOLATION;
+            return OpenLocked(s, r, out, attempts - 1);
         }
     }
     if (!standIn.empty()) {
@@ -693,10 +726,17 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         if ((h->access & kReadAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
         fd = h->fd;
     }
-    if (overlapped != nullptr || (buffer == nullptr && bytesToRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
+    if (buffer == nullptr && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
+    off_t at = -1;
+    if (overlapped != nullptr) {
+        const auto* position = static_cast<const OVERLAPPED*>(overlapped);
+        at = static_cast<off_t>((static_cast<uint64_t>(position->OffsetHigh) << 32) | position->Offset);
+        if (at < 0) return Fail(ERROR_INVALID_PARAMETER);
+    }
     DWORD total = 0;
     while (total < bytesToRead) {
-        ssize_t n = read(fd, static_cast<char*>(buffer) + total, bytesToRead - total);
+        ssize_t n = at < 0 ? read(fd, static_cast<char*>(buffer) + total, bytesToRead - total)
+                           : pread(fd, static_cast<char*>(buffer) + total, bytesToRead - total, at + total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (bytesRead != nullptr) *bytesRead = total;
@@ -706,6 +746,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         total += static_cast<DWORD>(n);
     }
     if (bytesRead != nullptr) *bytesRead = total;
+    if (at >= 0 && lseek(fd, at + total, SEEK_SET) < 0) return Fail(Win32ErrorFromErrno(errno));
     return TRUE;
 }
 
@@ -863,7 +904,8 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     struct stat st {};
     if (lstat(posix.c_str(), &st) != 0) return Fail(ErrorForPath(errno, posix));
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
-    if (DeleteRefused(s, posix, st)) return Fail(ERROR_SHARING_VIOLATION);
+    ShareClaim claim;
+    if (DeleteRefused(s, posix, st, claim)) return Fail(ERROR_SHARING_VIOLATION);
     if (unlink(posix.c_str()) != 0) return Fail(ErrorForPath(errno, posix));
     return TRUE;
 }
@@ -880,7 +922,8 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     std::lock_guard lock(s.mutex);
     struct stat source {};
     if (lstat(from.c_str(), &source) != 0) return Fail(ErrorForPath(errno, from));
-    if (DeleteRefused(s, from, source)) return Fail(ERROR_SHARING_VIOLATION);
+    ShareClaim sourceClaim, targetClaim;
+    if (DeleteRefused(s, from, source, sourceClaim)) return Fail(ERROR_SHARING_VIOLATION);
 
     uint64_t creationTicks = 0;
     bool keepsCreation = false;
@@ -888,7 +931,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
     if (lstat(to.c_str(), &target) == 0 && !(target.st_dev == source.st_dev && target.st_ino == source.st_ino)) {
         if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
         if (S_ISDIR(target.st_mode) || S_ISDIR(source.st_mode) || IsReadOnly(target)) return Fail(ERROR_ACCESS_DENIED);
-        if (DeleteRefused(s, to, target)) return Fail(ERROR_SHARING_VIOLATION);
+        if (DeleteRefused(s, to, target, targetClaim)) return Fail(ERROR_SHARING_VIOLATION);
         if (S_ISREG(target.st_mode) && S_ISREG(source.st_mode)) {
             creationTicks = ReadCreationTicks(to, target);
             keepsCreation = true;
@@ -925,8 +968,9 @@ BOOL ReplaceFileW(LPCWSTR replacedFileName, LPCWSTR replacementFileName, LPCWSTR
     if (lstat(replacement.c_str(), &source) != 0) return Fail(ErrorForPath(errno, replacement));
     if (!S_ISREG(target.st_mode) || !S_ISREG(source.st_mode) || IsReadOnly(target)) return Fail(ERROR_ACCESS_DENIED);
     if (target.st_dev == source.st_dev && target.st_ino == source.st_ino) return Fail(ERROR_INVALID_PARAMETER);
-    if (DeleteRefused(s, replaced, target)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
-    if (DeleteRefused(s, replacement, source)) return Fail(ERROR_SHARING_VIOLATION);
+    ShareClaim targetClaim, sourceClaim;
+    if (DeleteRefused(s, replaced, target, targetClaim)) return Fail(ERROR_UNABLE_TO_REMOVE_REPLACED);
+    if (DeleteRefused(s, replacement, source, sourceClaim)) return Fail(ERROR_SHARING_VIOLATION);
 
     // What the replaced file passes on: its creation time, owner and permission bits. A group
     // that cannot be given takes the group's permissions with it, so that no other group gains
@@ -966,7 +1010,8 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
     if (source.danglingLink) return Fail(ERROR_FILE_NOT_FOUND);
     if (!S_ISREG(source.st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     const ShareEntry reading{FileId{source.st.st_dev, source.st.st_ino}, true, false, false, FILE_SHARE_READ};
-    if (SharingViolation(s, reading) || RefusedElsewhere(from, source.st, reading))
+    ShareClaim sourceClaim, targetClaim;
+    if (SharingViolation(s, reading) || !sourceClaim.Take(from, source.st, reading))
         return Fail(ERROR_SHARING_VIOLATION);
 
     uint64_t creationTicks = CurrentFileTimeTicks();
@@ -979,7 +1024,7 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
         if (target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino)
             return Fail(ERROR_SHARING_VIOLATION);
         const ShareEntry replacing{FileId{target.st.st_dev, target.st.st_ino}, false, true, true, 0};
-        if (SharingViolation(s, replacing) || RefusedElsewhere(to, target.st, replacing))
+        if (SharingViolation(s, replacing) || !targetClaim.Take(to, target.st, replacing))
             return Fail(ERROR_SHARING_VIOLATION);
         creationTicks = ReadCreationTicks(to, target.st);
     } else if (targetError != ERROR_FILE_NOT_FOUND) {

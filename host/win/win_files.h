@@ -29,7 +29,9 @@
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 BOOL CloseHandle(HANDLE handle);
-// Overlapped I/O is not supported: overlapped must be null.
+// With an OVERLAPPED, reads at its Offset and OffsetHigh in one positioned read, and leaves the
+// file pointer after the bytes read, as a handle opened for synchronous use does; there is no
+// asynchronous I/O.
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, void* overlapped);
 // A write that stops short (a full disk) fails with the mapped error and reports the count
 // written so far.

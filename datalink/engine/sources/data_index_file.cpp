@@ -230,3 +230,24 @@ MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int6
         return kMacNoError;
     });
 }
+
+MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items, int64_t count,
+                             DataIndexCompareFunction compare, int64_t* failedItem) {
+    int64_t failed = -1;
+    if (failedItem != nullptr) *failedItem = -1;
+    if (file == nullptr || compare == nullptr || tree < 0 || tree >= file->TreeCount() || count < 0 ||
+        (items == nullptr && count > 0))
+        return kMacBadParameter;
+    State& s = file->Internal();
+    return Guarded(s, [&]() -> MacStatus {
+        // The nodes' blocks are claimed one after another, and the pages written once, at the
+        // end (or as the cache fills).
+        const uint8_t flush = s.header.flushOnAllocate;
+        s.header.flushOnAllocate = 0;
+        MacStatus status = BuildTree(s, s.buffers, tree, items, count, compare, &failed);
+        s.header.flushOnAllocate = flush;
+        if (failedItem != nullptr) *failedItem = failed;
+        if (status != kMacNoError) return status;
+        return flush != 0 ? FlushHeader(s) : TrimCache(s);
+    });
+}

@@ -233,3 +233,27 @@ private:
 // outside 0 to 8, a null key, data or compare function, no file, or a tree index out of range.
 [[nodiscard]] MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int64_t* data, void** key,
                                         int32_t keyLength, DataIndexCompareFunction compare);
+
+// One item of DataIndexBuildTree: the caller's key of keyLength bytes (zero-filled or cut to
+// the tree's key length, as with DataIndexAccess) and its data value.
+struct DataIndexBuildItem {
+    const void* key = nullptr;
+    int32_t keyLength = 0;
+    int64_t data = 0;
+};
+
+// Fills an empty tree with count items at once, bottom-up: the leaves first, then each level
+// above them, every level's nodes in ascending addresses as far as the allocator gives them so,
+// each node as full as the level allows while every node but the root holds at least half the
+// capacity. The items must be in ascending order of the compare function, and for equal keys
+// in ascending order of their data; no two may be the same pair. The tree that results is
+// found, walked and changed by DataIndexAccess as one built by insertion. kMacBadParameter for
+// no file or compare function, a tree index out of range, a tree that is not empty, null items
+// with a count above 0, or items out of order (nothing changes then). A failure while the
+// nodes are made leaves the tree empty and gives their blocks back; a failing write of the
+// finished tree is reported as that of any other change is, the tree staying in memory.
+// When a node could not be made, *failedItem (when given) is the position among the items of
+// the first item it was to hold; else -1.
+[[nodiscard]] MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items,
+                                           int64_t count, DataIndexCompareFunction compare,
+                                           int64_t* failedItem = nullptr);

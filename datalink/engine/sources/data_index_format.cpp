@@ -280,7 +280,7 @@ MacStatus ReadPage(Store& s, int64_t address, int64_t bytes, const uint8_t** out
     if (s.header.endOfFile > kReadAhead * static_cast<int64_t>(kReadAheadChunks) || address + bytes > start + kReadAhead) {
         s.ioBuffer.resize(static_cast<std::size_t>(bytes));
         *out = s.ioBuffer.data();
-        return MacFileRead(s.refNum, kMacFromStart, address, static_cast<int32_t>(bytes), s.ioBuffer.data(), nullptr);
+        return MacFileReadAt(s.refNum, address, static_cast<int32_t>(bytes), s.ioBuffer.data(), nullptr);
     }
     auto it = s.chunks.find(start);
     if (it == s.chunks.end()) {
@@ -295,8 +295,7 @@ MacStatus ReadPage(Store& s, int64_t address, int64_t bytes, const uint8_t** out
     std::vector<uint8_t>& chunk = it->second;
     if (address + bytes > start + static_cast<int64_t>(chunk.size())) {
         chunk.resize(static_cast<std::size_t>(std::min(kReadAhead, s.header.endOfFile - start)));
-        if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, start, static_cast<int32_t>(chunk.size()),
-                                           chunk.data(), nullptr);
+        if (MacStatus status = MacFileReadAt(s.refNum, start, static_cast<int32_t>(chunk.size()), chunk.data(), nullptr);
             status != kMacNoError) {
             chunk.clear();
             return status;
@@ -344,8 +343,8 @@ namespace {
         return Damaged(s, DataIndexCheck::kBitmapPlace, group);
     Bitmap bitmap;
     bitmap.block.resize(static_cast<std::size_t>(s.blockSize));
-    if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, group, static_cast<int32_t>(s.blockSize),
-                                       bitmap.block.data(), nullptr);
+    if (MacStatus status = MacFileReadAt(s.refNum, group, static_cast<int32_t>(s.blockSize), bitmap.block.data(),
+                                         nullptr);
         status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(s, DataIndexCheck::kBitmapPlace, group) : status;
     const int64_t present = PresentBlocks(s, group);
@@ -572,7 +571,7 @@ namespace {
     const int64_t at = s.header.treeDefsAddress;
     if (!IsRunInFile(s, at, bytes)) return Damaged(s, DataIndexCheck::kTreeDefsPlace, at);
     std::vector<uint8_t> record(static_cast<std::size_t>(bytes));
-    if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, at, static_cast<int32_t>(bytes), record.data(), nullptr);
+    if (MacStatus status = MacFileReadAt(s.refNum, at, static_cast<int32_t>(bytes), record.data(), nullptr);
         status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(s, DataIndexCheck::kTreeDefsPlace, at) : status;
     if (ReadLe32(record.data()) != count) return Damaged(s, DataIndexCheck::kTreeDefsCount, at);
@@ -599,9 +598,10 @@ MacStatus CheckHeaderSize(Store& s) {
 }
 
 MacStatus OpenStore(Store& s, const char16_t* path, uint8_t permission) {
-    if (MacStatus status = MacFileOpen(path, permission, &s.refNum); status != kMacNoError) return status;
+    // One writer at a time: a second one would write its pages over the first one's.
+    if (MacStatus status = MacFileOpenSoleWriter(path, permission, &s.refNum); status != kMacNoError) return status;
     uint8_t bytes[kDataIndexHeaderSize];
-    if (MacStatus status = MacFileRead(s.refNum, kMacFromStart, 0, sizeof bytes, bytes, nullptr); status != kMacNoError)
+    if (MacStatus status = MacFileReadAt(s.refNum, 0, sizeof bytes, bytes, nullptr); status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(s, DataIndexCheck::kHeaderLength, 0) : status;
     s.header = DecodeHeader(bytes);
     if (s.header.formatVersion != kDataIndexFormatVersion)

@@ -458,4 +458,110 @@ MacStatus AccessTree(Cache& c, TreeBuffers& buffers, int16_t operation, int32_t 
     }
 }
 
+namespace {
+
+// An item on its way into a level of a tree built at once: its key as the tree keeps it
+// (without trailing zero bytes, in the caller's memory), its data value, its right child, and
+// its position among the caller's items.
+struct LevelItem {
+    const uint8_t* key;
+    uint32_t keySize;
+    int64_t data;
+    int64_t child;
+    int64_t position;
+};
+
+// The items, each zero-filled to the key length with two zero bytes after it, must rise: by
+// key, then by data value.
+bool InOrder(const TreeGeometry& g, TreeBuffers& buffers, const DataIndexBuildItem* items, int64_t count,
+             DataIndexCompareFunction compare) {
+    const std::size_t bytes = Padded(static_cast<uint32_t>(g.keyLength) + 2);
+    std::vector<uint8_t>& previous = buffers.itemKey;
+    std::vector<uint8_t>& current = buffers.searchKey;
+    for (int64_t i = 0; i < count; ++i) {
+        if (items[i].key == nullptr && items[i].keyLength > 0) return false;
+        if (items[i].keyLength < 0) return false;
+        current.assign(bytes, 0);
+        CopyBytes(current.data(), items[i].key, std::min<std::size_t>(static_cast<uint32_t>(items[i].keyLength),
+                                                                       static_cast<uint32_t>(g.keyLength)));
+        if (i > 0) {
+            const int c = compare(current.data(), previous.data(), g.keyLength);
+            if (c < 0 || (c == 0 && items[i].data <= items[i - 1].data)) return false;
+        }
+        current.swap(previous);
+    }
+    return true;
+}
+
+}  // namespace
+
+MacStatus BuildTree(Cache& c, TreeBuffers& buffers, int32_t tree, const DataIndexBuildItem* items, int64_t count,
+                    DataIndexCompareFunction compare, int64_t* failedItem) {
+    const TreeGeometry g = c.geometry[tree];
+    if (c.trees[tree].root != kNone || !InOrder(g, buffers, items, count, compare)) return kMacBadParameter;
+    if (count == 0) return kMacNoError;
+    std::vector<LevelItem> level;
+    level.reserve(static_cast<std::size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+        const auto* key = static_cast<const uint8_t*>(items[i].key);
+        const auto size = static_cast<uint32_t>(std::min(items[i].keyLength, g.keyLength));
+        level.push_back({key, key == nullptr ? 0 : TrimmedSize(key, size), items[i].data, kNone, i});
+    }
+    // The nodes made so far, given back when a later one cannot be had.
+    std::vector<int64_t> made;
+    auto fail = [&](MacStatus status, const LevelItem& first) {
+        *failedItem = first.position;
+        for (auto address = made.rbegin(); address != made.rend(); ++address)
+            (void)FreeBlocks(c, *address, g.nodeBytes);
+        return status;
+    };
+    auto fill = [&](Node& node, int64_t leftmost, const LevelItem* from, int64_t size) {
+        node.leftmost = leftmost;
+        for (int64_t i = 0; i < size; ++i) {
+            const uint32_t offset = StoreKey(node, from[i].key, from[i].keySize);
+            node.items.push_back(MakeItem(from[i].child, from[i].data, offset, from[i].keySize));
+        }
+        Touch(c, node);
+    };
+    const int64_t capacity = g.capacity;
+    int64_t leftmost = kNone;
+    std::vector<LevelItem> above;
+    // Each level takes the fewest nodes its items fit in, k nodes holding all items but the
+    // k - 1 that go up between them, shared out evenly: with k > 1 every node holds at least
+    // (k - 1) * capacity / k items, which is half the capacity or more.
+    while (static_cast<int64_t>(level.size()) > capacity) {
+        const auto total = static_cast<int64_t>(level.size());
+        const int64_t nodes = CeilDiv(total + 1, capacity + 1);
+        const int64_t kept = total - (nodes - 1);
+        above.clear();
+        int64_t aboveLeftmost = kNone;
+        int64_t at = 0;
+        int64_t childLeft = leftmost;
+        for (int64_t j = 0; j < nodes; ++j) {
+            const int64_t size = kept / nodes + (j < kept % nodes ? 1 : 0);
+            Node* node = nullptr;
+            if (MacStatus status = NewNode(c, tree, &node); status != kMacNoError)
+                return fail(status, level[static_cast<std::size_t>(at)]);
+            made.push_back(node->address);
+            fill(*node, childLeft, level.data() + at, size);
+            at += size;
+            if (j == 0) aboveLeftmost = node->address;
+            else above.back().child = node->address;
+            if (j + 1 < nodes) {
+                above.push_back(level[static_cast<std::size_t>(at)]);
+                childLeft = level[static_cast<std::size_t>(at)].child;
+                ++at;
+            }
+        }
+        level.swap(above);
+        leftmost = aboveLeftmost;
+    }
+    Node* root = nullptr;
+    if (MacStatus status = NewNode(c, tree, &root); status != kMacNoError) return fail(status, level.front());
+    fill(*root, leftmost, level.data(), static_cast<int64_t>(level.size()));
+    c.trees[tree].root = root->address;
+    c.treeDefsDirty = true;
+    return kMacNoError;
+}
+
 }  // namespace data_index

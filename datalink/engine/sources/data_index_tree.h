@@ -32,4 +32,11 @@ struct TreeBuffers {
                                    int32_t keyLength, DataIndexCompareFunction compare, int64_t* data, void** foundKey,
                                    int16_t* outcome);
 
+// A whole empty tree from items in order (DataIndexBuildTree, whose arguments the caller
+// checked). Changed nodes stay in memory for the caller to write; on failure the nodes made
+// are released again, and *failedItem is the position of the first item of the node that
+// could not be made.
+[[nodiscard]] MacStatus BuildTree(Cache& c, TreeBuffers& buffers, int32_t tree, const DataIndexBuildItem* items,
+                                  int64_t count, DataIndexCompareFunction compare, int64_t* failedItem);
+
 }  // namespace data_index

@@ -47,6 +47,11 @@ int32_t DefaultSeparator(const DataSource& source) {
 
 std::u16string_view FirstSet(std::u16string_view a, std::u16string_view b) { return !a.empty() ? a : b; }
 
+// The separator of a field's repetitions in a source.
+int32_t SeparatorOf(const DDFieldSpec& field, const DataSource& source) {
+    return field.repeatSeparator != 0 ? field.repeatSeparator : DefaultSeparator(source);
+}
+
 // What a request names of its field, besides the field itself.
 struct FieldNames {
     std::u16string_view column;
@@ -65,7 +70,7 @@ FieldNames NamesOf(const DDFieldSpec& field, const DataDescriptor& dd, std::u16s
     names.table = field.table;
     // Whole: a key cut short could find the record of another key.
     names.key.assign(key);
-    names.separator = field.repeatSeparator != 0 ? field.repeatSeparator : DefaultSeparator(source);
+    names.separator = SeparatorOf(field, source);
     return names;
 }
 
@@ -117,8 +122,16 @@ GFWKResult GetField(ustring& value, MacStatus& status, char16_t* errorText, std:
     if (subfield >= 1 && !repeating) return GFWK_NOTREPEATING;
     if (source == nullptr) return GFWK_KEYNOTFOUND;
     return CatchOutOfMemory(GFWK_OUTOFMEMORY, [&] {
+        // A snapshot looks the key up as given, and follows no indirect key: none of the names,
+        // and no copy of the key, for each look-up.
+        if (source->kind == kSnapshotFileKind) {
+            const GFWKResult result = SnapshotGetField(value, status, key, k, *source, dd);
+            if (result == GFWK_OK && subfield >= 1 && !PickRepetition(value, subfield, SeparatorOf(field, *source)))
+                return GFWK_OUTOFMEMORY;
+            return result;
+        }
         FieldNames names = NamesOf(field, *dd, key, *source);
-        if (field.indirectKeyField[0] != 0 && source->kind != kSnapshotFileKind) {
+        if (field.indirectKeyField[0] != 0) {
             if (depth >= dd->fieldCount) return GFWK_INDIRKEYTOOLONG;
             ustring indirect;
             const GFWKResult result = GetField(indirect, status, errorText, names.key, field.indirectKeyField, 0,

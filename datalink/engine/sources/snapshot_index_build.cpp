@@ -30,7 +30,9 @@
 #include "datalink/engine/sources/snapshot_index_build.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "datalink/engine/sources/snapshot_index_keys.h"
 #include "datalink/engine/sources/snapshot_internal.h"
@@ -151,6 +153,11 @@ private:
     bool Create();
     bool ReadRecords();
     bool IndexRecord(int32_t number, int64_t place);
+    // Sorts the keys read so far and tells the messages of the records read, duplicate keys
+    // among them, in record order; the runs of duplicate records stored in the file go.
+    MacStatus SortKeys();
+    // Builds the tree at once from the sorted keys.
+    bool BuildTree();
     bool CreateFailed(MacStatus status);
     bool InUse(const ZuFile& file);
     // Closes an index that is not kept; a failure is logged.
@@ -167,6 +174,27 @@ private:
     SnapshotAppArea area_;
     bool encodingNoted_ = false;
     int32_t indexed_ = 0;
+
+    // The keys of the records read, with where the tree is to find them, until the tree is
+    // built at once from them: sorted, the first record of each key is the one indexed.
+    struct PendingKey {
+        std::size_t keyAt;      // in keys_, a terminator after it
+        std::size_t cellAt;     // the key cell as written, in cells_
+        int32_t number;
+        int64_t data;
+        int64_t runBytes;  // of a record stored in the file; 0 for none
+    };
+    // A message about one record, told once the keys are sorted, so that the duplicate keys
+    // found then join them in record order.
+    struct RecordMessage {
+        int32_t number;
+        bool tooLong;  // else an empty key
+        std::u16string shown;
+    };
+    std::vector<PendingKey> pending_;
+    std::vector<char16_t> keys_;
+    std::vector<char16_t> cells_;
+    std::vector<RecordMessage> messages_;
 };
 
 bool IndexBuilder::Run(bool mayReuse) {
@@ -267,7 +295,7 @@ bool IndexBuilder::ClearTheWay() {
     // Opened for writing first: a file another program uses, or one that cannot be written,
     // is left as it is.
     MacFileRefNum file = 0;
-    MacStatus status = MacFileOpen(s_.indexFile.Path(), kMacPermissionWrite, &file);
+    MacStatus status = MacFileOpenSoleWriter(s_.indexFile.Path(), kMacPermissionWrite, &file);
     if (status == kMacFileBusy) return InUse(s_.indexFile);
     if (CannotWrite(status)) {
         if (ForUpdate()) {
@@ -422,6 +450,7 @@ bool IndexBuilder::ReadRecords() {
             else if (record.Count() > static_cast<std::size_t>(kRecordFieldLimit)) status = kRecordTooManyFields;
         }
         if (status == kZuRecordOK || status == kZuRecordEndOfInput) return false;
+        (void)SortKeys();
         const auto message = static_cast<LogMessageID>(kSnapshotMsgReadStatusBase + status);
         if (status == kRecordTooManyFields)
             log_.WithDD(kLogFatalError, message, "uudd", snapshotName_.c_str(), number, kRecordFieldLimit);
@@ -442,9 +471,13 @@ bool IndexBuilder::ReadRecords() {
         record.Read(stream);
         if (readFailed()) return false;
         if (record.Status() == kZuRecordEndOfInput) break;
-        if (const MacStatus status = NoteEncoding(); status != kMacNoError) return CreateFailed(status);
+        if (const MacStatus status = NoteEncoding(); status != kMacNoError) {
+            (void)SortKeys();
+            return CreateFailed(status);
+        }
         if (!IndexRecord(number, place)) return false;
     }
+    if (!BuildTree()) return false;
     // 8-bit text that is all well-formed UTF-8 reads the same as UTF-8, and is written back so.
     if (fileAgent != nullptr && encodingNoted_ && IsEightBitEncoding(area_.textEncoding) &&
         fileAgent->Census().WholeUtf8(s_.agent->GetSize()))
@@ -471,46 +504,107 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     if (!MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr)) {
         char16_t shown[kShownKeyUnits + 1];
         ShortenMiddle(shown, kShownKeyUnits + 1, cell.data(), cell.size());
-        log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), shown, number,
-                    static_cast<int32_t>(kLongestIndexKey));
+        messages_.push_back({number, true, shown});
         return true;
     }
     if (key[0] == 0) {
-        if (key_.reportEmpty) log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), number);
+        if (key_.reportEmpty) messages_.push_back({number, false, {}});
         return true;
     }
     int64_t data = place;
-    const bool inFile = (s_.flags & kSnapshotRecordsInIndex) != 0;
-    if (inFile) {
+    int64_t runBytes = 0;
+    if ((s_.flags & kSnapshotRecordsInIndex) != 0) {
         s_.recordPlace = -1;
         const MacStatus status = WriteIndexRecord(s_, false);
         // A record no run holds stays in the snapshot text: it can be read, not set.
         if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
         else if (status != kMacNoError) {
+            (void)SortKeys();
             log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
                         status);
             return false;
         }
         data = s_.recordPlace;
+        if (!IsTextPlaceData(data)) runBytes = CurrentIndexRun(s_).bytes;
     }
-    void* pointer = key;
-    int16_t code = kDataIndexInsertKey;
-    MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(key), key_.compare);
-    if (status == kMacNoError && code == kDataIndexFound && inFile && !IsTextPlaceData(data))
-        status = ReleaseIndexRun(s_, CurrentIndexRun(s_));
-    if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number, status);
+    const std::size_t keyAt = keys_.size();
+    keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
+    const std::size_t cellAt = cells_.size();
+    cells_.insert(cells_.end(), cell.begin(), cell.end());
+    cells_.push_back(0);
+    pending_.push_back({keyAt, cellAt, number, data, runBytes});
+    return true;
+}
+
+MacStatus IndexBuilder::SortKeys() {
+    const DataIndexCompareFunction compare = key_.compare;
+    const char16_t* keys = keys_.data();
+    // Equal keys keep the order of their records: the first is indexed, as a build by
+    // insertion finds the later ones there already.
+    std::stable_sort(pending_.begin(), pending_.end(), [&](const PendingKey& a, const PendingKey& b) {
+        return compare(keys + a.keyAt, keys + b.keyAt, kIndexKeyBytes) < 0;
+    });
+    std::vector<std::size_t> duplicates;
+    std::vector<PendingKey> unique;
+    unique.reserve(pending_.size());
+    MacStatus released = kMacNoError;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const PendingKey& k = pending_[i];
+        if (!unique.empty() && compare(keys + k.keyAt, keys + unique.back().keyAt, kIndexKeyBytes) == 0) {
+            duplicates.push_back(i);
+            if (k.runBytes > 0 && released == kMacNoError)
+                released = ReleaseIndexRun(s_, IndexRecordRun{k.data, k.runBytes});
+            continue;
+        }
+        unique.push_back(k);
+    }
+    std::sort(duplicates.begin(), duplicates.end(),
+              [&](std::size_t a, std::size_t b) { return pending_[a].number < pending_[b].number; });
+    // The messages in record order, as the records were read.
+    std::size_t m = 0;
+    auto tellMessages = [&](int32_t before) {
+        for (; m < messages_.size() && messages_[m].number < before; ++m) {
+            const RecordMessage& message = messages_[m];
+            if (message.tooLong)
+                log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), message.shown.c_str(),
+                            message.number, static_cast<int32_t>(kLongestIndexKey));
+            else
+                log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), message.number);
+        }
+    };
+    for (std::size_t d : duplicates) {
+        const PendingKey& k = pending_[d];
+        tellMessages(k.number);
+        log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), cells_.data() + k.cellAt,
+                    k.number);
+    }
+    tellMessages(std::numeric_limits<int32_t>::max());
+    messages_.clear();
+    pending_.swap(unique);
+    return released;
+}
+
+bool IndexBuilder::BuildTree() {
+    if (const MacStatus status = SortKeys(); status != kMacNoError) return CreateFailed(status);
+    std::vector<DataIndexBuildItem> items;
+    items.reserve(pending_.size());
+    for (const PendingKey& k : pending_)
+        items.push_back({keys_.data() + k.keyAt, KeyBytes(keys_.data() + k.keyAt), k.data});
+    int64_t failed = -1;
+    const MacStatus status =
+        DataIndexBuildTree(s_.index, 0, items.data(), static_cast<int64_t>(items.size()), key_.compare, &failed);
+    if (status != kMacNoError && failed >= 0) {
+        // The record whose key was to go into the node that could not be made.
+        const PendingKey& k = pending_[static_cast<std::size_t>(failed)];
+        log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(), cells_.data() + k.cellAt,
+                    k.number, status);
         return false;
     }
-    if (code == kDataIndexFound) {
-        log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), cell.c_str(), number);
-        return true;
-    }
-    if (code != kDataIndexInserted) {
-        log_.WithDD(kLogFatalError, kSnapshotMsgNotInserted, "uuud", snapshotName_.c_str(), cell.c_str(), number);
-        return false;
-    }
-    ++indexed_;
+    if (status != kMacNoError) return CreateFailed(status);
+    indexed_ = static_cast<int32_t>(items.size());
+    std::vector<PendingKey>().swap(pending_);
+    std::vector<char16_t>().swap(keys_);
+    std::vector<char16_t>().swap(cells_);
     return true;
 }
 

@@ -91,7 +91,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
     const auto wanted = static_cast<int32_t>(
         std::clamp<int64_t>(endOfFile - source.recordPlace, kRecordHeaderBytes, kFirstReadBytes));
     int32_t got = 0;
-    MacStatus status = MacFileRead(file, kMacFromStart, source.recordPlace, wanted, first, &got);
+    MacStatus status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
     if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
     const uint8_t* header = first;
@@ -111,8 +111,8 @@ MacStatus ReadIndexRecord(DataSource& source) {
     if (rest <= static_cast<uint64_t>(got) - kRecordHeaderBytes) {
         std::memcpy(bytes, first + kRecordHeaderBytes, static_cast<std::size_t>(rest));
     } else {
-        status = MacFileRead(file, kMacFromStart, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest),
-                             bytes, nullptr);
+        status = MacFileReadAt(file, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest), bytes,
+                               nullptr);
         if (status != kMacNoError) return status;
     }
 
@@ -185,7 +185,7 @@ bool RecordWasSet(const uint8_t* header) { return (ReadLe16(header + 10) & kReco
 MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header) {
     if (source.index == nullptr || place < 0) return kMacBadParameter;
     const MacStatus status =
-        MacFileRead(source.index->RefNum(), kMacFromStart, place, kRecordHeaderBytes, header, nullptr);
+        MacFileReadAt(source.index->RefNum(), place, kRecordHeaderBytes, header, nullptr);
     if (status != kMacNoError) return status;
     return ReadLe16(header + 8) == kRecordMagic ? kMacNoError : kSnapshotRecordDamaged;
 }

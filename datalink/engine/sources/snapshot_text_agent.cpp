@@ -99,7 +99,7 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     }
     int32_t count = 0;
     const MacStatus status =
-        MacFileRead(refNum_, kMacFromStart, start, static_cast<int32_t>(kChunkBytes), chunk.bytes.get(), &count);
+        MacFileReadAt(refNum_, start, static_cast<int32_t>(kChunkBytes), chunk.bytes.get(), &count);
     if (count <= 0 || (status != kMacNoError && status != kMacEndOfFile)) {
         lastError_ = status != kMacNoError ? status : kMacEndOfFile;
         return nullptr;

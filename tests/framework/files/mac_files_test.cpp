@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -77,6 +78,47 @@ TEST_F(MacFilesTest, ReadAndWriteAtExplicitPositions) {
     EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, -1, buffer, &count), kMacBadParameter);
     EXPECT_EQ(MacFileRead(file, kMacFromStart, 0, 1, nullptr, &count), kMacBadParameter);
     EXPECT_EQ(MacFileWrite(file, kMacFromStart, 0, 1, nullptr, &count), kMacBadParameter);
+    EXPECT_EQ(MacFileClose(file), kMacNoError);
+}
+
+// A positioned read: what it reads, and where it leaves the position, for each place.
+TEST_F(MacFilesTest, PositionedReadsTakeTheirOffset) {
+    WriteBytes("ten.bin", "0123456789");
+    MacFileRefNum file = Open(u"ten.bin", kMacPermissionRead);
+    struct Case {
+        int64_t offset;
+        int32_t count;
+        MacStatus status;
+        std::string read;
+        int64_t positionAfter;
+    };
+    const Case cases[] = {
+        {0, 4, kMacNoError, "0123", 4},
+        {6, 4, kMacNoError, "6789", 10},
+        {7, 10, kMacEndOfFile, "789", 10},
+        {10, 1, kMacEndOfFile, "", 10},
+        {25, 1, kMacEndOfFile, "", 25},
+        {3, 0, kMacNoError, "", 0},
+        {-1, 1, kMacPositionBeforeStart, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
+        ASSERT_EQ(MacFileSetPos(file, kMacFromStart, 0), kMacNoError);
+        char buffer[16] = {};
+        int32_t count = -1;
+        EXPECT_EQ(MacFileReadAt(file, c.offset, c.count, buffer, &count), c.status);
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max(count, 0))), c.read);
+        EXPECT_EQ(Position(file), c.positionAfter);
+    }
+    char byte = 0;
+    EXPECT_EQ(MacFileReadAt(file, 0, -1, &byte, nullptr), kMacBadParameter);
+    EXPECT_EQ(MacFileReadAt(file, 0, 1, nullptr, nullptr), kMacBadParameter);
+    EXPECT_EQ(MacFileReadAt(0, 0, 1, &byte, nullptr), kMacBadReference);
+    {
+        ZuFileFaultInjector injector;
+        injector.FailNth(ZuFileOperation::kRead, 1, kMacIOError);
+        EXPECT_EQ(MacFileReadAt(file, 0, 1, &byte, nullptr), kMacIOError);
+    }
     EXPECT_EQ(MacFileClose(file), kMacNoError);
 }
 

@@ -4,12 +4,15 @@
 #include "host/win/win_files.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -305,6 +308,65 @@ TEST_F(WinFilesTest, NewFilesHoldTheirShareModeFromTheStart) {
         EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
         std::filesystem::remove(sandbox_.Posix("made/new.x"));
     }
+}
+
+// An open that races a replace or a delete in another process: once admitted without sharing
+// delete, the file it holds is the one its name gives until it lets go. Were the other process
+// only to look for such opens before it renames or unlinks, an open between its look and its
+// rename would be left holding a file that is no longer there (a reader with an old snapshot,
+// a writer with an index nobody else sees).
+TEST_F(WinFilesTest, AnOpenRacingAReplaceOrDeleteElsewhereKeepsItsFile) {
+    WriteText("watched.txt", "0");
+    const std::u16string watched = sandbox_.Win(u"watched.txt");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Replaces the file with its next generation, and now and then deletes it and makes it
+        // anew, until the time is up.
+        for (int generation = 1; std::chrono::steady_clock::now() < deadline; ++generation) {
+            const std::string text = std::to_string(generation);
+            if (generation % 4 == 0) {
+                if (!DeleteFileW(watched.c_str())) continue;
+                HANDLE made = CreateFileW(watched.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (made == INVALID_HANDLE_VALUE) _exit(2);
+                DWORD written = 0;
+                const bool wrote = WriteFile(made, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+                CloseHandle(made);
+                if (!wrote) _exit(2);
+                continue;
+            }
+            const std::u16string next = sandbox_.Win(u"next.txt");
+            HANDLE made = CreateFileW(next.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (made == INVALID_HANDLE_VALUE) _exit(2);
+            DWORD written = 0;
+            const bool wrote = WriteFile(made, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(made);
+            if (!wrote) _exit(2);
+            (void)ReplaceFileW(watched.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr);
+        }
+        _exit(0);
+    }
+    int admitted = 0;
+    int lost = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        HANDLE h = Open(u"watched.txt", GENERIC_READ, FILE_SHARE_READ);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        ++admitted;
+        char held[32] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(h, held, sizeof held - 1, &read, nullptr));
+        sched_yield();
+        if (ReadText("watched.txt") != std::string(held, read)) ++lost;
+        CloseHandle(h);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_GT(admitted, 0);
+    EXPECT_EQ(lost, 0) << "of " << admitted << " opens admitted";
 }
 
 // A replacement takes the replaced file's place with its creation time, permissions and owner.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +18,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "datalink/engine/sources/snapshot_source.h"
 #include "framework/base/byte_order.h"
 #include "framework/base/mac_memory.h"
 #include "tests/framework/files/file_layer_fixture.h"
+#include "tests/support/other_process_open.h"
 
 namespace {
 
@@ -146,6 +150,15 @@ protected:
             key = a.key;
         }
         return items;
+    }
+
+    // Builds tree 0 at once from items in order, their UTF-16 keys with their terminators.
+    static MacStatus Build(DataIndexFile* file, const ItemList& items,
+                           DataIndexCompareFunction compare = DataIndexCompareUtf16) {
+        std::vector<DataIndexBuildItem> build;
+        for (const auto& [key, data] : items)
+            build.push_back({key.c_str(), static_cast<int32_t>((key.size() + 1) * 2), data});
+        return DataIndexBuildTree(file, 0, build.data(), static_cast<int64_t>(build.size()), compare);
     }
 
     static std::u16string Key(int i) {
@@ -575,10 +588,13 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
         uint32_t seed;
         uint16_t capacity;
         std::size_t cacheLimit;
+        int built;  // pairs built at once before the operations start
     };
     const std::size_t large = std::size_t{1} << 30, small = 4096;
-    for (const Setting& setting : {Setting{11, 4, large}, Setting{12, 2, large}, Setting{13, 12, large},
-                                   Setting{14, 6, large}, Setting{15, 4, small}, Setting{16, 2, small}}) {
+    for (const Setting& setting :
+         {Setting{11, 4, large, 0}, Setting{12, 2, large, 0}, Setting{13, 12, large, 0}, Setting{14, 6, large, 0},
+          Setting{15, 4, small, 0}, Setting{16, 2, small, 0}, Setting{21, 4, large, 150}, Setting{22, 2, small, 300},
+          Setting{23, 12, large, 400}, Setting{24, 6, small, 40}}) {
         SCOPED_TRACE(setting.seed);
         std::mt19937 random(setting.seed);
         DataIndexFile* file = Create(u"random.x", 64, 3, {Tree(setting.capacity, 16)});
@@ -590,6 +606,15 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
             for (char16_t& c : key) c = static_cast<char16_t>(u'a' + random() % 4);
             return key;
         };
+        if (setting.built > 0) {
+            for (int i = 0; i < setting.built; ++i) {
+                const std::u16string key = randomKey();
+                const int64_t data = static_cast<int64_t>(random() % 7) - 3;
+                auto at = lowerBound(model, key, data);
+                if (at == model.end() || at->first != key || at->second != data) model.insert(at, {key, data});
+            }
+            ASSERT_EQ(Build(file, ItemList(model.begin(), model.end())), 0);
+        }
         for (int step = 0; step < 1500; ++step) {
             const auto code = static_cast<int16_t>(random() % 9);
             const std::u16string key = randomKey();
@@ -1036,6 +1061,280 @@ TEST_F(DataIndexFileTest, FailingWritesAreReported) {
         ZuFileFaultInjector injector;
         injector.FailNth(ZuFileOperation::kWrite, 1, kMacIOError);
         EXPECT_EQ(Close(file), kMacIOError);
+    }
+}
+
+// Three hundred keys built at once: 24 leaves of 12 or 11 items, two nodes of 11 above them and
+// a root of one, every level in ascending blocks. The file is the same whether pages are
+// written at once or kept until the close.
+TEST_F(DataIndexFileTest, TreeBuiltAtOnceIsByteExact) {
+    const std::string expected = ReadFixture("bulk_file.x");
+    ItemList items;
+    for (int i = 1; i <= 300; ++i) {
+        const std::string text = "B" + std::string(i < 10 ? "00" : (i < 100 ? "0" : "")) + std::to_string(i);
+        items.emplace_back(std::u16string(text.begin(), text.end()), 5000 + i);
+    }
+    for (bool writeBehind : {false, true}) {
+        SCOPED_TRACE(writeBehind);
+        DataIndexFile* file = Create(u"bulk.x");
+        ASSERT_NE(file, nullptr);
+        file->SetFlushOnAllocate(!writeBehind);
+        ASSERT_EQ(Build(file, items), 0);
+        file->SetFlushOnAllocate(true);
+        EXPECT_EQ(Close(file), 0);
+        EXPECT_TRUE(SameBytes(ReadBytes("bulk.x"), expected));
+        EXPECT_EQ(FileImage(ReadBytes("bulk.x")).Items(), items);
+        ASSERT_TRUE(std::filesystem::remove(Posix("bulk.x")));
+    }
+}
+
+// Every count from none to a few levels, at small capacities, gives a sound tree (counts
+// within bounds, leaves at one depth) that finds, walks and takes further keys as one built
+// by insertion.
+TEST_F(DataIndexFileTest, TreesBuiltAtOnceAreSoundAndChangeable) {
+    // Keys that sort as their numbers do.
+    auto key = [](int i) {
+        const std::string text = std::to_string(10000 + i);
+        return u"K" + std::u16string(text.begin(), text.end());
+    };
+    for (uint16_t capacity : {2, 4, 12}) {
+        for (int count : {0, 1, 2, 3, 4, 5, 12, 13, 14, 25, 26, 27, 60, 157, 400}) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", " << count << " keys");
+            DataIndexFile* file = Create(u"sound.x", 512, 32, {Tree(capacity, 16)});
+            ASSERT_NE(file, nullptr);
+            ItemList items;
+            for (int i = 0; i < count; ++i) items.emplace_back(key(2 * i + 10), i);
+            ASSERT_EQ(Build(file, items), 0);
+            EXPECT_EQ(Walk(file), items);
+            for (const auto& [key, data] : items) EXPECT_EQ(Access(file, kDataIndexFind, key).data, data);
+            EXPECT_EQ(Access(file, kDataIndexFind, key(11)).outcome, kDataIndexNotFound);
+            ASSERT_EQ(Close(file), 0);
+            ASSERT_EQ(FileImage(ReadBytes("sound.x")).Items(), items);
+            // Keys between and around the built ones go in, and some come out again.
+            file = Open(u"sound.x");
+            ASSERT_NE(file, nullptr);
+            ItemList all = items;
+            for (int i = 0; i <= count; ++i) {
+                Insert(file, key(2 * i + 11), 1000 + i);
+                all.emplace_back(key(2 * i + 11), 1000 + i);
+            }
+            for (int i = 0; i < count; i += 3) {
+                EXPECT_EQ(Access(file, kDataIndexDeleteKey, key(2 * i + 10)).outcome, kDataIndexDeleted);
+                all.erase(std::find(all.begin(), all.end(), std::make_pair(key(2 * i + 10), int64_t{i})));
+            }
+            std::sort(all.begin(), all.end());
+            EXPECT_EQ(Walk(file), all);
+            ASSERT_EQ(Close(file), 0);
+            FileImage image(ReadBytes("sound.x"));
+            EXPECT_EQ(image.Items(), all);
+            image.Groups();
+            ASSERT_TRUE(std::filesystem::remove(Posix("sound.x")));
+        }
+    }
+}
+
+// Items out of order, the same pair twice, or a tree that is not empty change nothing.
+TEST_F(DataIndexFileTest, BuildAtOnceChecksItsArguments) {
+    DataIndexFile* file = Create(u"bargs.x");
+    ASSERT_NE(file, nullptr);
+    const int64_t end = file->Header().endOfFile;
+    struct Case {
+        const char* name;
+        ItemList items;
+    };
+    for (const Case& c : {Case{"keys fall", {{u"B", 1}, {u"A", 2}}}, Case{"same pair", {{u"A", 1}, {u"A", 1}}},
+                          Case{"data fall", {{u"A", 2}, {u"A", 1}}}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Build(file, c.items), kMacBadParameter);
+        EXPECT_EQ(file->Tree(0)->root, kNone);
+        EXPECT_EQ(file->Header().endOfFile, end);
+    }
+    EXPECT_EQ(DataIndexBuildTree(file, 1, nullptr, 0, DataIndexCompareUtf16), kMacBadParameter);
+    EXPECT_EQ(DataIndexBuildTree(file, 0, nullptr, 1, DataIndexCompareUtf16), kMacBadParameter);
+    EXPECT_EQ(DataIndexBuildTree(file, 0, nullptr, 0, nullptr), kMacBadParameter);
+    EXPECT_EQ(DataIndexBuildTree(nullptr, 0, nullptr, 0, DataIndexCompareUtf16), kMacBadParameter);
+    // Equal keys in ascending data are pairs of one key.
+    EXPECT_EQ(Build(file, {{u"A", 1}, {u"A", 2}}), 0);
+    EXPECT_EQ(Build(file, {{u"C", 1}}), kMacBadParameter);
+    EXPECT_EQ(Walk(file), (ItemList{{u"A", 1}}));
+    EXPECT_EQ(Access(file, kDataIndexNextItem, u"A", 1).data, 2);
+    EXPECT_EQ(Close(file), 0);
+}
+
+// A build that meets a failing write at any point reports it and leaves the tree empty; the
+// file opens again sound, and a build after it succeeds.
+TEST_F(DataIndexFileTest, FailingWritesOfABuildAtOnceLeaveTheTreeEmpty) {
+    ItemList items;
+    for (int i = 1; i <= 99; ++i) items.emplace_back(Key(i), i);
+    for (bool writeBehind : {false, true}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(testing::Message() << "write-behind " << writeBehind << ", write " << n);
+            DataIndexFile* file = Create(u"bfaults.x");
+            ASSERT_NE(file, nullptr);
+            file->SetFlushOnAllocate(!writeBehind);
+            MacStatus failed = 0;
+            bool reached = false;
+            {
+                ZuFileFaultInjector injector;
+                injector.FailNth(ZuFileOperation::kWrite, n, kMacDiskFull);
+                failed = Build(file, items);
+                if (failed == 0) failed = DataIndexFlushHeader(file);
+                reached = injector.Count(ZuFileOperation::kWrite) >= n;
+            }
+            if (!reached) {
+                EXPECT_EQ(failed, 0);
+                ASSERT_EQ(Close(file), 0);
+                EXPECT_EQ(FileImage(ReadBytes("bfaults.x")).Items(), items);
+                ASSERT_TRUE(std::filesystem::remove(Posix("bfaults.x")));
+                break;
+            }
+            EXPECT_EQ(failed, kMacDiskFull);
+            (void)Close(file);
+            file = Open(u"bfaults.x");
+            ASSERT_NE(file, nullptr);
+            // What reached the disk is a sound file: an empty tree, or (the header's write
+            // having failed last) the whole one.
+            const ItemList found = Walk(file);
+            EXPECT_TRUE(found.empty() || found == items) << found.size();
+            if (found.empty()) {
+                EXPECT_EQ(file->Tree(0)->root, kNone);
+                EXPECT_EQ(Build(file, items), 0);
+                EXPECT_EQ(Walk(file), items);
+            }
+            ASSERT_EQ(Close(file), 0);
+            FileImage(ReadBytes("bfaults.x")).Groups();
+            ASSERT_TRUE(std::filesystem::remove(Posix("bfaults.x")));
+        }
+    }
+
+    // A file that cannot grow: the build names the first item of the node it could not make,
+    // gives back the blocks of the nodes it made, and a build after it succeeds.
+    DataIndexFile* file = Create(u"grow.x");
+    ASSERT_NE(file, nullptr);
+    std::vector<DataIndexBuildItem> build;
+    for (const auto& [key, data] : items) build.push_back({key.c_str(), static_cast<int32_t>((key.size() + 1) * 2), data});
+    const uint32_t free = file->Header().freeBlocks;
+    {
+        ZuFileFaultInjector injector;
+        injector.FailNth(ZuFileOperation::kSetEOF, 1, kMacDiskFull);
+        int64_t failed = -2;
+        EXPECT_EQ(DataIndexBuildTree(file, 0, build.data(), 99, DataIndexCompareUtf16, &failed), kMacDiskFull);
+        EXPECT_GE(failed, 0);
+        EXPECT_LT(failed, 99);
+    }
+    EXPECT_EQ(file->Tree(0)->root, kNone);
+    EXPECT_EQ(file->Header().freeBlocks, free);
+    EXPECT_EQ(Walk(file), ItemList());
+    EXPECT_EQ(Build(file, items), 0);
+    ASSERT_EQ(Close(file), 0);
+    EXPECT_EQ(FileImage(ReadBytes("grow.x")).Items(), items);
+}
+
+// A catalogue's keys ("SKU-" and eight digits, some written again in other case, shuffled), in
+// the snapshot's order that ignores case: a tree built at once from them, sorted with their
+// first records kept, answers every look-up and walk as one built by inserting them in order.
+TEST_F(DataIndexFileTest, TreeBuiltAtOnceAnswersAsOneBuiltByInsertion) {
+    constexpr int kRecords = 5000;
+    std::mt19937 random(26);
+    std::vector<int> order(kRecords);
+    for (int i = 0; i < kRecords; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    auto sku = [](int i, bool lower) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s-%08d", lower ? "sku" : "SKU", i);
+        return std::u16string(text, text + std::strlen(text));
+    };
+    ItemList records;  // in record order: key and place
+    for (int i : order) records.emplace_back(sku(i, false), int64_t{i} * 120);
+    for (int r = 0; r < 400; ++r) records.emplace_back(sku(static_cast<int>(random() % kRecords), true), 1 + r);
+    std::shuffle(records.begin() + kRecords / 2, records.end(), random);
+
+    DataIndexFile* inserted = Create(u"inserted.x");
+    ASSERT_NE(inserted, nullptr);
+    inserted->SetFlushOnAllocate(false);
+    for (const auto& [key, data] : records) {
+        const Answer a = Access(inserted, kDataIndexInsertKey, key, data, CompareKeysNoCase);
+        ASSERT_EQ(a.status, 0);
+    }
+    ItemList sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return CompareKeysNoCase(a.first.c_str(), b.first.c_str(), 128) < 0;
+    });
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) {
+                                 return CompareKeysNoCase(a.first.c_str(), b.first.c_str(), 128) == 0;
+                             }),
+                 sorted.end());
+    DataIndexFile* built = Create(u"built.x");
+    ASSERT_NE(built, nullptr);
+    built->SetFlushOnAllocate(false);
+    ASSERT_EQ(Build(built, sorted, CompareKeysNoCase), 0);
+    ASSERT_EQ(Close(inserted), 0);
+    ASSERT_EQ(Close(built), 0);
+    inserted = Open(u"inserted.x", kMacPermissionRead);
+    built = Open(u"built.x", kMacPermissionRead);
+    ASSERT_NE(inserted, nullptr);
+    ASSERT_NE(built, nullptr);
+    for (int i = -1; i <= kRecords; ++i) {
+        for (bool lower : {false, true}) {
+            const Answer a = Access(inserted, kDataIndexFind, sku(i, lower), 0, CompareKeysNoCase);
+            const Answer b = Access(built, kDataIndexFind, sku(i, lower), 0, CompareKeysNoCase);
+            ASSERT_EQ(std::tie(a.status, a.outcome, a.data), std::tie(b.status, b.outcome, b.data)) << i;
+        }
+    }
+    for (int16_t code : {kDataIndexNextKey, kDataIndexPreviousKey}) {
+        std::u16string key = code == kDataIndexNextKey ? u"" : u"\uFFFF";
+        for (int steps = 0;; ++steps) {
+            const Answer a = Access(inserted, code, key, 0, CompareKeysNoCase);
+            const Answer b = Access(built, code, key, 0, CompareKeysNoCase);
+            ASSERT_EQ(std::tie(a.status, a.outcome, a.data, a.key), std::tie(b.status, b.outcome, b.data, b.key));
+            if (a.outcome != kDataIndexFound) {
+                EXPECT_EQ(steps, static_cast<int>(sorted.size()));
+                break;
+            }
+            key = a.key;
+        }
+    }
+}
+
+// A data/index file is opened beside another process's open only where neither writes what
+// the other reads unshared. In particular no writer gets in beside one that shares writing (a
+// writer that got in by the file layer's second try, sharing writing): two writers of one
+// tree write their pages over each other's.
+TEST_F(DataIndexFileTest, NoOpenWritesBesideAnotherWriter) {
+    DataIndexFile* file = Create(u"f.x");
+    ASSERT_NE(file, nullptr);
+    Insert(file, u"K", 1);
+    ASSERT_EQ(Close(file), 0);
+    const DWORD kRW = GENERIC_READ | GENERIC_WRITE;
+    const DWORD kReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    struct Case {
+        DWORD access, share;
+        uint8_t permission;
+        MacStatus expected;
+    };
+    const Case cases[] = {
+        {kRW, kReadWrite, kMacPermissionWrite, kMacFileBusy},
+        {kRW, kReadWrite, kMacPermissionReadWrite, kMacFileBusy},
+        {kRW, kReadWrite, kMacPermissionRead, kMacFileBusy},
+        {kRW, FILE_SHARE_READ, kMacPermissionWrite, kMacFileBusy},
+        {kRW, FILE_SHARE_READ, kMacPermissionRead, kMacFileBusy},
+        {GENERIC_READ, FILE_SHARE_READ, kMacPermissionWrite, kMacFileBusy},
+        {GENERIC_READ, FILE_SHARE_READ, kMacPermissionRead, kMacNoError},
+        // A reader that shares writing has said it may be written meanwhile.
+        {GENERIC_READ, kReadWrite, kMacPermissionWrite, kMacNoError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access << "/" << c.share << " then permission "
+                                        << int{c.permission});
+        OtherProcessOpen other(Posix("f.x"), c.access, c.share);
+        ASSERT_TRUE(other.IsOpen()) << other.Answer();
+        file = nullptr;
+        EXPECT_EQ(DataIndexOpen(PathOf(u"f.x").c_str(), c.permission, &file), c.expected);
+        if (file != nullptr) {
+            EXPECT_EQ(Close(file), 0);
+        }
+        EXPECT_TRUE(other.Release());
     }
 }
 

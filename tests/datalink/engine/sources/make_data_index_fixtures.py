@@ -8,6 +8,10 @@ new_file.x    a new file: block size 512, 32 reserve blocks, one tree of capacit
 split_file.x  the same file after the keys K01 to K13 (UTF-16) were inserted in order with
               data values 1001 to 1013: the root leaf split into two leaves of six items under
               a new root that holds K07.
+bulk_file.x   the same new file after the keys B001 to B300 with data values 5001 to 5300 were
+              built into the tree at once: each level takes the fewest nodes its items fit in,
+              the items shared out evenly (the first nodes one more), one item going up between
+              two nodes; leaves first, then each level above, in the order of their blocks.
 """
 import struct
 import sys
@@ -96,11 +100,47 @@ def split_file():
     return image
 
 
+def bulk_file():
+    keys = ['B%03d' % i for i in range(1, 301)]
+    level = [(-1, 5000 + i, k) for i, k in enumerate(keys, 1)]
+    leftmost = -1
+    nodes = []  # (address, leftmost, items) in the order their blocks were given
+    next_block = 1
+    while len(level) > CAPACITY:
+        count = -(-(len(level) + 1) // (CAPACITY + 1))
+        kept = len(level) - (count - 1)
+        above, above_leftmost, at, child_left = [], -1, 0, leftmost
+        for j in range(count):
+            size = kept // count + (1 if j < kept % count else 0)
+            address = block_address(next_block)
+            next_block += NODE_BLOCKS
+            nodes.append((address, child_left, level[at:at + size]))
+            at += size
+            if j == 0:
+                above_leftmost = address
+            else:
+                above[-1] = (address,) + above[-1][1:]
+            if j + 1 < count:
+                above.append(level[at])
+                child_left = level[at][0]
+                at += 1
+        level, leftmost = above, above_leftmost
+    root = block_address(next_block)
+    next_block += NODE_BLOCKS
+    nodes.append((root, leftmost, level))
+    present = next_block + RESERVE
+    image = build(present, set(range(next_block)),
+                  [(block_address(0), tree_defs(root))] + [(a, node(l, items)) for a, l, items in nodes])
+    image[0:96] = header(32, len(image), block_address(0))
+    return image
+
+
 def main():
     folder = Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
     (folder / 'new_file.x').write_bytes(new_file())
     (folder / 'split_file.x').write_bytes(split_file())
+    (folder / 'bulk_file.x').write_bytes(bulk_file())
 
 
 if __name__ == '__main__':

@@ -392,4 +392,67 @@ TEST_F(SnapshotIndexFilesTest, FailedTreeUpdatesOfAMovedRecordAreReported) {
     }
 }
 
+// A build that meets a failing write at any step (the records' runs, the tree's nodes, the
+// header, the close) leaves nothing a later open trusts: that open builds the index again,
+// telling the duplicate key once more, and every key finds its first record.
+TEST_F(SnapshotIndexFilesTest, BuildsFailingAtAnyWriteLeaveNoIndexToTrust) {
+    UseDD(u"\tK[*]\tName");
+    std::vector<std::u16string> records;
+    for (int i = 0; i < 120; ++i) records.push_back(u"k" + ResultText(i) + u",v" + ResultText(i));
+    records.push_back(u"K#7,a duplicate");
+    const std::string bytes = SnapshotBytes(records);
+    for (bool forUpdate : {false, true}) {
+        bool reached = true;
+        for (int n = 1; reached; ++n) {
+            SCOPED_TRACE(std::string(forUpdate ? "for update" : "for reading") + ", failing write " + std::to_string(n));
+            WriteFile("fail.txt", bytes);
+            fs::remove(sandbox_.Posix("fail.txt.x"));
+            bool opened = false;
+            {
+                ZuFileFaultInjector injector;
+                injector.FailNth(ZuFileOperation::kWrite, n, kMacDiskFull);
+                opened = Open("fail.txt", forUpdate);
+                reached = injector.Count(ZuFileOperation::kWrite) >= n;
+            }
+            if (opened) Close();
+            ClearMessages();
+            ASSERT_TRUE(Open("fail.txt", forUpdate)) << Messages();
+            if (!opened) { EXPECT_TRUE(Logged(kSnapshotMsgDuplicateKey)) << Messages(); }
+            for (int i : {0, 7, 64, 119}) EXPECT_EQ(Get(u"k" + ResultText(i), u"Name"), u"v" + ResultText(i)) << i;
+            EXPECT_EQ(Get(u"k#120", u"Name"), ResultText(GFWK_KEYNOTFOUND));
+            Close();
+        }
+    }
+}
+
+// Keys written several times over, in other case, out of order: the first record of each key is
+// the one found and the later ones are told in record order, with the records kept in the
+// snapshot or in the data/index file; a record made later goes into the tree built so.
+TEST_F(SnapshotIndexFilesTest, FirstRecordOfAKeyIsIndexedAndLaterOnesTold) {
+    UseDD(u"\tK[*]\tName");
+    const std::string bytes = SnapshotBytes({u"b,1", u"a,2", u"B,3", u"c,4", u"A,5", u"b,6"});
+    for (bool forUpdate : {false, true}) {
+        SCOPED_TRACE(forUpdate ? "for update" : "for reading");
+        WriteFile("dup.txt", bytes);
+        fs::remove(sandbox_.Posix("dup.txt.x"));
+        ClearMessages();
+        ASSERT_TRUE(Open("dup.txt", forUpdate)) << Messages();
+        EXPECT_EQ(Get(u"A", u"Name"), u"2");
+        EXPECT_EQ(Get(u"b", u"Name"), u"1");
+        EXPECT_EQ(Get(u"C", u"Name"), u"4");
+        const std::vector<std::u16string> expected = {
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"B", u"3"}),
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"A", u"5"}),
+            ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"b", u"6"}),
+        };
+        ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Utf8(LoggedEntries()[i].text), Utf8(expected[i]));
+        if (forUpdate) {
+            EXPECT_EQ(Set(u"d", u"Name", u"7", 0, true), SFWK_OK);
+            EXPECT_EQ(Get(u"d", u"Name"), u"7");
+        }
+        Close();
+    }
+}
+
 }  // namespace
