@@ -39,7 +39,6 @@ struct Restored {
     DataBase* db;
     UID uid;
     ImplementationID impl;
-    friend bool operator==(const Restored&, const Restored&) = default;
 };
 
 // The restored implementations, each once, in the order first restored. A set beside the list
