@@ -1,11 +1,13 @@
-// The hyperlink facade adapter (one class template over the host's three layouts) and the
-// service-provider lookup.
+// The hyperlink facade adapter (one class template over the host's three layouts), the
+// service-provider lookup and ResolveItemRef.
 #include "framework/document/hyperlink_facade_adapter.h"
 
 #include "host/core/host.h"
 #include "host/core/object_model.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
+#include "host/layout/page_item_data.h"
+#include "host/text/text_frames.h"
 
 namespace {
 
@@ -152,4 +154,14 @@ IPMUnknown* QueryServiceProvider(ServiceID service, ClassID provider, PMIID iid)
     if (!registry) return nullptr;
     InterfacePtr<IK2ServiceProvider> found(registry->QueryServiceProviderByClassID(service, provider));
     return found ? found->QueryInterface(iid) : nullptr;
+}
+
+void ResolveItemRef(UIDRef& ref) {
+    InterfacePtr<IFrameData> frame(ref, IFrameData::kIID);
+    if (!frame) return;
+    InterfacePtr<ITextFrameUtils> utils(static_cast<ITextFrameUtils*>(UtilsBoss::QueryUtils(ITextFrameUtils::kIID)));
+    // A frame that holds no text has no text frame to ask; it stays as it is.
+    InterfacePtr<ITextFrameColumn> text(utils ? utils->QueryTextFrameOfFrame(frame) : nullptr);
+    if (!text) return;
+    ref = UIDRef(ref.GetDataBase(), text->GetTextModelUID());
 }

@@ -1,6 +1,6 @@
 // The hyperlink facade adapter: one interface over the host's hyperlink facade (79155 on the
-// utils boss), whatever the virtual layout of the running host; and finding a service's
-// provider.
+// utils boss), whatever the virtual layout of the running host; finding a service's
+// provider; and going from a frame to the item that holds its text.
 //
 // The host's facade comes in three layouts (host/links/hyperlink_facade.h): the 21.1 layout
 // has one more method, so every method from position 17 on sits one position later. One
@@ -99,4 +99,10 @@ bool ResetHyperlinkFacadeAdapter();
 // The interface of the session's provider of a service made by a provider class, with one
 // reference; null when there is none.
 IPMUnknown* QueryServiceProvider(ServiceID service, ClassID provider, PMIID iid);
+
+// From a frame to the item that holds its text: a reference to an item with frame data
+// becomes one to the story its text frame shows (the host's text frame of the frame, op 77
+// of its text-frame utility, names it; kInvalidUID for a text frame of no story). Items
+// without frame data, and frames that hold no text, keep their reference.
+void ResolveItemRef(UIDRef& ref);
 

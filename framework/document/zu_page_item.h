@@ -171,6 +171,9 @@ public:
     // {start, end} of the text the frame shows; a range that reaches the end of the story's
     // text stops before its final return. {0, 0} for items that are no text frame.
     std::pair<int32_t, int32_t> GetTextRange() const;
+    // Whether the text frame's setting 24 (its column item's op 24) is set; false for items
+    // that are no text frame.
+    bool GetTextFrameFlag() const;
     // A new story over the item's text, with one reference for the caller (its empty range at
     // the start unless a text focus gives one); null when the item holds no text. Defined in
     // the story library (framework/story/zu_page_item_story.cpp): callers link it.

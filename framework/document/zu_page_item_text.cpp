@@ -67,6 +67,11 @@ std::pair<int32_t, int32_t> ZuPageItem::GetTextRange() const {
     return {start, start + span};
 }
 
+bool ZuPageItem::GetTextFrameFlag() const {
+    InterfacePtr<ITextFrameColumn> column(QueryFrameColumn(*this));
+    return column && column->GetFrameSetting24() != 0;
+}
+
 ITextFrameEntry* FindFrameForTextIndex(ITextModel* model, int32_t index, bool* beyond) {
     SetBeyond(beyond, true);
     InterfacePtr<ITextFrameList> list(model != nullptr ? model->QueryFrameList(index) : nullptr);

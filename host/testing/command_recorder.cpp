@@ -57,12 +57,21 @@ CommandFaultInjector::~CommandFaultInjector() {
     if (CommandProcessor* p = Processor()) p->RemoveListener(this);
 }
 
-void CommandFaultInjector::FailNext(ClassID cls, ErrorCode code) { faults_.push_back(Fault{cls, code}); }
+bool CommandFaultInjector::FailNth(ClassID cls, int n, ErrorCode code) {
+    if (n < 1) return false;
+    faults_.push_back(Fault{cls, code, n});
+    return true;
+}
 
 void CommandFaultInjector::CommandDone(ICommand* cmd) {
     const ClassID cls = ::GetClass(cmd);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
         if (it->cls != cls) continue;
+        // Only the first fault of the class counts; the ones after it wait for it.
+        if (it->turn > 1) {
+            --it->turn;
+            return;
+        }
         // A command that failed by itself keeps its own code.
         if (ErrorUtils::PMGetGlobalErrorCode() == kSuccess) {
             ErrorUtils::PMSetGlobalErrorCode(it->code);

@@ -43,9 +43,12 @@ private:
     std::vector<std::size_t> open_;  // entries of the commands in progress
 };
 
-// Fails the next command of a class with a code: after its Do, before its DoNotify, so it is
-// rolled back like any command that failed. Armed once per call of FailNext; a command of the
-// class that fails by itself uses the fault up and keeps its own code.
+// Fails the next (or the n-th) command of a class with a code: after its Do, before its
+// DoNotify, so it is rolled back like any command that failed. Armed once per call; a command
+// of the class that fails by itself when its turn comes uses the fault up and keeps its own
+// code. The faults of one class are taken in the order they were armed, each counting the
+// commands of its class after the one the fault before it took: FailNext twice fails the next
+// two, FailNth(cls, 2, ...) twice the second and the fourth.
 class CommandFaultInjector final : public CommandListener {
 public:
     CommandFaultInjector();
@@ -53,7 +56,10 @@ public:
     CommandFaultInjector(const CommandFaultInjector&) = delete;
     CommandFaultInjector& operator=(const CommandFaultInjector&) = delete;
 
-    void FailNext(ClassID cls, ErrorCode code);
+    void FailNext(ClassID cls, ErrorCode code) { (void)FailNth(cls, 1, code); }
+    // The n-th command of the class (1: the next); the commands before it pass. Arms nothing
+    // and answers false for n below 1.
+    [[nodiscard]] bool FailNth(ClassID cls, int n, ErrorCode code);
     // No failure waits for its command.
     bool Spent() const { return faults_.empty(); }
     // How many commands it failed.
@@ -65,6 +71,7 @@ private:
     struct Fault {
         ClassID cls;
         ErrorCode code;
+        int turn;  // the fault's command is the turn-th of its class still to come
     };
     std::vector<Fault> faults_;
     int injected_ = 0;

@@ -522,6 +522,11 @@ public:
         InterfacePtr<ILayoutUtils> layout(static_cast<ILayoutUtils*>(UtilsBoss::QueryUtils(ILayoutUtils::kIID)));
         return owner && layout ? layout->GetOwnerPageUID(owner, 0) : kInvalidUID;
     }
+    ITextFrameColumn* QueryTextFrameOfFrame(const IFrameData* frame) const override {
+        if (frame == nullptr) return nullptr;
+        InterfacePtr<ITextFrameColumn> column(::GetDataBase(frame), frame->GetTextContentUID());
+        return column.forget();
+    }
     UID GetOwningFrame(const ITextFrameColumn* column) const override {
         return column != nullptr ? layout_records::ParentFrameOf(::GetDataBase(column), ::GetUID(column)) : kInvalidUID;
     }
@@ -580,6 +585,7 @@ public:
         Extent(&start, &span);
         return span;
     }
+    UID GetTextModelUID() const override { return story_; }
     ITextFrameList* QueryFrameList() const override {
         if (story_ == kInvalidUID) return nullptr;
         InterfacePtr<ITextFrameList> list(::GetDataBase(this), story_);

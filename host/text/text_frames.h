@@ -40,6 +40,7 @@
 #include "host/text/text_model.h"
 
 class IdleTimer;
+class IFrameData;
 class ITextFrameList;
 
 // On a column item. Stream: story UID.
@@ -50,6 +51,9 @@ public:
     // first); 0 and 0 for a frame of no story.
     virtual TextIndex TextStart() const = 0;
     virtual int32_t TextSpan() const = 0;
+    // op 7: the story whose text the frame shows (the UID that carries its text model);
+    // kInvalidUID for a frame of no story.
+    virtual UID GetTextModelUID() const = 0;
     // op 8: the frame list of its story, with a reference; null for a frame of no story.
     virtual ITextFrameList* QueryFrameList() const = 0;
     // op 14 to op 24: the stored options (text_frame_options.h): the first-baseline offset
@@ -157,6 +161,9 @@ public:
     // op 76: the page a text frame (the frame or its column item) lies on, as ILayoutUtils op 4
     // finds it for the frame (its spread when on no page); kInvalidUID for anything else.
     virtual UID GetPageOfTextFrame(const UIDRef& frame) const = 0;
+    // op 77: the column item (the text frame) that a frame holds, with a reference; null for
+    // null and for frames that hold no text.
+    virtual ITextFrameColumn* QueryTextFrameOfFrame(const IFrameData* frame) const = 0;
     // op 81: the frame (spline item) that holds a column item; kInvalidUID for null.
     virtual UID GetOwningFrame(const ITextFrameColumn* column) const = 0;
 };

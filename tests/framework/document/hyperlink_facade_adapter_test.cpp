@@ -1,18 +1,22 @@
 // The hyperlink facade adapter through the recording facades of each layout: every operation
 // reaches its host position with its arguments; acquire and release count the host facade's
 // references; no facade (or one of another layout) answers 1 and is never called; the
-// service-provider lookup.
+// service-provider lookup; ResolveItemRef from frames to their stories.
 #include "framework/document/hyperlink_facade_adapter.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/core/host.h"
+#include "host/testing/document_builder.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/hyperlink_facade_recorder.h"
 #include "host/text/tagged_text.h"
+#include "host/text/text_model.h"
+#include "tests/host/text/text_fixture.h"
 
 namespace {
 
@@ -200,6 +204,61 @@ TEST_F(HyperlinkFacadeAdapterTest, TheServiceProviderLookupFindsTheSessionsProvi
     EXPECT_EQ(QueryServiceProvider(ServiceID(0xF0000EFF), kTaggedTextImportProviderBoss, ITaggedTextImport::kIID),
               nullptr)
         << "a service nobody provides";
+}
+
+class ResolveItemRefTest : public TextFixture {};
+
+// Frames go to the story their text frame shows; everything else keeps its reference.
+TEST_F(ResolveItemRefTest, AFrameResolvesToTheStoryItsTextFrameShows) {
+    DocumentBuilder layout(db_);
+    layout.AddLayer("Layer 1");
+    const UID layer = layout.SpreadLayer(layout.AddSpread(1));
+    TextBuilder text(db_);
+    const std::vector<UID> thread =
+        text.Thread(layer, {PMRect(0, 0, 100, 100), PMRect(200, 0, 300, 100)}, std::u16string(150, u'a'));
+    const UID story = text.StoryOf(thread[0]);
+    const UID skeleton = layout.AddTextFrame(layer, PMRect(400, 0, 500, 100));
+    const UID graphic = layout.AddFrame(layer, PMRect(600, 0, 700, 100), DocumentBuilder::FrameKind::kGraphic);
+    const UID picture = layout.AddFrame(layer, PMRect(800, 0, 900, 100), DocumentBuilder::FrameKind::kGraphic);
+    const UID image = layout.AddImage(picture, 10, 10);
+    const UID unassigned = layout.AddRectangle(layer, PMRect(1000, 0, 1100, 100));
+    const UID group = layout.AddGroup(layer, {unassigned});
+    const struct {
+        const char* what;
+        UID item;
+        UID resolved;
+    } cases[] = {
+        {"first frame of a thread", thread[0], story},
+        {"second frame of the thread", thread[1], story},
+        // A text frame of no story gives what its text frame names: no item.
+        {"text frame of no story", skeleton, kInvalidUID},
+        {"graphic frame", graphic, graphic},
+        {"frame holding a picture", picture, picture},
+        {"unassigned frame", unassigned, unassigned},
+        // No frame data: unchanged.
+        {"the picture", image, image},
+        {"group", group, group},
+        {"column item", text.ColumnItem(thread[0]), text.ColumnItem(thread[0])},
+        {"the story itself", story, story},
+        {"spread layer", layer, layer},
+        {"no item", kInvalidUID, kInvalidUID},
+        {"a UID the document lacks", UID(99999), UID(99999)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIDRef ref(db_, c.item);
+        ResolveItemRef(ref);
+        EXPECT_EQ(ref.GetDataBase(), db_);
+        EXPECT_EQ(ref.GetUID(), c.resolved);
+    }
+    // What a text frame resolves to carries the text model.
+    UIDRef ref(db_, thread[1]);
+    ResolveItemRef(ref);
+    EXPECT_TRUE(InterfacePtr<ITextModel>(ref, ITextModel::kIID));
+    // Without a database nothing is found and nothing changes.
+    UIDRef none(nullptr, thread[0]);
+    ResolveItemRef(none);
+    EXPECT_EQ(none, UIDRef(nullptr, thread[0]));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Page-item references to text frames: the text model, thread neighbours and text ranges of
 // linked frames as composition changes (a frame that shrinks, a column too short for a line,
 // linking with undo and redo), the frame that shows an index (FindFrameForTextIndex,
-// GetPageItemForParcel) with its page, and what items that are no text frame, indexes out of
+// GetPageItemForParcel) with its page, the frame's flag (setting 24), and what items that are no text frame, indexes out of
 // range and empty frame lists answer.
 #include "framework/document/zu_page_item.h"
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "host/core/cmd_utils.h"
+#include "host/core/command_data.h"
+#include "host/text/text_frame_options.h"
 #include "host/testing/text_builder.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_model.h"
@@ -41,6 +43,14 @@ protected:
                           std::u16string(static_cast<std::size_t>(units), u'a'));
     }
     InterfacePtr<ITextModel> Model(UID frame) const { return Get<ITextModel>(T().StoryOf(frame)); }
+    // The host's command for the frame's setting 24 (ITextFrameColumn op 24).
+    ErrorCode SetFrameSetting24(UID frame, int32_t setting) {
+        InterfacePtr<ICommand> set(CmdUtils::CreateCommand(kSetFrameSetting24CmdBoss));
+        if (!set) return kFailure;
+        InterfacePtr<IIntData>(set, IIntData::kIID)->Set(setting);
+        set->SetItemList(UIDList(UIDRef(db_, frame)));
+        return ProcessCommand(set);
+    }
     // Squeezes a frame's text area to a height by its bottom inset.
     void TextHeight(UID frame, double height) { ASSERT_EQ(T().Insets(frame, {0, 0, 0, 100 - height}), kSuccess); }
 
@@ -158,6 +168,43 @@ TEST_F(ZuPageItemTextTest, ItemsThatAreNoTextFrameHaveNoTextNorThread) {
         InterfacePtr<ITextModel> model(Item(frame).QueryTextModel());
         ASSERT_TRUE(model);
         EXPECT_EQ(::GetUID(model), T().StoryOf(frames[0]));
+    }
+}
+
+TEST_F(ZuPageItemTextTest, TheTextFrameFlagIsSetForEveryNonzeroSetting24) {
+    const UID frame = T().TextFrame(layer_, OnPage(f_.page2, 72, 72), T().Story(u"flag"));
+    EXPECT_FALSE(Item(frame).GetTextFrameFlag());
+    const struct {
+        int32_t setting;
+        bool flag;
+    } cases[] = {{1, true}, {0, false}, {4, true}, {2, true}, {3, true}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ASSERT_EQ(SetFrameSetting24(frame, c.setting), kSuccess);
+        EXPECT_EQ(Item(frame).GetTextFrameFlag(), c.flag);
+    }
+}
+
+TEST_F(ZuPageItemTextTest, ItemsThatAreNoTextFrameHaveNoTextFrameFlag) {
+    const UID frame = T().TextFrame(layer_, OnPage(f_.page2, 72, 72), T().Story(u"flag"));
+    ASSERT_EQ(SetFrameSetting24(frame, 4), kSuccess);
+    ASSERT_TRUE(Item(frame).GetTextFrameFlag());
+    const struct {
+        const char* what;
+        ZuPageItem item;
+    } cases[] = {
+        {"graphic frame", Item(f_.imageFrame)},
+        {"group", Item(f_.groupOfThree)},
+        // The flag is the frame's to answer, not its column item's nor its story's.
+        {"column item of the frame", Item(T().ColumnItem(frame))},
+        {"the story", Item(T().StoryOf(frame))},
+        {"no UID", Item(kInvalidUID)},
+        {"no document", ZuPageItem(nullptr, frame)},
+        {"the null item", ZuPageItem()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.item.GetTextFrameFlag());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
@@ -191,6 +192,35 @@ TEST_F(ZuStoryEditsTest, FailedCommandsAreReportedAndLeaveNoErrorBehind) {
     ZuRefPtr<ZuStory> none(new ZuStory(document_, UID(9999), nullptr));
     EXPECT_FALSE(none->InsertTextAt(0, text.data(), 2));
     EXPECT_FALSE(none->ApplyStrandAttributes(0, 1, true, true));
+}
+
+// The second of two pieces fails: the first stays in with its attributes and the range moved
+// past it, the result is false and the next insert goes through.
+TEST_F(ZuStoryEditsTest, AFailedSecondPieceLeavesTheFirstInPlace) {
+    TextBuilder b(db_);
+    const UID strong = b.CharacterStyle("Strong");
+    const UID story = b.Story(u"Hello world");
+    ASSERT_EQ(b.CharacterRun(story, 6, 5, strong, Attrs({RealAttr(kTextAttrTrackingBoss, 20)})), kSuccess);
+    ZuRefPtr<ZuStory> s = Story(story, 6, 8);
+    const std::u16string text = u"A\rB\rC";
+    CommandRecorder log;
+    {
+        CommandFaultInjector faults;
+        ASSERT_TRUE(faults.FailNth(kInsertTextCmdBoss, 2, kFailure));
+        EXPECT_FALSE(s->InsertTextAt(6, text.data(), static_cast<int32_t>(text.size())));
+        EXPECT_TRUE(faults.Spent());
+        EXPECT_EQ(faults.Injected(), 1);
+    }
+    std::vector<ErrorCode> inserts;
+    for (const RecordedCommand& c : log.Commands())
+        if (c.cls == kInsertTextCmdBoss) inserts.push_back(c.result);
+    EXPECT_EQ(inserts, (std::vector<ErrorCode>{kSuccess, kFailure}));
+    EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(Text(story), u"Hello A\rB\rworld\r");
+    EXPECT_EQ(Range(*s), std::pair(10, 12));
+    EXPECT_EQ(Runs(story, kCharAttrStrandBoss), "0+6:[Root Character Style]{} 6+9:Strong{tracking} 15+1:[Root Character Style]{}");
+    EXPECT_TRUE(s->InsertTextAt(10, u"C", 1));
+    EXPECT_EQ(Text(story), u"Hello A\rB\rCworld\r");
 }
 
 TEST_F(ZuStoryEditsTest, LeadingAndLanguageCoverWholeParagraphs) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/core/command_data.h"
 #include "host/core/error_utils.h"
 #include "host/core/session.h"
@@ -93,6 +96,77 @@ TEST_F(CommandRecorderTest, TheInjectorFailsTheNextCommandOfAClassOnceAndItIsRol
     EXPECT_EQ(Taken(LayoutCmds::SetLock(List(f_.page1), true)), kFailure);
     EXPECT_TRUE(faults.Spent());
     EXPECT_EQ(faults.Injected(), 2);
+}
+
+// Each case arms faults on the name command, runs five of them and lists the ones that failed
+// (1-based); lock commands between them never count.
+TEST_F(CommandRecorderTest, TheInjectorFailsTheNthCommandOfAClassCountingFaultsOneAfterAnother) {
+    const ErrorCode code(0xF0000077);
+    const struct {
+        const char* what;
+        std::vector<int> arms;  // 1 is FailNext
+        std::vector<int> failed;
+    } cases[] = {
+        {"next", {1}, {1}},
+        {"third", {3}, {3}},
+        {"fifth, the last run", {5}, {5}},
+        {"sixth never comes", {6}, {}},
+        {"next twice", {1, 1}, {1, 2}},
+        {"second twice", {2, 2}, {2, 4}},
+        {"next then third after it", {1, 3}, {1, 4}},
+        {"third then next after it", {3, 1}, {3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CommandFaultInjector faults;
+        for (int n : c.arms) {
+            if (n == 1) {
+                faults.FailNext(kSetPageItemNameCmdBoss, code);
+            } else {
+                ASSERT_TRUE(faults.FailNth(kSetPageItemNameCmdBoss, n, code));
+            }
+        }
+        std::vector<int> failed;
+        for (int run = 1; run <= 5; ++run) {
+            ASSERT_EQ(Taken(LayoutCmds::SetLock(List(f_.image), run % 2 == 0)), kSuccess);
+            const std::string name = "run " + std::to_string(run);
+            const ErrorCode result = Taken(LayoutCmds::SetName(List(f_.image), name.c_str()));
+            const std::string now = InterfacePtr<IPageItemName>(db_, f_.image)->GetName().GetUTF8String();
+            if (result == code) {
+                failed.push_back(run);
+                EXPECT_NE(now, name);  // rolled back
+            } else {
+                EXPECT_EQ(result, kSuccess);
+                EXPECT_EQ(now, name);
+            }
+        }
+        EXPECT_EQ(failed, c.failed);
+        EXPECT_EQ(faults.Injected(), static_cast<int>(c.failed.size()));
+        EXPECT_EQ(faults.Spent(), c.failed.size() == c.arms.size());
+    }
+    // Nothing is armed for a turn below 1.
+    CommandFaultInjector faults;
+    EXPECT_FALSE(faults.FailNth(kSetPageItemNameCmdBoss, 0, code));
+    EXPECT_FALSE(faults.FailNth(kSetPageItemNameCmdBoss, -1, code));
+    EXPECT_TRUE(faults.Spent());
+    EXPECT_EQ(Taken(LayoutCmds::SetName(List(f_.image), "fine")), kSuccess);
+}
+
+// A command of the class that fails by itself before the fault's turn counts as one of the
+// commands passed; failing by itself on its turn, it uses the fault up and keeps its own code.
+TEST_F(CommandRecorderTest, CommandsThatFailByThemselvesCountTowardsTheTurn) {
+    CommandFaultInjector faults;
+    const ErrorCode code(0xF0000077);
+    ASSERT_TRUE(faults.FailNth(kSetLockCmdBoss, 2, code));
+    EXPECT_EQ(Taken(LayoutCmds::SetLock(List(f_.page1), true)), kFailure);  // a page cannot be locked
+    EXPECT_FALSE(faults.Spent());
+    EXPECT_EQ(Taken(LayoutCmds::SetLock(List(f_.image), true)), code);
+    EXPECT_TRUE(faults.Spent());
+    ASSERT_TRUE(faults.FailNth(kSetLockCmdBoss, 2, code));
+    EXPECT_EQ(Taken(LayoutCmds::SetLock(List(f_.image), false)), kSuccess);
+    EXPECT_EQ(Taken(LayoutCmds::SetLock(List(f_.page1), true)), kFailure);
+    EXPECT_TRUE(faults.Spent());
+    EXPECT_EQ(faults.Injected(), 1);
 }
 
 TEST_F(CommandRecorderTest, ListeningEndsWithTheTool) {

@@ -210,6 +210,48 @@ TEST_F(TextFramesTest, LinkedFramesGiveStableStartsOversetWhenOneShrinksAndSkipS
     EXPECT_EQ(Column(frames[2])->GetNextFrameUID(), kInvalidUID);
 }
 
+// Utility op 77 goes from a frame's data to its column item, whose op 7 names the story.
+TEST_F(TextFramesTest, TheTextFrameOfAFrameAndItsStory) {
+    const std::vector<UID> frames = B().Thread(layer_, {Box(0), Box(200)}, Units(150));
+    const UID single = B().TextFrame(layer_, Box(400), B().Story(u"own"));
+    DocumentBuilder layout(db_);
+    const UID skeleton = layout.AddTextFrame(layer_, Box(600));
+    const UID graphic = layout.AddFrame(layer_, Box(800), DocumentBuilder::FrameKind::kGraphic);
+    const UID unassigned = layout.AddRectangle(layer_, Box(1000));
+    const UID picture = layout.AddFrame(layer_, Box(1200), DocumentBuilder::FrameKind::kGraphic);
+    layout.AddImage(picture, 10, 10);
+    InterfacePtr<ITextFrameUtils> utils = Utils<ITextFrameUtils>();
+    ASSERT_TRUE(utils);
+    const struct {
+        const char* what;
+        UID frame;
+        UID column;  // kInvalidUID: none
+        UID story;
+    } cases[] = {
+        {"first of a thread", frames[0], B().ColumnItem(frames[0]), B().StoryOf(frames[0])},
+        {"second of a thread", frames[1], B().ColumnItem(frames[1]), B().StoryOf(frames[0])},
+        {"a frame of its own story", single, B().ColumnItem(single), B().StoryOf(single)},
+        {"a column item of no story", skeleton, B().ColumnItem(skeleton), kInvalidUID},
+        {"graphic frame", graphic, kInvalidUID, kInvalidUID},
+        {"unassigned frame", unassigned, kInvalidUID, kInvalidUID},
+        {"frame with a picture", picture, kInvalidUID, kInvalidUID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfacePtr<IFrameData> data = Get<IFrameData>(c.frame);
+        ASSERT_TRUE(data);
+        InterfacePtr<ITextFrameColumn> column(utils->QueryTextFrameOfFrame(data));
+        ASSERT_EQ(static_cast<bool>(column), c.column != kInvalidUID);
+        if (!column) continue;
+        EXPECT_EQ(::GetUID(column), c.column);
+        EXPECT_EQ(column->GetTextModelUID(), c.story);
+        EXPECT_EQ(static_cast<bool>(InterfacePtr<ITextModel>(db_, column->GetTextModelUID())), c.story != kInvalidUID);
+        EXPECT_EQ(utils->GetOwningFrame(column), c.frame);
+    }
+    EXPECT_NE(B().StoryOf(single), B().StoryOf(frames[0]));
+    EXPECT_FALSE(InterfacePtr<ITextFrameColumn>(utils->QueryTextFrameOfFrame(nullptr)));
+}
+
 TEST_F(TextFramesTest, AnEditRecomposesOnlyParcelsFromItsOwnOn) {
     const std::vector<UID> frames = B().Thread(layer_, {Box(0), Box(200), Box(400)}, Units(250), 2, 10);
     const UID story = B().StoryOf(frames[0]);
