@@ -167,6 +167,17 @@ TEST_F(PicturePlacementTest, PicturesPlaceIntoAGraphicCellAndReplaceTheOneItHeld
         EXPECT_EQ(PictureOf(content), first) << c.what;
         EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << c.what;
     }
+    // The cell keeps its picture through a save and a load.
+    const std::filesystem::path saved = sandbox_.Posix("docs/Cell.vcd");
+    ASSERT_EQ(SaveDocumentAs(db_, saved), kSuccess);
+    doc_.reset();
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(saved);
+    ASSERT_NE(db_, nullptr);
+    Wrap();
+    EXPECT_EQ(PictureOf(content), first);
+    EXPECT_EQ(ResourceOf(first)->GetURI(), Local("a.png"));
+    EXPECT_EQ(ZuPageItem(doc_.get(), TableBuilder(db_).Frame(model), graphic.GetGridID()).GetPlaceTargetUID(), first);
 }
 
 // Each value from a picture the host left at 50%, 5 pt in from the frame's corner. The frame is
