@@ -9,6 +9,7 @@
 #include "host/core/error_utils.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/page_item_data.h"
+#include "host/tables/tables.h"
 #include "host/text/inlines.h"
 #include "host/text/text_frames.h"
 
@@ -34,7 +35,7 @@ Anchor AnchorOf(const ZuInlineItem& item) {
 }  // namespace
 
 ZuInlineItem ZuPageItem::GetInlineItem() const {
-    if (IsTableCell()) return ZuInlineItem(GetDocument(), GetUID());
+    if (IsTableCell()) return GetCellInlineItem();
     InterfacePtr<IHierarchy> hierarchy(QueryHierarchy());
     return ZuInlineItem(GetDocument(), hierarchy ? hierarchy->GetAnchoredObjectUID() : kInvalidUID);
 }
@@ -73,19 +74,29 @@ void ZuInlineItem::RefreshAnchorText() const {
     if (a) a.model->DamageRange(a.index, a.data->GetAnchorLength());
 }
 
-// The parcel that shows the anchor names its column item, whose frame is the answer.
+// The parcel that shows the anchor names its column item, whose frame is the answer; an anchor
+// in a table cell is shown by the table frame of the cell's row, as that cell.
 ZuPageItem ZuInlineItem::GetAnchorFrame() const {
     const Anchor a = AnchorOf(*this);
     if (!a) return ZuPageItem();
     InterfacePtr<ITextParcel> parcel(a.model->QueryParcel(a.index));
     if (!parcel) return ZuPageItem();
+    if (InterfacePtr<ITableParcel>(parcel, ITableParcel::kIID)) return GetCellAnchorFrame(GetDocument(), a.model, a.index);
     // The parcel of an overset index is the last one with text: not where the anchor shows.
     if (a.index >= parcel->GetStart() + parcel->GetSpan()) return ZuPageItem();
     const UID frame = FindAncestorWithInterface(GetDataBase(), parcel->GetFrameUID(), IFrameData::kIID);
     return frame != kInvalidUID ? ZuPageItem(GetDocument(), frame) : ZuPageItem();
 }
 
-ZuPageItem ZuInlineItem::GetContainerFrame() const { return GetAnchorFrame(); }
+// A table frame is held by the frame whose column item's parcel holds it (nothing while it is
+// overset); any other inline by the frame that shows its anchor, which for an anchor in a cell
+// is the frame that holds the cell's table frame (a container is a frame, never a cell).
+ZuPageItem ZuInlineItem::GetContainerFrame() const {
+    if (IsTableFrame()) return GetTableFrameContainer();
+    const ZuPageItem shown = GetAnchorFrame();
+    if (shown.GetGridID() != kInvalidGridID) return ZuInlineItem(GetDocument(), shown.GetUID()).GetTableFrameContainer();
+    return shown;
+}
 
 void ZuInlineItem::SetVerticalOffset(double offset) const {
     InterfacePtr<IAnchoredObjectData> settings(GetDataBase(), GetUID());

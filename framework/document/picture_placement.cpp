@@ -30,6 +30,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/links/links.h"
 #include "host/links/place.h"
+#include "host/tables/tables.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_lines.h"
 
@@ -211,11 +212,18 @@ int32_t TextHeight(ITextFrameColumn* column, double* height) {
 // ---- Placement ----
 
 UID ZuPageItem::GetPlaceTargetUID() const {
-    // A table cell's content object comes with tables.
-    if (IsTableCell() || GetDataBase() == nullptr) return kInvalidUID;
-    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), GetUID());
+    if (GetDataBase() == nullptr) return kInvalidUID;
+    UID target = GetUID();
+    if (IsTableCell()) {
+        // A cell's pictures go into its content object, which only a graphic cell has.
+        InterfacePtr<ITableUtils> tables(Utils<ITableUtils>());
+        InterfacePtr<ITableModel> model(QueryHostTableModel());
+        target = tables && model ? tables->GetGraphicContentUID(::GetUIDRef(model.get()), GetGridID()) : kInvalidUID;
+        if (target == kInvalidUID) return kInvalidUID;
+    }
+    InterfacePtr<IHierarchy> hierarchy(GetDataBase(), target);
     if (hierarchy && hierarchy->GetChildCount() > 0) return hierarchy->GetChildUID(0);
-    return GetUID();
+    return target;
 }
 
 ErrorCode ZuPageItem::PlacePicture(const URI& uri, std::u16string* error, bool linkDownloads, const ZuFile* folder,

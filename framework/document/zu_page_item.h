@@ -10,7 +10,8 @@
 // host interface gives the null item, UID 0, -1 for indexes, kZuNoContent, false or an empty
 // text, as each says.
 //
-// The queries of inline items and table cells come with stories and tables.
+// A table cell (a table frame or table model UID with a GridID) answers the text, thread,
+// inline and frame queries as its cell: its text, its row's table frame.
 #pragma once
 
 #include <cstdint>
@@ -158,24 +159,23 @@ public:
     [[nodiscard]] bool GetContentImageInfo(int32_t* format, int32_t* colorKind) const;
 
     // ---- Text frames, text and threads (zu_page_item_text.cpp) ----
-    // Table cells are answered as other items until tables come (their text then is the
-    // cell's).
-    //
-    // The text model of a text frame's story, with one reference for the caller; null for
-    // other items and for a frame of no story.
+    // The text model of a text frame's story or of a text cell's text, with one reference for
+    // the caller; null for other items, for a frame of no story and for a graphic cell.
     ITextModel* QueryTextModel() const;
     // The frame after (before) this one in its thread; the null item at the thread's ends, for
     // items that are no text frame and for a table cell (without asking the host).
     ZuPageItem GetNextThreadFrame() const;
     ZuPageItem GetPreviousThreadFrame() const;
     // {start, end} of the text the frame shows; a range that reaches the end of the story's
-    // text stops before its final return. {0, 0} for items that are no text frame.
+    // text stops before its final return. A text cell's is {0, its length without its closing
+    // return}. {0, 0} for items that are no text frame or text cell.
     std::pair<int32_t, int32_t> GetTextRange() const;
     // Whether the text frame's setting 24 (its column item's op 24) is set; false for items
     // that are no text frame.
     bool GetTextFrameFlag() const;
     // A new story over the item's text, with one reference for the caller (its empty range at
-    // the start unless a text focus gives one); null when the item holds no text. Defined in
+    // the start unless a text focus gives one); a text cell's counts from the cell's text
+    // start. Null when the item holds no text (a graphic cell neither). Defined in
     // the story library (framework/story/zu_page_item_story.cpp): callers link it.
     ZuStory* CreateStory() const;
 
@@ -241,7 +241,8 @@ public:
                                             bool fitHeight, bool scaleToHeight, double verticalPadding, double minHeight,
                                             bool keepWithinCurrentSize) const;
     // The object a picture is placed on: the item's first child when it has children, else
-    // the item; 0 for a table cell (tables come later) and without a document.
+    // the item; for a table cell the same of its graphic content object. 0 for a text cell, a
+    // GridID that names no cell, and without a document.
     UID GetPlaceTargetUID() const;
     // The URI the item's picture is named after (ReadPictureLabel), else its link resource's;
     // true when it has a scheme.
@@ -295,7 +296,9 @@ UID FindAncestorWithInterface(IDataBase* db, UID uid, PMIID iid);
 ITextFrameEntry* FindFrameForTextIndex(ITextModel* model, int32_t index, bool* beyond);
 // The text frame (the frame item, not its column item) that shows a text index of the
 // parcel's story, over the document wrapper, and the beyond flag of FindFrameForTextIndex; the
-// null item (beyond true) when there is none. Table-cell parcels come with tables.
+// null item (beyond true) when there is none. A table-cell parcel gives the table frame that
+// shows the cell's row, with the cell's GridID (beyond false); the null item (beyond true) while
+// that row shows nowhere.
 ZuPageItem GetPageItemForParcel(ZuDocument* document, ITextParcel* parcel, int32_t index, bool* beyond);
 
 // The picture of a graphic frame: the frame's first child when the frame is a graphic frame
@@ -326,8 +329,10 @@ public:
     void ComposeThroughAnchor(bool damage) const;
     // Damages the anchor's text (the first step of ComposeThroughAnchor alone).
     void RefreshAnchorText() const;
-    // The frame that shows the anchor (tables' cells come with tables); the null item while
-    // the anchor is overset. GetContainerFrame answers the same frame.
+    // The frame that shows the anchor; for an anchor in a table cell the table frame of the
+    // cell's row, with the cell's GridID. The null item while the anchor is overset.
+    // GetContainerFrame answers a frame: for a table frame the frame that holds it, for an
+    // anchor in a cell the frame that holds its table frame, else the anchor's frame.
     ZuPageItem GetAnchorFrame() const;
     ZuPageItem GetContainerFrame() const;
     // A new story over the anchor's text with the empty range at the anchor, which the caller

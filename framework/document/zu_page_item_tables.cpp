@@ -1,6 +1,8 @@
 // The table-cell paths of page-item references: a cell's table model, address, text, content
 // kind and hierarchy; the item of a table parcel; the frame of an anchor in a cell; the frame
 // that holds a table frame.
+#include <algorithm>
+
 #include "framework/document/zu_page_item.h"
 #include "framework/document/zu_table_model.h"
 #include "host/core/database.h"
@@ -68,10 +70,11 @@ std::pair<int32_t, int32_t> ZuPageItem::GetCellTextRange() const {
     if (!text) return {0, 0};
     const TextIndex start = text->GetTextStart(0);
     int32_t span = start != 0 ? text->GetTextSpan(start) : 0;
-    // The story's length cuts a span that would reach its final return.
+    // The length of all the story's text cuts a span that would reach its final return. (Cutting
+    // at the primary thread's length would clip a cell whose text is longer than that thread.)
     InterfacePtr<ITextModel> story(text->QueryTextModel());
-    const int32_t total = story ? story->GetNthThreadLength(0) : 0;
-    if (span > 0 && span >= total) span = total - 1;
+    const int32_t total = story ? story->TotalLength() : 0;
+    if (span > 0 && span >= total) span = std::max(total - 1, 0);
     return {0, span};
 }
 

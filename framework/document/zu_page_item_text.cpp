@@ -7,6 +7,7 @@
 #include "host/core/host.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/page_item_data.h"
+#include "host/tables/tables.h"
 #include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
@@ -42,9 +43,8 @@ void SetBeyond(bool* beyond, bool value) {
 
 }  // namespace
 
-// A table cell's text model is its table's to give (tables work); until then a cell is
-// answered through its UID as any item.
 ITextModel* ZuPageItem::QueryTextModel() const {
+    if (IsTableCell()) return QueryCellTextModel();
     InterfacePtr<ITextFrameColumn> column(QueryFrameColumn(*this));
     return QueryModelOf(column).forget();
 }
@@ -53,9 +53,8 @@ ZuPageItem ZuPageItem::GetNextThreadFrame() const { return ThreadNeighbour(*this
 
 ZuPageItem ZuPageItem::GetPreviousThreadFrame() const { return ThreadNeighbour(*this, -1); }
 
-// A table cell's range is its text's (tables work); until then a cell is answered through its
-// UID as any item.
 std::pair<int32_t, int32_t> ZuPageItem::GetTextRange() const {
+    if (IsTableCell()) return GetCellTextRange();
     InterfacePtr<ITextFrameColumn> column(QueryFrameColumn(*this));
     if (!column) return {0, 0};
     const int32_t start = column->TextStart();
@@ -123,10 +122,15 @@ ITextFrameEntry* FindFrameForTextIndex(ITextModel* model, int32_t index, bool* b
     return nullptr;
 }
 
-// A table-cell parcel names its table frame and cell (tables work); until then every parcel is
-// a text frame's.
+// A table-cell parcel names its table frame and cell; every other parcel is a text frame's.
 ZuPageItem GetPageItemForParcel(ZuDocument* document, ITextParcel* parcel, int32_t index, bool* beyond) {
     SetBeyond(beyond, true);
+    if (InterfacePtr<ITableParcel>(parcel, ITableParcel::kIID)) {
+        // The row's frame shows the cell; a row of an overset table frame shows nowhere.
+        ZuPageItem cell = GetPageItemForTableParcel(document, parcel);
+        SetBeyond(beyond, cell.GetUID() == kInvalidUID);
+        return cell.GetUID() != kInvalidUID ? cell : ZuPageItem();
+    }
     InterfacePtr<ITextModel> model(parcel != nullptr ? parcel->QueryTextModel() : nullptr);
     InterfacePtr<ITextFrameEntry> entry(FindFrameForTextIndex(model.get(), index, beyond));
     InterfacePtr<ITextFrameColumn> frame(entry ? entry->QueryFrame() : nullptr);

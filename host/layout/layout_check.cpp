@@ -10,9 +10,10 @@
 //   children are spread layers, its page layer (no document layer) first and then one per
 //   document layer in the list's order; a page layer's children are pages, another spread
 //   layer's and a page item's children are page items; parents are spreads for spread
-//   layers, page layers for pages, spread layers, page items or inlines for page items (or
-//   none, for an item outside any spread); spreads have none; an inline's records and its
-//   item are checked by host/text, which makes inlines;
+//   layers, page layers for pages, spread layers, page items, inlines or graphic cells'
+//   contents for page items (or none, for an item outside any spread); spreads have none; an
+//   inline's records and its item are checked by host/text, which makes inlines, a cell
+//   content's by host/tables;
 // - parents name their children and children their parents, each child has one place, and
 //   following parents ends (no cycles);
 // - applied masters are master spreads, overrides and referenced items are page items.
@@ -37,7 +38,8 @@ using namespace layout_records;
 
 namespace {
 
-// An inline (host/text) holds a page item; its own check there pairs the two.
+// An inline (host/text) and a graphic cell's content (host/tables) hold a page item; their own
+// checks there pair the two.
 enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLayer, kDocumentLayer, kPage, kPageItem, kInline };
 
 // Reads a whole record from an image.
@@ -99,7 +101,7 @@ private:
                 {kMasterSpreadBoss, Kind::kMasterSpread}, {kSpreadBoss, Kind::kSpread},
                 {kSpreadLayerBoss, Kind::kSpreadLayer},   {kDocumentLayerBoss, Kind::kDocumentLayer},
                 {kPageBoss, Kind::kPage},                 {kPageItemBoss, Kind::kPageItem},
-                {kInlineBoss, Kind::kInline}};
+                {kInlineBoss, Kind::kInline},             {kGraphicCellContentBoss, Kind::kInline}};
             for (const auto& [base, kind] : order) {
                 if (model_.IsDerivedFrom(cls, base)) {
                     info.kind = kind;

@@ -105,7 +105,9 @@ public:
     ErrorCode PlaceItem(IDataBase* db, UID target, UID item, int16_t, UIDList* placed) override {
         if (placed != nullptr) *placed = UIDList(db);
         return RunLinksCommand("Place", [&] {
-            if (!IsUnplacedPicture(db, item) || !IsObjectOf(db, target, kPageItemBoss)) return kFailure;
+            if (!IsUnplacedPicture(db, item)) return kFailure;
+            if (IsObjectOf(db, target, kGraphicCellContentBoss)) return PlaceInCell(db, target, item, placed);
+            if (!IsObjectOf(db, target, kPageItemBoss)) return kFailure;
             UID frame = target;
             int32_t position = -1;
             UIDList doomed(db);
@@ -120,6 +122,7 @@ public:
                 InterfacePtr<IHierarchy> h(db, target);
                 for (int32_t i = 0; h && i < h->GetChildCount(); ++i) doomed.push_back(h->GetChildUID(i));
             }
+            if (IsObjectOf(db, frame, kGraphicCellContentBoss)) return PlaceInCell(db, frame, item, placed);
             if (!IsObjectOf(db, frame, kSplineItemBoss) || IsLocked(db, frame)) return kFailure;
             InterfacePtr<IFrameData> frameData(db, frame);
             if (!frameData || frameData->GetTextContentUID() != kInvalidUID) return kFailure;
@@ -133,6 +136,22 @@ public:
     }
 
 private:
+    // A graphic cell holds one picture, at the cell's top-left at 100%: the one it held goes.
+    static ErrorCode PlaceInCell(IDataBase* db, UID content, UID item, UIDList* placed) {
+        InterfacePtr<IHierarchy> cell(db, content);
+        InterfacePtr<ITransform> transform(db, item);
+        if (!cell || !transform) return kFailure;
+        UIDList doomed(db);
+        for (int32_t i = 0; i < cell->GetChildCount(); ++i) doomed.push_back(cell->GetChildUID(i));
+        if (DeleteItems(doomed) != kSuccess) return ErrorUtils::PMGetGlobalErrorCode();
+        if (!AttachChild(UIDRef(db, content), item, -1)) return kFailure;
+        transform->SetInnerToParentMatrix(PMMatrix(1, 0, 0, 1, 0, 0));
+        InterfacePtr<IPlaceBuffer> buffer(BufferOf(db));
+        if (buffer && buffer->GetItem() == item) buffer->SetItem(kInvalidUID);
+        if (placed != nullptr) placed->push_back(item);
+        return kSuccess;
+    }
+
     static IPlaceBuffer* BufferOf(IDataBase* db) {
         if (db == nullptr || !IsObjectOf(db, db->GetRootUID(), kDocBoss)) return nullptr;
         return static_cast<IPlaceBuffer*>(db->Instantiate(db->GetRootUID(), IPlaceBuffer::kIID));

@@ -3,13 +3,16 @@
 // inside the grid covering it exactly without overlap, anchors at their top-left in row-major
 // order, GridIDs unique); its frames are table frames naming it, each in one table only; the
 // primary frame is owned at a U+0016 of the primary thread of the table's story and the others
-// are owned nowhere; a graphic cell's content is a graphic content object; a story holds a
+// are owned nowhere; a graphic cell's content is a graphic content object holding at most one
+// child, which names it as its parent, and an object naming a content as its parent is that
+// content's child (the layout's check makes it a page item); a story holds a
 // thread for every text cell of its tables. A table frame of no table (a placeholder) may be
 // owned anywhere. Damage is kDamagedFileError, so a loaded table always lets a walk end.
 #include <map>
 #include <set>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "host/core/database.h"
 #include "host/core/pm_stream.h"
@@ -54,12 +57,42 @@ bool ReadStoryFacts(std::string_view bytes, StoryFacts* facts) {
     return s->GetStreamState() == kStreamStateGood;
 }
 
+// A hierarchy record (host/layout's): the parent, then a 32-bit count and the children.
+struct Hierarchy {
+    UID parent;
+    std::vector<UID> children;
+    void Xfer(IPMStream* s) {
+        s->XferReference(parent);
+        int32_t count = 0;
+        s->XferInt32(count);
+        if (count < 0 || s->GetStreamState() != kStreamStateGood) {
+            s->SetStreamState(kStreamStateFailure);
+            return;
+        }
+        for (int32_t i = 0; i < count && s->GetStreamState() == kStreamStateGood; ++i) {
+            UID child;
+            s->XferReference(child);
+            children.push_back(child);
+        }
+    }
+};
+
+// A graphic cell's content holds at most one child, which names it as its parent.
+bool HoldsItsPicture(const std::map<UID, Hierarchy>& hierarchies, UID content) {
+    auto h = hierarchies.find(content);
+    if (h == hierarchies.end() || h->second.children.size() > 1) return false;
+    if (h->second.children.empty()) return true;
+    auto picture = hierarchies.find(h->second.children[0]);
+    return picture != hierarchies.end() && picture->second.parent == content;
+}
+
 ErrorCode CheckTables(const ObjectModel&, DataBase& db) {
     std::map<UID, ClassID> classes;
     std::map<UID, TableRecord> tables;
     std::map<UID, UID> frames;  // table frame -> its model
     std::map<UID, StoryFacts> stories;
     std::map<UID, std::string_view> ownedImages;
+    std::map<UID, Hierarchy> hierarchies;
     bool bad = false;
     db.VisitStoredImageSlices([&](UID uid, ClassID cls, std::span<const StoredImage> slices) {
         classes.emplace(uid, cls);
@@ -77,6 +110,9 @@ ErrorCode CheckTables(const ObjectModel&, DataBase& db) {
                 if (ReadStoryFacts(image.bytes, &facts)) stories.emplace(uid, facts);
             } else if (image.impl == kPersistOwnedItemStrandImpl) {
                 ownedImages.emplace(uid, image.bytes);
+            } else if (image.impl == kPersistHierarchyImpl) {
+                Hierarchy h;
+                if (ReadWhole(image.bytes, [&](IPMStream* s) { h.Xfer(s); })) hierarchies.emplace(uid, std::move(h));
             }
         }
     });
@@ -127,8 +163,14 @@ ErrorCode CheckTables(const ObjectModel&, DataBase& db) {
         }
         for (const CellRecord& c : r.cells) {
             if (c.kind == kTextCellKind) ++textCells[r.story];
-            else if (classOf(c.content) != kGraphicCellContentBoss) return kDamagedFileError;
+            else if (classOf(c.content) != kGraphicCellContentBoss || !HoldsItsPicture(hierarchies, c.content))
+                return kDamagedFileError;
         }
+    }
+    for (const auto& [uid, h] : hierarchies) {
+        if (classOf(h.parent) != kGraphicCellContentBoss) continue;
+        auto content = hierarchies.find(h.parent);
+        if (content == hierarchies.end() || content->second.children != std::vector<UID>{uid}) return kDamagedFileError;
     }
     for (const auto& [frame, model] : frames)
         if (model != kInvalidUID && !listed.contains(frame)) return kDamagedFileError;

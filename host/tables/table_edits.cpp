@@ -266,6 +266,10 @@ std::string CheckTable(IDataBase* db, UID model) {
         InterfacePtr<IHierarchy> tree(db, c.content);
         if (db->GetClass(c.content) != kGraphicCellContentBoss || !tree || tree->GetChildCount() > 1)
             return "a graphic cell's content is not a content object of at most one child";
+        // The layout's check makes the picture a page item; its place is the cell's.
+        InterfacePtr<IHierarchy> picture(db, tree->GetChildCount() == 1 ? tree->GetChildUID(0) : kInvalidUID);
+        if (tree->GetChildCount() == 1 && (!picture || picture->GetParentUID() != c.content))
+            return "a graphic cell's picture does not name the cell's content as its parent";
     }
     return {};
 }

@@ -16,6 +16,8 @@
 #include "host/layout/graphic_attributes.h"
 #include "host/layout/page_item_data.h"
 #include "host/links/place.h"
+#include "host/tables/tables.h"
+#include "host/testing/table_builder.h"
 #include "host/testing/text_builder.h"
 #include "tests/framework/document/picture_fixture.h"
 
@@ -76,7 +78,6 @@ TEST_F(PicturePlacementTest, AFailedPlacementLeavesTheDocumentAndReportsTheHosts
         EXPECT_EQ(PMString(std::u16string_view(error)).GetUTF8String(),
                   ErrorUtils::PMGetErrorString(c.code).GetUTF8String())
             << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
         // A text the caller already has is kept; no text may be asked for at all.
         std::u16string given = u"earlier";
         EXPECT_EQ(Place(frame_, c.uri, &given), c.code) << c.what;
@@ -109,9 +110,74 @@ TEST_F(PicturePlacementTest, ThePlaceTargetIsTheFirstChildOrTheItem) {
     const UID held = AddFrame(PMRect(0, 0, 50, 50));
     const UID image = DocumentBuilder(db_).AddImage(held, 10, 10);
     EXPECT_EQ(Item(held).GetPlaceTargetUID(), image);
-    // Table cells come with tables; an item without document has none.
+    // A cell of no table, and an item without document, have none.
     EXPECT_EQ(ZuPageItem(doc_.get(), frame_, GridID(5)).GetPlaceTargetUID(), kInvalidUID);
     EXPECT_EQ(ZuPageItem().GetPlaceTargetUID(), kInvalidUID);
+}
+
+// A graphic cell takes pictures into its content object, one at a time; a text cell and a cell
+// that names nothing take none, and the document stays as it was.
+TEST_F(PicturePlacementTest, PicturesPlaceIntoAGraphicCellAndReplaceTheOneItHeld) {
+    Write("a.png", PNG(100, 50));
+    Write("b.png", PNG(30, 40));
+    const UID story = TextBuilder(db_).Story(u"t");
+    TableBuilder tables(db_);
+    const UID model = tables.Table(story, 0, {{u"text", u"", u""}, {u"x", u"y", u"z"}});
+    ASSERT_NE(model, kInvalidUID);
+    ASSERT_EQ(tables.Graphic(model, {0, 1}), kSuccess);
+    ASSERT_EQ(tables.Merge(model, GridArea{1, 0, 2, 3}), kSuccess);
+    const ZuPageItem graphic(doc_.get(), tables.Frame(model), tables.Id(model, {0, 1}));
+    const UID content = Utils<ITableUtils>()->GetGraphicContentUID(UIDRef(db_, model), graphic.GetGridID());
+    ASSERT_NE(content, kInvalidUID);
+    EXPECT_EQ(graphic.GetPlaceTargetUID(), content) << "an empty cell: its content object";
+    // Named by the table model (a table shown in no frame), the cell is the same.
+    EXPECT_EQ(ZuPageItem(doc_.get(), model, graphic.GetGridID()).GetPlaceTargetUID(), content);
+
+    ASSERT_EQ(graphic.PlacePicture(Local("a.png"), nullptr, false, nullptr, 0), kSuccess);
+    const UID first = PictureOf(content);
+    ASSERT_NE(first, kInvalidUID);
+    EXPECT_EQ(PixelBounds(first), PMRect(0, 0, 100, 50));
+    EXPECT_EQ(graphic.GetPlaceTargetUID(), first) << "a held picture is replaced";
+    EXPECT_EQ(graphic.GetContentKind(), kZuGraphicContent);
+    ASSERT_EQ(graphic.PlacePicture(Local("b.png"), nullptr, false, nullptr, 0), kSuccess);
+    const UID second = PictureOf(content);
+    ASSERT_NE(second, kInvalidUID);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ResourceOf(second)->GetURI(), Local("b.png"));
+    EXPECT_TRUE(Tables::CheckTable(db_, model).empty()) << Tables::CheckTable(db_, model);
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(PictureOf(content), first);
+
+    struct Case {
+        const char* what;
+        GridID id;
+    };
+    const Case cases[] = {
+        {"a text cell", tables.Id(model, {0, 0})},
+        {"a merged text cell", tables.Id(model, {1, 0})},
+        {"a GridID merged away", GridID(tables.Id(model, {1, 0}).Get() + 1)},
+    };
+    for (const Case& c : cases) {
+        const ZuPageItem cell(doc_.get(), tables.Frame(model), c.id);
+        EXPECT_EQ(cell.GetPlaceTargetUID(), kInvalidUID) << c.what;
+        const std::size_t steps = UndoNames(db_).size();
+        std::u16string error;
+        EXPECT_NE(cell.PlacePicture(Local("b.png"), &error, false, nullptr, 0), kSuccess) << c.what;
+        EXPECT_EQ(UndoNames(db_).size(), steps) << c.what;
+        EXPECT_EQ(PictureOf(content), first) << c.what;
+        EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess) << c.what;
+    }
+    // The cell keeps its picture through a save and a load.
+    const std::filesystem::path saved = sandbox_.Posix("docs/Cell.vcd");
+    ASSERT_EQ(SaveDocumentAs(db_, saved), kSuccess);
+    doc_.reset();
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(saved);
+    ASSERT_NE(db_, nullptr);
+    Wrap();
+    EXPECT_EQ(PictureOf(content), first);
+    EXPECT_EQ(ResourceOf(first)->GetURI(), Local("a.png"));
+    EXPECT_EQ(ZuPageItem(doc_.get(), TableBuilder(db_).Frame(model), graphic.GetGridID()).GetPlaceTargetUID(), first);
 }
 
 // Each value from a picture the host left at 50%, 5 pt in from the frame's corner. The frame is

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -332,6 +333,126 @@ TEST_F(ZuTableModelTest, ParcelsAndAnchorsInCellsGiveTheFrameOfTheirRow) {
     InterfacePtr<ITextParcel> plain(text->QueryParcel(2));
     ASSERT_TRUE(plain);
     EXPECT_EQ(GetPageItemForTableParcel(doc_.get(), plain).GetUID(), kInvalidUID);
+}
+
+// The general operations of page items, asked of cells: a text cell, a graphic cell, a merged
+// cell, a cell of a non-primary table frame, and a cell whose text is longer than the story's
+// primary thread.
+TEST_F(ZuTableModelTest, CellItemsAnswerTheGeneralTextThreadAndFrameOperations) {
+    const SplitTables s = BuildSplitTables(db_);
+    const std::u16string longText(40, u'w');
+    ASSERT_EQ(T().Text(s.merged, {0, 1}, longText), kSuccess);
+    InterfacePtr<ITextModel> story(db_, s.story);
+    ASSERT_LT(story->GetNthThreadLength(0), 40);
+    struct Case {
+        const char* what;
+        UID model;
+        GridAddress at;
+        int32_t frame;   // which table frame shows the cell
+        int32_t length;  // of its text, without the closing return; -1 for no text
+    };
+    const Case cases[] = {
+        {"a text cell", s.merged, {0, 0}, 0, 2},
+        {"a graphic cell", s.merged, {2, 2}, 0, -1},
+        {"a merged cell", s.merged, {1, 0}, 0, 5},
+        {"a cell of a non-primary frame", s.split, {3, 0}, 1, 2},
+        {"a cell longer than the primary thread", s.merged, {0, 1}, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UID frame = T().Frame(c.model, c.frame);
+        const GridID id = T().Id(c.model, c.at);
+        const ZuPageItem cell(doc_.get(), frame, id);
+        InterfacePtr<ITextModel> text(cell.QueryTextModel());
+        EXPECT_EQ(text ? ::GetUID(text.get()) : kInvalidUID, c.length >= 0 ? s.story : kInvalidUID);
+        EXPECT_EQ(cell.GetTextRange(), std::make_pair(0, std::max(c.length, 0)));
+        EXPECT_EQ(cell.GetInlineItem().GetUID(), frame);
+        // Cells are in no thread of frames.
+        EXPECT_EQ(cell.GetNextThreadFrame().GetUID(), kInvalidUID);
+        EXPECT_EQ(cell.GetPreviousThreadFrame().GetUID(), kInvalidUID);
+        EXPECT_EQ(cell.GetNextThreadFrame().GetGridID(), kInvalidGridID);
+        // The frame that holds a cell is the text frame whose column holds its table frame.
+        EXPECT_EQ(cell.GetContainerFrame().GetUID(), s.frame);
+        EXPECT_EQ(cell.GetContainerFrame().GetGridID(), kInvalidGridID);
+        EXPECT_EQ(ZuInlineItem(doc_.get(), frame).GetContainerFrame().GetUID(), s.frame);
+        if (c.length < 0) continue;
+        // The parcel of each index of the cell's text is the cell in its row's frame.
+        TextIndex start = 0;
+        int32_t thread = 0;
+        ASSERT_TRUE(Tables::CellThread(db_, c.model, c.at, &start, &thread));
+        EXPECT_EQ(thread, c.length + 1);
+        for (TextIndex at : {start, start + c.length}) {
+            InterfacePtr<ITextParcel> parcel(story->QueryParcel(at));
+            ASSERT_TRUE(parcel);
+            bool beyond = true;
+            const ZuPageItem shown = GetPageItemForParcel(doc_.get(), parcel, at, &beyond);
+            EXPECT_EQ(shown.GetUID(), frame);
+            EXPECT_EQ(shown.GetGridID(), id);
+            EXPECT_FALSE(beyond);
+        }
+    }
+    // A cell named by the table model answers the same text.
+    const ZuPageItem byModel(doc_.get(), s.merged, T().Id(s.merged, {1, 0}));
+    EXPECT_EQ(byModel.GetTextRange(), std::make_pair(0, 5));
+    // A GridID that names no cell has no text and no story.
+    const ZuPageItem gone(doc_.get(), T().Frame(s.merged), GridID(5));
+    EXPECT_EQ(gone.QueryTextModel(), nullptr);
+    EXPECT_EQ(gone.GetTextRange(), std::make_pair(0, 0));
+}
+
+// A row of an overset table frame shows nowhere: its cells' parcels give the null item, beyond;
+// an overset table frame is held by no frame.
+TEST_F(ZuTableModelTest, CellsOfAnOversetFrameAreShownByNoFrame) {
+    const SplitTables s = BuildSplitTables(db_);
+    ASSERT_EQ(T().StartsNextColumn(s.split, 5), kSuccess);
+    const UID overset = T().Frame(s.split, 3);
+    ASSERT_NE(overset, kInvalidUID);
+    EXPECT_EQ(ZuInlineItem(doc_.get(), overset).GetContainerFrame().GetUID(), kInvalidUID);
+    EXPECT_EQ(ZuPageItem(doc_.get(), overset, T().Id(s.split, {5, 0})).GetContainerFrame().GetUID(), kInvalidUID);
+    TextIndex start = 0;
+    int32_t length = 0;
+    ASSERT_TRUE(Tables::CellThread(db_, s.split, {5, 0}, &start, &length));
+    InterfacePtr<ITextModel> story(db_, s.story);
+    InterfacePtr<ITextParcel> parcel(story->QueryParcel(start));
+    ASSERT_TRUE(parcel);
+    bool beyond = false;
+    const ZuPageItem shown = GetPageItemForParcel(doc_.get(), parcel, start, &beyond);
+    EXPECT_EQ(shown.GetUID(), kInvalidUID);
+    EXPECT_EQ(shown.GetGridID(), kInvalidGridID);
+    EXPECT_TRUE(beyond);
+}
+
+// An inline anchored in a cell's text is shown by the table frame of the cell's row, as that
+// cell; one in the primary thread by its text frame.
+TEST_F(ZuTableModelTest, TheAnchorFrameOfAnInlineInACellIsItsRowsFrameAsTheCell) {
+    const SplitTables s = BuildSplitTables(db_);
+    struct Case {
+        const char* what;
+        UID model;
+        GridAddress at;
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {"a text cell", s.merged, {0, 0}, 0},
+        {"a merged cell", s.merged, {1, 0}, 0},
+        {"a cell of a non-primary frame", s.split, {3, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(T().Text(c.model, c.at, u"x\uFFFCy"), kSuccess);
+        TextIndex start = 0;
+        int32_t length = 0;
+        ASSERT_TRUE(Tables::CellThread(db_, c.model, c.at, &start, &length));
+        const UID inlineUID = TextBuilder(db_).InlineFrame(s.story, start + 1, PMRect(0, 0, 5, 5));
+        ASSERT_NE(inlineUID, kInvalidUID);
+        const ZuInlineItem held(doc_.get(), inlineUID);
+        const ZuPageItem frame = held.GetAnchorFrame();
+        EXPECT_EQ(frame.GetUID(), T().Frame(c.model, c.frame));
+        EXPECT_EQ(frame.GetGridID(), T().Id(c.model, c.at));
+        // Its container is a frame, not a cell: the text frame that holds the table frame.
+        EXPECT_EQ(held.GetContainerFrame().GetUID(), s.frame);
+        EXPECT_EQ(held.GetContainerFrame().GetGridID(), kInvalidGridID);
+    }
 }
 
 }  // namespace

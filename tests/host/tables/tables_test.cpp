@@ -476,6 +476,18 @@ TEST_F(TablesTest, DamagedTablesAreRefusedOnOpen) {
          }},
         {"a graphic cell of no content",
          [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells.back().content = s.story; }},
+        {"a graphic cell's picture whose parent is not the cell",
+         [&](IDataBase* db, const SplitTables& s) {
+             const UID loose = db->NewUID(kSplineItemBoss);
+             InterfacePtr<IHierarchy> content(db, ModelOf(db, s.merged)->Record().cells.back().content);
+             content->InsertChild(loose, -1);
+         }},
+        {"an item naming a graphic cell as its parent that the cell does not hold",
+         [&](IDataBase* db, const SplitTables& s) {
+             const UID stray = db->NewUID(kSplineItemBoss);
+             InterfacePtr<IHierarchy> item(db, stray);
+             item->SetParentUID(ModelOf(db, s.merged)->Record().cells.back().content);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
