@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/tables/tables.h"
 #include "host/testing/document_builder.h"
@@ -139,6 +140,63 @@ TEST_F(TableLayoutTest, TheAnchorTakesALineOfItsOwnAndATableChangeComposesAgain)
     ASSERT_EQ(Tables::SetRowHeight(db_, model, 1, 20), kSuccess);
     EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+40"}));
     EXPECT_EQ(PlaceOf(story, 2), "0@54.4");
+}
+
+// Edits before and after a split table compose only part of the story again; what they give is
+// what composing it all gives. A row option's command undoes and redoes the layout with it.
+TEST_F(TableLayoutTest, EditsAroundASplitTableAndUndoneRowOptionsComposeAsAFullPass) {
+    const UID story = Story(100, 3);
+    const UID model = TableBuilder(db_).Table(story, 1, 3, 2);
+    ASSERT_EQ(TableBuilder(db_).StartsNextColumn(model, 1), kSuccess);
+    const auto composed = [&] {
+        std::string out;
+        for (const ComposedParcel& parcel : TextFrames::ComposedParcels(db_, story)) {
+            out += "[" + std::to_string(parcel.start) + "+" + std::to_string(parcel.span);
+            for (const ComposedLine& line : parcel.lines)
+                out += " " + std::to_string(line.start) + ":" + std::to_string(line.length) + "@" + Num(line.top);
+            out += "]";
+        }
+        for (const std::string& place : Places(story, model)) out += " " + place;
+        return out;
+    };
+    const auto fullPass = [&] {
+        TextFrames::Damage(db_, story, 0);
+        return composed();
+    };
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+20", "1@0+40"}));
+    EXPECT_EQ(PlaceOf(story, 2), "1@40");
+    // After the table, in the parcel of its second frame: the frame stays, the text runs on.
+    ASSERT_EQ(TextStories::Insert(db_, story, 3, u"c\rd\re\rf\r"), kSuccess);
+    std::string incremental = composed();
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+20", "1@0+40"}));
+    EXPECT_EQ(PlaceOf(story, 2), "1@40");
+    EXPECT_EQ(PlaceOf(story, 11), "2@0") << "the story's last return";
+    EXPECT_EQ(incremental, fullPass());
+    // Before the table: "a" and the table move on a column.
+    ASSERT_EQ(TextStories::Insert(db_, story, 0, u"1\r2\r3\r4\r5\r6\r"), kSuccess);
+    incremental = composed();
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"1@14.4+20", "2@0+40"}));
+    EXPECT_EQ(incremental, fullPass());
+    ASSERT_EQ(TextStories::Delete(db_, story, 0, 12), kSuccess);
+    incremental = composed();
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+20", "1@0+40"}));
+    EXPECT_EQ(incremental, fullPass());
+    // The row option's command, undone and redone.
+    const auto setOption = [&](bool starts) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetRowOptionCmdBoss));
+        InterfacePtr<ITableCmdData> data(cmd, ITableCmdData::kIID);
+        data->Set(0, GridArea{1, 0, 2, 0}, starts);
+        cmd->SetItemList(UIDList(UIDRef(db_, model)));
+        return ProcessCommand(cmd);
+    };
+    ASSERT_EQ(setOption(false), kSuccess);
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+60"}));
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+20", "1@0+40"}));
+    EXPECT_EQ(composed(), fullPass());
+    ASSERT_EQ(Redo(db_), kSuccess);
+    EXPECT_EQ(Places(story, model), (std::vector<std::string>{"0@14.4+60"}));
+    EXPECT_EQ(composed(), fullPass());
 }
 
 // A 1 x 2 table whose first cell holds the text; cells are 72 pt wide (12 units of 12 pt type a
