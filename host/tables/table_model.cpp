@@ -7,6 +7,7 @@
 #include "host/core/host.h"
 #include "host/layout/hierarchy.h"
 #include "host/tables/tables_internal.h"
+#include "host/text/table_composition.h"
 #include "host/text/text_frames.h"
 
 using namespace table_records;
@@ -22,6 +23,7 @@ namespace tables_internal {
 
 table_records::TableRecord& PersistTableModel::Change() {
     PreDirty();
+    TableComposition::NoteTableChange();
     indexed_ = false;
     return record_;
 }
@@ -31,6 +33,7 @@ void PersistTableModel::ReadWrite(IPMStream* stream, ImplementationID) {
     if (stream->IsReading()) {
         if (stream->GetStreamState() != kStreamStateGood) record_ = TableRecord{};
         indexed_ = false;
+        TableComposition::NoteTableChange();
     }
 }
 
@@ -196,12 +199,11 @@ UID PersistTableModel::ParcelFrame(std::size_t frame) const {
         placedAt_ = composed;
         placed_.assign(record_.frames.size(), kInvalidUID);
         const TextIndex anchor = Tables::AnchorIndex(db, ::GetUID(this));
-        const std::vector<ComposedParcel> parcels =
-            anchor < 0 ? std::vector<ComposedParcel>() : TextFrames::ComposedParcels(db, record_.story);
-        for (std::size_t p = 0; p < parcels.size(); ++p) {
-            if (anchor < parcels[p].start || anchor >= parcels[p].start + parcels[p].span) continue;
-            for (std::size_t f = 0; f < placed_.size() && p + f < parcels.size(); ++f) placed_[f] = parcels[p + f].frame;
-            break;
+        if (anchor >= 0) {
+            for (const TableComposition::PlacedFrame& frame : TableComposition::Placed(db, record_.story, anchor)) {
+                auto it = std::find(record_.frames.begin(), record_.frames.end(), frame.frame);
+                if (it != record_.frames.end()) placed_[static_cast<std::size_t>(it - record_.frames.begin())] = frame.item;
+            }
         }
     }
     return frame < placed_.size() ? placed_[frame] : kInvalidUID;
@@ -518,6 +520,7 @@ struct TableRegistrations {
         TextStories::AddOwnedItemDeleter(kTableFrameBoss, &DeleteTable);
         TextStories::SetThreadParcelMaker(&MakeCellParcel);
         TextStories::SetOwnedCompanions(&AddFurtherFrames);
+        TableComposition::SetTableAt(&TableAt);
     }
 };
 const TableRegistrations gRegistrations;

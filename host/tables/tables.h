@@ -18,9 +18,12 @@
 //   from its option row on. Rows are 20 pt high and columns 72 pt wide unless set.
 // - each cell keeps a list of attributes of classes derived from kCellAttrBaseBoss (a plug-in's
 //   class too; one of an unregistered class keeps its bytes).
-// Composition places the frames: the primary frame in the parcel that holds the anchor, each
-// further frame in the parcel after its predecessor's; a frame with no parcel left is overset
-// and shows no rows. Composition never makes or deletes frames: the commands do.
+// Composition places the frames (host/text/table_composition.h): the U+0016 takes a line of its
+// own holding the primary frame, whose rows stack below it; each further frame starts at the top
+// of the next parcel, and the text after the table continues below the last. A frame whose first
+// row does not fit the rest of its parcel moves to the next; a frame with no parcel left is
+// overset and shows no rows. A cell's text composes in the cell's width from its top, lines past
+// its height overset in the cell. Composition never makes or deletes frames: the commands do.
 //
 // Deleting the U+0016 deletes the table: its frames, model, cells' threads and graphic
 // contents (undo brings them back).
@@ -38,6 +41,7 @@
 #include "host/core/object_model.h"
 #include "host/core/uid.h"
 #include "host/text/text_attributes.h"
+#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 class ITextModel;
@@ -267,6 +271,11 @@ bool CellThread(IDataBase* db, UID model, GridAddress at, TextIndex* start, int3
 TextIndex AnchorIndex(IDataBase* db, UID model);
 // The table models of a story, by UID.
 std::vector<UID> TablesOf(IDataBase* db, UID story);
+
+// A text cell's thread (its final return too) composed in the cell's width from its top (the
+// widths of its columns and heights of its rows added); the lines that fit the cell's height in
+// *lines, and whether lines past it are left (overset in the cell). false for no text cell.
+bool CellLines(IDataBase* db, UID model, GridAddress at, std::vector<ComposedLine>* lines, bool* overset);
 
 // What is wrong with a table's data, as a sentence; empty when nothing is.
 std::string CheckTable(IDataBase* db, UID model);

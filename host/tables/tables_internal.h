@@ -7,6 +7,7 @@
 
 #include "host/tables/table_records.h"
 #include "host/tables/tables.h"
+#include "host/text/table_composition.h"
 
 namespace tables_internal {
 
@@ -73,5 +74,9 @@ int32_t ThreadOf(IDataBase* db, UID model, GridID id);
 // The column item whose parcel holds a frame of the table (its place in the frame list);
 // kInvalidUID when overset.
 UID ParcelFrameOf(IDataBase* db, UID model, std::size_t frame);
+
+// The frames of the table whose primary frame is owned at an index of a story, each with its
+// rows' heights (what composition asks at a U+0016); false when none is owned there.
+bool TableAt(IDataBase* db, UID story, TextIndex at, std::vector<TableComposition::FrameRows>* frames);
 
 }  // namespace tables_internal

@@ -26,6 +26,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/text/attribute_registry.h"
 #include "host/text/story_parts.h"
+#include "host/text/table_composition.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_frame_options.h"
 #include "host/text/text_frames_internal.h"
@@ -47,6 +48,8 @@ namespace {
 
 constexpr TextIndex kNoDamage = std::numeric_limits<TextIndex>::max();
 
+struct PlacedEntry;
+
 // The composition of a story (not saved; one per story object, gone with it).
 class IStoryComposition : public IPMUnknown {
 public:
@@ -60,6 +63,8 @@ public:
     virtual const std::vector<ComposedParcel>& Parcels() const = 0;
     virtual TextIndex End() const = 0;
     virtual int64_t Composed() const = 0;
+    // The table frames placed, parcel by parcel.
+    virtual const std::vector<std::vector<PlacedEntry>>& PlacedTables() const = 0;
 };
 
 // What of a frame shapes its parcels.
@@ -201,11 +206,12 @@ bool MayStartHere(int32_t position, const ColumnPlace& place) {
     return true;
 }
 
-// The units composition treats one by one: line ends and inline places. One comparison
-// passes every other unit but U+0000 to U+000D and U+FFFC to U+FFFF, which wrap to 0 to 17.
+// The units composition treats one by one: line ends, inline places and table anchors. One
+// comparison passes every other unit but U+0000 to U+0016 and U+FFFC to U+FFFF, which wrap to 0
+// to 26.
 inline bool IsLineUnit(char16_t c) {
-    return static_cast<char16_t>(c + 4) <= 17 &&
-           (c == kTextChar_CR || c == u'\n' || c == kTextChar_ObjectReplacementCharacter);
+    return static_cast<char16_t>(c + 4) <= 26 && (c == kTextChar_CR || c == u'\n' ||
+                                                  c == kTextChar_ObjectReplacementCharacter || c == kTextChar_Table);
 }
 
 // The first unit of [from, to) that IsLineUnit may hold (checked by the caller's next
@@ -213,10 +219,10 @@ inline bool IsLineUnit(char16_t c) {
 inline int32_t NextLineUnit(const char16_t* units, int32_t from, int32_t to) {
     int32_t j = from;
 #if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi16(4), seventeen = _mm_set1_epi16(17), zero = _mm_setzero_si128();
+    const __m128i four = _mm_set1_epi16(4), seventeen = _mm_set1_epi16(26), zero = _mm_setzero_si128();
     for (; j + 8 <= to; j += 8) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + j));
-        v = _mm_subs_epu16(_mm_add_epi16(v, four), seventeen);  // 0 where unit + 4 wraps to <= 17
+        v = _mm_subs_epu16(_mm_add_epi16(v, four), seventeen);  // 0 where unit + 4 wraps to <= 26
         const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
         if (mask != 0) {
             j += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
@@ -238,6 +244,48 @@ inline int32_t FitCount(double width, double perUnit, double room, int32_t most)
     return !(free > 0) ? 0 : free >= most ? most : static_cast<int32_t>(free);
 }
 
+TableComposition::TableAt& TableAtHook() {
+    static TableComposition::TableAt hook = nullptr;
+    return hook;
+}
+int64_t& TableStamp() {
+    static int64_t stamp = 0;
+    return stamp;
+}
+
+// A placed table frame, with the index of its table's U+0016.
+struct PlacedEntry {
+    TextIndex anchor = 0;
+    TableComposition::PlacedFrame placed;
+};
+// The frames of a table still to place, from `next` on, each at the top of a parcel.
+struct TableCarry {
+    TextIndex anchor = -1;
+    std::vector<TableComposition::FrameRows> frames;
+    std::size_t next = 0;
+    bool Pending() const { return next < frames.size(); }
+};
+// What a column of a story's frames knows of tables: the frames carried into it and the frames
+// it places (null for a box of a cell).
+struct TableFlow {
+    IDataBase* db = nullptr;
+    UID story;
+    int32_t parcel = 0;
+    TableCarry carry;
+    std::vector<PlacedEntry> placed;
+};
+
+// A frame's height and the height it takes in a column with `room` left; false when its first
+// row does not fit.
+bool FitFrame(const TableComposition::FrameRows& frame, double room, double* taken) {
+    constexpr double kEps = 1e-9;
+    double height = 0;
+    for (double h : frame.rows) height += h;
+    if (!frame.rows.empty() && frame.rows.front() > room + kEps) return false;
+    *taken = std::min(height, std::max(room, 0.0));
+    return true;
+}
+
 // Fills one column from pos; returns where it stopped. Units are taken a window at a time
 // (one text block, one size, one leading), so the loop over them is as plain as can be. A
 // paragraph with a start position other than anywhere ends the column before it unless it
@@ -245,10 +293,26 @@ inline int32_t FitCount(double width, double perUnit, double room, int32_t most)
 // startsParagraph tells whether pos starts a paragraph, and on return whether where the column
 // stopped does.
 TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const ColumnPlace& place,
-                        bool* startsParagraph, ComposedParcel* parcel) {
+                        bool* startsParagraph, ComposedParcel* parcel, TableFlow* flow) {
     constexpr double kEps = 1e-9;
     const double room = parcel->width + kEps;
     double y = 0;
+    // A table's further frames go first, one at the top of each column; the text after the
+    // table follows the last.
+    if (flow != nullptr && flow->carry.Pending()) {
+        double taken = 0;
+        const TableComposition::FrameRows& frame = flow->carry.frames[flow->carry.next];
+        if (FitFrame(frame, parcel->height, &taken)) {
+            flow->placed.push_back(PlacedEntry{flow->carry.anchor, {frame.frame, parcel->frame, flow->parcel, 0, taken}});
+            y = taken;
+            ++flow->carry.next;
+        }
+        if (flow->carry.Pending()) {
+            parcel->span = 0;
+            return pos;
+        }
+        flow->carry = TableCarry{};
+    }
     // The width of a unit and its inverse, worked out when the size changes.
     double unitSize = -1, unit = 0, perUnit = 0;
     bool paragraphStart = *startsParagraph;
@@ -259,7 +323,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
             if (position != kStartAnywhere && (!parcel->lines.empty() || !MayStartHere(position, place))) break;
         }
         double width = 0, height = 0;
-        bool ended = false;
+        bool ended = false, table = false;
         const bool lineStartsParagraph = paragraphStart;
         paragraphStart = false;
         while (pos < end && !ended) {
@@ -282,6 +346,14 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
                 if (c == kTextChar_CR || c == u'\n') {
                     ended = true;
                     paragraphStart = c == kTextChar_CR;
+                    ++i;
+                    break;
+                }
+                if (c == kTextChar_Table) {
+                    // A table anchor takes a line of its own.
+                    ended = true;
+                    if (pos + i > start) break;
+                    table = true;
                     ++i;
                     break;
                 }
@@ -309,6 +381,26 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
             }
             if (i > 0) height = std::max(height, lineHeight);
             pos += i;
+        }
+        std::vector<TableComposition::FrameRows> frames;
+        if (table && flow != nullptr && TableAtHook() != nullptr && TableAtHook()(flow->db, flow->story, start, &frames) &&
+            !frames.empty()) {
+            // The primary frame on the anchor's line; the further frames in the next columns.
+            double taken = 0;
+            if (!FitFrame(frames.front(), parcel->height - y, &taken)) {
+                pos = start;
+                paragraphStart = lineStartsParagraph;
+                break;
+            }
+            width = frames.front().width;
+            flow->placed.push_back(PlacedEntry{start, {frames.front().frame, parcel->frame, flow->parcel, y, taken}});
+            parcel->lines.push_back(ComposedLine{start, pos - start, y, taken, width});
+            y += taken;
+            if (frames.size() > 1) {
+                flow->carry = TableCarry{start, std::move(frames), 1};
+                break;
+            }
+            continue;
         }
         if (pos == start || y + height > parcel->height + kEps) {
             pos = start;
@@ -360,6 +452,7 @@ public:
     const std::vector<ComposedParcel>& Parcels() const override { return parcels_; }
     TextIndex End() const override { return end_; }
     int64_t Composed() const override { return composed_; }
+    const std::vector<std::vector<PlacedEntry>>& PlacedTables() const override { return placed_; }
 
 private:
     static constexpr int32_t kUnknown = std::numeric_limits<int32_t>::min();
@@ -372,6 +465,11 @@ private:
     Plan MakePlan() const;
 
     std::vector<ComposedParcel> parcels_;
+    // Per parcel: the table frames it placed and the frames carried on after it.
+    std::vector<std::vector<PlacedEntry>> placed_;
+    std::vector<TableCarry> carry_;
+    // The count of table changes when composed.
+    int64_t tableStamp_ = 0;
     std::vector<FrameShape> shapes_;
     // The pages of the frames (column items) that paragraph start positions looked at, as
     // they were: a frame found on another page damages from its first parcel.
@@ -402,6 +500,16 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
             break;
         }
         slot += static_cast<std::size_t>(plan.shapes[i].columns);
+    }
+    // A changed table damages from the first table placed, or from where composition stopped
+    // (a table whose first row fitted nowhere may fit now).
+    if (tableStamp_ != TableStamp()) {
+        if (end_ < impl->GetNthThreadLength(0)) damage = std::min(damage, end_);
+        for (std::size_t p = 0; p < placed_.size(); ++p) {
+            if (placed_[p].empty()) continue;
+            damage = std::min(damage, placed_[p].front().anchor);
+            break;
+        }
     }
     if (plan.shapes.size() < shapes_.size()) damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
     for (const auto& [item, page] : pagesSeen_) {
@@ -445,6 +553,9 @@ void StoryComposition::Compose() {
     std::vector<ComposedParcel> old(std::make_move_iterator(parcels_.begin() + static_cast<std::ptrdiff_t>(std::min(parcels_.size(), restart))),
                                     std::make_move_iterator(parcels_.end()));
     parcels_.resize(std::min(parcels_.size(), restart));
+    placed_.resize(parcels_.size());
+    carry_.resize(parcels_.size());
+    TableFlow flow{db, ::GetUID(this), 0, parcels_.empty() ? TableCarry{} : carry_.back(), {}};
     UnitReader reader(parts, end);
     // Document page indexes of the frames, found only when a paragraph asks; the frame that
     // shows the last text so far (-1: none yet).
@@ -478,14 +589,19 @@ void StoryComposition::Compose() {
             }
             const ColumnPlace place{column, [&, f] { return pageOf(static_cast<int32_t>(f)); },
                                     [&] { return pageOf(lastTextFrame); }};
-            pos = ComposeColumn(reader, pos, end, place, &paragraphStart, &parcel);
+            flow.parcel = static_cast<int32_t>(slot);
+            flow.placed.clear();
+            pos = ComposeColumn(reader, pos, end, place, &paragraphStart, &parcel, &flow);
             if (parcel.span > 0) lastTextFrame = static_cast<int32_t>(f);
             parcels_.push_back(std::move(parcel));
+            placed_.push_back(flow.placed);
+            carry_.push_back(flow.carry);
             ++composed_;
         }
     }
     shapes_ = std::move(plan.shapes);
     end_ = pos;
+    tableStamp_ = TableStamp();
     damage_ = kNoDamage;
     known_ = parts.model->Record().changes;
     unplaced_ = false;
@@ -962,6 +1078,38 @@ bool AttachNewStory(IDataBase* db, UID columnItem) { return AttachStory(db, colu
 void SetIdlePumpScript(std::function<int32_t()> script) { IdleScript() = std::move(script); }
 
 }  // namespace TextFrames
+
+namespace TableComposition {
+
+void SetTableAt(TableAt tableAt) { TableAtHook() = tableAt; }
+
+void NoteTableChange() { ++TableStamp(); }
+
+std::vector<PlacedFrame> Placed(IDataBase* db, UID story, TextIndex anchor) {
+    std::vector<PlacedFrame> placed;
+    IStoryComposition* composition = Composed(db, story);
+    if (composition == nullptr) return placed;
+    for (const std::vector<PlacedEntry>& parcel : composition->PlacedTables())
+        for (const PlacedEntry& entry : parcel)
+            if (entry.anchor == anchor) placed.push_back(entry.placed);
+    return placed;
+}
+
+TextIndex ComposeBox(IDataBase* db, UID story, TextIndex start, TextIndex end, double width, double height,
+                     std::vector<ComposedLine>* lines) {
+    lines->clear();
+    const StoryParts parts = PartsOf(db, story);
+    if (!parts || start < 0 || end < start || end > parts.text->GetLength()) return start;
+    UnitReader reader(parts, end);
+    ComposedParcel box{kInvalidUID, 0, start, 0, width, height, {}};
+    const ColumnPlace place{0, [] { return -1; }, [] { return -1; }};
+    bool paragraphStart = start < end && reader.StartsParagraph(start);
+    const TextIndex stop = ComposeColumn(reader, start, end, place, &paragraphStart, &box, nullptr);
+    *lines = std::move(box.lines);
+    return stop;
+}
+
+}  // namespace TableComposition
 
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextFrameList, kPersistTextFrameListImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextFrameColumn, kPersistTextFrameColumnImpl)

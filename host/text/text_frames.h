@@ -14,6 +14,8 @@
 //   the largest point size on it) and its baseline is its bottom; a line that does not fit
 //   the column's height goes to the next column; a column that cannot hold one line (or one
 //   unit of it) stays empty; what is left after the last column is overset;
+// - a U+0016 takes a line of its own; the table owned there (table_composition.h) stacks its
+//   rows on that line and in the next columns;
 // - a paragraph whose start position (kTextAttrStartPositionBoss) asks for the next column
 //   starts at the top of a column, for the next frame at the top of a frame's first column,
 //   for the next page at the top of a frame's first column on a page after the one that shows
