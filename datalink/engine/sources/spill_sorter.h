@@ -1,0 +1,98 @@
+// Records of bytes sorted within a fixed memory budget, spilling sorted runs to a temporary
+// file and merging them.
+//
+// Records go in in any order. While those held take no more than the budget they stay in
+// memory; past it they are sorted and written as one run to a temporary file beside a file the
+// user names, and memory starts over. Reading merges the runs with the records still in memory.
+// Records that compare equal come out in the order they went in: runs are cut in that order,
+// each is sorted with ties kept in order, and the merge takes equal records from the earlier
+// run first. The temporary file gets a name nobody holds (made and opened in one step) and is
+// deleted when the sorter goes, whatever happened before.
+//
+// In a run written to the file, each record is its size (4 bytes, little-endian), four zero
+// bytes, then its bytes, zero-filled to a multiple of 8; the records in memory are laid out
+// the same, so that a record's bytes always start 8-byte aligned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/base/mac_status.h"
+#include "framework/files/file_replacement.h"
+#include "framework/files/zu_file.h"
+
+class SpillSorter {
+public:
+    // The order of two records' bytes (each 8-byte aligned): negative, 0 or positive.
+    using Compare = int (*)(const void* context, const uint8_t* a, const uint8_t* b);
+
+    static constexpr std::size_t kDefaultBudget = std::size_t{32} << 20;
+
+    SpillSorter(Compare compare, const void* context, std::size_t budget = kDefaultBudget);
+    ~SpillSorter();
+    SpillSorter(const SpillSorter&) = delete;
+    SpillSorter& operator=(const SpillSorter&) = delete;
+
+    // Runs spill beside this file (in its folder). Without one nothing spills, and the records
+    // all stay in memory.
+    void SpillBeside(const ZuFile& file);
+
+    // Adds a record: 0, kMacBadParameter after reading began, or the failure of making or
+    // writing the temporary file (the sorter is spent then).
+    [[nodiscard]] MacStatus Add(const void* bytes, uint32_t size);
+    // Ends adding (the first time) and starts reading from the smallest record again.
+    [[nodiscard]] MacStatus Rewind();
+    // The next record in order: its bytes in *bytes (valid until the next call of the sorter)
+    // and their count in *size; *bytes null after the last. A failing read of the temporary
+    // file is returned.
+    [[nodiscard]] MacStatus Next(const uint8_t** bytes, uint32_t* size);
+
+    int64_t Count() const { return count_; }
+    // The runs written to the temporary file so far.
+    std::size_t SpilledRuns() const { return runs_.size(); }
+    // The temporary file's path while there is one, else null (for tests).
+    const char16_t* SpillPath() const;
+
+private:
+    struct Run {
+        int64_t start;
+        int64_t bytes;
+    };
+    // Where reading stands in one run: a run of the file read through a buffer, or the run in
+    // memory (run index runs_.size()).
+    struct Cursor {
+        std::size_t run;
+        int64_t fileAt = 0;
+        int64_t fileEnd = 0;
+        std::vector<uint8_t> buffer;
+        std::size_t at = 0;
+        std::size_t end = 0;
+        std::size_t memoryAt = 0;
+        const uint8_t* record = nullptr;  // the current record's header, null at the end
+    };
+
+    void SortMemory();
+    [[nodiscard]] MacStatus Spill();
+    [[nodiscard]] MacStatus Advance(Cursor& cursor);
+    [[nodiscard]] MacStatus Fill(Cursor& cursor, std::size_t need);
+    bool Before(std::size_t a, std::size_t b) const;
+
+    Compare compare_;
+    const void* context_;
+    std::size_t budget_;
+    ZuFile beside_;
+    bool mayspill_ = false;
+    std::unique_ptr<ZuFileReplacement> file_;
+    std::vector<Run> runs_;
+    int64_t fileEnd_ = 0;
+    std::vector<uint8_t> memory_;
+    std::vector<std::size_t> order_;  // offsets in memory_ of the records held, sorted once reading begins
+    int64_t count_ = 0;
+    bool reading_ = false;
+    MacStatus failed_ = kMacNoError;
+    std::vector<Cursor> cursors_;
+    std::vector<std::size_t> heap_;  // cursors with a record, smallest first
+    std::size_t current_ = SIZE_MAX;  // the cursor whose record was given last
+};
