@@ -49,6 +49,18 @@ struct Key16 {
 // a time from the merge. An entry of the sort is the data value, then the key's units.
 int CompareEntries(const void*, const uint8_t* a, const uint8_t* b) { return DataIndexCompareUtf16(a + 8, b + 8, 128); }
 
+// The first 16 units of the key, one byte each (SpillSorter::Prefix): all of a key here.
+SpillSorter::Prefix EntryPrefix(const void*, const uint8_t* entry, uint32_t) {
+    const auto* key = reinterpret_cast<const char16_t*>(entry + 8);
+    uint64_t words[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        if (key[i] == 0) return {words[0], words[1], SpillSorter::Prefix::kWhole};
+        if (key[i] >= 0x80) return {};
+        words[i / 8] |= uint64_t{key[i]} << (56 - 8 * (i % 8));
+    }
+    return {words[0], words[1], key[16] == 0 ? SpillSorter::Prefix::kWhole : SpillSorter::Prefix::kPart};
+}
+
 class SortedKeys final : public DataIndexItemSource {
 public:
     explicit SortedKeys(SpillSorter& sorter) : sorter_(sorter) {}
@@ -68,7 +80,7 @@ private:
 };
 
 MacStatus BuildAtOnce(DataIndexFile* file, const std::string& name, int n) {
-    SpillSorter sorter(CompareEntries, nullptr, kIndexSortBudget);
+    SpillSorter sorter(CompareEntries, nullptr, kIndexSortBudget, EntryPrefix);
     ZuFile beside;
     if (MacStatus status = beside.SetPath(WinPath(name)); status != 0) return status;
     sorter.SpillBeside(beside);

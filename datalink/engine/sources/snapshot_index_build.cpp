@@ -132,6 +132,24 @@ int CompareEntryKeys(const void* context, const uint8_t* a, const uint8_t* b) {
     return compare(EntryKey(a), EntryKey(b), kIndexKeyBytes);
 }
 
+// The first 16 units of an entry's key, folded as the key order folds them, one byte each while
+// they are ASCII (SpillSorter::Prefix); keys of a catalogue mostly differ within them.
+SpillSorter::Prefix EntryPrefix(const void* context, const uint8_t* entry, uint32_t) {
+    const auto compare = *static_cast<const DataIndexCompareFunction*>(context);
+    const bool fold = compare == CompareKeysNoCase;
+    if (!fold && compare != CompareKeysExact) return {};
+    const char16_t* key = EntryKey(entry);
+    uint64_t words[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        char16_t c = key[i];
+        if (c == 0) return {words[0], words[1], SpillSorter::Prefix::kWhole};
+        if (c >= 0x80) return {};
+        if (fold && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        words[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
+    }
+    return {words[0], words[1], key[16] == 0 ? SpillSorter::Prefix::kWhole : SpillSorter::Prefix::kPart};
+}
+
 // A message about one record, told once the duplicate keys are known, so that all come in
 // record order: its number, its kind and a text (the key shown, or the key cell).
 enum class RecordMessageKind : int32_t { kKeyTooLong, kKeyEmpty, kDuplicateKey };
@@ -237,7 +255,7 @@ private:
     // cells for the messages, until the tree is built at once from them: sorted, the first
     // record of each key is the one indexed. The messages about records wait in the other
     // sorter, by record number. Both keep to a budget and spill beside the index.
-    SpillSorter keys_{CompareEntryKeys, &key_.compare, indexSortBudget};
+    SpillSorter keys_{CompareEntryKeys, &key_.compare, indexSortBudget, EntryPrefix};
     SpillSorter messages_{CompareMessageNumbers, nullptr, indexSortBudget / 8};
     std::vector<uint8_t> entry_;
 };

@@ -22,8 +22,8 @@ std::size_t RecordBytes(const uint8_t* header) { return kHeaderBytes + Padded(Re
 
 }  // namespace
 
-SpillSorter::SpillSorter(Compare compare, const void* context, std::size_t budget)
-    : compare_(compare), context_(context), budget_(std::max<std::size_t>(budget, 1024)) {}
+SpillSorter::SpillSorter(Compare compare, const void* context, std::size_t budget, MakePrefix prefix)
+    : compare_(compare), context_(context), prefix_(prefix), budget_(std::max<std::size_t>(budget, 1024)) {}
 
 // The temporary file goes with the replacement that made it: it is never committed.
 SpillSorter::~SpillSorter() = default;
@@ -41,7 +41,7 @@ MacStatus SpillSorter::Add(const void* bytes, uint32_t size) {
     const std::size_t need = kHeaderBytes + Padded(size);
     // The records, their offsets and the offsets' sort stay within the budget.
     if (mayspill_ && !order_.empty() &&
-        memory_.size() + need + (order_.size() + 1) * sizeof(std::size_t) > budget_) {
+        memory_.size() + need + (order_.size() + 1) * sizeof(Slot) > budget_) {
         if (MacStatus status = Spill(); status != kMacNoError) return failed_ = status;
     }
     if (memory_.capacity() == 0 && mayspill_) memory_.reserve(budget_);
@@ -49,7 +49,8 @@ MacStatus SpillSorter::Add(const void* bytes, uint32_t size) {
     memory_.resize(at + need, 0);
     WriteLe32(memory_.data() + at, size);
     if (size > 0) std::memcpy(memory_.data() + at + kHeaderBytes, bytes, size);
-    order_.push_back(at);
+    const Prefix prefix = prefix_ != nullptr ? prefix_(context_, memory_.data() + at + kHeaderBytes, size) : Prefix();
+    order_.push_back({prefix.high, prefix.low, (static_cast<uint64_t>(at) << 2) | prefix.kind});
     ++count_;
     return kMacNoError;
 }
@@ -62,9 +63,14 @@ bool SpillSorter::Before(std::size_t a, std::size_t b) const {
 // Offsets rise in the order the records came, so ties broken by offset keep that order.
 void SpillSorter::SortMemory() {
     const uint8_t* memory = memory_.data();
-    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
-        const int c = compare_(context_, memory + a + kHeaderBytes, memory + b + kHeaderBytes);
-        return c < 0 || (c == 0 && a < b);
+    std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+        const uint64_t x = a.tagged & 3, y = b.tagged & 3;
+        int c = 0;
+        if (x != Prefix::kNone && y != Prefix::kNone && (a.high != b.high || a.low != b.low))
+            c = a.high != b.high ? (a.high < b.high ? -1 : 1) : (a.low < b.low ? -1 : 1);
+        else if (x != Prefix::kWhole || y != Prefix::kWhole)
+            c = compare_(context_, memory + a.Offset() + kHeaderBytes, memory + b.Offset() + kHeaderBytes);
+        return c < 0 || (c == 0 && a.tagged < b.tagged);
     });
 }
 
@@ -86,8 +92,8 @@ MacStatus SpillSorter::Spill() {
         piece.clear();
         return status;
     };
-    for (std::size_t at : order_) {
-        const uint8_t* record = memory_.data() + at;
+    for (const Slot& slot : order_) {
+        const uint8_t* record = memory_.data() + slot.Offset();
         const std::size_t bytes = RecordBytes(record);
         if (piece.size() + bytes > kWriteBytes) {
             if (MacStatus status = write(); status != kMacNoError) return status;
@@ -130,7 +136,7 @@ MacStatus SpillSorter::Fill(Cursor& cursor, std::size_t need) {
 MacStatus SpillSorter::Advance(Cursor& cursor) {
     if (cursor.run == runs_.size()) {
         if (cursor.record != nullptr) ++cursor.memoryAt;
-        cursor.record = cursor.memoryAt < order_.size() ? memory_.data() + order_[cursor.memoryAt] : nullptr;
+        cursor.record = cursor.memoryAt < order_.size() ? memory_.data() + order_[cursor.memoryAt].Offset() : nullptr;
         return kMacNoError;
     }
     if (cursor.record != nullptr) cursor.at += RecordBytes(cursor.record);

@@ -28,9 +28,23 @@ public:
     // The order of two records' bytes (each 8-byte aligned): negative, 0 or positive.
     using Compare = int (*)(const void* context, const uint8_t* a, const uint8_t* b);
 
+    // The start of a record as two numbers that order records as the comparison does, so that
+    // sorting the records in memory mostly compares numbers side by side rather than records
+    // all over memory. kPart: records whose numbers differ are in their order, and equal
+    // numbers leave it to the comparison; kWhole: the numbers stand for the whole record, and
+    // two records whose numbers are equal and whole are equal; kNone: nothing is known.
+    struct Prefix {
+        enum Kind : uint8_t { kNone, kPart, kWhole };
+        uint64_t high = 0;
+        uint64_t low = 0;
+        Kind kind = kNone;
+    };
+    using MakePrefix = Prefix (*)(const void* context, const uint8_t* record, uint32_t size);
+
     static constexpr std::size_t kDefaultBudget = std::size_t{32} << 20;
 
-    SpillSorter(Compare compare, const void* context, std::size_t budget = kDefaultBudget);
+    SpillSorter(Compare compare, const void* context, std::size_t budget = kDefaultBudget,
+                MakePrefix prefix = nullptr);
     ~SpillSorter();
     SpillSorter(const SpillSorter&) = delete;
     SpillSorter& operator=(const SpillSorter&) = delete;
@@ -73,6 +87,15 @@ private:
         const uint8_t* record = nullptr;  // the current record's header, null at the end
     };
 
+    // A record held in memory, with its prefix: the offset in memory_ shifted left by two, and
+    // the prefix's kind in the two bits below.
+    struct Slot {
+        uint64_t high;
+        uint64_t low;
+        uint64_t tagged;
+        std::size_t Offset() const { return static_cast<std::size_t>(tagged >> 2); }
+    };
+
     void SortMemory();
     [[nodiscard]] MacStatus Spill();
     [[nodiscard]] MacStatus Advance(Cursor& cursor);
@@ -81,6 +104,7 @@ private:
 
     Compare compare_;
     const void* context_;
+    MakePrefix prefix_;
     std::size_t budget_;
     ZuFile beside_;
     bool mayspill_ = false;
@@ -88,7 +112,7 @@ private:
     std::vector<Run> runs_;
     int64_t fileEnd_ = 0;
     std::vector<uint8_t> memory_;
-    std::vector<std::size_t> order_;  // offsets in memory_ of the records held, sorted once reading begins
+    std::vector<Slot> order_;  // the records held, sorted once reading begins
     int64_t count_ = 0;
     bool reading_ = false;
     MacStatus failed_ = kMacNoError;

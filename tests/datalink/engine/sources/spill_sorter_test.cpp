@@ -19,6 +19,14 @@ namespace {
 // A record: a key of one byte (many records share one), then bytes that tell them apart.
 int CompareFirstByte(const void*, const uint8_t* a, const uint8_t* b) { return int{a[0]} - int{b[0]}; }
 
+// The key as a prefix of every kind: none for keys divisible by 5, a part for odd keys, whole
+// for the others.
+SpillSorter::Prefix FirstBytePrefix(const void*, const uint8_t* record, uint32_t) {
+    const uint8_t key = record[0];
+    if (key % 5 == 0) return {};
+    return {uint64_t{key} << 56, 0, key % 2 == 1 ? SpillSorter::Prefix::kPart : SpillSorter::Prefix::kWhole};
+}
+
 class SpillSorterTest : public FileLayerTest {
 protected:
     void SetUp() override {
@@ -74,17 +82,20 @@ TEST_F(SpillSorterTest, SortsAsAStableSortAtEveryBudget) {
         int records;
         bool spill;  // SpillBeside given
         std::size_t fewestRuns;
+        bool prefix = false;
     };
     for (const Case& c : {Case{std::size_t{1} << 20, 3000, true, 0}, Case{4096, 3000, true, 20},
                           Case{1024, 700, true, 30}, Case{1024, 3000, false, 0}, Case{1024, 0, true, 0},
-                          Case{1024, 1, true, 0}}) {
-        SCOPED_TRACE(testing::Message() << "budget " << c.budget << ", " << c.records << " records");
+                          Case{1024, 1, true, 0}, Case{std::size_t{1} << 20, 3000, true, 0, true},
+                          Case{1024, 3000, true, 60, true}}) {
+        SCOPED_TRACE(testing::Message() << "budget " << c.budget << ", " << c.records << " records, prefix "
+                                        << c.prefix);
         const std::vector<std::string> records = Records(c.records);
         std::vector<std::string> expected = records;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const std::string& a, const std::string& b) { return a[0] < b[0]; });
         {
-            SpillSorter sorter(CompareFirstByte, nullptr, c.budget);
+            SpillSorter sorter(CompareFirstByte, nullptr, c.budget, c.prefix ? FirstBytePrefix : nullptr);
             if (c.spill) sorter.SpillBeside(beside_);
             for (const std::string& record : records)
                 ASSERT_EQ(sorter.Add(record.data(), static_cast<uint32_t>(record.size())), 0);
