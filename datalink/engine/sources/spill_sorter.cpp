@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "framework/base/byte_order.h"
+#include "framework/base/platform.h"
 #include "framework/files/mac_files.h"
 
 namespace {
@@ -28,9 +29,25 @@ SpillSorter::SpillSorter(Compare compare, const void* context, std::size_t budge
 // The temporary file goes with the replacement that made it: it is never committed.
 SpillSorter::~SpillSorter() = default;
 
+void SpillSorter::RegionDelete::operator()(uint8_t* region) const { FreeLargePages(region); }
+
+MacStatus SpillSorter::Grow(std::size_t bytes) {
+    std::size_t size = std::max({bytes, 2 * regionBytes_, maySpill_ ? budget_ : std::size_t{0}});
+    size = (size + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    std::unique_ptr<uint8_t, RegionDelete> region(static_cast<uint8_t*>(AllocateLargePages(size)));
+    if (region == nullptr) return kMacOutOfMemory;
+    if (used_ > 0) std::memcpy(region.get(), region_.get(), used_);
+    if (slots_ > 0)
+        std::memcpy(region.get() + size - slots_ * sizeof(Slot), region_.get() + regionBytes_ - slots_ * sizeof(Slot),
+                    slots_ * sizeof(Slot));
+    region_ = std::move(region);
+    regionBytes_ = size;
+    return kMacNoError;
+}
+
 void SpillSorter::SpillBeside(const ZuFile& file) {
     beside_.Assign(file);
-    mayspill_ = IsPathSet(file.Path());
+    maySpill_ = IsPathSet(file.Path());
 }
 
 const char16_t* SpillSorter::SpillPath() const { return file_ != nullptr ? file_->Candidate().Path() : nullptr; }
@@ -38,19 +55,23 @@ const char16_t* SpillSorter::SpillPath() const { return file_ != nullptr ? file_
 MacStatus SpillSorter::Add(const void* bytes, uint32_t size) {
     if (reading_) return kMacBadParameter;
     if (failed_ != kMacNoError) return failed_;
-    const std::size_t need = kHeaderBytes + Padded(size);
-    // The records, their offsets and the offsets' sort stay within the budget.
-    if (mayspill_ && !order_.empty() &&
-        memory_.size() + need + (order_.size() + 1) * sizeof(Slot) > budget_) {
+    const std::size_t need = kHeaderBytes + Padded(size) + sizeof(Slot);
+    // The records and their slots stay within the budget.
+    if (maySpill_ && slots_ > 0 && Held() + need > budget_) {
         if (MacStatus status = Spill(); status != kMacNoError) return failed_ = status;
     }
-    if (memory_.capacity() == 0 && mayspill_) memory_.reserve(budget_);
-    const std::size_t at = memory_.size();
-    memory_.resize(at + need, 0);
-    WriteLe32(memory_.data() + at, size);
-    if (size > 0) std::memcpy(memory_.data() + at + kHeaderBytes, bytes, size);
-    const Prefix prefix = prefix_ != nullptr ? prefix_(context_, memory_.data() + at + kHeaderBytes, size) : Prefix();
-    order_.push_back({prefix.high, prefix.low, (static_cast<uint64_t>(at) << 2) | prefix.kind});
+    if (Held() + need > regionBytes_) {
+        if (MacStatus status = Grow(Held() + need); status != kMacNoError) return failed_ = status;
+    }
+    const std::size_t at = used_;
+    uint8_t* record = region_.get() + at;
+    WriteLe32(record, size);
+    std::memset(record + 4, 0, kHeaderBytes - 4 + Padded(size));
+    if (size > 0) std::memcpy(record + kHeaderBytes, bytes, size);
+    used_ += kHeaderBytes + Padded(size);
+    const Prefix prefix = prefix_ != nullptr ? prefix_(context_, record + kHeaderBytes, size) : Prefix();
+    ++slots_;
+    Slots()[0] = {prefix.high, prefix.low, (static_cast<uint64_t>(at) << 2) | prefix.kind};
     ++count_;
     return kMacNoError;
 }
@@ -62,8 +83,8 @@ bool SpillSorter::Before(std::size_t a, std::size_t b) const {
 
 // Offsets rise in the order the records came, so ties broken by offset keep that order.
 void SpillSorter::SortMemory() {
-    const uint8_t* memory = memory_.data();
-    std::sort(order_.begin(), order_.end(), [&](const Slot& a, const Slot& b) {
+    const uint8_t* memory = region_.get();
+    std::sort(Slots(), Slots() + slots_, [&](const Slot& a, const Slot& b) {
         const uint64_t x = a.tagged & 3, y = b.tagged & 3;
         int c = 0;
         if (x != Prefix::kNone && y != Prefix::kNone && (a.high != b.high || a.low != b.low))
@@ -92,8 +113,8 @@ MacStatus SpillSorter::Spill() {
         piece.clear();
         return status;
     };
-    for (const Slot& slot : order_) {
-        const uint8_t* record = memory_.data() + slot.Offset();
+    for (const Slot* slot = Slots(); slot < Slots() + slots_; ++slot) {
+        const uint8_t* record = region_.get() + slot->Offset();
         const std::size_t bytes = RecordBytes(record);
         if (piece.size() + bytes > kWriteBytes) {
             if (MacStatus status = write(); status != kMacNoError) return status;
@@ -107,8 +128,8 @@ MacStatus SpillSorter::Spill() {
     }
     if (MacStatus status = write(); status != kMacNoError) return status;
     runs_.push_back({start, fileEnd_ - start});
-    memory_.clear();
-    order_.clear();
+    used_ = 0;
+    slots_ = 0;
     return kMacNoError;
 }
 
@@ -136,7 +157,7 @@ MacStatus SpillSorter::Fill(Cursor& cursor, std::size_t need) {
 MacStatus SpillSorter::Advance(Cursor& cursor) {
     if (cursor.run == runs_.size()) {
         if (cursor.record != nullptr) ++cursor.memoryAt;
-        cursor.record = cursor.memoryAt < order_.size() ? memory_.data() + order_[cursor.memoryAt].Offset() : nullptr;
+        cursor.record = cursor.memoryAt < slots_ ? region_.get() + Slots()[cursor.memoryAt].Offset() : nullptr;
         return kMacNoError;
     }
     if (cursor.record != nullptr) cursor.at += RecordBytes(cursor.record);

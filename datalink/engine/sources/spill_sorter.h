@@ -11,7 +11,10 @@
 //
 // In a run written to the file, each record is its size (4 bytes, little-endian), four zero
 // bytes, then its bytes, zero-filled to a multiple of 8; the records in memory are laid out
-// the same, so that a record's bytes always start 8-byte aligned.
+// the same, so that a record's bytes always start 8-byte aligned. The records in memory live in
+// one region of whole pages (the budget's size while runs may spill, else grown by doubling):
+// their bytes from its start up, and a slot for each, for sorting, from its end down; the
+// region goes back to the system whole.
 #pragma once
 
 #include <cstddef>
@@ -83,12 +86,12 @@ private:
         std::vector<uint8_t> buffer;
         std::size_t at = 0;
         std::size_t end = 0;
-        std::size_t memoryAt = 0;
+        std::size_t memoryAt = 0;  // slot of the run in memory
         const uint8_t* record = nullptr;  // the current record's header, null at the end
     };
 
-    // A record held in memory, with its prefix: the offset in memory_ shifted left by two, and
-    // the prefix's kind in the two bits below.
+    // A record held in memory, with its prefix: the offset of its bytes in the region shifted
+    // left by two, and the prefix's kind in the two bits below.
     struct Slot {
         uint64_t high;
         uint64_t low;
@@ -96,6 +99,14 @@ private:
         std::size_t Offset() const { return static_cast<std::size_t>(tagged >> 2); }
     };
 
+    struct RegionDelete {
+        void operator()(uint8_t* region) const;
+    };
+
+    Slot* Slots() const { return reinterpret_cast<Slot*>(region_.get() + regionBytes_) - slots_; }
+    std::size_t Held() const { return used_ + slots_ * sizeof(Slot); }
+    // A region of at least the bytes, holding what the old one held.
+    [[nodiscard]] MacStatus Grow(std::size_t bytes);
     void SortMemory();
     [[nodiscard]] MacStatus Spill();
     [[nodiscard]] MacStatus Advance(Cursor& cursor);
@@ -107,12 +118,14 @@ private:
     MakePrefix prefix_;
     std::size_t budget_;
     ZuFile beside_;
-    bool mayspill_ = false;
+    bool maySpill_ = false;
     std::unique_ptr<ZuFileReplacement> file_;
     std::vector<Run> runs_;
     int64_t fileEnd_ = 0;
-    std::vector<uint8_t> memory_;
-    std::vector<Slot> order_;  // the records held, sorted once reading begins
+    std::unique_ptr<uint8_t, RegionDelete> region_;
+    std::size_t regionBytes_ = 0;
+    std::size_t used_ = 0;   // bytes of the records held
+    std::size_t slots_ = 0;  // the records held, sorted once reading begins
     int64_t count_ = 0;
     bool reading_ = false;
     MacStatus failed_ = kMacNoError;
