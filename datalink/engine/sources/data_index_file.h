@@ -251,10 +251,11 @@ struct DataIndexBuildItem {
 // no file or compare function, a tree index out of range, a tree that is not empty, null items
 // with a count above 0, or items out of order (nothing changes then). The blocks of all nodes
 // are claimed before the first is written, and each node is written as soon as it is complete,
-// none kept in memory: a build's memory does not grow with its items. A failure (no blocks, a
-// failing write) leaves the tree empty and gives the nodes' blocks back. When a node's blocks
-// could not be had, *failedItem (when given) is the position among the items of the first item
-// it was to hold; else -1.
+// none kept in memory: a build's memory does not grow with its items. A failure while the
+// nodes are claimed or written leaves the tree empty and gives their blocks back; a failing
+// flush after them (while flushOnAllocate is set) is reported as that of any other change is,
+// the tree staying. When a node's blocks could not be had, *failedItem (when given) is the
+// position among the items of the first item it was to hold; else -1.
 [[nodiscard]] MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items,
                                            int64_t count, DataIndexCompareFunction compare,
                                            int64_t* failedItem = nullptr);
