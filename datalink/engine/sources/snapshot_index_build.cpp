@@ -110,17 +110,13 @@ struct KeyEntry {
 };
 static_assert(sizeof(KeyEntry) == 24);
 
-const char16_t* EntryKey(const uint8_t* entry) { return reinterpret_cast<const char16_t*>(entry + sizeof(KeyEntry)); }
-const char16_t* EntryCell(const uint8_t* entry) {
-    KeyEntry e;
-    std::memcpy(&e, entry, sizeof e);
-    return EntryKey(entry) + e.keyUnits;
-}
 KeyEntry EntryOf(const uint8_t* entry) {
     KeyEntry e;
     std::memcpy(&e, entry, sizeof e);
     return e;
 }
+const char16_t* EntryKey(const uint8_t* entry) { return reinterpret_cast<const char16_t*>(entry + sizeof(KeyEntry)); }
+const char16_t* EntryCell(const uint8_t* entry) { return EntryKey(entry) + EntryOf(entry).keyUnits; }
 
 // Units into an entry zero-filled before (the terminators).
 void CopyUnits(uint8_t* to, const char16_t* from, std::size_t units) {
@@ -149,6 +145,60 @@ SpillSorter::Prefix EntryPrefix(const void* context, const uint8_t* entry, uint3
     }
     return {words[0], words[1], key[16] == 0 ? SpillSorter::Prefix::kWhole : SpillSorter::Prefix::kPart};
 }
+
+// The sorted keys in order, each told as the first record of its key or a duplicate; as a
+// source of the tree, the first records only.
+class SortedKeys final : public DataIndexItemSource {
+public:
+    SortedKeys(SpillSorter& keys, DataIndexCompareFunction compare) : keys_(keys), compare_(compare) {}
+
+    [[nodiscard]] MacStatus Start() {
+        count_ = 0;
+        return keys_.Rewind();
+    }
+    // The next entry (null after the last) and whether an earlier one has its key. An entry
+    // that is not as it was added (the temporary file changed) is kMacIOError.
+    [[nodiscard]] MacStatus NextEntry(const uint8_t** entry, bool* duplicate) {
+        uint32_t size = 0;
+        if (MacStatus status = keys_.Next(&entry_, &size); status != kMacNoError) return status;
+        *entry = entry_;
+        if (entry_ == nullptr) return kMacNoError;
+        const KeyEntry e = EntryOf(entry_);
+        if (e.keyUnits == 0 || e.keyUnits > kIndexKeyUnits || size < sizeof e + (e.keyUnits + 1) * 2 ||
+            entry_[size - 1] != 0 || entry_[size - 2] != 0)
+            return kMacIOError;
+        *duplicate = count_ > 0 && compare_(EntryKey(entry_), previous_, kIndexKeyBytes) == 0;
+        if (!*duplicate) {
+            std::copy_n(EntryKey(entry_), e.keyUnits, previous_);
+            ++count_;
+        }
+        return kMacNoError;
+    }
+    MacStatus Next(DataIndexBuildItem* item) override {
+        for (;;) {
+            const uint8_t* entry = nullptr;
+            bool duplicate = false;
+            if (MacStatus status = NextEntry(&entry, &duplicate); status != kMacNoError) return status;
+            // Fewer keys than counted: the temporary file did not read back as written.
+            if (entry == nullptr) return kMacIOError;
+            if (duplicate) continue;
+            const KeyEntry e = EntryOf(entry);
+            *item = DataIndexBuildItem{EntryKey(entry), static_cast<int32_t>(e.keyUnits * 2), e.data};
+            return kMacNoError;
+        }
+    }
+    // The entry given last.
+    const uint8_t* Entry() const { return entry_; }
+    // The first records so far.
+    int64_t Count() const { return count_; }
+
+private:
+    SpillSorter& keys_;
+    DataIndexCompareFunction compare_;
+    const uint8_t* entry_ = nullptr;
+    int64_t count_ = 0;
+    char16_t previous_[kIndexKeyUnits] = {};
+};
 
 // A message about one record, told once the duplicate keys are known, so that all come in
 // record order: its number, its kind and a text (the key shown, or the key cell).
@@ -624,27 +674,22 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
 }
 
 MacStatus IndexBuilder::TellMessages(int64_t* unique) {
-    const DataIndexCompareFunction compare = key_.compare;
     // Duplicates are the records after the first of their key, found in key order and told
     // in record order with the other messages.
-    MacStatus failed = keys_.Rewind();
+    SortedKeys keys(keys_, key_.compare);
+    MacStatus failed = keys.Start();
     MacStatus released = kMacNoError;
-    int64_t count = 0;
-    char16_t previous[kIndexKeyUnits] = {};
-    for (const uint8_t* entry = nullptr; failed == kMacNoError;) {
-        uint32_t size = 0;
-        if ((failed = keys_.Next(&entry, &size)) != kMacNoError || entry == nullptr) break;
+    while (failed == kMacNoError) {
+        const uint8_t* entry = nullptr;
+        bool duplicate = false;
+        if ((failed = keys.NextEntry(&entry, &duplicate)) != kMacNoError || entry == nullptr) break;
+        if (!duplicate) continue;
         const KeyEntry e = EntryOf(entry);
-        if (count > 0 && compare(EntryKey(entry), previous, kIndexKeyBytes) == 0) {
-            const char16_t* cell = EntryCell(entry);
-            failed = AddMessage(e.number, RecordMessageKind::kDuplicateKey, cell, std::char_traits<char16_t>::length(cell));
-            if (e.runBytes > 0 && released == kMacNoError)
-                released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
-            continue;
-        }
-        std::copy_n(EntryKey(entry), e.keyUnits, previous);
-        ++count;
+        const char16_t* cell = EntryCell(entry);
+        failed = AddMessage(e.number, RecordMessageKind::kDuplicateKey, cell, std::char_traits<char16_t>::length(cell));
+        if (e.runBytes > 0 && released == kMacNoError) released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
     }
+    const int64_t count = keys.Count();
     if (unique != nullptr) *unique = count;
     // What could be found is told, even when the sort failed.
     if (messages_.Rewind() == kMacNoError) {
@@ -652,6 +697,8 @@ MacStatus IndexBuilder::TellMessages(int64_t* unique) {
             const uint8_t* entry = nullptr;
             uint32_t size = 0;
             if (messages_.Next(&entry, &size) != kMacNoError || entry == nullptr) break;
+            // Only as it was added: the text ends within the entry.
+            if (size < sizeof(MessageEntry) + 2 || entry[size - 1] != 0 || entry[size - 2] != 0) break;
             MessageEntry head;
             std::memcpy(&head, entry, sizeof head);
             const auto* text = reinterpret_cast<const char16_t*>(entry + sizeof head);
@@ -672,48 +719,10 @@ MacStatus IndexBuilder::TellMessages(int64_t* unique) {
     return failed != kMacNoError ? failed : released;
 }
 
-namespace {
-
-// The sorted keys, each key's first record only, for the tree.
-class UniqueKeys final : public DataIndexItemSource {
-public:
-    UniqueKeys(SpillSorter& keys, DataIndexCompareFunction compare) : keys_(keys), compare_(compare) {}
-
-    MacStatus Start() {
-        count_ = 0;
-        return keys_.Rewind();
-    }
-    MacStatus Next(DataIndexBuildItem* item) override {
-        for (;;) {
-            uint32_t size = 0;
-            if (MacStatus status = keys_.Next(&entry_, &size); status != kMacNoError) return status;
-            // Fewer keys than counted: the spilled runs did not read back as written.
-            if (entry_ == nullptr) return kMacIOError;
-            const KeyEntry e = EntryOf(entry_);
-            if (count_ > 0 && compare_(EntryKey(entry_), previous_, kIndexKeyBytes) == 0) continue;
-            std::copy_n(EntryKey(entry_), e.keyUnits, previous_);
-            ++count_;
-            *item = DataIndexBuildItem{EntryKey(entry_), static_cast<int32_t>(e.keyUnits * 2), e.data};
-            return kMacNoError;
-        }
-    }
-    // The entry of the item given last.
-    const uint8_t* Entry() const { return entry_; }
-
-private:
-    SpillSorter& keys_;
-    DataIndexCompareFunction compare_;
-    const uint8_t* entry_ = nullptr;
-    int64_t count_ = 0;
-    char16_t previous_[kIndexKeyUnits] = {};
-};
-
-}  // namespace
-
 bool IndexBuilder::BuildTree() {
     int64_t unique = 0;
     if (const MacStatus status = TellMessages(&unique); status != kMacNoError) return CreateFailed(status);
-    UniqueKeys items(keys_, key_.compare);
+    SortedKeys items(keys_, key_.compare);
     int64_t failed = -1;
     MacStatus status = items.Start();
     if (status == kMacNoError) status = DataIndexBuildTreeFrom(s_.index, 0, items, unique, key_.compare, &failed);
