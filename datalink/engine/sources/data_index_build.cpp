@@ -234,7 +234,8 @@ MacStatus TreeBuilder::Pull(DataIndexItemSource& items, int64_t count) {
 
 void TreeBuilder::Release() {
     for (auto level = levels_.rbegin(); level != levels_.rend(); ++level)
-        level->addresses.ForEachBackwards(g_.runBytes, [&](int64_t address) { (void)FreeBlocks(c_, address, g_.nodeBytes); });
+        level->addresses.ForEachBackwards(g_.runBytes,
+                                          [&](int64_t address) { (void)FreeBlocks(c_, address, g_.nodeBytes); });
 }
 
 MacStatus TreeBuilder::Run(DataIndexItemSource& items, int64_t count, int64_t* failedItem) {

@@ -687,7 +687,8 @@ MacStatus IndexBuilder::TellMessages(int64_t* unique) {
         const KeyEntry e = EntryOf(entry);
         const char16_t* cell = EntryCell(entry);
         failed = AddMessage(e.number, RecordMessageKind::kDuplicateKey, cell, std::char_traits<char16_t>::length(cell));
-        if (e.runBytes > 0 && released == kMacNoError) released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
+        if (e.runBytes > 0 && released == kMacNoError)
+            released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
     }
     const int64_t count = keys.Count();
     if (unique != nullptr) *unique = count;

@@ -164,8 +164,11 @@ MacStatus SpillSorter::Advance(Cursor& cursor) {
     cursor.record = nullptr;
     if (cursor.at == cursor.end && cursor.fileAt == cursor.fileEnd) return kMacNoError;
     if (MacStatus status = Fill(cursor, kHeaderBytes); status != kMacNoError) return status;
-    if (MacStatus status = Fill(cursor, RecordBytes(cursor.buffer.data() + cursor.at)); status != kMacNoError)
-        return status;
+    // A record that would run past its run: the file is not as it was written.
+    const std::size_t bytes = RecordBytes(cursor.buffer.data() + cursor.at);
+    if (static_cast<int64_t>(bytes) > static_cast<int64_t>(cursor.end - cursor.at) + (cursor.fileEnd - cursor.fileAt))
+        return kMacIOError;
+    if (MacStatus status = Fill(cursor, bytes); status != kMacNoError) return status;
     cursor.record = cursor.buffer.data() + cursor.at;
     return kMacNoError;
 }

@@ -40,7 +40,8 @@ protected:
             const auto at = std::find_if(records.begin(), records.end(),
                                          [&](const std::u16string& r) { return r.rfind(first, 0) == 0; });
             const auto after = static_cast<std::size_t>(at - records.begin()) + 1;
-            records.insert(records.begin() + static_cast<std::ptrdiff_t>(after + random() % (records.size() - after + 1)),
+            const std::size_t at = after + random() % (records.size() - after + 1);
+            records.insert(records.begin() + static_cast<std::ptrdiff_t>(at),
                            u"K" + ToU16(std::to_string(i)) + u",dup" + ToU16(std::to_string(i)));
         }
         for (std::size_t at : {std::size_t{3}, records.size() / 2})
@@ -117,7 +118,8 @@ TEST_F(SnapshotIndexSpillTest, SpillingBuildsFailingAtAnyWriteLeaveNothingBehind
     for (bool forUpdate : {false, true}) {
         bool reached = true;
         for (int n = 1; reached; ++n) {
-            SCOPED_TRACE(std::string(forUpdate ? "for update" : "for reading") + ", failing write " + std::to_string(n));
+            SCOPED_TRACE(std::string(forUpdate ? "for update" : "for reading") + ", failing write " +
+                         std::to_string(n));
             WriteFile("fail.txt", bytes);
             fs::remove(sandbox_.Posix("fail.txt.x"));
             bool opened = false;
