@@ -40,8 +40,8 @@ protected:
             const auto at = std::find_if(records.begin(), records.end(),
                                          [&](const std::u16string& r) { return r.rfind(first, 0) == 0; });
             const auto after = static_cast<std::size_t>(at - records.begin()) + 1;
-            const std::size_t at = after + random() % (records.size() - after + 1);
-            records.insert(records.begin() + static_cast<std::ptrdiff_t>(at),
+            const std::size_t to = after + random() % (records.size() - after + 1);
+            records.insert(records.begin() + static_cast<std::ptrdiff_t>(to),
                            u"K" + ToU16(std::to_string(i)) + u",dup" + ToU16(std::to_string(i)));
         }
         for (std::size_t at : {std::size_t{3}, records.size() / 2})
