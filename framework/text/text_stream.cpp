@@ -100,8 +100,9 @@ void ZuTextStream::TakePlainRun(ustring& text, const bool (&plain)[128]) {
     const auto taken = static_cast<std::size_t>(p - start);
     const std::size_t at = text.size();
     text.resize(at + taken);
-    for (std::size_t i = 0; i < taken; ++i) text[at + i] = static_cast<char16_t>(start[i]);
-    for (std::size_t i = 0; i < taken; ++i) (void)TakeByte();
+    char16_t* to = text.data() + at;
+    for (std::size_t i = 0; i < taken; ++i) to[i] = static_cast<char16_t>(start[i]);
+    agent_->SkipRead(taken);
     lastRead_ = 1;
     lastUtf8Length_ = 0;
 }
