@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,6 +22,9 @@
 
 #include "bench/bench_support.h"
 #include "datalink/engine/sources/data_index_file.h"
+#include "datalink/engine/sources/snapshot_index_build.h"
+#include "datalink/engine/sources/spill_sorter.h"
+#include "framework/files/zu_file.h"
 
 namespace {
 
@@ -40,23 +44,57 @@ struct Key16 {
 
 // Ours ----------------------------------------------------------------------------------
 
-// The tree at once from the keys sorted (what the snapshot source does).
-MacStatus BuildAtOnce(DataIndexFile* file, int n) {
-    std::vector<Key16> keys;
-    keys.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) keys.emplace_back(i);
-    std::vector<int> sorted = Order(n);
-    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        return DataIndexCompareUtf16(keys[static_cast<std::size_t>(a)].units, keys[static_cast<std::size_t>(b)].units,
-                                     128) < 0;
-    });
-    std::vector<DataIndexBuildItem> items;
-    items.reserve(static_cast<std::size_t>(n));
-    for (int i : sorted) {
-        const Key16& key = keys[static_cast<std::size_t>(i)];
-        items.push_back({key.units, key.Bytes(), int64_t{i} * 120});
+// The tree at once from the keys sorted, as the snapshot source does it: the sort keeps to the
+// same memory budget, spilling sorted runs beside the file, and the tree takes the keys one at
+// a time from the merge. An entry of the sort is the data value, then the key's units.
+int CompareEntries(const void*, const uint8_t* a, const uint8_t* b) { return DataIndexCompareUtf16(a + 8, b + 8, 128); }
+
+// The first 16 units of the key, one byte each (SpillSorter::Prefix): all of a key here.
+SpillSorter::Prefix EntryPrefix(const void*, const uint8_t* entry, uint32_t) {
+    const auto* key = reinterpret_cast<const char16_t*>(entry + 8);
+    uint64_t words[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        if (key[i] == 0) return {words[0], words[1], SpillSorter::Prefix::kWhole};
+        if (key[i] >= 0x80) return {};
+        words[i / 8] |= uint64_t{key[i]} << (56 - 8 * (i % 8));
     }
-    return DataIndexBuildTree(file, 0, items.data(), static_cast<int64_t>(items.size()), DataIndexCompareUtf16);
+    return {words[0], words[1], key[16] == 0 ? SpillSorter::Prefix::kWhole : SpillSorter::Prefix::kPart};
+}
+
+class SortedKeys final : public DataIndexItemSource {
+public:
+    explicit SortedKeys(SpillSorter& sorter) : sorter_(sorter) {}
+    MacStatus Next(DataIndexBuildItem* item) override {
+        const uint8_t* entry = nullptr;
+        uint32_t size = 0;
+        if (MacStatus status = sorter_.Next(&entry, &size); status != 0) return status;
+        if (entry == nullptr) return kMacIOError;
+        int64_t data = 0;
+        std::memcpy(&data, entry, sizeof data);
+        *item = {entry + 8, static_cast<int32_t>(size - 8), data};
+        return 0;
+    }
+
+private:
+    SpillSorter& sorter_;
+};
+
+MacStatus BuildAtOnce(DataIndexFile* file, const std::string& name, int n) {
+    SpillSorter sorter(CompareEntries, nullptr, kIndexSortBudget, EntryPrefix);
+    ZuFile beside;
+    if (MacStatus status = beside.SetPath(WinPath(name)); status != 0) return status;
+    sorter.SpillBeside(beside);
+    uint8_t entry[8 + sizeof Key16::units];
+    for (int i : Order(n)) {
+        const Key16 key(i);
+        const int64_t data = int64_t{i} * 120;
+        std::memcpy(entry, &data, sizeof data);
+        std::memcpy(entry + 8, key.units, static_cast<std::size_t>(key.Bytes()));
+        if (MacStatus status = sorter.Add(entry, static_cast<uint32_t>(8 + key.Bytes())); status != 0) return status;
+    }
+    if (MacStatus status = sorter.Rewind(); status != 0) return status;
+    SortedKeys items(sorter);
+    return DataIndexBuildTreeFrom(file, 0, items, n, DataIndexCompareUtf16);
 }
 
 // The keys inserted one by one in their shuffled order; a key found already is a failure.
@@ -81,7 +119,7 @@ bool BuildOurs(const std::string& name, int n, benchmark::State& state, bool atO
     MacStatus status = DataIndexCreate(WinPath(name).c_str(), 0, 0, &file, 512, 32, &tree, 1, true);
     if (status != 0) return Fail(state, "DataIndexCreate", status);
     file->SetFlushOnAllocate(false);
-    status = atOnce ? BuildAtOnce(file, n) : InsertOneByOne(file, n);
+    status = atOnce ? BuildAtOnce(file, name, n) : InsertOneByOne(file, n);
     if (status != 0) {
         (void)DataIndexClose(file);
         return Fail(state, atOnce ? "DataIndexBuildTree" : "insert", status);

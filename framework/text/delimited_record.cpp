@@ -1,6 +1,8 @@
 // Reading and writing delimited fields and records, and the settings' checksum.
 #include "framework/text/delimited_record.h"
 
+#include <algorithm>
+
 #include "framework/base/out_of_memory.h"
 
 namespace {
@@ -13,6 +15,10 @@ constexpr std::size_t kFieldGrowth = 16;
 bool IsScalar(int32_t c) { return c >= 0 && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
 void AppendCodePoint(ustring& field, int32_t c) {
+    if ((c >= 0 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFF)) {
+        field.push_back(static_cast<char16_t>(c));
+        return;
+    }
     char16_t units[2];
     field.append(units, Utf16EncodeCodePoint(units, 2, c));
 }
@@ -94,6 +100,18 @@ void ZuDelimitedTextStream::AppendFiltered(ustring& field, int32_t c) const {
     AppendCodePoint(field, c);
 }
 
+const bool (&ZuDelimitedTextStream::PlainBytes())[128] {
+    const int32_t settings[4] = {options_.fieldDelimiter, options_.quote, options_.subValueSeparator,
+                                 options_.recordDelimiter};
+    if (!std::equal(settings, settings + 4, plainFor_)) {
+        std::copy(settings, settings + 4, plainFor_);
+        for (int c = 0; c < 128; ++c) plain_[c] = c >= ' ' && c < 0x7F;
+        for (int32_t c : settings)
+            if (c >= 0 && c < 128) plain_[c] = false;
+    }
+    return plain_;
+}
+
 void ZuDelimitedTextStream::ReadField(ustring& field) {
     field.clear();
     if (stream_ == nullptr || stream_->GetStatus() != 0) return;
@@ -101,12 +119,16 @@ void ZuDelimitedTextStream::ReadField(ustring& field) {
     const int32_t quote = options_.quote;
     const int32_t separator = options_.subValueSeparator;
     const int32_t delimiter = options_.fieldDelimiter;
+    const bool (&plain)[128] = PlainBytes();
     int32_t c = stream_->GetChar();
     if (c == -1) return;
     // Each pass reads a quoted or a plain part; a sub-value separator starts the next part.
+    // Runs of characters that go into the field as they are, the most of most fields, are
+    // taken at once.
     for (;;) {
         if (c == quote) {
             for (;;) {
+                stream_->TakePlainRun(field, plain);
                 c = stream_->GetChar();
                 if (c == -1) return;
                 if (c != quote) {
@@ -137,6 +159,7 @@ void ZuDelimitedTextStream::ReadField(ustring& field) {
                     return;
                 }
                 AppendFiltered(field, c);
+                stream_->TakePlainRun(field, plain);
                 c = stream_->GetChar();
                 if (c == -1) return;
             }

@@ -89,6 +89,9 @@ public:
 private:
     bool EndsRecord(int32_t c) const;
     void AppendFiltered(ustring& field, int32_t c) const;
+    // The bytes a field takes as they are (printable ASCII that is no delimiter, quote or
+    // separator of the settings), made again when the settings change.
+    const bool (&PlainBytes())[128];
 
     friend class ZuDelimitedRecord;
 
@@ -96,6 +99,8 @@ private:
     ZuDelimitedOptions options_{};
     bool recordEnded_ = false;
     int64_t recordsRead_ = 0;
+    bool plain_[128] = {};
+    int32_t plainFor_[4] = {-2, -2, -2, -2};
 };
 
 // Record status codes.

@@ -63,6 +63,11 @@ public:
     }
 
     int ReadByte() { return readPos_ < readEnd_ ? *readPos_++ : GetByte(); }
+    // Takes count bytes of the read area at once, as many ReadByte calls would (no more than
+    // the area holds).
+    void SkipRead(std::size_t count) {
+        readPos_ += std::min(count, static_cast<std::size_t>(readEnd_ - readPos_));
+    }
     // The byte at the read position, not taken; -1 when the read area is used up.
     int PeekByte() const { return readPos_ < readEnd_ ? *readPos_ : -1; }
     // The byte, or -1 when the agent refuses it.

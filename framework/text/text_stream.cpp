@@ -89,6 +89,24 @@ int32_t ZuTextStream::GetChar() {
     return c;
 }
 
+void ZuTextStream::TakePlainRun(ustring& text, const bool (&plain)[128]) {
+    if (!Usable() || (flags_ & kDetect) != 0 || IsUtf16(encoding_) || IsUtf32(encoding_)) return;
+    // Within the bytes the agent holds; the next GetChar brings in more.
+    const uint8_t* start = agent_->ReadPosition();
+    const uint8_t* end = agent_->ReadEnd();
+    const uint8_t* p = start;
+    while (p < end && *p < 128 && plain[*p]) ++p;
+    if (p == start) return;
+    const auto taken = static_cast<std::size_t>(p - start);
+    const std::size_t at = text.size();
+    text.resize(at + taken);
+    char16_t* to = text.data() + at;
+    for (std::size_t i = 0; i < taken; ++i) to[i] = static_cast<char16_t>(start[i]);
+    agent_->SkipRead(taken);
+    lastRead_ = 1;
+    lastUtf8Length_ = 0;
+}
+
 int32_t ZuTextStream::DetectAndDecode(int first) {
     flags_ &= ~kDetect;
     // A mark is no character: the character after it is read in the encoding it names.

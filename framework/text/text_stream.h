@@ -87,6 +87,11 @@ public:
     void ReadLine(char16_t* buffer, std::size_t capacity, int32_t terminator);
     // Steps back over the last character read.
     void UngetChar();
+    // Takes the characters at the read position while each is a byte marked in plain (ASCII
+    // characters that read as themselves), appending them to the text: what GetChar would read
+    // one by one, with far less work for each. Only in an 8-bit encoding or UTF-8 once the
+    // encoding is known; otherwise, and when the stream failed, nothing is taken.
+    void TakePlainRun(ustring& text, const bool (&plain)[128]);
 
     // Refused when the agent does not accept the encoding, or when the encoding is fixed and
     // either encoding is UTF-16 or UTF-32. Clears the replacement count.

@@ -183,7 +183,8 @@ void EncodeNode(const Cache& c, const Node& node, uint8_t* p) {
     }
 }
 
-// The address of a node in memory whose run overlaps the given run, or -1.
+}  // namespace
+
 int64_t NodeIn(const Cache& c, int64_t address, int64_t bytes) {
     if (c.nodes.Empty()) return kNone;
     for (int64_t a = address - c.largestRun + c.blockSize; a < address + bytes; a += c.blockSize) {
@@ -192,6 +193,8 @@ int64_t NodeIn(const Cache& c, int64_t address, int64_t bytes) {
     }
     return kNone;
 }
+
+namespace {
 
 // Takes nodes whose runs overlap a released run out of memory.
 void ForgetNodesIn(Cache& c, int64_t address, int64_t bytes) {

@@ -252,6 +252,8 @@ inline void Touch(Cache& c, Node& node) {
 // inside one group below the end of the file, its count between half the capacity (1 in the
 // root) and the capacity, and its children all present or all absent. It joins the table.
 [[nodiscard]] MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** out);
+// The address of a node in memory whose run overlaps the given run, or -1.
+int64_t NodeIn(const Cache& c, int64_t address, int64_t bytes);
 // A new empty node of a tree, in newly allocated blocks, marked changed.
 [[nodiscard]] MacStatus NewNode(Cache& c, int32_t tree, Node** out);
 

@@ -231,23 +231,57 @@ MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int6
     });
 }
 
-MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items, int64_t count,
-                             DataIndexCompareFunction compare, int64_t* failedItem) {
+namespace {
+
+// The caller's array as a source.
+class ArraySource final : public DataIndexItemSource {
+public:
+    explicit ArraySource(const DataIndexBuildItem* items) : next_(items) {}
+    MacStatus Next(DataIndexBuildItem* item) override {
+        *item = *next_++;
+        return kMacNoError;
+    }
+
+private:
+    const DataIndexBuildItem* next_;
+};
+
+MacStatus BuildFrom(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* array, DataIndexItemSource* items,
+                    int64_t count, DataIndexCompareFunction compare, int64_t* failedItem) {
     int64_t failed = -1;
     if (failedItem != nullptr) *failedItem = -1;
     if (file == nullptr || compare == nullptr || tree < 0 || tree >= file->TreeCount() || count < 0 ||
-        (items == nullptr && count > 0))
+        (items == nullptr && array == nullptr && count > 0))
         return kMacBadParameter;
     State& s = file->Internal();
     return Guarded(s, [&]() -> MacStatus {
-        // The nodes' blocks are claimed one after another, and the pages written once, at the
-        // end (or as the cache fills).
+        // The nodes' blocks are claimed one after another; the bitmaps and the header are
+        // written once, at the end.
+        if (s.trees[static_cast<std::size_t>(tree)].root != kNone) return kMacBadParameter;
+        // An array is checked whole first, so that items out of order change nothing.
+        if (array != nullptr && !ItemsInOrder(s, s.buffers, tree, array, count, compare)) return kMacBadParameter;
+        ArraySource arraySource(array);
+        DataIndexItemSource& source = items != nullptr ? *items : arraySource;
         const uint8_t flush = s.header.flushOnAllocate;
         s.header.flushOnAllocate = 0;
-        MacStatus status = BuildTree(s, s.buffers, tree, items, count, compare, &failed);
+        MacStatus status = BuildTree(s, s.buffers, tree, source, count, compare, array == nullptr, &failed);
         s.header.flushOnAllocate = flush;
         if (failedItem != nullptr) *failedItem = failed;
         if (status != kMacNoError) return status;
         return flush != 0 ? FlushHeader(s) : TrimCache(s);
     });
+}
+
+}  // namespace
+
+MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items, int64_t count,
+                             DataIndexCompareFunction compare, int64_t* failedItem) {
+    if (items == nullptr && count > 0) return kMacBadParameter;
+    static const DataIndexBuildItem kNoItems{};
+    return BuildFrom(file, tree, items != nullptr ? items : &kNoItems, nullptr, count, compare, failedItem);
+}
+
+MacStatus DataIndexBuildTreeFrom(DataIndexFile* file, int32_t tree, DataIndexItemSource& items, int64_t count,
+                                 DataIndexCompareFunction compare, int64_t* failedItem) {
+    return BuildFrom(file, tree, nullptr, &items, count, compare, failedItem);
 }

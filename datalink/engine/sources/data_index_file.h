@@ -249,11 +249,29 @@ struct DataIndexBuildItem {
 // in ascending order of their data; no two may be the same pair. The tree that results is
 // found, walked and changed by DataIndexAccess as one built by insertion. kMacBadParameter for
 // no file or compare function, a tree index out of range, a tree that is not empty, null items
-// with a count above 0, or items out of order (nothing changes then). A failure while the
-// nodes are made leaves the tree empty and gives their blocks back; a failing write of the
-// finished tree is reported as that of any other change is, the tree staying in memory.
-// When a node could not be made, *failedItem (when given) is the position among the items of
-// the first item it was to hold; else -1.
+// with a count above 0, or items out of order (nothing changes then). The blocks of all nodes
+// are claimed before the first is written, and each node is written as soon as it is complete,
+// none kept in memory: a build's memory does not grow with its items. A failure while the
+// nodes are claimed or written leaves the tree empty and gives their blocks back; a failing
+// flush after them (while flushOnAllocate is set) is reported as that of any other change is,
+// the tree staying. When a node's blocks could not be had, *failedItem (when given) is the
+// position among the items of the first item it was to hold; else -1.
 [[nodiscard]] MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexBuildItem* items,
                                            int64_t count, DataIndexCompareFunction compare,
                                            int64_t* failedItem = nullptr);
+
+// The items of DataIndexBuildTreeFrom, handed over one at a time in order.
+class DataIndexItemSource {
+public:
+    virtual ~DataIndexItemSource() = default;
+    // The next item in *item, its key valid until the next call: kMacNoError, or the source's
+    // failure, which ends the build with it.
+    [[nodiscard]] virtual MacStatus Next(DataIndexBuildItem* item) = 0;
+};
+
+// DataIndexBuildTree with the items pulled from a source, exactly count of them, so that they
+// need not all be in memory at once. Items found out of order (kMacBadParameter) or a failing
+// source end the build as any failure does: the tree empty, the blocks given back.
+[[nodiscard]] MacStatus DataIndexBuildTreeFrom(DataIndexFile* file, int32_t tree, DataIndexItemSource& items,
+                                               int64_t count, DataIndexCompareFunction compare,
+                                               int64_t* failedItem = nullptr);

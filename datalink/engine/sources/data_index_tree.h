@@ -32,11 +32,17 @@ struct TreeBuffers {
                                    int32_t keyLength, DataIndexCompareFunction compare, int64_t* data, void** foundKey,
                                    int16_t* outcome);
 
-// A whole empty tree from items in order (DataIndexBuildTree, whose arguments the caller
-// checked). Changed nodes stay in memory for the caller to write; on failure the nodes made
-// are released again, and *failedItem is the position of the first item of the node that
-// could not be made.
-[[nodiscard]] MacStatus BuildTree(Cache& c, TreeBuffers& buffers, int32_t tree, const DataIndexBuildItem* items,
-                                  int64_t count, DataIndexCompareFunction compare, int64_t* failedItem);
+// A whole empty tree from count items in order, pulled from the source one at a time
+// (DataIndexBuildTreeFrom, whose arguments the caller checked; checkOrder off for items the
+// caller found in order already). The blocks of every node are claimed first, level by level;
+// each node is written as soon as it is complete and never kept in memory. On failure the
+// blocks are released again and the tree stays empty; *failedItem is the position of the first
+// item of the node whose blocks could not be had, else -1.
+[[nodiscard]] MacStatus BuildTree(Cache& c, TreeBuffers& buffers, int32_t tree, DataIndexItemSource& items,
+                                  int64_t count, DataIndexCompareFunction compare, bool checkOrder,
+                                  int64_t* failedItem);
+// True when the items, each zero-filled to the key length, rise: by key, then by data value.
+[[nodiscard]] bool ItemsInOrder(const Cache& c, TreeBuffers& buffers, int32_t tree, const DataIndexBuildItem* items,
+                                int64_t count, DataIndexCompareFunction compare);
 
 }  // namespace data_index

@@ -30,6 +30,7 @@
 #include "datalink/engine/sources/snapshot_index_build.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "datalink/engine/sources/spill_sorter.h"
 #include "framework/base/byte_order.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_text.h"
@@ -92,6 +94,127 @@ constexpr uint16_t kIndexCapacity = 12;
 constexpr int32_t kSnapshotNameLimit = 253;
 constexpr std::size_t kShownKeyUnits = 32;
 constexpr int32_t kRecordFieldLimit = 32767;
+// The snapshot text kept in memory while the index is built: reading goes through it once, in
+// order, so more would only grow with the snapshot.
+constexpr std::size_t kBuildTextCache = std::size_t{1} << 20;
+
+std::size_t indexSortBudget = kIndexSortBudget;
+
+// A record's key in the sort of a build (KeyEntry), its key units and then its key cell
+// following the fixed part.
+struct KeyEntry {
+    int64_t data;
+    int64_t runBytes;  // of a record stored in the file; 0 for none
+    int32_t number;
+    uint32_t keyUnits;  // with the terminator; the cell's units and terminator follow
+};
+static_assert(sizeof(KeyEntry) == 24);
+
+KeyEntry EntryOf(const uint8_t* entry) {
+    KeyEntry e;
+    std::memcpy(&e, entry, sizeof e);
+    return e;
+}
+const char16_t* EntryKey(const uint8_t* entry) { return reinterpret_cast<const char16_t*>(entry + sizeof(KeyEntry)); }
+const char16_t* EntryCell(const uint8_t* entry) { return EntryKey(entry) + EntryOf(entry).keyUnits; }
+
+// Units into an entry zero-filled before (the terminators).
+void CopyUnits(uint8_t* to, const char16_t* from, std::size_t units) {
+    if (units > 0) std::memcpy(to, from, units * 2);
+}
+
+int CompareEntryKeys(const void* context, const uint8_t* a, const uint8_t* b) {
+    const auto compare = *static_cast<const DataIndexCompareFunction*>(context);
+    return compare(EntryKey(a), EntryKey(b), kIndexKeyBytes);
+}
+
+// The first 16 units of an entry's key, folded as the key order folds them, one byte each while
+// they are ASCII (SpillSorter::Prefix); keys of a catalogue mostly differ within them.
+SpillSorter::Prefix EntryPrefix(const void* context, const uint8_t* entry, uint32_t) {
+    const auto compare = *static_cast<const DataIndexCompareFunction*>(context);
+    const bool fold = compare == CompareKeysNoCase;
+    if (!fold && compare != CompareKeysExact) return {};
+    const char16_t* key = EntryKey(entry);
+    uint64_t words[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) {
+        char16_t c = key[i];
+        if (c == 0) return {words[0], words[1], SpillSorter::Prefix::kWhole};
+        if (c >= 0x80) return {};
+        if (fold && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+        words[i / 8] |= uint64_t{c} << (56 - 8 * (i % 8));
+    }
+    return {words[0], words[1], key[16] == 0 ? SpillSorter::Prefix::kWhole : SpillSorter::Prefix::kPart};
+}
+
+// The sorted keys in order, each told as the first record of its key or a duplicate; as a
+// source of the tree, the first records only.
+class SortedKeys final : public DataIndexItemSource {
+public:
+    SortedKeys(SpillSorter& keys, DataIndexCompareFunction compare) : keys_(keys), compare_(compare) {}
+
+    [[nodiscard]] MacStatus Start() {
+        count_ = 0;
+        return keys_.Rewind();
+    }
+    // The next entry (null after the last) and whether an earlier one has its key. An entry
+    // that is not as it was added (the temporary file changed) is kMacIOError.
+    [[nodiscard]] MacStatus NextEntry(const uint8_t** entry, bool* duplicate) {
+        uint32_t size = 0;
+        if (MacStatus status = keys_.Next(&entry_, &size); status != kMacNoError) return status;
+        *entry = entry_;
+        if (entry_ == nullptr) return kMacNoError;
+        const KeyEntry e = EntryOf(entry_);
+        if (e.keyUnits == 0 || e.keyUnits > kIndexKeyUnits || size < sizeof e + (e.keyUnits + 1) * 2 ||
+            entry_[size - 1] != 0 || entry_[size - 2] != 0)
+            return kMacIOError;
+        *duplicate = count_ > 0 && compare_(EntryKey(entry_), previous_, kIndexKeyBytes) == 0;
+        if (!*duplicate) {
+            std::copy_n(EntryKey(entry_), e.keyUnits, previous_);
+            ++count_;
+        }
+        return kMacNoError;
+    }
+    MacStatus Next(DataIndexBuildItem* item) override {
+        for (;;) {
+            const uint8_t* entry = nullptr;
+            bool duplicate = false;
+            if (MacStatus status = NextEntry(&entry, &duplicate); status != kMacNoError) return status;
+            // Fewer keys than counted: the temporary file did not read back as written.
+            if (entry == nullptr) return kMacIOError;
+            if (duplicate) continue;
+            const KeyEntry e = EntryOf(entry);
+            *item = DataIndexBuildItem{EntryKey(entry), static_cast<int32_t>(e.keyUnits * 2), e.data};
+            return kMacNoError;
+        }
+    }
+    // The entry given last.
+    const uint8_t* Entry() const { return entry_; }
+    // The first records so far.
+    int64_t Count() const { return count_; }
+
+private:
+    SpillSorter& keys_;
+    DataIndexCompareFunction compare_;
+    const uint8_t* entry_ = nullptr;
+    int64_t count_ = 0;
+    char16_t previous_[kIndexKeyUnits] = {};
+};
+
+// A message about one record, told once the duplicate keys are known, so that all come in
+// record order: its number, its kind and a text (the key shown, or the key cell).
+enum class RecordMessageKind : int32_t { kKeyTooLong, kKeyEmpty, kDuplicateKey };
+struct MessageEntry {
+    int32_t number;
+    RecordMessageKind kind;
+};
+static_assert(sizeof(MessageEntry) == 8);
+
+int CompareMessageNumbers(const void*, const uint8_t* a, const uint8_t* b) {
+    int32_t x = 0, y = 0;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
 
 // Record statuses of ZuDelimitedRecord that messages 178 to 181 name.
 constexpr int32_t kRecordIOError = kZuRecordStreamBad;
@@ -154,8 +277,11 @@ private:
     bool ReadRecords();
     bool IndexRecord(int32_t number, int64_t place);
     // Sorts the keys read so far and tells the messages of the records read, duplicate keys
-    // among them, in record order; the runs of duplicate records stored in the file go.
-    MacStatus SortKeys();
+    // among them, in record order; the runs of duplicate records stored in the file go. The
+    // keys that remain, one for each, are counted in *unique (when given).
+    MacStatus TellMessages(int64_t* unique);
+    // Adds a message about a record to those told later.
+    MacStatus AddMessage(int32_t number, RecordMessageKind kind, const char16_t* text, std::size_t units);
     // Builds the tree at once from the sorted keys.
     bool BuildTree();
     bool CreateFailed(MacStatus status);
@@ -175,26 +301,13 @@ private:
     bool encodingNoted_ = false;
     int32_t indexed_ = 0;
 
-    // The keys of the records read, with where the tree is to find them, until the tree is
-    // built at once from them: sorted, the first record of each key is the one indexed.
-    struct PendingKey {
-        std::size_t keyAt;      // in keys_, a terminator after it
-        std::size_t cellAt;     // the key cell as written, in cells_
-        int32_t number;
-        int64_t data;
-        int64_t runBytes;  // of a record stored in the file; 0 for none
-    };
-    // A message about one record, told once the keys are sorted, so that the duplicate keys
-    // found then join them in record order.
-    struct RecordMessage {
-        int32_t number;
-        bool tooLong;  // else an empty key
-        std::u16string shown;
-    };
-    std::vector<PendingKey> pending_;
-    std::vector<char16_t> keys_;
-    std::vector<char16_t> cells_;
-    std::vector<RecordMessage> messages_;
+    // The keys of the records read (KeyEntry), with where the tree is to find them and the key
+    // cells for the messages, until the tree is built at once from them: sorted, the first
+    // record of each key is the one indexed. The messages about records wait in the other
+    // sorter, by record number. Both keep to a budget and spill beside the index.
+    SpillSorter keys_{CompareEntryKeys, &key_.compare, indexSortBudget, EntryPrefix};
+    SpillSorter messages_{CompareMessageNumbers, nullptr, indexSortBudget / 8};
+    std::vector<uint8_t> entry_;
 };
 
 bool IndexBuilder::Run(bool mayReuse) {
@@ -373,6 +486,8 @@ bool IndexBuilder::Create() {
     s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
     if (ForUpdate()) s_.flags |= kSnapshotRecordsInIndex;
     index->SetFlushOnAllocate(false);
+    keys_.SpillBeside(s_.indexFile);
+    messages_.SpillBeside(s_.indexFile);
     area_.building = 1;
     area_.recordsInFile = ForUpdate() ? 1 : 0;
     area_.textEncoding = static_cast<uint8_t>(Text().GetEncoding());
@@ -435,6 +550,15 @@ bool IndexBuilder::ReadRecords() {
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
     auto* fileAgent = dynamic_cast<SnapshotTextAgent*>(s_.agent.get());
     if (fileAgent != nullptr) fileAgent->Census().Start(s_.openedOptions.characterSet == 0);
+    // Read once in order: the text need not stay in memory (look-ups fill the cache later).
+    struct TextCacheDuringBuild {
+        SnapshotTextAgent* agent;
+        std::size_t limit;
+        ~TextCacheDuringBuild() {
+            if (agent != nullptr) agent->SetCacheLimit(limit);
+        }
+    } textCache{fileAgent, fileAgent != nullptr ? fileAgent->CacheLimit() : 0};
+    if (fileAgent != nullptr) fileAgent->SetCacheLimit(std::min(kBuildTextCache, textCache.limit));
     s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
     s_.delimitedStream->Options().flags = s_.openedOptions.flags;
     const int32_t byteOrderMark = ProbeByteOrderMark(*s_.agent);
@@ -450,7 +574,7 @@ bool IndexBuilder::ReadRecords() {
             else if (record.Count() > static_cast<std::size_t>(kRecordFieldLimit)) status = kRecordTooManyFields;
         }
         if (status == kZuRecordOK || status == kZuRecordEndOfInput) return false;
-        (void)SortKeys();
+        (void)TellMessages(nullptr);
         const auto message = static_cast<LogMessageID>(kSnapshotMsgReadStatusBase + status);
         if (status == kRecordTooManyFields)
             log_.WithDD(kLogFatalError, message, "uudd", snapshotName_.c_str(), number, kRecordFieldLimit);
@@ -472,7 +596,7 @@ bool IndexBuilder::ReadRecords() {
         if (readFailed()) return false;
         if (record.Status() == kZuRecordEndOfInput) break;
         if (const MacStatus status = NoteEncoding(); status != kMacNoError) {
-            (void)SortKeys();
+            (void)TellMessages(nullptr);
             return CreateFailed(status);
         }
         if (!IndexRecord(number, place)) return false;
@@ -498,113 +622,125 @@ bool IndexBuilder::ReadRecords() {
     return true;
 }
 
+MacStatus IndexBuilder::AddMessage(int32_t number, RecordMessageKind kind, const char16_t* text, std::size_t units) {
+    const MessageEntry head{number, kind};
+    entry_.assign(sizeof head + (units + 1) * 2, 0);
+    std::memcpy(entry_.data(), &head, sizeof head);
+    CopyUnits(entry_.data() + sizeof head, text, units);
+    return messages_.Add(entry_.data(), static_cast<uint32_t>(entry_.size()));
+}
+
 bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
     const ustring& cell = Cell(s_.record, key_.position);
     char16_t key[kIndexKeyUnits];
+    MacStatus status = kMacNoError;
     if (!MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr)) {
         char16_t shown[kShownKeyUnits + 1];
         ShortenMiddle(shown, kShownKeyUnits + 1, cell.data(), cell.size());
-        messages_.push_back({number, true, shown});
-        return true;
-    }
-    if (key[0] == 0) {
-        if (key_.reportEmpty) messages_.push_back({number, false, {}});
-        return true;
-    }
-    int64_t data = place;
-    int64_t runBytes = 0;
-    if ((s_.flags & kSnapshotRecordsInIndex) != 0) {
-        s_.recordPlace = -1;
-        const MacStatus status = WriteIndexRecord(s_, false);
-        // A record no run holds stays in the snapshot text: it can be read, not set.
-        if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
-        else if (status != kMacNoError) {
-            (void)SortKeys();
-            log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(), number,
-                        status);
-            return false;
+        status = AddMessage(number, RecordMessageKind::kKeyTooLong, shown, std::char_traits<char16_t>::length(shown));
+    } else if (key[0] == 0) {
+        if (key_.reportEmpty) status = AddMessage(number, RecordMessageKind::kKeyEmpty, nullptr, 0);
+    } else {
+        int64_t data = place;
+        int64_t runBytes = 0;
+        if ((s_.flags & kSnapshotRecordsInIndex) != 0) {
+            s_.recordPlace = -1;
+            status = WriteIndexRecord(s_, false);
+            // A record no run holds stays in the snapshot text: it can be read, not set.
+            if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
+            else if (status != kMacNoError) {
+                (void)TellMessages(nullptr);
+                log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(),
+                            number, status);
+                return false;
+            }
+            status = kMacNoError;
+            data = s_.recordPlace;
+            if (!IsTextPlaceData(data)) runBytes = CurrentIndexRun(s_).bytes;
         }
-        data = s_.recordPlace;
-        if (!IsTextPlaceData(data)) runBytes = CurrentIndexRun(s_).bytes;
+        const auto keyUnits = static_cast<uint32_t>(KeyBytes(key) / 2);
+        const KeyEntry head{data, runBytes, number, keyUnits};
+        entry_.assign(sizeof head + (keyUnits + cell.size() + 1) * 2, 0);
+        std::memcpy(entry_.data(), &head, sizeof head);
+        CopyUnits(entry_.data() + sizeof head, key, keyUnits);
+        CopyUnits(entry_.data() + sizeof head + keyUnits * 2, cell.data(), cell.size());
+        status = keys_.Add(entry_.data(), static_cast<uint32_t>(entry_.size()));
     }
-    const std::size_t keyAt = keys_.size();
-    keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
-    const std::size_t cellAt = cells_.size();
-    cells_.insert(cells_.end(), cell.begin(), cell.end());
-    cells_.push_back(0);
-    pending_.push_back({keyAt, cellAt, number, data, runBytes});
+    if (status != kMacNoError) {
+        (void)TellMessages(nullptr);
+        return CreateFailed(status);
+    }
     return true;
 }
 
-MacStatus IndexBuilder::SortKeys() {
-    const DataIndexCompareFunction compare = key_.compare;
-    const char16_t* keys = keys_.data();
-    // Equal keys keep the order of their records: the first is indexed, as a build by
-    // insertion finds the later ones there already.
-    std::stable_sort(pending_.begin(), pending_.end(), [&](const PendingKey& a, const PendingKey& b) {
-        return compare(keys + a.keyAt, keys + b.keyAt, kIndexKeyBytes) < 0;
-    });
-    std::vector<std::size_t> duplicates;
-    std::vector<PendingKey> unique;
-    unique.reserve(pending_.size());
+MacStatus IndexBuilder::TellMessages(int64_t* unique) {
+    // Duplicates are the records after the first of their key, found in key order and told
+    // in record order with the other messages.
+    SortedKeys keys(keys_, key_.compare);
+    MacStatus failed = keys.Start();
     MacStatus released = kMacNoError;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        const PendingKey& k = pending_[i];
-        if (!unique.empty() && compare(keys + k.keyAt, keys + unique.back().keyAt, kIndexKeyBytes) == 0) {
-            duplicates.push_back(i);
-            if (k.runBytes > 0 && released == kMacNoError)
-                released = ReleaseIndexRun(s_, IndexRecordRun{k.data, k.runBytes});
-            continue;
-        }
-        unique.push_back(k);
+    while (failed == kMacNoError) {
+        const uint8_t* entry = nullptr;
+        bool duplicate = false;
+        if ((failed = keys.NextEntry(&entry, &duplicate)) != kMacNoError || entry == nullptr) break;
+        if (!duplicate) continue;
+        const KeyEntry e = EntryOf(entry);
+        const char16_t* cell = EntryCell(entry);
+        failed = AddMessage(e.number, RecordMessageKind::kDuplicateKey, cell, std::char_traits<char16_t>::length(cell));
+        if (e.runBytes > 0 && released == kMacNoError)
+            released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
     }
-    std::sort(duplicates.begin(), duplicates.end(),
-              [&](std::size_t a, std::size_t b) { return pending_[a].number < pending_[b].number; });
-    // The messages in record order, as the records were read.
-    std::size_t m = 0;
-    auto tellMessages = [&](int32_t before) {
-        for (; m < messages_.size() && messages_[m].number < before; ++m) {
-            const RecordMessage& message = messages_[m];
-            if (message.tooLong)
-                log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), message.shown.c_str(),
-                            message.number, static_cast<int32_t>(kLongestIndexKey));
-            else
-                log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), message.number);
+    const int64_t count = keys.Count();
+    if (unique != nullptr) *unique = count;
+    // What could be found is told, even when the sort failed.
+    if (messages_.Rewind() == kMacNoError) {
+        for (;;) {
+            const uint8_t* entry = nullptr;
+            uint32_t size = 0;
+            if (messages_.Next(&entry, &size) != kMacNoError || entry == nullptr) break;
+            // Only as it was added: the text ends within the entry.
+            if (size < sizeof(MessageEntry) + 2 || entry[size - 1] != 0 || entry[size - 2] != 0) break;
+            MessageEntry head;
+            std::memcpy(&head, entry, sizeof head);
+            const auto* text = reinterpret_cast<const char16_t*>(entry + sizeof head);
+            switch (head.kind) {
+                case RecordMessageKind::kKeyTooLong:
+                    log_.WithDD(kLogError, kSnapshotMsgKeyTooLong, "uuudd", snapshotName_.c_str(), text, head.number,
+                                static_cast<int32_t>(kLongestIndexKey));
+                    break;
+                case RecordMessageKind::kKeyEmpty:
+                    log_.WithDD(kLogError, kSnapshotMsgKeyEmpty, "uud", snapshotName_.c_str(), head.number);
+                    break;
+                case RecordMessageKind::kDuplicateKey:
+                    log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), text, head.number);
+                    break;
+            }
         }
-    };
-    for (std::size_t d : duplicates) {
-        const PendingKey& k = pending_[d];
-        tellMessages(k.number);
-        log_.WithDD(kLogError, kSnapshotMsgDuplicateKey, "uuud", snapshotName_.c_str(), cells_.data() + k.cellAt,
-                    k.number);
     }
-    tellMessages(std::numeric_limits<int32_t>::max());
-    messages_.clear();
-    pending_.swap(unique);
-    return released;
+    return failed != kMacNoError ? failed : released;
 }
 
 bool IndexBuilder::BuildTree() {
-    if (const MacStatus status = SortKeys(); status != kMacNoError) return CreateFailed(status);
-    std::vector<DataIndexBuildItem> items;
-    items.reserve(pending_.size());
-    for (const PendingKey& k : pending_)
-        items.push_back({keys_.data() + k.keyAt, KeyBytes(keys_.data() + k.keyAt), k.data});
+    int64_t unique = 0;
+    if (const MacStatus status = TellMessages(&unique); status != kMacNoError) return CreateFailed(status);
+    SortedKeys items(keys_, key_.compare);
     int64_t failed = -1;
-    const MacStatus status =
-        DataIndexBuildTree(s_.index, 0, items.data(), static_cast<int64_t>(items.size()), key_.compare, &failed);
+    MacStatus status = items.Start();
+    if (status == kMacNoError) status = DataIndexBuildTreeFrom(s_.index, 0, items, unique, key_.compare, &failed);
     if (status != kMacNoError && failed >= 0) {
-        // The record whose key was to go into the node that could not be made.
-        const PendingKey& k = pending_[static_cast<std::size_t>(failed)];
-        log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(), cells_.data() + k.cellAt,
-                    k.number, status);
-        return false;
+        // The record whose key was to go into the node that could not be made. The blocks are
+        // all claimed before the first item is taken, so the keys are read again from the start.
+        DataIndexBuildItem item;
+        bool found = items.Start() == kMacNoError;
+        for (int64_t i = 0; found && i <= failed; ++i) found = items.Next(&item) == kMacNoError;
+        if (found) {
+            log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(),
+                        EntryCell(items.Entry()), EntryOf(items.Entry()).number, status);
+            return false;
+        }
     }
     if (status != kMacNoError) return CreateFailed(status);
-    indexed_ = static_cast<int32_t>(items.size());
-    std::vector<PendingKey>().swap(pending_);
-    std::vector<char16_t>().swap(keys_);
-    std::vector<char16_t>().swap(cells_);
+    indexed_ = static_cast<int32_t>(unique);
     return true;
 }
 
@@ -617,6 +753,8 @@ MacStatus CloseIndex(DataSource& source) {
     source.cachedKeyValid = 0;
     return status;
 }
+
+void SetIndexSortBudget(std::size_t bytes) { indexSortBudget = bytes; }
 
 bool BuildIndex(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log, bool mayReuse) {
     return IndexBuilder(source, dd, log).Run(mayReuse);

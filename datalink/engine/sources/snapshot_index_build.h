@@ -3,6 +3,7 @@
 // building or reusing it, and closing it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
@@ -14,6 +15,12 @@
 inline constexpr int32_t kIndexBlockSize = 512;
 
 inline constexpr uint8_t kIndexVersion = 128;
+
+// The memory the sort of a build's keys may hold; past it sorted runs spill to a temporary file
+// beside the index.
+inline constexpr std::size_t kIndexSortBudget = std::size_t{32} << 20;
+// For tests: the budget of the builds that follow (kIndexSortBudget to go back).
+void SetIndexSortBudget(std::size_t bytes);
 
 // The snapshot's bytes of the data/index file's header.
 struct SnapshotAppArea {

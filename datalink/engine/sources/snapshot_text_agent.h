@@ -89,6 +89,10 @@ public:
     // is taken when reading goes on.
     int64_t Seek(int64_t offset, int whence, int side) override;
 
+    // The memory the chunks may take from now on (the oldest go as new ones come in).
+    void SetCacheLimit(std::size_t bytes) { cacheLimit_ = bytes; }
+    std::size_t CacheLimit() const { return cacheLimit_; }
+
     SnapshotRecordCache& Records() { return records_; }
     // The census of the bytes read in order from the start (each chunk when it is first taken).
     Utf8Census& Census() { return census_; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdlib.h>
@@ -481,6 +482,62 @@ TEST(DelimitedRecordTest, PythonsCsvModuleReadsWhatWriteProduces) {
         EXPECT_EQ(ReadRecords(bytes, options, c.mode, DelimitedCharacterSetEncoding(options.characterSet)), all);
     }
     std::filesystem::remove_all(dir);
+}
+
+// A memory agent whose read area grows a few bytes at a time, so that runs of plain characters
+// end where its read area ends (stepping back stays possible, as in a file's agent).
+class ChunkedAgent : public ZuMemoryStreamAgent {
+public:
+    ChunkedAgent(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {
+        auto* start = reinterpret_cast<uint8_t*>(bytes_.data());
+        SetReadArea(start, start, start + std::min(chunk_, bytes_.size()));
+        encoding = kZuEncodingUtf8;
+    }
+    int Underflow() override {
+        const uint8_t* end = reinterpret_cast<const uint8_t*>(bytes_.data()) + bytes_.size();
+        if (readEnd_ >= end) return -1;
+        readEnd_ += std::min<std::size_t>(chunk_, static_cast<std::size_t>(end - readEnd_));
+        return *readPos_;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t chunk_;
+};
+
+// Plain characters are taken in runs: the records read are the same whatever the size of the
+// agent's read area, with printable delimiters and quotes of the settings and settings changed
+// between records.
+TEST(DelimitedRecordTest, ReadsTheSameThroughReadAreasOfAnySize) {
+    const std::string bytes =
+        "SKU-00000001,\"Blue \"\"pen\"\", 0.5 mm\",1.20,\"caf\xC3\xA9 a\rb\",x\x1Dy\r\n"
+        "plain field,\"\",,q\"z,\x01tail\r\n"
+        "a;b;'c;d''e';f g\r\n"
+        "h;'i'\r\n";
+    const Records expected = {
+        {u"SKU-00000001", u"Blue \"pen\", 0.5 mm", u"1.20", u"caf\u00E9 a\rb", u"x\u200By"},
+        {u"plain field", u"", u"", u"q\"z", u"tail"},
+        {u"a", u"b", u"c;d'e", u"f g"},
+        {u"h", u"i"},
+    };
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{8},
+                              std::size_t{64}, bytes.size()}) {
+        SCOPED_TRACE(testing::Message() << "read areas of " << chunk << " bytes");
+        ChunkedAgent agent(bytes, chunk);
+        ZuDelimitedTextStream stream(Defaults(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
+        ZuDelimitedRecord record;
+        Records records;
+        for (int i = 0; i < 4; ++i) {
+            // The last two records use a semicolon and a single quote.
+            if (i == 2) stream.Options().fieldDelimiter = ';', stream.Options().quote = '\'';
+            record.Read(stream);
+            ASSERT_EQ(record.Status(), kZuRecordOK) << i;
+            records.push_back(FieldsOf(record));
+        }
+        EXPECT_EQ(records, expected);
+        record.Read(stream);
+        EXPECT_EQ(record.Status(), kZuRecordEndOfInput);
+    }
 }
 
 }  // namespace

@@ -262,6 +262,23 @@ struct FileImage {
             ASSERT_EQ(b[i], 0) << "an unused slot is not zero";
     }
 
+    // The data value of the first item of every node of tree 0, by the node's address.
+    std::map<int64_t, int64_t> FirstData() const {
+        std::map<int64_t, int64_t> firsts;
+        std::vector<int64_t> pending;
+        if (Root() != kNone) pending.push_back(Root());
+        const std::size_t slot = KeyLength() + 16u;
+        while (!pending.empty()) {
+            const auto at = static_cast<std::size_t>(pending.back());
+            pending.pop_back();
+            firsts[static_cast<int64_t>(at)] = Read64(b, at + 10 + 8);
+            if (Read64(b, at + 2) == kNone) continue;
+            pending.push_back(Read64(b, at + 2));
+            for (int i = 0; i < Read16(b, at); ++i) pending.push_back(Read64(b, at + 10 + slot * i));
+        }
+        return firsts;
+    }
+
     std::string b;
 };
 
@@ -1228,6 +1245,57 @@ TEST_F(DataIndexFileTest, FailingWritesOfABuildAtOnceLeaveTheTreeEmpty) {
     EXPECT_EQ(Build(file, items), 0);
     ASSERT_EQ(Close(file), 0);
     EXPECT_EQ(FileImage(ReadBytes("grow.x")).Items(), items);
+}
+
+// A build whose file cannot grow at any of its growths names the first item of the node it
+// could not have: an item that some node of the tree built whole holds first (leaves and the
+// levels above alike); the tree stays empty and a build after it succeeds.
+TEST_F(DataIndexFileTest, BuildThatCannotGrowNamesTheFirstItemOfANode) {
+    ItemList items;
+    for (int i = 1; i <= 99; ++i) items.emplace_back(Key(i), i);
+    // Nodes of four blocks and no reserve, so that the file grows many times.
+    const DataIndexTreeDef tree = Tree(4, 400);
+    DataIndexFile* file = Create(u"whole.x", 512, 0, {tree});
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Build(file, items), 0);
+    ASSERT_EQ(Close(file), 0);
+    std::set<int64_t> firstPositions;
+    for (const auto& [address, data] : FileImage(ReadBytes("whole.x")).FirstData()) firstPositions.insert(data - 1);
+    std::vector<DataIndexBuildItem> build;
+    for (const auto& [key, data] : items) build.push_back({key.c_str(), static_cast<int32_t>((key.size() + 1) * 2), data});
+    std::set<int64_t> named;
+    bool reached = true;
+    for (int n = 1; reached; ++n) {
+        SCOPED_TRACE(testing::Message() << "growth " << n << " fails");
+        file = Create(u"short.x", 512, 0, {tree});
+        ASSERT_NE(file, nullptr);
+        // Only the claims grow the file; the close writes the rest.
+        file->SetFlushOnAllocate(false);
+        const uint32_t free = file->Header().freeBlocks;
+        MacStatus status = 0;
+        int64_t failed = -2;
+        {
+            ZuFileFaultInjector injector;
+            injector.FailNth(ZuFileOperation::kSetEOF, n, kMacDiskFull);
+            status = DataIndexBuildTree(file, 0, build.data(), 99, DataIndexCompareUtf16, &failed);
+            reached = injector.Count(ZuFileOperation::kSetEOF) >= n;
+        }
+        if (reached) {
+            EXPECT_EQ(status, kMacDiskFull);
+            EXPECT_EQ(firstPositions.count(failed), 1u) << failed;
+            named.insert(failed);
+            EXPECT_EQ(file->Tree(0)->root, kNone);
+            EXPECT_EQ(file->Header().freeBlocks, free);
+            EXPECT_EQ(Build(file, items), 0);
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(failed, -1);
+        }
+        EXPECT_EQ(Walk(file), items);
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_TRUE(std::filesystem::remove(Posix("short.x")));
+    }
+    EXPECT_GE(named.size(), 3u);
 }
 
 // A catalogue's keys ("SKU-" and eight digits, some written again in other case, shuffled), in
