@@ -95,6 +95,11 @@ GridID PersistTableModel::GetGridID(GridAddress at) const {
     return c != nullptr ? c->id : kInvalidGridID;
 }
 
+GridCell PersistTableModel::GetCell(GridAddress at) const {
+    const CellRecord* c = CellAt(at);
+    return c != nullptr ? GridCell{GridAddress{c->row, c->col}, c->Area(), c->id} : GridCell{};
+}
+
 GridAddress PersistTableModel::GetGridAddress(GridID id) const {
     const CellRecord* c = CellOf(id);
     return c != nullptr ? GridAddress{c->row, c->col} : kBadGridAddress;

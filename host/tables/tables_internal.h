@@ -22,6 +22,7 @@ public:
     GridID GetGridID(GridAddress at) const override;
     GridAddress GetGridAddress(GridID id) const override;
     IPMUnknown* QueryCellContent(GridAddress at) const override;
+    GridCell GetCell(GridAddress at) const override;
     UID GetStoryUID() const override { return record_.story; }
     std::vector<UID> GetFrames() const override { return record_.frames; }
     double GetRowHeight(int32_t row) const override;
