@@ -13,7 +13,7 @@ namespace table_cell_walk {
 // cell, so that a walk always moves on.
 template <class Grid>
 GridArea CellAround(const Grid& grid, GridAddress at) {
-    const GridArea area = grid.Cell(at).area;
+    const GridArea& area = grid.Cell(at).area;
     return area.Contains(at) ? area : GridArea{at.row, at.col, at.row + 1, at.col + 1};
 }
 

@@ -29,8 +29,8 @@ public:
     ZuHostCellGrid(IDataBase* db, ITableModel* model, ITableLayout* layout) : db_(db), model_(model), layout_(layout) {}
     // A walk asks again for the cell it found last (its GridID, then the step on from it), so
     // the last cell is kept and answers for every address of its area.
-    GridCell Cell(GridAddress at) const override {
-        if (!last_.area.Contains(at)) last_ = model_->GetCell(at);
+    const GridCell& Cell(GridAddress at) const override {
+        if (!last_.area.Contains(at)) (void)model_->GetCell(at, &last_);
         return last_;
     }
     // Asks the model again from the next call on (a walk restarts).

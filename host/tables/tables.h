@@ -124,9 +124,10 @@ public:
     virtual IPMUnknown* QueryCellContent(GridAddress at) const = 0;
 
     // The anchor, full area and GridID of the cell holding an address in one call, for walks
-    // that need all three per cell; kBadGridAddress, the empty area and kInvalidGridID outside
-    // the table.
-    virtual GridCell GetCell(GridAddress at) const = 0;
+    // that need all three per cell; false outside the table, with kBadGridAddress, the empty
+    // area and kInvalidGridID in *cell. (Filled in place: a walk keeps the answer, and a
+    // returned copy cost it more than the lookup.)
+    virtual bool GetCell(GridAddress at, GridCell* cell) const = 0;
     virtual UID GetStoryUID() const = 0;
     // The table frames, the primary first.
     virtual std::vector<UID> GetFrames() const = 0;

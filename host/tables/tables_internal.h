@@ -22,7 +22,7 @@ public:
     GridID GetGridID(GridAddress at) const override;
     GridAddress GetGridAddress(GridID id) const override;
     IPMUnknown* QueryCellContent(GridAddress at) const override;
-    GridCell GetCell(GridAddress at) const override;
+    bool GetCell(GridAddress at, GridCell* cell) const override;
     UID GetStoryUID() const override { return record_.story; }
     std::vector<UID> GetFrames() const override { return record_.frames; }
     double GetRowHeight(int32_t row) const override;
@@ -56,10 +56,18 @@ private:
     // GridID, the frame of each row, each text cell's ordinal.
     void Index() const;
 
+    // What GetCell answers, kept per position: a walk down a column then reads one entry a
+    // row, a fixed stride apart, instead of a cell record found through cellAt_.
+    struct PositionCell {
+        GridArea area;
+        GridID id;
+    };
+
     table_records::TableRecord record_;
     mutable bool indexed_ = false;
     mutable bool indexGood_ = false;
     mutable std::vector<int32_t> cellAt_;
+    mutable std::vector<PositionCell> positions_;
     mutable std::vector<std::pair<uint32_t, int32_t>> byID_;  // sorted by GridID
     mutable std::vector<int32_t> frameOfRow_;
     mutable std::vector<int32_t> textOrdinal_;  // per cell

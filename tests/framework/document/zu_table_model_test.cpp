@@ -30,11 +30,12 @@ public:
     explicit FakeGrid(std::vector<GridArea> cells, std::map<int32_t, std::vector<UID>> rows = {})
         : cells_(std::move(cells)), rows_(std::move(rows)) {}
     // GridIDs count the cells from 1 in the order given.
-    GridCell Cell(GridAddress at) const override {
-        for (std::size_t i = 0; i < cells_.size(); ++i)
+    const GridCell& Cell(GridAddress at) const override {
+        found_ = GridCell{};
+        for (std::size_t i = 0; i < cells_.size() && found_.area.IsEmpty(); ++i)
             if (cells_[i].Contains(at))
-                return GridCell{GridAddress{cells_[i].top, cells_[i].left}, cells_[i], GridID(static_cast<uint32_t>(i + 1))};
-        return GridCell{};
+                found_ = GridCell{GridAddress{cells_[i].top, cells_[i].left}, cells_[i], GridID(static_cast<uint32_t>(i + 1))};
+        return found_;
     }
     std::vector<UID> RowFrames(int32_t row) const override {
         auto it = rows_.find(row);
@@ -45,6 +46,7 @@ public:
 private:
     std::vector<GridArea> cells_;
     std::map<int32_t, std::vector<UID>> rows_;
+    mutable GridCell found_;
 };
 
 // The 3 x 3 grid with the middle row's first two cells merged and a cell over rows 0-1 of

@@ -165,8 +165,9 @@ TEST_F(TablesTest, TheGridAnswersAnchorsAreasAndGridIDsAndNothingOutside) {
         EXPECT_EQ(m->GetCellArea(c.at), c.area);
         EXPECT_EQ(m->GetCellAnchor(c.at), c.anchor);
         EXPECT_EQ(m->GetGridID(c.at).Get(), c.id);
-        // The three at once.
-        const GridCell cell = m->GetCell(c.at);
+        // The three at once; false outside, where the cell is filled as no cell all the same.
+        GridCell cell{{7, 7}, {7, 7, 8, 8}, GridID(7)};
+        EXPECT_EQ(m->GetCell(c.at, &cell), c.id != 0);
         EXPECT_EQ(cell.area, c.area);
         EXPECT_EQ(cell.anchor, c.anchor);
         EXPECT_EQ(cell.id.Get(), c.id);
@@ -201,7 +202,9 @@ TEST_F(TablesTest, TheCellAtOnceAgreesWithTheSeparateAnswersEverywhereAndAfterEd
             for (int32_t col = -1; col <= 4; ++col) {
                 const GridAddress at{row, col};
                 SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
-                const GridCell cell = m->GetCell(at);
+                GridCell cell;
+                const bool inside = m->GetCell(at, &cell);
+                EXPECT_EQ(inside, !cell.area.IsEmpty());
                 EXPECT_EQ(cell.anchor, m->GetCellAnchor(at));
                 EXPECT_EQ(cell.area, m->GetCellArea(at));
                 EXPECT_EQ(cell.id, m->GetGridID(at));
@@ -211,14 +214,19 @@ TEST_F(TablesTest, TheCellAtOnceAgreesWithTheSeparateAnswersEverywhereAndAfterEd
             }
     };
     agree("merged");
-    EXPECT_EQ(m->GetCell({3, 3}).area, (GridArea{2, 2, 4, 4}));
-    const GridID merged = m->GetCell({2, 2}).id;
+    auto cellAt = [&](GridAddress at) {
+        GridCell cell;
+        (void)m->GetCell(at, &cell);
+        return cell;
+    };
+    EXPECT_EQ(cellAt({3, 3}).area, (GridArea{2, 2, 4, 4}));
+    const GridID merged = cellAt({2, 2}).id;
     ASSERT_EQ(Run(kMergeCellsCmdBoss, model, 0, GridArea{4, 0, 5, 4}), kSuccess);
     agree("bottom row merged");
     ASSERT_EQ(Undo(db_), kSuccess);
     agree("undone");
-    EXPECT_EQ(m->GetCell({3, 3}).id, merged);
-    EXPECT_EQ(m->GetCell({4, 3}).area, (GridArea{4, 3, 5, 4}));
+    EXPECT_EQ(cellAt({3, 3}).id, merged);
+    EXPECT_EQ(cellAt({4, 3}).area, (GridArea{4, 3, 5, 4}));
 }
 
 TEST_F(TablesTest, MergesKeepTheAnchorsGridIDAndTextAndAppendTheOthersAndUndo) {
