@@ -85,32 +85,37 @@ const CellRecord* PersistTableModel::CellOf(GridID id) const {
     return &record_.cells[static_cast<std::size_t>(it->second)];
 }
 
+const PersistTableModel::PositionCell* PersistTableModel::PositionAt(GridAddress at) const {
+    Index();
+    if (!indexGood_ || !GetTotalArea().Contains(at)) return nullptr;
+    return &positions_[static_cast<std::size_t>(at.row) * static_cast<std::size_t>(record_.cols) +
+                       static_cast<std::size_t>(at.col)];
+}
+
 GridArea PersistTableModel::GetCellArea(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? c->Area() : GridArea{};
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? p->area : GridArea{};
 }
 
 GridAddress PersistTableModel::GetCellAnchor(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? GridAddress{c->row, c->col} : kBadGridAddress;
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? GridAddress{p->area.top, p->area.left} : kBadGridAddress;
 }
 
 GridID PersistTableModel::GetGridID(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? c->id : kInvalidGridID;
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? p->id : kInvalidGridID;
 }
 
 bool PersistTableModel::GetCell(GridAddress at, GridCell* cell) const {
-    Index();
-    if (!indexGood_ || !GetTotalArea().Contains(at)) {
+    const PositionCell* p = PositionAt(at);
+    if (p == nullptr) {
         *cell = GridCell{};
         return false;
     }
-    const PositionCell& p = positions_[static_cast<std::size_t>(at.row) * static_cast<std::size_t>(record_.cols) +
-                                       static_cast<std::size_t>(at.col)];
-    cell->anchor = GridAddress{p.area.top, p.area.left};
-    cell->area = p.area;
-    cell->id = p.id;
+    cell->anchor = GridAddress{p->area.top, p->area.left};
+    cell->area = p->area;
+    cell->id = p->id;
     return true;
 }
 

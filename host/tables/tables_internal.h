@@ -56,12 +56,15 @@ private:
     // GridID, the frame of each row, each text cell's ordinal.
     void Index() const;
 
-    // What GetCell answers, kept per position: a walk down a column then reads one entry a
-    // row, a fixed stride apart, instead of a cell record found through cellAt_.
+    // What ops 14, 15 and 20 and GetCell answer, kept per position: one read, and a walk down
+    // a column reads one entry a row, a fixed stride apart, instead of a cell record found
+    // through cellAt_.
     struct PositionCell {
         GridArea area;
         GridID id;
     };
+    // Null outside the grid.
+    const PositionCell* PositionAt(GridAddress at) const;
 
     table_records::TableRecord record_;
     mutable bool indexed_ = false;
