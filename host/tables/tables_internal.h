@@ -52,8 +52,8 @@ public:
     void ReadWrite(IPMStream* stream, ImplementationID);
 
 private:
-    // Lookups worked out again after a change: the cell of each position, the cell of each
-    // GridID, the frame of each row, each text cell's ordinal.
+    // Lookups worked out again after a change: the cell of each position and its answers,
+    // the cell of each GridID, the frame of each row, each text cell's ordinal.
     void Index() const;
 
     // What ops 14, 15 and 20 and GetCell answer, kept per position: one read, and a walk down
