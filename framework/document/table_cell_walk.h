@@ -17,10 +17,10 @@
 class ZuCellGrid {
 public:
     virtual ~ZuCellGrid() = default;
-    // The anchor of the cell holding an address (the host table's op 15).
-    virtual GridAddress CellAnchor(GridAddress at) const = 0;
-    // The full area of the cell at an anchor (op 14).
-    virtual GridArea CellArea(GridAddress anchor) const = 0;
+    // The cell holding an address: its anchor, full area and GridID (what the host table's
+    // ops 15, 14 and 20 answer); the empty area where the grid has no cell. Valid until the
+    // next call (kept by reference, since copying it every step cost a walk more than asking).
+    virtual const GridCell& Cell(GridAddress at) const = 0;
     // The table frames that list a row (the table layout's op 6, each entry's op 7).
     virtual std::vector<UID> RowFrames(int32_t row) const = 0;
     // For a table frame: the nearest self-or-ancestor carrying frame data of the item its

@@ -2,6 +2,7 @@
 // (zu_table_model.h).
 #include "framework/document/zu_table_model.h"
 
+#include "framework/document/table_cell_walk_steps.h"
 #include "host/core/database.h"
 
 std::vector<UID> ZuHostCellGrid::RowFrames(int32_t row) const {
@@ -31,6 +32,7 @@ K2TableCellBaseIterator::K2TableCellBaseIterator(ZuDocument* document, ITableMod
 ZuPageItem* K2TableCellBaseIterator::First() {
     next_ = kBadGridAddress;
     lastRow_ = kBadCoord;
+    grid_.Forget();
     uidTop_ = uidBottom_ = 0;
     testTop_ = testBottom_ = 0;
     return Next();
@@ -67,9 +69,26 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
         uidBottom_ = holds ? rows.bottom : at.row + 1;
     }
     current_.SetUID(rowUID_);
-    current_.SetGridID(model_->GetGridID(grid_.CellAnchor(at)));
+    // The cell the last step stopped at: the grid answers it without asking the model again.
+    current_.SetGridID(grid_.Cell(at).id);
     next_ = NextAddress(at);
     return &current_;
+}
+
+GridAddress K2TableCellForwardIterator::NextAddress(GridAddress at) const {
+    return table_cell_walk::ForwardNext(Grid(), GetArea(), at);
+}
+
+GridAddress K2TableCellForwardIterator::AddressBeyondRows(int32_t, int32_t bottom) const {
+    return table_cell_walk::ForwardFromRow(Grid(), GetArea(), bottom);
+}
+
+GridAddress K2TableCellReverseIterator::NextAddress(GridAddress at) const {
+    return table_cell_walk::ReverseNext(Grid(), GetArea(), at);
+}
+
+GridAddress K2TableCellReverseIterator::AddressBeyondRows(int32_t top, int32_t) const {
+    return table_cell_walk::ReverseFromRow(Grid(), GetArea(), top - 1);
 }
 
 bool K2TableCellBaseIterator::RowShown(int32_t row, int32_t* top, int32_t* bottom) {

@@ -27,22 +27,14 @@ class K2TableCellBaseIterator;
 class ZuHostCellGrid final : public ZuCellGrid {
 public:
     ZuHostCellGrid(IDataBase* db, ITableModel* model, ITableLayout* layout) : db_(db), model_(model), layout_(layout) {}
-    // A walk asks for the cell at the address it returned last once more on its next step;
-    // the last answer of each is kept.
-    GridAddress CellAnchor(GridAddress at) const override {
-        if (!(at == anchorOf_)) {
-            anchorOf_ = at;
-            anchor_ = model_->GetCellAnchor(at);
-        }
-        return anchor_;
+    // A walk asks again for the cell it found last (its GridID, then the step on from it), so
+    // the last cell is kept and answers for every address of its area.
+    const GridCell& Cell(GridAddress at) const override {
+        if (!last_.area.Contains(at)) (void)model_->GetCell(at, &last_);
+        return last_;
     }
-    GridArea CellArea(GridAddress anchor) const override {
-        if (!(anchor == areaOf_)) {
-            areaOf_ = anchor;
-            area_ = model_->GetCellArea(anchor);
-        }
-        return area_;
-    }
+    // Asks the model again from the next call on (a walk restarts).
+    void Forget() { last_ = GridCell{}; }
     std::vector<UID> RowFrames(int32_t row) const override;
     UID FrameCarrier(UID tableFrame) const override;
 
@@ -50,9 +42,7 @@ private:
     IDataBase* db_;
     ITableModel* model_;
     ITableLayout* layout_;
-    mutable GridAddress anchorOf_ = kBadGridAddress, anchor_ = kBadGridAddress;
-    mutable GridAddress areaOf_ = kBadGridAddress;
-    mutable GridArea area_;
+    mutable GridCell last_;
 };
 
 // A reference to a host table model; empty (UID 0) for an item that is no table frame.
@@ -88,7 +78,7 @@ public:
     const GridArea& GetArea() const { return area_; }
 
 protected:
-    const ZuCellGrid& Grid() const { return grid_; }
+    const ZuHostCellGrid& Grid() const { return grid_; }
     // The first address the walk returns past the rows top..bottom-1 (the frame test skips
     // rows of a frame not shown as a whole, as NextAddress would reach it row by row).
     virtual GridAddress AddressBeyondRows(int32_t top, int32_t bottom) const = 0;
@@ -118,22 +108,18 @@ class K2TableCellForwardIterator final : public K2TableCellBaseIterator {
 public:
     using K2TableCellBaseIterator::K2TableCellBaseIterator;
     GridAddress FirstAddress() const override { return ForwardFirstAddress(GetArea()); }
-    GridAddress NextAddress(GridAddress at) const override { return ForwardNextAddress(Grid(), GetArea(), at); }
+    GridAddress NextAddress(GridAddress at) const override;
 
 protected:
-    GridAddress AddressBeyondRows(int32_t, int32_t bottom) const override {
-        return ForwardAddressFromRow(Grid(), GetArea(), bottom);
-    }
+    GridAddress AddressBeyondRows(int32_t top, int32_t bottom) const override;
 };
 
 class K2TableCellReverseIterator final : public K2TableCellBaseIterator {
 public:
     using K2TableCellBaseIterator::K2TableCellBaseIterator;
     GridAddress FirstAddress() const override { return ReverseFirstAddress(GetArea()); }
-    GridAddress NextAddress(GridAddress at) const override { return ReverseNextAddress(Grid(), GetArea(), at); }
+    GridAddress NextAddress(GridAddress at) const override;
 
 protected:
-    GridAddress AddressBeyondRows(int32_t top, int32_t) const override {
-        return ReverseAddressFromRow(Grid(), GetArea(), top - 1);
-    }
+    GridAddress AddressBeyondRows(int32_t top, int32_t bottom) const override;
 };

@@ -42,6 +42,7 @@ void PersistTableModel::Index() const {
     indexed_ = true;
     indexGood_ = CheckGrid(record_).empty();
     cellAt_.clear();
+    positions_.clear();
     byID_.clear();
     frameOfRow_.clear();
     textOrdinal_.clear();
@@ -49,11 +50,15 @@ void PersistTableModel::Index() const {
     if (!indexGood_) return;
     const auto cols = static_cast<std::size_t>(record_.cols);
     cellAt_.assign(static_cast<std::size_t>(record_.rows) * cols, -1);
+    positions_.resize(cellAt_.size());
     for (std::size_t i = 0; i < record_.cells.size(); ++i) {
         const CellRecord& c = record_.cells[i];
         for (int32_t y = c.row; y < c.row + c.rows; ++y)
-            for (int32_t x = c.col; x < c.col + c.cols; ++x)
-                cellAt_[static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x)] = static_cast<int32_t>(i);
+            for (int32_t x = c.col; x < c.col + c.cols; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * cols + static_cast<std::size_t>(x);
+                cellAt_[at] = static_cast<int32_t>(i);
+                positions_[at] = PositionCell{c.Area(), c.id};
+            }
         byID_.emplace_back(c.id.Get(), static_cast<int32_t>(i));
         textOrdinal_.push_back(c.kind == kTextCellKind ? textCells_++ : -1);
     }
@@ -80,19 +85,38 @@ const CellRecord* PersistTableModel::CellOf(GridID id) const {
     return &record_.cells[static_cast<std::size_t>(it->second)];
 }
 
+const PersistTableModel::PositionCell* PersistTableModel::PositionAt(GridAddress at) const {
+    Index();
+    if (!indexGood_ || !GetTotalArea().Contains(at)) return nullptr;
+    return &positions_[static_cast<std::size_t>(at.row) * static_cast<std::size_t>(record_.cols) +
+                       static_cast<std::size_t>(at.col)];
+}
+
 GridArea PersistTableModel::GetCellArea(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? c->Area() : GridArea{};
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? p->area : GridArea{};
 }
 
 GridAddress PersistTableModel::GetCellAnchor(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? GridAddress{c->row, c->col} : kBadGridAddress;
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? GridAddress{p->area.top, p->area.left} : kBadGridAddress;
 }
 
 GridID PersistTableModel::GetGridID(GridAddress at) const {
-    const CellRecord* c = CellAt(at);
-    return c != nullptr ? c->id : kInvalidGridID;
+    const PositionCell* p = PositionAt(at);
+    return p != nullptr ? p->id : kInvalidGridID;
+}
+
+bool PersistTableModel::GetCell(GridAddress at, GridCell* cell) const {
+    const PositionCell* p = PositionAt(at);
+    if (p == nullptr) {
+        *cell = GridCell{};
+        return false;
+    }
+    cell->anchor = GridAddress{p->area.top, p->area.left};
+    cell->area = p->area;
+    cell->id = p->id;
+    return true;
 }
 
 GridAddress PersistTableModel::GetGridAddress(GridID id) const {
@@ -138,13 +162,15 @@ int32_t PersistTableModel::FrameOfRow(int32_t row) const {
 
 GridArea PersistTableModel::RowsOfFrame(std::size_t frame) const {
     Index();
-    GridArea area{0, 0, 0, record_.cols};
     if (!indexGood_) return GridArea{};
-    int32_t row = 0;
-    while (row < record_.rows && static_cast<std::size_t>(frameOfRow_[static_cast<std::size_t>(row)]) < frame) ++row;
-    area.top = row;
-    while (row < record_.rows && static_cast<std::size_t>(frameOfRow_[static_cast<std::size_t>(row)]) == frame) ++row;
-    area.bottom = row;
+    // The frame of each row counts up from 0 row by row, so a frame's rows are one run.
+    const auto f = static_cast<int64_t>(frame);
+    const auto top = std::lower_bound(frameOfRow_.begin(), frameOfRow_.end(), f,
+                                      [](int32_t of, int64_t value) { return of < value; });
+    const auto bottom = std::upper_bound(top, frameOfRow_.end(), f,
+                                         [](int64_t value, int32_t of) { return value < of; });
+    const GridArea area{static_cast<int32_t>(top - frameOfRow_.begin()), 0,
+                        static_cast<int32_t>(bottom - frameOfRow_.begin()), record_.cols};
     return area.IsEmpty() ? GridArea{} : area;
 }
 

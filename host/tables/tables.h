@@ -70,6 +70,14 @@ struct GridArea {
 // The intersection; the empty area (0, 0, 0, 0) when the two do not overlap.
 GridArea operator&(const GridArea& a, const GridArea& b);
 
+// What the table model knows of the cell holding an address, asked at once (ITableModel
+// GetCell): the answers of ops 15, 14 and 20 for that address.
+struct GridCell {
+    GridAddress anchor = kBadGridAddress;
+    GridArea area;
+    GridID id = kInvalidGridID;
+};
+
 // Content kinds of a cell (ICellContent op 17).
 inline constexpr ClassID kTextCellContent = kTextCellContentBoss;
 inline constexpr ClassID kGraphicCellContent = kGraphicCellContentBoss;
@@ -115,6 +123,11 @@ public:
     // reference; null outside the table.
     virtual IPMUnknown* QueryCellContent(GridAddress at) const = 0;
 
+    // The anchor, full area and GridID of the cell holding an address in one call, for walks
+    // that need all three per cell; false outside the table, with kBadGridAddress, the empty
+    // area and kInvalidGridID in *cell. (Filled in place: a walk keeps the answer, and a
+    // returned copy cost it more than the lookup.)
+    virtual bool GetCell(GridAddress at, GridCell* cell) const = 0;
     virtual UID GetStoryUID() const = 0;
     // The table frames, the primary first.
     virtual std::vector<UID> GetFrames() const = 0;

@@ -22,6 +22,7 @@ public:
     GridID GetGridID(GridAddress at) const override;
     GridAddress GetGridAddress(GridID id) const override;
     IPMUnknown* QueryCellContent(GridAddress at) const override;
+    bool GetCell(GridAddress at, GridCell* cell) const override;
     UID GetStoryUID() const override { return record_.story; }
     std::vector<UID> GetFrames() const override { return record_.frames; }
     double GetRowHeight(int32_t row) const override;
@@ -51,14 +52,25 @@ public:
     void ReadWrite(IPMStream* stream, ImplementationID);
 
 private:
-    // Lookups worked out again after a change: the cell of each position, the cell of each
-    // GridID, the frame of each row, each text cell's ordinal.
+    // Lookups worked out again after a change: the cell of each position and its answers,
+    // the cell of each GridID, the frame of each row, each text cell's ordinal.
     void Index() const;
+
+    // What ops 14, 15 and 20 and GetCell answer, kept per position: one read, and a walk down
+    // a column reads one entry a row, a fixed stride apart, instead of a cell record found
+    // through cellAt_.
+    struct PositionCell {
+        GridArea area;
+        GridID id;
+    };
+    // Null outside the grid.
+    const PositionCell* PositionAt(GridAddress at) const;
 
     table_records::TableRecord record_;
     mutable bool indexed_ = false;
     mutable bool indexGood_ = false;
     mutable std::vector<int32_t> cellAt_;
+    mutable std::vector<PositionCell> positions_;
     mutable std::vector<std::pair<uint32_t, int32_t>> byID_;  // sorted by GridID
     mutable std::vector<int32_t> frameOfRow_;
     mutable std::vector<int32_t> textOrdinal_;  // per cell

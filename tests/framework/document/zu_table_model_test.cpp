@@ -29,15 +29,13 @@ class FakeGrid final : public ZuCellGrid {
 public:
     explicit FakeGrid(std::vector<GridArea> cells, std::map<int32_t, std::vector<UID>> rows = {})
         : cells_(std::move(cells)), rows_(std::move(rows)) {}
-    GridAddress CellAnchor(GridAddress at) const override {
-        for (const GridArea& c : cells_)
-            if (c.Contains(at)) return GridAddress{c.top, c.left};
-        return kBadGridAddress;
-    }
-    GridArea CellArea(GridAddress anchor) const override {
-        for (const GridArea& c : cells_)
-            if (c.top == anchor.row && c.left == anchor.col) return c;
-        return GridArea{};
+    // GridIDs count the cells from 1 in the order given.
+    const GridCell& Cell(GridAddress at) const override {
+        found_ = GridCell{};
+        for (std::size_t i = 0; i < cells_.size() && found_.area.IsEmpty(); ++i)
+            if (cells_[i].Contains(at))
+                found_ = GridCell{GridAddress{cells_[i].top, cells_[i].left}, cells_[i], GridID(static_cast<uint32_t>(i + 1))};
+        return found_;
     }
     std::vector<UID> RowFrames(int32_t row) const override {
         auto it = rows_.find(row);
@@ -48,6 +46,7 @@ public:
 private:
     std::vector<GridArea> cells_;
     std::map<int32_t, std::vector<UID>> rows_;
+    mutable GridCell found_;
 };
 
 // The 3 x 3 grid with the middle row's first two cells merged and a cell over rows 0-1 of

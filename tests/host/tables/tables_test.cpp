@@ -165,6 +165,12 @@ TEST_F(TablesTest, TheGridAnswersAnchorsAreasAndGridIDsAndNothingOutside) {
         EXPECT_EQ(m->GetCellArea(c.at), c.area);
         EXPECT_EQ(m->GetCellAnchor(c.at), c.anchor);
         EXPECT_EQ(m->GetGridID(c.at).Get(), c.id);
+        // The three at once; false outside, where the cell is filled as no cell all the same.
+        GridCell cell{{7, 7}, {7, 7, 8, 8}, GridID(7)};
+        EXPECT_EQ(m->GetCell(c.at, &cell), c.id != 0);
+        EXPECT_EQ(cell.area, c.area);
+        EXPECT_EQ(cell.anchor, c.anchor);
+        EXPECT_EQ(cell.id.Get(), c.id);
     }
     EXPECT_EQ(m->GetGridAddress(GridID(2)), (GridAddress{0, 1}));
     // A merged-away GridID names no cell: never a neighbour's.
@@ -177,6 +183,50 @@ TEST_F(TablesTest, TheGridAnswersAnchorsAreasAndGridIDsAndNothingOutside) {
     EXPECT_EQ((GridArea{0, 0, 1, 1} & GridArea{1, 1, 3, 3}), GridArea{});
     InterfacePtr<ITableTextContainer> texts = Get<ITableTextContainer>(model);
     EXPECT_EQ(texts->QueryCellText(GridID(3)), nullptr);
+}
+
+TEST_F(TablesTest, TheCellAtOnceAgreesWithTheSeparateAnswersEverywhereAndAfterEdits) {
+    // Merges across rows and columns, and a row option, then an undone merge: the cell asked
+    // at once answers as ops 15, 14 and 20 at every position and around the grid, and never
+    // with a GridID that names no cell.
+    const UID story = B().Story(u"");
+    const UID model = T().Table(story, 0, 5, 4);
+    ASSERT_EQ(T().Merge(model, GridArea{0, 1, 1, 3}), kSuccess);
+    ASSERT_EQ(T().Merge(model, GridArea{1, 0, 4, 1}), kSuccess);
+    ASSERT_EQ(T().Merge(model, GridArea{2, 2, 4, 4}), kSuccess);
+    ASSERT_EQ(T().StartsNextColumn(model, 3), kSuccess);
+    InterfacePtr<ITableModel> m = Model(model);
+    auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (int32_t row = -1; row <= 5; ++row)
+            for (int32_t col = -1; col <= 4; ++col) {
+                const GridAddress at{row, col};
+                SCOPED_TRACE(std::to_string(row) + "," + std::to_string(col));
+                GridCell cell;
+                const bool inside = m->GetCell(at, &cell);
+                EXPECT_EQ(inside, !cell.area.IsEmpty());
+                EXPECT_EQ(cell.anchor, m->GetCellAnchor(at));
+                EXPECT_EQ(cell.area, m->GetCellArea(at));
+                EXPECT_EQ(cell.id, m->GetGridID(at));
+                if (cell.id != kInvalidGridID) {
+                    EXPECT_EQ(m->GetGridAddress(cell.id), cell.anchor);
+                }
+            }
+    };
+    agree("merged");
+    auto cellAt = [&](GridAddress at) {
+        GridCell cell;
+        (void)m->GetCell(at, &cell);
+        return cell;
+    };
+    EXPECT_EQ(cellAt({3, 3}).area, (GridArea{2, 2, 4, 4}));
+    const GridID merged = cellAt({2, 2}).id;
+    ASSERT_EQ(Run(kMergeCellsCmdBoss, model, 0, GridArea{4, 0, 5, 4}), kSuccess);
+    agree("bottom row merged");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    agree("undone");
+    EXPECT_EQ(cellAt({3, 3}).id, merged);
+    EXPECT_EQ(cellAt({4, 3}).area, (GridArea{4, 3, 5, 4}));
 }
 
 TEST_F(TablesTest, MergesKeepTheAnchorsGridIDAndTextAndAppendTheOthersAndUndo) {
