@@ -14,6 +14,7 @@
 #include "datalink/engine/sources/data_index_cache.h"
 #include "datalink/engine/sources/data_index_format.h"
 #include "datalink/engine/sources/data_index_tree.h"
+#include "datalink/engine/sources/data_index_walk.h"
 #include "framework/base/mac_memory.h"
 #include "framework/base/out_of_memory.h"
 
@@ -250,4 +251,10 @@ MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexB
         if (status != kMacNoError) return status;
         return flush != 0 ? FlushHeader(s) : TrimCache(s);
     });
+}
+
+MacStatus DataIndexWalk(DataIndexFile* file, int32_t tree, const DataIndexVisit& visit) {
+    if (file == nullptr || !visit || tree < 0 || tree >= file->TreeCount()) return kMacBadParameter;
+    State& s = file->Internal();
+    return Guarded(s, [&] { return WalkTree(s, tree, visit); });
 }

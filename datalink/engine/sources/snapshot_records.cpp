@@ -190,6 +190,41 @@ MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t
     return ReadLe16(header + 8) == kRecordMagic ? kMacNoError : kSnapshotRecordDamaged;
 }
 
+MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
+                                 const std::function<void(std::size_t, const uint8_t*)>& take, std::size_t* failedAt) {
+    constexpr int64_t kSpanBytes = int64_t{1} << 20;
+    if (source.index == nullptr) return kMacBadParameter;
+    const int64_t endOfFile = source.index->Header().endOfFile;
+    std::vector<uint8_t> span;
+    for (std::size_t first = 0; first < places.size();) {
+        auto fail = [&](std::size_t at, MacStatus status) {
+            if (failedAt != nullptr) *failedAt = at;
+            return status;
+        };
+        const int64_t start = places[first];
+        if (start < 0 || (first > 0 && start < places[first - 1])) return fail(first, kMacBadParameter);
+        // The records whose headers lie in the span; a place past the end of the file is read
+        // alone, and fails as a read of it does.
+        std::size_t last = first + 1;
+        while (last < places.size() && places[last] >= start &&
+               places[last] + kRecordHeaderBytes <= std::min(start + kSpanBytes, endOfFile))
+            ++last;
+        const int64_t end = places[last - 1] + kRecordHeaderBytes;
+        span.resize(static_cast<std::size_t>(end - start));
+        if (const MacStatus status =
+                MacFileReadAt(source.index->RefNum(), start, static_cast<int32_t>(span.size()), span.data(), nullptr);
+            status != kMacNoError)
+            return fail(first, status);
+        for (std::size_t i = first; i < last; ++i) {
+            const uint8_t* header = span.data() + (places[i] - start);
+            if (ReadLe16(header + 8) != kRecordMagic) return fail(i, kSnapshotRecordDamaged);
+            take(i, header);
+        }
+        first = last;
+    }
+    return kMacNoError;
+}
+
 MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun) {
     if (source.index == nullptr) return kMacBadParameter;
     const ZuDelimitedRecord& record = source.record;

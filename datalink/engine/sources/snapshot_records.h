@@ -2,7 +2,10 @@
 // addresses (the byte layout: snapshot_records.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "datalink/engine/sources/data_source.h"
 #include "framework/base/mac_status.h"
@@ -50,6 +53,14 @@ bool RecordWasSet(const uint8_t* header);
 // Reads the 16 header bytes of the record at a place: 0, a status of the file layer, or
 // kSnapshotRecordDamaged for bytes that are no record's header.
 [[nodiscard]] MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header);
+// Reads the 16 header bytes of the records at places given in ascending order, many records a
+// read (one positioned read for the records of each span of up to a mebibyte), and hands each
+// header over with the position of its place. 0, or the status of the first place that failed
+// (as ReadIndexRecordHeader gives it), whose position goes to *failedAt; nothing after it is
+// handed over.
+[[nodiscard]] MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
+                                               const std::function<void(std::size_t, const uint8_t*)>& take,
+                                               std::size_t* failedAt);
 // Whether WriteIndexRecord would refuse the source's record as too large (it needs a new run,
 // and no run is that large).
 bool RecordTooLarge(const DataSource& source);

@@ -13,9 +13,15 @@
 // when VT reads as LF), else as a line end. Only when the snapshot is replaced is the
 // data/index file told that nothing is left unsaved, together with the new snapshot's size and
 // last-write time.
+//
+// The work is three passes, none of which asks the file layer for little pieces: the snapshot
+// is read once in file order for the ranges and index keys of its records; the tree is walked
+// once in key order (DataIndexWalk) beside those records sorted by key, which pairs each item
+// with its record; the headers of the stored records, whose bit says whether a record was set,
+// are read in ascending places, many records a read. Then the new text is written in pieces of
+// a mebibyte.
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
@@ -36,6 +42,50 @@ constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
 constexpr char16_t kVT = 11;
 
+// Writes the new snapshot into the replacement's candidate, at its current position, in pieces
+// of kBytes: the file layer is asked once a mebibyte, not once every 511 bytes.
+class CandidateWriter final : public ZuStreamAgent {
+public:
+    static constexpr std::size_t kBytes = std::size_t{1} << 20;
+
+    CandidateWriter(ZuTextEncoding e, MacFileRefNum file) : file_(file), buffer_(new uint8_t[kBytes]) {
+        encoding = e;
+        SetWriteArea(buffer_.get(), buffer_.get(), buffer_.get() + kBytes);
+    }
+
+    int Overflow(int byte) override {
+        if (Flush() != kMacNoError) return -1;
+        if (byte == -1) return 0;
+        *writePos_++ = static_cast<uint8_t>(byte);
+        return byte;
+    }
+    int Sync() override { return Flush() == kMacNoError ? 0 : -1; }
+    // What is pending goes to the file: 0, or the file layer's status (kept as the last error).
+    MacStatus Flush() {
+        if (lastError_ != kMacNoError) return lastError_;
+        const auto count = static_cast<int32_t>(writePos_ - writeStart_);
+        if (count == 0) return kMacNoError;
+        int32_t written = 0;
+        MacStatus status = MacFileWrite(file_, kMacAtCurrent, 0, count, writeStart_, &written);
+        if (status == kMacNoError && written != count) status = kMacIOError;
+        if (status != kMacNoError) {
+            lastError_ = status;
+            return status;
+        }
+        writePos_ = writeStart_;
+        return kMacNoError;
+    }
+    MacStatus LastError() const { return lastError_; }
+    // Where bytes copied in go, and taking count of them (at most the room left).
+    uint8_t* Cursor() { return writePos_; }
+    void Advance(std::size_t count) { writePos_ += count; }
+
+private:
+    MacFileRefNum file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    MacStatus lastError_ = kMacNoError;
+};
+
 class SnapshotWriteBack {
 public:
     SnapshotWriteBack(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log)
@@ -52,7 +102,28 @@ private:
         bool ended = true;
     };
 
+    // A record of the snapshot with an index key: the key's place among keys_, its number and
+    // its range.
+    struct Keyed {
+        std::size_t key;
+        int32_t number;
+        Range range;
+    };
+    // An item of the tree, in key order: its data value, its key's place among keys_, and the
+    // record of the snapshot it indexes (-1 none); copy when that record is written as it
+    // stands.
+    struct Entry {
+        int64_t data;
+        std::size_t key;
+        int64_t keyed;
+        bool copy;
+    };
+
     bool Scan();
+    // Pairs the tree's items with the records of the snapshot.
+    bool Pair();
+    // Which of the stored records were set, from their headers.
+    bool ReadSetBits();
     // The snapshot's line end, read from the end of a record that has one.
     void NoteLineEnd(const Range& range);
     bool WriteAll();
@@ -60,8 +131,8 @@ private:
     bool WriteRecord(const ZuDelimitedRecord& record);
     void PutLineEnd();
     bool CopyRange(const Range& range);
-    // The range of the snapshot that the record of a tree's data value came from.
-    const Range* RangeOf(int64_t data) const;
+    const char16_t* KeyOf(const Entry& entry) const { return keys_.data() + entry.key; }
+    bool CantGetRecord(const Entry& entry, std::size_t number, MacStatus status);
     bool CantWrite(MacStatus status);
     bool Discard();
 
@@ -76,14 +147,15 @@ private:
     bool hasHeader_ = false;
     Range header_;
     std::vector<Range> kept_;
-    // The ranges of the indexed records: by block of their runs, and for records kept in the
-    // snapshot text by their data values.
-    std::vector<Range> byBlock_;
-    std::unordered_map<int64_t, Range> inText_;
+    // The index keys, one after the other, each with its terminator.
+    std::vector<char16_t> keys_;
+    // The records with an index key, in key order (of one key in the snapshot's order).
+    std::vector<Keyed> keyed_;
+    std::vector<Entry> entries_;
     std::u16string lineEnd_;
     ZuFileReplacement replacement_;
     // Writes into the replacement's candidate, which it borrows; it goes before the candidate.
-    std::unique_ptr<ZuFileStreamAgent> output_;
+    std::unique_ptr<CandidateWriter> output_;
     ZuTextStream* text_ = nullptr;
     bool delimiterOwed_ = false;
     int64_t written_ = 0;
@@ -105,7 +177,7 @@ bool SnapshotWriteBack::Run() {
     // come in key order, from all over the snapshot.
     original_ = std::make_unique<SnapshotTextAgent>(encoding_);
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
-    if (!Scan()) return false;
+    if (!Scan() || !Pair() || !ReadSetBits()) return false;
     if (const MacStatus status = replacement_.Begin(s_.file); status != kMacNoError) return CantWrite(status);
     if (!WriteAll()) return Discard();
     // The snapshot is read to its end; a close that fails says its device is in trouble, and
@@ -201,14 +273,6 @@ bool SnapshotWriteBack::Scan() {
             if (header_.ended) ended.push_back(header_);
         }
     }
-    // The index keys of the records, one after the other, each with its terminator.
-    std::vector<char16_t> keys;
-    struct Keyed {
-        std::size_t key;
-        int32_t number;
-        Range range;
-    };
-    std::vector<Keyed> keyed;
     for (int32_t number = 1;; ++number) {
         const int64_t start = text.TellRead();
         record.Read(stream);
@@ -219,64 +283,102 @@ bool SnapshotWriteBack::Scan() {
         const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
         if (MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr) && key[0] != 0) {
-            keyed.push_back(Keyed{keys.size(), number, range});
-            keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+            keyed_.push_back(Keyed{keys_.size(), number, range});
+            keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
         } else {
             kept_.push_back(range);
         }
     }
-    // The records are looked up in the tree's order, which steps through its nodes in turn
-    // rather than all over a tree larger than the node cache; of records with one index key,
-    // the first in the snapshot is the indexed one.
-    auto keyAt = [&](const Keyed& k) { return keys.data() + k.key; };
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        return key_.compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0;
-    });
-    byBlock_.assign(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1, Range{});
-    for (const Keyed& k : keyed) {
-        void* pointer = keyAt(k);
-        int64_t data = 0;
-        int16_t code = kDataIndexFind;
-        const MacStatus status =
-            DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(keyAt(k)), key_.compare);
-        if (status != kMacNoError) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), k.number, status);
-            return false;
-        }
-        bool indexed = false;
-        if (code == kDataIndexFound && IsTextPlaceData(data)) {
-            indexed = inText_.emplace(data, k.range).second;
-        } else if (code == kDataIndexFound && data >= 0) {
-            const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-            if (block < byBlock_.size() && byBlock_[block].start < 0) {
-                byBlock_[block] = k.range;
-                indexed = true;
-            }
-        }
-        if (!indexed) kept_.push_back(k.range);
-    }
-    // The records never indexed follow in the snapshot's order.
-    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    // In the tree's order, so that one walk of the tree meets them in turn; of records with one
+    // index key, the first in the snapshot is the indexed one. A snapshot written back before
+    // is in that order already.
+    auto before = [&](const Keyed& a, const Keyed& b) {
+        return key_.compare(keys_.data() + a.key, keys_.data() + b.key, kIndexKeyBytes) < 0;
+    };
+    if (!std::is_sorted(keyed_.begin(), keyed_.end(), before)) std::stable_sort(keyed_.begin(), keyed_.end(), before);
     if (!ended.empty()) NoteLineEnd(ended.front());
     if (lineEnd_.empty())
         lineEnd_ = encoding_ == kZuEncodingAscii || encoding_ == kZuEncodingMacRoman ? u"\r" : u"\r\n";
     return true;
 }
 
-const SnapshotWriteBack::Range* SnapshotWriteBack::RangeOf(int64_t data) const {
-    if (IsTextPlaceData(data)) {
-        const auto it = inText_.find(data);
-        return it != inText_.end() ? &it->second : nullptr;
+bool SnapshotWriteBack::Pair() {
+    const DataIndexCompareFunction compare = key_.compare;
+    std::size_t next = 0;
+    std::size_t number = 0;
+    char16_t previous[kIndexKeyUnits + 1] = {};
+    bool disordered = false;
+    const MacStatus status = DataIndexWalk(s_.index, 0, [&](const void* found, int64_t data) {
+        const auto* key = static_cast<const char16_t*>(found);
+        ++number;
+        // Items out of order would pair wrongly: the tree is damaged.
+        if (number > 1 && compare(previous, key, kIndexKeyBytes) >= 0) {
+            disordered = true;
+            return false;
+        }
+        std::copy_n(key, kIndexKeyUnits, previous);
+        auto keyAt = [&](std::size_t k) { return keys_.data() + keyed_[k].key; };
+        // Records whose key the tree lacks were never indexed.
+        while (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) < 0) kept_.push_back(keyed_[next++].range);
+        Entry entry{data, 0, -1, false};
+        if (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) == 0) {
+            entry.key = keyed_[next].key;
+            entry.keyed = static_cast<int64_t>(next++);
+            // Later records of the key are duplicates, never indexed.
+            while (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) == 0)
+                kept_.push_back(keyed_[next++].range);
+        } else {
+            // A record that a set created.
+            entry.key = keys_.size();
+            keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
+        }
+        entries_.push_back(entry);
+        return true;
+    });
+    if (status != kMacNoError || disordered) {
+        log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), static_cast<int32_t>(number),
+                   status != kMacNoError ? status : kDataIndexDamaged);
+        return false;
     }
-    const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-    return data >= 0 && block < byBlock_.size() && byBlock_[block].start >= 0 ? &byBlock_[block] : nullptr;
+    for (; next < keyed_.size(); ++next) kept_.push_back(keyed_[next].range);
+    // The records never indexed follow in the snapshot's order.
+    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    return true;
+}
+
+bool SnapshotWriteBack::CantGetRecord(const Entry& entry, std::size_t number, MacStatus status) {
+    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), KeyOf(entry),
+               static_cast<int32_t>(number), status);
+    return false;
+}
+
+bool SnapshotWriteBack::ReadSetBits() {
+    // Records kept in the snapshot text were never set; a stored record with a range of the
+    // snapshot is copied unless its header says it was set.
+    std::vector<std::size_t> stored;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        if (IsTextPlaceData(entry.data)) {
+            if (entry.keyed < 0) return CantGetRecord(entry, i + 1, kSnapshotRecordDamaged);
+            entry.copy = true;
+        } else if (entry.keyed >= 0 && entry.data >= 0) {
+            stored.push_back(i);
+        }
+    }
+    std::sort(stored.begin(), stored.end(),
+              [&](std::size_t a, std::size_t b) { return entries_[a].data < entries_[b].data; });
+    std::vector<int64_t> places(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) places[i] = entries_[stored[i]].data;
+    std::size_t failedAt = 0;
+    const MacStatus status = ReadIndexRecordHeaders(s_, places, [&](std::size_t i, const uint8_t* header) {
+        entries_[stored[i]].copy = !RecordWasSet(header);
+    }, &failedAt);
+    if (status != kMacNoError) return CantGetRecord(entries_[stored[failedAt]], stored[failedAt] + 1, status);
+    return true;
 }
 
 bool SnapshotWriteBack::WriteAll() {
-    output_ = std::make_unique<ZuFileStreamAgent>(encoding_);
-    if (const MacStatus status = output_->Borrow(replacement_.RefNum(), replacement_.Candidate());
-        status != kMacNoError)
-        return CantWrite(status);
+    output_ = std::make_unique<CandidateWriter>(encoding_, replacement_.RefNum());
     // Line ends are written as the snapshot has them, not folded.
     auto stream = std::make_unique<ZuTextStream>(output_.get(), 0);
     stream->SetEncoding(encoding_, false);
@@ -291,13 +393,9 @@ bool SnapshotWriteBack::WriteAll() {
     text_ = nullptr;
     if (!written) return false;
 
-    MacStatus status = output_->Sync() == 0 ? kMacNoError : output_->LastError();
+    MacStatus status = output_->Flush();
     if (status == kMacNoError) status = MacFileSetPos(replacement_.RefNum(), kMacFromEnd, 0);
     if (status == kMacNoError) status = MacFileGetPos(replacement_.RefNum(), &written_);
-    // Lets the candidate go (the replacement flushes and closes it); an error the agent kept
-    // is the write-back's when nothing failed before.
-    const MacStatus closed = output_->Close();
-    if (status == kMacNoError) status = closed;
     output_.reset();
     return status == kMacNoError || CantWrite(status);
 }
@@ -305,65 +403,22 @@ bool SnapshotWriteBack::WriteAll() {
 // The indexed records in key order: those that were set encoded, each padded to the
 // descriptor's fields; the others copied from the snapshot.
 bool SnapshotWriteBack::WriteRecords() {
-    char16_t start[kIndexKeyUnits] = {};
-    void* key = start;
-    int64_t data = 0;
-    bool written = true;
-    for (int32_t number = 1;; ++number) {
-        int16_t code = kDataIndexNextKey;
-        void* previous = key;
-        const MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &key, kIndexKeyBytes, key_.compare);
-        // Each key found comes in a block of its own.
-        if (key != previous && previous != start) DisposeMacPtr(previous);
-        if (status != kMacNoError || code == kDataIndexFailed) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
-            written = false;
-            break;
-        }
-        if (code != kDataIndexFound) break;
-        std::copy_n(static_cast<const char16_t*>(key), kIndexKeyUnits - 1, s_.cachedKey);
-        s_.cachedKey[kIndexKeyUnits - 1] = 0;
-        s_.cachedKeyValid = 0;
-        const Range* range = RangeOf(data);
-        if (IsTextPlaceData(data)) {
-            // Kept in the snapshot text, never set: as it stands.
-            if (range == nullptr) {
-                log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey,
-                           number, kSnapshotRecordDamaged);
-                written = false;
-                break;
-            }
-            written = CopyRange(*range);
-            if (!written) break;
+    s_.cachedKeyValid = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.copy) {
+            if (!CopyRange(keyed_[static_cast<std::size_t>(entry.keyed)].range)) return false;
             continue;
         }
-        uint8_t header[16];
-        MacStatus read = ReadIndexRecordHeader(s_, data, header);
-        if (read == kMacNoError && !RecordWasSet(header) && range != nullptr) {
-            written = CopyRange(*range);
-            if (!written) break;
-            continue;
-        }
-        s_.recordPlace = data;
-        if (read == kMacNoError) read = ReadIndexRecord(s_);
-        if (read != kMacNoError) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
-                       read);
-            written = false;
-            break;
-        }
-        s_.cachedKeyValid = 1;
+        s_.recordPlace = entry.data;
+        if (const MacStatus read = ReadIndexRecord(s_); read != kMacNoError) return CantGetRecord(entry, i + 1, read);
         ZuDelimitedRecord& record = s_.record;
         if (record.Count() < static_cast<std::size_t>(std::max<int16_t>(dd_.fieldCount, 0)) &&
-            !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring())) {
-            written = CantWrite(kMacOutOfMemory);
-            break;
-        }
-        written = WriteRecord(record);
-        if (!written) break;
+            !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring()))
+            return CantWrite(kMacOutOfMemory);
+        if (!WriteRecord(record)) return false;
     }
-    if (key != start) DisposeMacPtr(key);
-    return written;
+    return true;
 }
 
 void SnapshotWriteBack::PutLineEnd() {
@@ -419,14 +474,17 @@ bool SnapshotWriteBack::CopyRange(const Range& range) {
     }
     if (text_->GetStatus() != 0) return CantWrite(output_->LastError());
     if (original_->Seek(range.start, kZuSeekStart, kZuSeekRead) != range.start) return CantWrite(original_->LastError());
-    uint8_t buffer[4096];
+    // Straight from the snapshot's chunks into the writer's buffer.
     for (int64_t at = range.start; at < range.end;) {
-        const auto count = static_cast<std::size_t>(std::min<int64_t>(sizeof buffer, range.end - at));
-        if (original_->Read(buffer, count) != count) {
+        if (output_->WritePosition() == output_->WriteEnd() && output_->Flush() != kMacNoError)
+            return CantWrite(output_->LastError());
+        const auto room = static_cast<int64_t>(output_->WriteEnd() - output_->WritePosition());
+        const auto count = static_cast<std::size_t>(std::min<int64_t>(room, range.end - at));
+        if (original_->Read(output_->Cursor(), count) != count) {
             const MacStatus error = original_->LastError();
             return CantWrite(error != kMacNoError ? error : kMacEndOfFile);
         }
-        if (output_->Write(buffer, count) != count) return CantWrite(output_->LastError());
+        output_->Advance(count);
         at += static_cast<int64_t>(count);
     }
     delimiterOwed_ = !range.ended;
