@@ -27,6 +27,7 @@
 #include "datalink/engine/sources/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot_index_keys.h"
 #include "datalink/engine/sources/snapshot_internal.h"
+#include "datalink/engine/sources/snapshot_record_scan.h"
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
@@ -242,6 +243,9 @@ void SnapshotWriteBack::NoteLineEnd(const Range& range) {
 // holds.
 bool SnapshotWriteBack::Scan() {
     byteOrderMark_ = ProbeByteOrderMark(*original_);
+    // A mark the probe could not read would be copied as text.
+    if (const MacStatus error = original_->LastError(); error != kMacNoError && error != kMacEndOfFile)
+        return CantWrite(error);
     ZuDelimitedOptions options = s_.openedOptions;
     ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(original_.get(), kZuFoldLineEnds));
     ZuTextStream& text = *stream.GetTextStream();
@@ -273,20 +277,59 @@ bool SnapshotWriteBack::Scan() {
             if (header_.ended) ended.push_back(header_);
         }
     }
-    for (int32_t number = 1;; ++number) {
-        const int64_t start = text.TellRead();
-        record.Read(stream);
-        if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
-        if (record.Status() == kZuRecordEndOfInput) break;
-        const Range range{start, recordEnd(), stream.RecordEnded()};
+    auto take = [&](int32_t number, const Range& range, const ustring& cell) {
         if (range.ended && ended.empty()) ended.push_back(range);
-        const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
         if (MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr) && key[0] != 0) {
             keyed_.push_back(Keyed{keys_.size(), number, range});
             keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
         } else {
             kept_.push_back(range);
+        }
+    };
+    // The reader's record at a place: false at the end of the input or on failure (then
+    // *error says which).
+    auto readAt = [&](int64_t start, Range& range, MacStatus& error) {
+        text.ClearStatus();
+        text.SeekRead(start);
+        record.Read(stream);
+        error = failed();
+        if (error != kMacNoError || record.Status() == kZuRecordEndOfInput) return false;
+        range = Range{start, recordEnd(), stream.RecordEnded()};
+        return true;
+    };
+    if (SnapshotRecordScanner::Applies(stream.Options(), encoding_)) {
+        // By the bytes; the reader reads only a record whose key cell holds other than ASCII,
+        // and the bytes after the last record delimiter.
+        SnapshotRecordScanner scanner(stream.Options(), key_.position, *original_, text.TellRead());
+        for (int32_t number = 1;; ++number) {
+            const SnapshotRecordScanner::Step step = scanner.Next();
+            if (step == SnapshotRecordScanner::Step::kFailed) return CantWrite(scanner.Failure());
+            if (step == SnapshotRecordScanner::Step::kEnd) break;
+            if (step == SnapshotRecordScanner::Step::kRecord && scanner.KeyKnown()) {
+                take(number, Range{scanner.Start(), scanner.End(), true}, scanner.Key());
+                continue;
+            }
+            Range range;
+            MacStatus error = kMacNoError;
+            if (!readAt(scanner.Start(), range, error)) {
+                if (error != kMacNoError) return CantWrite(error);
+                break;
+            }
+            // The reader and the bytes never disagree on where a record ends; if they did,
+            // nothing would be written.
+            if (step == SnapshotRecordScanner::Step::kRecord && (range.end != scanner.End() || !range.ended))
+                return CantWrite(kMacIOError);
+            take(number, range, Cell(record, key_.position));
+            if (step == SnapshotRecordScanner::Step::kTail) break;
+        }
+    } else {
+        for (int32_t number = 1;; ++number) {
+            const int64_t start = text.TellRead();
+            record.Read(stream);
+            if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
+            if (record.Status() == kZuRecordEndOfInput) break;
+            take(number, Range{start, recordEnd(), stream.RecordEnded()}, Cell(record, key_.position));
         }
     }
     // In the tree's order, so that one walk of the tree meets them in turn; of records with one
