@@ -18,14 +18,41 @@ bool IsAscii(int32_t c) { return c >= 0 && c < 0x80; }
 bool SnapshotRecordScanner::Applies(const ZuDelimitedOptions& options, ZuTextEncoding encoding) {
     const bool asciiCompatible = encoding == kZuEncodingAscii || encoding == kZuEncodingWindows1252 ||
                                  encoding == kZuEncodingMacRoman || encoding == kZuEncodingUtf8;
-    // -1 reads no quote: no character is -1.
+    // -1 reads no quote: no character is -1. Line ends go by in runs of bytes that are passed
+    // over, so none of these may be one.
+    auto notLineEnd = [](int32_t c) { return c != kCR && c != kLF; };
     return asciiCompatible && IsAscii(options.fieldDelimiter) && IsAscii(options.subValueSeparator) &&
-           IsAscii(options.recordDelimiter) && (IsAscii(options.quote) || options.quote == -1);
+           IsAscii(options.recordDelimiter) && (IsAscii(options.quote) || options.quote == -1) &&
+           notLineEnd(options.fieldDelimiter) && notLineEnd(options.subValueSeparator) && notLineEnd(options.quote);
 }
 
 SnapshotRecordScanner::SnapshotRecordScanner(const ZuDelimitedOptions& options, int32_t keyPosition,
                                              ZuFileStreamAgent& agent, int64_t start)
-    : options_(options), keyPosition_(keyPosition), agent_(agent), bytes_(new uint8_t[kBufferBytes]), offset_(start) {}
+    : options_(options), keyPosition_(keyPosition), agent_(agent), bytes_(new uint8_t[kBufferBytes]), offset_(start) {
+    for (int32_t c : {options.subValueSeparator, options.fieldDelimiter, kCR, kLF, options.recordDelimiter})
+        if (IsAscii(c)) plainStops_[static_cast<std::size_t>(c)] = true;
+}
+
+void SnapshotRecordScanner::SkipQuoted() {
+    for (;;) {
+        if (at_ == length_ && !Fill()) return;
+        const void* quote = std::memchr(bytes_.get() + at_, options_.quote, length_ - at_);
+        if (quote != nullptr) {
+            at_ = static_cast<std::size_t>(static_cast<const uint8_t*>(quote) - bytes_.get());
+            return;
+        }
+        at_ = length_;
+    }
+}
+
+void SnapshotRecordScanner::SkipPlain() {
+    for (;;) {
+        if (at_ == length_ && !Fill()) return;
+        const uint8_t* bytes = bytes_.get();
+        while (at_ < length_ && !plainStops_[bytes[at_]]) ++at_;
+        if (at_ < length_) return;
+    }
+}
 
 bool SnapshotRecordScanner::Fill() {
     if (atEnd_ || failure_ != kMacNoError) return false;
@@ -118,6 +145,8 @@ bool SnapshotRecordScanner::Field(bool key, bool& recordEnded) {
     for (;;) {
         if (c == quote) {
             for (;;) {
+                // Outside the key cell only the quotes matter here.
+                if (!key) SkipQuoted();
                 c = Get();
                 if (c == -1) return false;
                 if (c != quote) {
@@ -147,6 +176,7 @@ bool SnapshotRecordScanner::Field(bool key, bool& recordEnded) {
                     return true;
                 }
                 AppendFiltered(c);
+                if (!key) SkipPlain();
                 c = Get();
                 if (c == -1) return false;
             }

@@ -59,6 +59,10 @@ private:
     // A character of the key cell, as the reader's filter takes it.
     void Append(int32_t c);
     void AppendFiltered(int32_t c);
+    // Past the bytes that cannot end a quoted part (to the next quote), or a plain one (to the
+    // next separator, delimiter or line end).
+    void SkipQuoted();
+    void SkipPlain();
     // One field; false when the bytes ended in it.
     bool Field(bool key, bool& recordEnded);
 
@@ -76,4 +80,5 @@ private:
     bool keyKnown_ = true;
     bool inKey_ = false;
     ustring key_;
+    bool plainStops_[256] = {};
 };

@@ -121,6 +121,8 @@ private:
     };
 
     bool Scan();
+    // Puts the records with an index key in the tree's order.
+    void SortKeyed();
     // Pairs the tree's items with the records of the snapshot.
     bool Pair();
     // Which of the stored records were set, from their headers.
@@ -332,17 +334,80 @@ bool SnapshotWriteBack::Scan() {
             take(number, Range{start, recordEnd(), stream.RecordEnded()}, Cell(record, key_.position));
         }
     }
-    // In the tree's order, so that one walk of the tree meets them in turn; of records with one
-    // index key, the first in the snapshot is the indexed one. A snapshot written back before
-    // is in that order already.
-    auto before = [&](const Keyed& a, const Keyed& b) {
-        return key_.compare(keys_.data() + a.key, keys_.data() + b.key, kIndexKeyBytes) < 0;
-    };
-    if (!std::is_sorted(keyed_.begin(), keyed_.end(), before)) std::stable_sort(keyed_.begin(), keyed_.end(), before);
+    SortKeyed();
     if (!ended.empty()) NoteLineEnd(ended.front());
     if (lineEnd_.empty())
         lineEnd_ = encoding_ == kZuEncodingAscii || encoding_ == kZuEncodingMacRoman ? u"\r" : u"\r\n";
     return true;
+}
+
+namespace {
+
+// The first 16 bytes of an ASCII key as the tree's comparison orders them, big-endian in two
+// words, so that comparing the words compares the keys' starts: a shorter key's zeros come
+// before any unit.
+struct KeyStart {
+    uint64_t high = 0;
+    uint64_t low = 0;
+};
+
+// False for a key with a unit from 0x80 up, which only the comparison itself may order.
+bool StartOfAsciiKey(const char16_t* key, bool foldCase, KeyStart& start) {
+    start = KeyStart{};
+    for (std::size_t i = 0; key[i] != 0; ++i) {
+        char16_t unit = key[i];
+        if (unit >= 0x80) return false;
+        if (foldCase && unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
+        if (i < 8) start.high |= static_cast<uint64_t>(unit) << (8 * (7 - i));
+        else if (i < 16) start.low |= static_cast<uint64_t>(unit) << (8 * (15 - i));
+    }
+    return true;
+}
+
+}  // namespace
+
+void SnapshotWriteBack::SortKeyed() {
+    const DataIndexCompareFunction compare = key_.compare;
+    auto keyAt = [&](const Keyed& k) { return keys_.data() + k.key; };
+    // Of records with one index key, the first in the snapshot is the indexed one: equal keys
+    // keep the snapshot's order.
+    auto before = [&](const Keyed& a, const Keyed& b) { return compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0; };
+    // A snapshot written back before is in that order already.
+    if (std::is_sorted(keyed_.begin(), keyed_.end(), before)) return;
+    // Keys of ASCII units, as most are, sort by their first 16 bytes (folded as the case-blind
+    // comparison folds them, A-Z as a-z) and, where those are equal, by the comparison; the
+    // record's place among the records breaks ties.
+    const bool foldCase = compare == CompareKeysNoCase;
+    if (foldCase || compare == CompareKeysExact) {
+        struct Sortable {
+            KeyStart start;
+            uint32_t at;
+        };
+        std::vector<Sortable> order(keyed_.size());
+        bool ascii = true;
+        for (std::size_t i = 0; ascii && i < keyed_.size(); ++i) {
+            ascii = StartOfAsciiKey(keyAt(keyed_[i]), foldCase, order[i].start);
+            order[i].at = static_cast<uint32_t>(i);
+        }
+        if (ascii && keyed_.size() < UINT32_MAX) {
+            std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+                if (a.start.high != b.start.high) return a.start.high < b.start.high;
+                if (a.start.low != b.start.low) return a.start.low < b.start.low;
+                // Equal starts: the rest decides when either goes on past 16 units.
+                if ((a.start.low & 0xFF) != 0 || (b.start.low & 0xFF) != 0) {
+                    if (const int c = compare(keyAt(keyed_[a.at]), keyAt(keyed_[b.at]), kIndexKeyBytes); c != 0)
+                        return c < 0;
+                }
+                return a.at < b.at;
+            });
+            std::vector<Keyed> sorted;
+            sorted.reserve(keyed_.size());
+            for (const Sortable& s : order) sorted.push_back(keyed_[s.at]);
+            keyed_.swap(sorted);
+            return;
+        }
+    }
+    std::stable_sort(keyed_.begin(), keyed_.end(), before);
 }
 
 bool SnapshotWriteBack::Pair() {
