@@ -109,6 +109,8 @@ private:
         std::size_t key;
         int32_t number;
         Range range;
+        // The same index key as the record before it in key order: a duplicate.
+        bool repeat = false;
     };
     // An item of the tree, in key order: its data value, its key's place among keys_, and the
     // record of the snapshot it indexes (-1 none); copy when that record is written as it
@@ -412,31 +414,35 @@ void SnapshotWriteBack::SortKeyed() {
 
 bool SnapshotWriteBack::Pair() {
     const DataIndexCompareFunction compare = key_.compare;
+    auto keyAt = [&](std::size_t k) { return keys_.data() + keyed_[k].key; };
+    for (std::size_t k = 1; k < keyed_.size(); ++k)
+        keyed_[k].repeat = compare(keyAt(k - 1), keyAt(k), kIndexKeyBytes) == 0;
     std::size_t next = 0;
     std::size_t number = 0;
-    char16_t previous[kIndexKeyUnits + 1] = {};
     bool disordered = false;
     const MacStatus status = DataIndexWalk(s_.index, 0, [&](const void* found, int64_t data) {
         const auto* key = static_cast<const char16_t*>(found);
         ++number;
-        // Items out of order would pair wrongly: the tree is damaged.
-        if (number > 1 && compare(previous, key, kIndexKeyBytes) >= 0) {
-            disordered = true;
-            return false;
-        }
-        std::copy_n(key, kIndexKeyUnits, previous);
-        auto keyAt = [&](std::size_t k) { return keys_.data() + keyed_[k].key; };
         // Records whose key the tree lacks were never indexed.
-        while (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) < 0) kept_.push_back(keyed_[next++].range);
+        int c = next < keyed_.size() ? compare(keyAt(next), key, kIndexKeyBytes) : 1;
+        while (c < 0) {
+            kept_.push_back(keyed_[next++].range);
+            c = next < keyed_.size() ? compare(keyAt(next), key, kIndexKeyBytes) : 1;
+        }
         Entry entry{data, 0, -1, false};
-        if (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) == 0) {
+        if (c == 0) {
+            // Paired: its key follows the previous item's, whose record came before.
             entry.key = keyed_[next].key;
             entry.keyed = static_cast<int64_t>(next++);
             // Later records of the key are duplicates, never indexed.
-            while (next < keyed_.size() && compare(keyAt(next), key, kIndexKeyBytes) == 0)
-                kept_.push_back(keyed_[next++].range);
+            while (next < keyed_.size() && keyed_[next].repeat) kept_.push_back(keyed_[next++].range);
         } else {
-            // A record that a set created.
+            // A record that a set created. Items out of order would pair wrongly: the tree is
+            // damaged.
+            if (!entries_.empty() && compare(keys_.data() + entries_.back().key, key, kIndexKeyBytes) >= 0) {
+                disordered = true;
+                return false;
+            }
             entry.key = keys_.size();
             keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
         }
