@@ -21,6 +21,7 @@
 // are read in ascending places, many records a read. Then the new text is written in pieces of
 // a mebibyte.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -123,8 +124,9 @@ private:
     };
 
     bool Scan();
-    // Puts the records with an index key in the tree's order.
+    // Puts the records with an index key in the tree's order, and marks the duplicates.
     void SortKeyed();
+    void MarkRepeats();
     // Pairs the tree's items with the records of the snapshot.
     bool Pair();
     // Which of the stored records were set, from their headers.
@@ -147,7 +149,7 @@ private:
     KeyFieldUse key_;
     ustring snapshotName_;
     ZuTextEncoding encoding_ = kZuEncodingWindows1252;
-    std::unique_ptr<ZuFileStreamAgent> original_;
+    std::unique_ptr<SnapshotTextAgent> original_;
     int32_t byteOrderMark_ = 0;
     bool hasHeader_ = false;
     Range header_;
@@ -375,7 +377,10 @@ void SnapshotWriteBack::SortKeyed() {
     // keep the snapshot's order.
     auto before = [&](const Keyed& a, const Keyed& b) { return compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0; };
     // A snapshot written back before is in that order already.
-    if (std::is_sorted(keyed_.begin(), keyed_.end(), before)) return;
+    if (std::is_sorted(keyed_.begin(), keyed_.end(), before)) {
+        MarkRepeats();
+        return;
+    }
     // Keys of ASCII units, as most are, sort by their first 16 bytes (folded as the case-blind
     // comparison folds them, A-Z as a-z) and, where those are equal, by the comparison; the
     // record's place among the records breaks ties.
@@ -406,17 +411,33 @@ void SnapshotWriteBack::SortKeyed() {
             sorted.reserve(keyed_.size());
             for (const Sortable& s : order) sorted.push_back(keyed_[s.at]);
             keyed_.swap(sorted);
-            return;
+        } else {
+            std::stable_sort(keyed_.begin(), keyed_.end(), before);
         }
+    } else {
+        std::stable_sort(keyed_.begin(), keyed_.end(), before);
     }
-    std::stable_sort(keyed_.begin(), keyed_.end(), before);
+    // The keys laid out again in their new order, so that the walk beside them reads them in
+    // turn rather than from all over.
+    std::vector<char16_t> keys;
+    keys.reserve(keys_.size());
+    for (Keyed& k : keyed_) {
+        const char16_t* key = keys_.data() + k.key;
+        k.key = keys.size();
+        keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+    }
+    keys_.swap(keys);
+    MarkRepeats();
+}
+
+void SnapshotWriteBack::MarkRepeats() {
+    for (std::size_t k = 1; k < keyed_.size(); ++k)
+        keyed_[k].repeat = key_.compare(keys_.data() + keyed_[k - 1].key, keys_.data() + keyed_[k].key, kIndexKeyBytes) == 0;
 }
 
 bool SnapshotWriteBack::Pair() {
     const DataIndexCompareFunction compare = key_.compare;
     auto keyAt = [&](std::size_t k) { return keys_.data() + keyed_[k].key; };
-    for (std::size_t k = 1; k < keyed_.size(); ++k)
-        keyed_[k].repeat = compare(keyAt(k - 1), keyAt(k), kIndexKeyBytes) == 0;
     std::size_t next = 0;
     std::size_t number = 0;
     bool disordered = false;
@@ -479,10 +500,14 @@ bool SnapshotWriteBack::ReadSetBits() {
             stored.push_back(i);
         }
     }
-    std::sort(stored.begin(), stored.end(),
-              [&](std::size_t a, std::size_t b) { return entries_[a].data < entries_[b].data; });
+    std::vector<std::pair<int64_t, std::size_t>> byPlace(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) byPlace[i] = {entries_[stored[i]].data, stored[i]};
+    std::sort(byPlace.begin(), byPlace.end());
     std::vector<int64_t> places(stored.size());
-    for (std::size_t i = 0; i < stored.size(); ++i) places[i] = entries_[stored[i]].data;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        places[i] = byPlace[i].first;
+        stored[i] = byPlace[i].second;
+    }
     std::size_t failedAt = 0;
     const MacStatus status = ReadIndexRecordHeaders(s_, places, [&](std::size_t i, const uint8_t* header) {
         entries_[stored[i]].copy = !RecordWasSet(header);
@@ -587,17 +612,19 @@ bool SnapshotWriteBack::CopyRange(const Range& range) {
         else text_->PutChar(delimiter);
     }
     if (text_->GetStatus() != 0) return CantWrite(output_->LastError());
-    if (original_->Seek(range.start, kZuSeekStart, kZuSeekRead) != range.start) return CantWrite(original_->LastError());
     // Straight from the snapshot's chunks into the writer's buffer.
     for (int64_t at = range.start; at < range.end;) {
         if (output_->WritePosition() == output_->WriteEnd() && output_->Flush() != kMacNoError)
             return CantWrite(output_->LastError());
-        const auto room = static_cast<int64_t>(output_->WriteEnd() - output_->WritePosition());
-        const auto count = static_cast<std::size_t>(std::min<int64_t>(room, range.end - at));
-        if (original_->Read(output_->Cursor(), count) != count) {
+        const uint8_t* bytes = nullptr;
+        const int64_t available = original_->View(at, &bytes);
+        if (available <= 0) {
             const MacStatus error = original_->LastError();
             return CantWrite(error != kMacNoError ? error : kMacEndOfFile);
         }
+        const auto room = static_cast<int64_t>(output_->WriteEnd() - output_->WritePosition());
+        const auto count = static_cast<std::size_t>(std::min({room, available, range.end - at}));
+        std::memcpy(output_->Cursor(), bytes, count);
         output_->Advance(count);
         at += static_cast<int64_t>(count);
     }
