@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "framework/base/byte_order.h"
 #include "framework/base/out_of_memory.h"
@@ -94,7 +95,13 @@ MacStatus ReadIndexRecord(DataSource& source) {
     MacStatus status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
     if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
-    const uint8_t* header = first;
+    return DecodeIndexRecord(source, first, static_cast<std::size_t>(got));
+}
+
+MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_t count) {
+    if (source.index == nullptr || source.recordPlace < 0 || count < kRecordHeaderBytes) return kMacBadParameter;
+    const uint8_t* header = bytes;
+    const int64_t endOfFile = source.index->Header().endOfFile;
     const uint64_t run = ReadLe32(header);
     const uint64_t textBytes = ReadLe32(header + 4);
     const uint16_t fieldCount = ReadLe16(header + 10) & static_cast<uint16_t>(~kRecordSetBit);
@@ -107,23 +114,23 @@ MacStatus ReadIndexRecord(DataSource& source) {
         static_cast<uint64_t>(endOfFile - source.recordPlace) < run)
         return kSnapshotRecordDamaged;
     if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(rest), 0)) return kMacOutOfMemory;
-    uint8_t* bytes = source.recordBuffer->Bytes();
-    if (rest <= static_cast<uint64_t>(got) - kRecordHeaderBytes) {
-        std::memcpy(bytes, first + kRecordHeaderBytes, static_cast<std::size_t>(rest));
+    uint8_t* body = source.recordBuffer->Bytes();
+    if (rest <= count - kRecordHeaderBytes) {
+        std::memcpy(body, bytes + kRecordHeaderBytes, static_cast<std::size_t>(rest));
     } else {
-        status = MacFileReadAt(file, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest), bytes,
-                               nullptr);
+        const MacStatus status = MacFileReadAt(source.index->RefNum(), source.recordPlace + kRecordHeaderBytes,
+                                               static_cast<int32_t>(rest), body, nullptr);
         if (status != kMacNoError) return status;
     }
 
     ZuDelimitedRecord& record = source.record;
     record.Clear();
     if (!record.SetFieldCount(fieldCount, ustring())) return kMacOutOfMemory;
-    const uint8_t* table = bytes;
-    const uint8_t* tableEnd = bytes + tableBytes;
+    const uint8_t* table = body;
+    const uint8_t* tableEnd = body + tableBytes;
     const uint8_t* text = tableEnd + (tableBytes & 1);
     const uint8_t* textEnd = text + textBytes;
-    status = CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
+    const MacStatus status = CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
         for (std::size_t i = 0; i < fieldCount; ++i) {
             uint64_t length = 0;
             if (!TakeLength(table, tableEnd, length)) return kSnapshotRecordDamaged;
@@ -191,11 +198,13 @@ MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t
 }
 
 MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
-                                 const std::function<void(std::size_t, const uint8_t*)>& take, std::size_t* failedAt) {
+                                 const std::function<void(std::size_t, const uint8_t*, std::size_t)>& take,
+                                 std::size_t* failedAt) {
     constexpr int64_t kSpanBytes = int64_t{1} << 20;
     if (source.index == nullptr) return kMacBadParameter;
     const int64_t endOfFile = source.index->Header().endOfFile;
-    std::vector<uint8_t> span;
+    std::unique_ptr<uint8_t[]> span;
+    std::size_t spanBytes = 0;
     for (std::size_t first = 0; first < places.size();) {
         auto fail = [&](std::size_t at, MacStatus status) {
             if (failedAt != nullptr) *failedAt = at;
@@ -209,16 +218,24 @@ MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int
         while (last < places.size() && places[last] >= start &&
                places[last] + kRecordHeaderBytes <= std::min(start + kSpanBytes, endOfFile))
             ++last;
-        const int64_t end = places[last - 1] + kRecordHeaderBytes;
-        span.resize(static_cast<std::size_t>(end - start));
+        // The span takes the last record whole when the file holds it, so that every record
+        // in it comes with as many of its bytes as follow it there.
+        const int64_t lastPlace = places[last - 1];
+        const int64_t end = std::min(lastPlace + kFirstReadBytes, endOfFile);
+        const auto length = static_cast<std::size_t>(std::max(end, lastPlace + int64_t{kRecordHeaderBytes}) - start);
+        if (length > spanBytes) {
+            span = std::make_unique_for_overwrite<uint8_t[]>(length);
+            spanBytes = length;
+        }
         if (const MacStatus status =
-                MacFileReadAt(source.index->RefNum(), start, static_cast<int32_t>(span.size()), span.data(), nullptr);
+                MacFileReadAt(source.index->RefNum(), start, static_cast<int32_t>(length), span.get(), nullptr);
             status != kMacNoError)
             return fail(first, status);
         for (std::size_t i = first; i < last; ++i) {
-            const uint8_t* header = span.data() + (places[i] - start);
+            const auto at = static_cast<std::size_t>(places[i] - start);
+            const uint8_t* header = span.get() + at;
             if (ReadLe16(header + 8) != kRecordMagic) return fail(i, kSnapshotRecordDamaged);
-            take(i, header);
+            take(i, header, length - at);
         }
         first = last;
     }

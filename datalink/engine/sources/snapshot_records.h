@@ -31,6 +31,10 @@ inline constexpr int64_t TextPlaceOf(int64_t data) { return -2 - data; }
 // of the file layer, kMacOutOfMemory, or kSnapshotRecordDamaged.
 [[nodiscard]] MacStatus ReadIndexRecord(DataSource& source);
 
+// ReadIndexRecord from bytes read already at the source's recordPlace (count of them, the
+// header at least): the rest of the record is read only when they end before it.
+[[nodiscard]] MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_t count);
+
 // A block run of a record.
 struct IndexRecordRun {
     int64_t place = -1;
@@ -54,13 +58,14 @@ bool RecordWasSet(const uint8_t* header);
 // kSnapshotRecordDamaged for bytes that are no record's header.
 [[nodiscard]] MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header);
 // Reads the 16 header bytes of the records at places given in ascending order, many records a
-// read (one positioned read for the records of each span of up to a mebibyte), and hands each
-// header over with the position of its place. 0, or the status of the first place that failed
-// (as ReadIndexRecordHeader gives it), whose position goes to *failedAt; nothing after it is
-// handed over.
-[[nodiscard]] MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
-                                               const std::function<void(std::size_t, const uint8_t*)>& take,
-                                               std::size_t* failedAt);
+// read (one positioned read for the records of each span of about a mebibyte), and hands each
+// header over with the position of its place and the count of the bytes read from there (the
+// header and, mostly, the rest of the record), valid during the call. 0, or the status of the
+// first place that failed (as ReadIndexRecordHeader gives it), whose position goes to
+// *failedAt; nothing after it is handed over.
+[[nodiscard]] MacStatus ReadIndexRecordHeaders(
+    const DataSource& source, const std::vector<int64_t>& places,
+    const std::function<void(std::size_t, const uint8_t*, std::size_t)>& take, std::size_t* failedAt);
 // Whether WriteIndexRecord would refuse the source's record as too large (it needs a new run,
 // and no run is that large).
 bool RecordTooLarge(const DataSource& source);

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
@@ -32,6 +34,7 @@
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/base/byte_order.h"
 #include "framework/base/mac_memory.h"
 #include "framework/files/file_replacement.h"
 #include "framework/files/file_stream_agent.h"
@@ -159,6 +162,10 @@ private:
     // The records with an index key, in key order (of one key in the snapshot's order).
     std::vector<Keyed> keyed_;
     std::vector<Entry> entries_;
+    // The bytes of the set records as the headers' reads found them, by entry: where among
+    // setBytes_, and how many.
+    std::vector<uint8_t> setBytes_;
+    std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> setRecords_;
     std::u16string lineEnd_;
     ZuFileReplacement replacement_;
     // Writes into the replacement's candidate, which it borrows; it goes before the candidate.
@@ -509,9 +516,18 @@ bool SnapshotWriteBack::ReadSetBits() {
         stored[i] = byPlace[i].second;
     }
     std::size_t failedAt = 0;
-    const MacStatus status = ReadIndexRecordHeaders(s_, places, [&](std::size_t i, const uint8_t* header) {
-        entries_[stored[i]].copy = !RecordWasSet(header);
-    }, &failedAt);
+    const MacStatus status = ReadIndexRecordHeaders(
+        s_, places,
+        [&](std::size_t i, const uint8_t* header, std::size_t count) {
+            entries_[stored[i]].copy = !RecordWasSet(header);
+            // A set record is encoded from the bytes read here, not read again.
+            if (!entries_[stored[i]].copy) {
+                const std::size_t kept = std::min<std::size_t>(count, std::max<std::size_t>(ReadLe32(header), 16));
+                setRecords_.emplace(stored[i], std::make_pair(setBytes_.size(), kept));
+                setBytes_.insert(setBytes_.end(), header, header + kept);
+            }
+        },
+        &failedAt);
     if (status != kMacNoError) return CantGetRecord(entries_[stored[failedAt]], stored[failedAt] + 1, status);
     return true;
 }
@@ -550,7 +566,11 @@ bool SnapshotWriteBack::WriteRecords() {
             continue;
         }
         s_.recordPlace = entry.data;
-        if (const MacStatus read = ReadIndexRecord(s_); read != kMacNoError) return CantGetRecord(entry, i + 1, read);
+        const auto saved = setRecords_.find(i);
+        const MacStatus read = saved != setRecords_.end()
+                                   ? DecodeIndexRecord(s_, setBytes_.data() + saved->second.first, saved->second.second)
+                                   : ReadIndexRecord(s_);
+        if (read != kMacNoError) return CantGetRecord(entry, i + 1, read);
         ZuDelimitedRecord& record = s_.record;
         if (record.Count() < static_cast<std::size_t>(std::max<int16_t>(dd_.fieldCount, 0)) &&
             !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring()))
