@@ -127,6 +127,7 @@ struct SnapshotNotes {
 };
 
 struct DataSource;
+class IndexRecordChunks;
 struct OdbcSource;
 struct WorkbookSource;
 
@@ -186,6 +187,8 @@ struct DataSource {
     char16_t cachedKey[kIndexKeyUnits] = {};
     int64_t recordPlace = -1;
     uint8_t recordHeader[16] = {};
+    // Chunks of a small data/index file read for its records (snapshot_records.h).
+    std::unique_ptr<IndexRecordChunks> recordChunks;
     // The delimited settings the snapshot was opened with (the stream's own skip-header flag
     // is cleared once the header is read).
     ZuDelimitedOptions openedOptions{};

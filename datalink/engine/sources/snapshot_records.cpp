@@ -83,8 +83,76 @@ uint64_t RunSize(uint64_t bytes) {
 
 }  // namespace
 
+bool IndexRecordChunks::View(const DataIndexFile& index, int64_t place, const uint8_t** bytes, std::size_t* count,
+                             MacStatus* status) {
+    *status = kMacNoError;
+    const int64_t endOfFile = index.Header().endOfFile;
+    if (file_ != &index) {
+        Clear();
+        file_ = &index;
+    }
+    if (endOfFile > kLargestFile || place < 0 || place >= endOfFile) {
+        Clear();
+        file_ = &index;
+        return false;
+    }
+    const int64_t start = place / kChunkBytes * kChunkBytes;
+    std::vector<uint8_t>& chunk = chunks_[start];
+    // A chunk read when the file ended inside it is read again once the file has grown.
+    const int64_t length = std::min(kChunkBytes, endOfFile - start);
+    if (static_cast<int64_t>(chunk.size()) < length) {
+        chunk.resize(static_cast<std::size_t>(length));
+        *status = MacFileReadAt(index.RefNum(), start, static_cast<int32_t>(length), chunk.data(), nullptr);
+        if (*status != kMacNoError) {
+            chunks_.erase(start);
+            return false;
+        }
+    }
+    *bytes = chunk.data() + (place - start);
+    *count = static_cast<std::size_t>(static_cast<int64_t>(chunk.size()) - (place - start));
+    return true;
+}
+
+void IndexRecordChunks::Wrote(const DataIndexFile& index, int64_t place, const uint8_t* bytes, std::size_t count,
+                              bool written) {
+    if (file_ != &index || chunks_.empty()) return;
+    const int64_t end = place + static_cast<int64_t>(count);
+    for (int64_t start = place / kChunkBytes * kChunkBytes; start < end; start += kChunkBytes) {
+        const auto it = chunks_.find(start);
+        if (it == chunks_.end()) continue;
+        std::vector<uint8_t>& chunk = it->second;
+        const int64_t from = std::max(place, start);
+        const int64_t to = std::min(end, start + static_cast<int64_t>(chunk.size()));
+        // A failed write may have left anything there: the chunk is read again.
+        if (!written) {
+            chunks_.erase(it);
+            continue;
+        }
+        if (from < to)
+            std::memcpy(chunk.data() + (from - start), bytes + (from - place), static_cast<std::size_t>(to - from));
+    }
+}
+
+void IndexRecordChunks::Clear() {
+    chunks_.clear();
+    file_ = nullptr;
+}
+
 MacStatus ReadIndexRecord(DataSource& source) {
     if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
+    if (source.recordChunks == nullptr) {
+        if (!CatchOutOfMemory([&] { source.recordChunks = std::make_unique<IndexRecordChunks>(); }))
+            return kMacOutOfMemory;
+    }
+    const uint8_t* kept = nullptr;
+    std::size_t count = 0;
+    MacStatus status = kMacNoError;
+    const bool viewed = CatchOutOfMemory(false, [&] {
+        return source.recordChunks->View(*source.index, source.recordPlace, &kept, &count, &status);
+    });
+    if (status != kMacNoError) return status;
+    // A header cut by the chunk's end (no record starts so) is read as the file has it.
+    if (viewed && count >= kRecordHeaderBytes) return DecodeIndexRecord(source, kept, count);
     const MacFileRefNum file = source.index->RefNum();
     // One read takes the header and, for most records, the rest with it.
     uint8_t first[kFirstReadBytes];
@@ -92,7 +160,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
     const auto wanted = static_cast<int32_t>(
         std::clamp<int64_t>(endOfFile - source.recordPlace, kRecordHeaderBytes, kFirstReadBytes));
     int32_t got = 0;
-    MacStatus status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
+    status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
     if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
     return DecodeIndexRecord(source, first, static_cast<std::size_t>(got));
@@ -286,6 +354,8 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
     MacStatus status =
         MacFileWrite(source.index->RefNum(), kMacFromStart, place, static_cast<int32_t>(size), bytes, &written);
     if (status == kMacNoError && written != static_cast<int32_t>(size)) status = kMacEndOfFile;
+    if (source.recordChunks != nullptr)
+        source.recordChunks->Wrote(*source.index, place, bytes, static_cast<std::size_t>(size), status == kMacNoError);
     if (status != kMacNoError) {
         // The write's failure is the one to report; a run that cannot be given back only
         // costs the file its room.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "datalink/engine/sources/data_source.h"
@@ -26,6 +27,29 @@ inline constexpr std::size_t kSnapshotRecordFieldLimit = 32768;
 inline constexpr int64_t TextPlaceData(int64_t place) { return -2 - place; }
 inline constexpr bool IsTextPlaceData(int64_t data) { return data <= -2; }
 inline constexpr int64_t TextPlaceOf(int64_t data) { return -2 - data; }
+
+// The bytes of a small data/index file, kept in chunks for reading its records: a look-up or
+// a set reads the chunk of a record once, and the records near it with it. Files larger than
+// kLargestFile are read record by record (a chunk of a large file seldom serves a second
+// look-up). Every write of a record goes through Wrote, so that the chunks stay the file's.
+class IndexRecordChunks {
+public:
+    static constexpr int64_t kChunkBytes = int64_t{64} << 10;
+    static constexpr int64_t kLargestFile = int64_t{16} << 20;
+
+    // The bytes from a place to the end of their chunk: true with *bytes and *count (0 when
+    // the file ends there), or false with nothing when the file is not kept or the chunk cannot
+    // be read (*status says why, or 0: read the record from the file).
+    bool View(const DataIndexFile& index, int64_t place, const uint8_t** bytes, std::size_t* count,
+              MacStatus* status);
+    // What a write of count bytes at a place did to the file (written: whether it succeeded).
+    void Wrote(const DataIndexFile& index, int64_t place, const uint8_t* bytes, std::size_t count, bool written);
+    void Clear();
+
+private:
+    const DataIndexFile* file_ = nullptr;
+    std::unordered_map<int64_t, std::vector<uint8_t>> chunks_;
+};
 
 // Reads the record at the source's recordPlace into its record and recordHeader: 0, a status
 // of the file layer, kMacOutOfMemory, or kSnapshotRecordDamaged.
