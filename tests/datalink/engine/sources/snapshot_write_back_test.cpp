@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 
 #include "datalink/engine/sources/snapshot_records.h"
@@ -306,6 +308,56 @@ TEST_F(SnapshotWriteBackTest, FailureAtAnyReadOrWriteOfALargeSnapshotLosesNothin
         EXPECT_EQ(Get(u"SKU-019999", u"Price"), u"0.01");
         Close();
     }
+}
+
+// Reads and sets of records stored in the data/index file, in chunks kept with the source:
+// values of every length move records between runs of every size, records are created, and
+// the source is closed (written back or not) and opened again; every read gives what a model
+// says, and so does the snapshot written back.
+TEST_F(SnapshotWriteBackTest, StoredRecordsReadWhatWasLastSet) {
+    UseDD(u"\tK[*]\tName");
+    std::map<std::u16string, std::u16string> model;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const std::string key = "k" + std::to_string(1000 + i);
+        const std::string value = "v" + std::to_string(i);
+        text += key + "," + value + "\r\n";
+        model[std::u16string(key.begin(), key.end())] = std::u16string(value.begin(), value.end());
+    }
+    WriteFile("model.txt", text);
+    std::mt19937 random(2026);
+    ASSERT_TRUE(Open("model.txt", true, false)) << Messages();
+    for (int step = 0; step < 3000; ++step) {
+        const int i = static_cast<int>(random() % 330);
+        const std::string key = "k" + std::to_string(1000 + i);
+        const std::u16string k(key.begin(), key.end());
+        if (random() % 3 == 0) {
+            // Lengths that keep a record in its run, and that move it to larger and smaller ones.
+            const std::size_t length = random() % 2 == 0 ? random() % 8 : random() % 700;
+            const std::u16string value(length, static_cast<char16_t>(u'a' + random() % 26));
+            ASSERT_EQ(Set(k, u"Name", value, 0, true), SFWK_OK) << step;
+            model[k] = value;
+        } else {
+            const auto found = model.find(k);
+            ASSERT_EQ(Get(k, u"Name"), found == model.end() ? ResultText(GFWK_KEYNOTFOUND) : found->second) << step;
+        }
+        if (random() % 500 == 0) {
+            Close();
+            ASSERT_TRUE(Open("model.txt", true, random() % 2 == 0)) << Messages();
+        }
+    }
+    Close();
+    ASSERT_TRUE(Open("model.txt", true)) << Messages();
+    for (const auto& [key, value] : model) ASSERT_EQ(Get(key, u"Name"), value);
+    ASSERT_EQ(Set(u"k1000", u"Name", u"last"), SFWK_OK);
+    model[u"k1000"] = u"last";
+    Close();
+    // Written back, and read from the snapshot text by an index built anew.
+    std::filesystem::remove(sandbox_.Posix("model.txt.x"));
+    ASSERT_TRUE(Open("model.txt")) << Messages();
+    for (const auto& [key, value] : model) ASSERT_EQ(Get(key, u"Name"), value);
+    Close();
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
 }  // namespace
