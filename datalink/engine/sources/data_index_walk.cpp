@@ -102,7 +102,9 @@ private:
                 const Item& item = node->items[i];
                 frame.children.push_back(item.child);
                 frame.data.push_back(item.data);
-                std::memcpy(frame.keys.data() + i * keyLength, node->Key(item), std::min<std::size_t>(item.keySize, keyLength));
+                // An empty key has no bytes in the node (and may have no arena at all).
+                const std::size_t size = std::min<std::size_t>(item.keySize, keyLength);
+                if (size > 0) std::memcpy(frame.keys.data() + i * keyLength, node->Key(item), size);
             }
             return kMacNoError;
         }

@@ -184,7 +184,7 @@ MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_
     if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(rest), 0)) return kMacOutOfMemory;
     uint8_t* body = source.recordBuffer->Bytes();
     if (rest <= count - kRecordHeaderBytes) {
-        std::memcpy(body, bytes + kRecordHeaderBytes, static_cast<std::size_t>(rest));
+        if (rest > 0) std::memcpy(body, bytes + kRecordHeaderBytes, static_cast<std::size_t>(rest));
     } else {
         const MacStatus status = MacFileReadAt(source.index->RefNum(), source.recordPlace + kRecordHeaderBytes,
                                                static_cast<int32_t>(rest), body, nullptr);

@@ -760,6 +760,11 @@ TEST_F(DataIndexFileTest, WalkHandsOverEveryItemInOrder) {
         ASSERT_EQ(Close(file), 0);
         ASSERT_TRUE(std::filesystem::remove(Posix("walk.x")));
     }
+    // A root in memory whose one key is empty: no key bytes at all.
+    DataIndexFile* file = Create(u"empty.x");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Access(file, kDataIndexInsertKey, u"", -7).outcome, kDataIndexInserted);
+    EXPECT_EQ(Walked(file), (ItemList{{u"", -7}}));
 }
 
 TEST_F(DataIndexFileTest, AccessChecksItsArguments) {
