@@ -42,6 +42,7 @@ void InitDataSource(DataSource& source) {
     source.indexFile.Clear();
     source.index = nullptr;
     source.recordChunks.reset();
+    source.setRecords.reset();
     FreeMemoryBlock(source.recordBuffer);
     source.recordBuffer = nullptr;
     source.cachedKeyValid = 0;

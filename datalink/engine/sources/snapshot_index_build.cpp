@@ -615,6 +615,7 @@ MacStatus CloseIndex(DataSource& source) {
     source.index = nullptr;
     // Another file may come to the same address: nothing of this one may be taken for it.
     if (source.recordChunks != nullptr) source.recordChunks->Clear();
+    if (source.setRecords != nullptr) source.setRecords->Clear();
     source.flags &= static_cast<uint16_t>(~(kSnapshotIndexOpen | kSnapshotRecordsInIndex));
     source.cachedKeyValid = 0;
     return status;

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <memory>
 
+#include "datalink/engine/sources/snapshot_index_build.h"
 #include "framework/base/byte_order.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
@@ -138,12 +139,55 @@ void IndexRecordChunks::Clear() {
     file_ = nullptr;
 }
 
+void SetRecordList::Follow(const DataIndexFile& index) {
+    if (file_ == &index) return;
+    Clear();
+    file_ = &index;
+}
+
+void SetRecordList::NoteRead(const DataIndexFile& index) {
+    Follow(index);
+    if (all_ == All::kNotKnown) all_ = ReadAppArea(index).unsavedUpdates == 0 ? All::kYes : All::kNo;
+}
+
+void SetRecordList::NoteSet(const DataIndexFile& index, int64_t place) {
+    Follow(index);
+    // A set before any read of the session cannot tell what earlier sessions left.
+    if (all_ == All::kNotKnown) all_ = All::kNo;
+    if (all_ == All::kNo) return;
+    if (!CatchOutOfMemory([&] {
+            sorted_ = sorted_ && (places_.empty() || places_.back() < place);
+            places_.push_back(place);
+        }))
+        all_ = All::kNo;
+}
+
+const std::vector<int64_t>& SetRecordList::Places() {
+    if (!sorted_) {
+        std::sort(places_.begin(), places_.end());
+        places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+        sorted_ = true;
+    }
+    return places_;
+}
+
+void SetRecordList::Clear() {
+    file_ = nullptr;
+    all_ = All::kNotKnown;
+    places_.clear();
+    sorted_ = true;
+}
+
 MacStatus ReadIndexRecord(DataSource& source) {
     if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
-    if (source.recordChunks == nullptr) {
-        if (!CatchOutOfMemory([&] { source.recordChunks = std::make_unique<IndexRecordChunks>(); }))
+    if (source.recordChunks == nullptr || source.setRecords == nullptr) {
+        if (!CatchOutOfMemory([&] {
+                if (source.recordChunks == nullptr) source.recordChunks = std::make_unique<IndexRecordChunks>();
+                if (source.setRecords == nullptr) source.setRecords = std::make_unique<SetRecordList>();
+            }))
             return kMacOutOfMemory;
     }
+    source.setRecords->NoteRead(*source.index);
     const uint8_t* kept = nullptr;
     std::size_t count = 0;
     MacStatus status = kMacNoError;
@@ -364,6 +408,11 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
     }
     source.recordPlace = place;
     std::memcpy(source.recordHeader, bytes, kRecordHeaderBytes);
+    if (set) {
+        if (source.setRecords == nullptr) (void)CatchOutOfMemory([&] { source.setRecords = std::make_unique<SetRecordList>(); });
+        // Without the list, the write-back reads every header.
+        if (source.setRecords != nullptr) source.setRecords->NoteSet(*source.index, place);
+    }
     const IndexRecordRun released = moves ? old : IndexRecordRun{};
     if (oldRun != nullptr) {
         *oldRun = released;

@@ -51,6 +51,32 @@ private:
     std::unordered_map<int64_t, std::vector<uint8_t>> chunks_;
 };
 
+// The places of the records set since the data/index file was opened, and whether they are
+// all the set records of the file: they are when the first record read since the open found
+// no unsaved updates (records set in an earlier session and written back are in the snapshot
+// as their encoding gives them). Then the write-back need not read every record's header.
+class SetRecordList {
+public:
+    // A record is read (before any set of a session, SnapshotSetField reads the record it sets).
+    void NoteRead(const DataIndexFile& index);
+    // A record was written, set, at a place.
+    void NoteSet(const DataIndexFile& index, int64_t place);
+    // Whether the places are every set record of the file.
+    bool Complete(const DataIndexFile& index) const { return file_ == &index && all_ == All::kYes; }
+    // The places, ascending.
+    const std::vector<int64_t>& Places();
+    void Clear();
+
+private:
+    enum class All { kNotKnown, kYes, kNo };
+    void Follow(const DataIndexFile& index);
+
+    const DataIndexFile* file_ = nullptr;
+    All all_ = All::kNotKnown;
+    std::vector<int64_t> places_;
+    bool sorted_ = true;
+};
+
 // Reads the record at the source's recordPlace into its record and recordHeader: 0, a status
 // of the file layer, kMacOutOfMemory, or kSnapshotRecordDamaged.
 [[nodiscard]] MacStatus ReadIndexRecord(DataSource& source);

@@ -507,6 +507,13 @@ bool SnapshotWriteBack::ReadSetBits() {
             stored.push_back(i);
         }
     }
+    // Every record set since the file was opened is known, and no earlier one was left unsaved:
+    // no header need be read.
+    if (s_.setRecords != nullptr && s_.setRecords->Complete(*s_.index)) {
+        const std::vector<int64_t>& set = s_.setRecords->Places();
+        for (std::size_t i : stored) entries_[i].copy = !std::binary_search(set.begin(), set.end(), entries_[i].data);
+        return true;
+    }
     std::vector<std::pair<int64_t, std::size_t>> byPlace(stored.size());
     for (std::size_t i = 0; i < stored.size(); ++i) byPlace[i] = {entries_[stored[i]].data, stored[i]};
     std::sort(byPlace.begin(), byPlace.end());
