@@ -271,11 +271,18 @@ void GetFieldSqlite(benchmark::State& state, int n) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The rounds of a row go on from one repetition to the next, so that every round sets prices
+// that differ from the ones there (a set that changes nothing leaves nothing to write back).
+int& Rounds(const char* side, int n) {
+    static std::map<std::pair<std::string, int>, int> rounds;
+    return rounds[{side, n}];
+}
+
 void SetAndWriteBackOurs(benchmark::State& state, int n) {
     const std::string name = Snapshot(n, "update");
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;
-    int round = 0;
+    int& round = Rounds("ours", n);
     if (!OpenOurs(name, true, state)) return;
     CloseDataSource(0, Catalogue(), nullptr);
     for (auto _ : state) {
@@ -330,7 +337,7 @@ void SetAndWriteBackSqlite(benchmark::State& state, int n) {
     if (name.empty()) return;
     const std::vector<int>& order = Order(n);
     std::size_t next = 0;
-    int round = 0;
+    int& round = Rounds("sqlite", n);
     for (auto _ : state) {
         sqlite3* db = nullptr;
         if (sqlite3_open(PosixPath(name).c_str(), &db) != SQLITE_OK) {

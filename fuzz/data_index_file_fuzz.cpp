@@ -1,7 +1,8 @@
 // Fuzz target: opening and using a damaged data/index file. Any bytes must give a status
 // (kDataIndexDamaged for a damaged file, with the check that found the damage), never a crash
-// or a read out of bounds. An opened file is walked both ways, searched, changed and closed,
-// with pages written as they change or kept until the close as the input's last byte chooses.
+// or a read out of bounds. An opened file is walked both ways (item by item, and node by node
+// with DataIndexWalk), searched, changed and closed, with pages written as they change or kept
+// until the close as the input's last byte chooses.
 // Seeds: fuzz/corpus/data_index_file (small files of one tree, and the forms a crash leaves:
 // empty, zero-filled, random bytes, half a header).
 #include <cstddef>
@@ -55,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     key = u"\xFFFF";
     for (int i = 0; i < 200 && Access(file, kDataIndexPreviousKey, key) == kDataIndexFound; ++i) {
     }
+    // The whole walk, as far as 200 items, before and after the changes below.
+    int walked = 0;
+    (void)Checked(DataIndexWalk(file, 0, [&](const void*, int64_t) { return ++walked < 200; }), file->Damage());
     // Changing a tree of huge nodes only makes the target slow.
     const DataIndexTreeDef* tree = file->Tree(0);
     if (tree != nullptr && int64_t{tree->capacity} * tree->keyLength <= (1 << 16)) {
@@ -65,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         key = u"m";
         (void)Access(file, kDataIndexFind, key);
     }
+    walked = 0;
+    (void)Checked(DataIndexWalk(file, 0, [&](const void*, int64_t) { return ++walked < 200; }), file->Damage());
     int64_t address = 0;
     if (file->Header().blockSize <= 4096 &&
         Checked(DataIndexAllocBlocks(file, &address, 100), file->Damage()) == kMacNoError)

@@ -14,6 +14,7 @@
 #include "datalink/engine/sources/data_index_cache.h"
 #include "datalink/engine/sources/data_index_format.h"
 #include "datalink/engine/sources/data_index_tree.h"
+#include "datalink/engine/sources/data_index_walk.h"
 #include "framework/base/mac_memory.h"
 #include "framework/base/out_of_memory.h"
 
@@ -284,4 +285,10 @@ MacStatus DataIndexBuildTree(DataIndexFile* file, int32_t tree, const DataIndexB
 MacStatus DataIndexBuildTreeFrom(DataIndexFile* file, int32_t tree, DataIndexItemSource& items, int64_t count,
                                  DataIndexCompareFunction compare, int64_t* failedItem) {
     return BuildFrom(file, tree, nullptr, &items, count, compare, failedItem);
+}
+
+MacStatus DataIndexWalk(DataIndexFile* file, int32_t tree, const DataIndexVisit& visit) {
+    if (file == nullptr || !visit || tree < 0 || tree >= file->TreeCount()) return kMacBadParameter;
+    State& s = file->Internal();
+    return Guarded(s, [&] { return WalkTree(s, tree, visit); });
 }

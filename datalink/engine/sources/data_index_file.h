@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "framework/base/mac_status.h"
@@ -233,6 +234,16 @@ private:
 // outside 0 to 8, a null key, data or compare function, no file, or a tree index out of range.
 [[nodiscard]] MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int64_t* data, void** key,
                                         int32_t keyLength, DataIndexCompareFunction compare);
+
+// What DataIndexWalk hands over for each item: its key (the tree's key length, zero-filled,
+// valid during the call) and its data value; false stops the walk.
+using DataIndexVisit = std::function<bool(const void* key, int64_t data)>;
+
+// Hands over every item of a tree in ascending order, reading each node once: the walk of
+// code 3 from the empty key without its search from the root for every item. The items come
+// as the nodes hold them; a caller that relies on their order checks it. A node that fails its
+// checks gives kDataIndexDamaged; kMacBadParameter for no file or a tree index out of range.
+[[nodiscard]] MacStatus DataIndexWalk(DataIndexFile* file, int32_t tree, const DataIndexVisit& visit);
 
 // One item of DataIndexBuildTree: the caller's key of keyLength bytes (zero-filled or cut to
 // the tree's key length, as with DataIndexAccess) and its data value.

@@ -9,6 +9,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/odbc_source.h"
+#include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/workbook_source.h"
 #include "datalink/resources/string_lists.h"
@@ -40,6 +41,8 @@ void InitDataSource(DataSource& source) {
     source.file.Clear();
     source.indexFile.Clear();
     source.index = nullptr;
+    source.recordChunks.reset();
+    source.setRecords.reset();
     FreeMemoryBlock(source.recordBuffer);
     source.recordBuffer = nullptr;
     source.cachedKeyValid = 0;

@@ -127,6 +127,8 @@ struct SnapshotNotes {
 };
 
 struct DataSource;
+class IndexRecordChunks;
+class SetRecordList;
 struct OdbcSource;
 struct WorkbookSource;
 
@@ -186,6 +188,10 @@ struct DataSource {
     char16_t cachedKey[kIndexKeyUnits] = {};
     int64_t recordPlace = -1;
     uint8_t recordHeader[16] = {};
+    // Chunks of a small data/index file read for its records (snapshot_records.h).
+    std::unique_ptr<IndexRecordChunks> recordChunks;
+    // The records set since the data/index file was opened (snapshot_records.h).
+    std::unique_ptr<SetRecordList> setRecords;
     // The delimited settings the snapshot was opened with (the stream's own skip-header flag
     // is cleared once the header is read).
     ZuDelimitedOptions openedOptions{};

@@ -749,6 +749,9 @@ bool IndexBuilder::BuildTree() {
 MacStatus CloseIndex(DataSource& source) {
     const MacStatus status = source.index != nullptr ? DataIndexClose(source.index) : kMacNoError;
     source.index = nullptr;
+    // Another file may come to the same address: nothing of this one may be taken for it.
+    if (source.recordChunks != nullptr) source.recordChunks->Clear();
+    if (source.setRecords != nullptr) source.setRecords->Clear();
     source.flags &= static_cast<uint16_t>(~(kSnapshotIndexOpen | kSnapshotRecordsInIndex));
     source.cachedKeyValid = 0;
     return status;

@@ -28,7 +28,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
+#include "datalink/engine/sources/snapshot_index_build.h"
 #include "framework/base/byte_order.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
@@ -82,8 +84,119 @@ uint64_t RunSize(uint64_t bytes) {
 
 }  // namespace
 
+bool IndexRecordChunks::View(const DataIndexFile& index, int64_t place, const uint8_t** bytes, std::size_t* count,
+                             MacStatus* status) {
+    *status = kMacNoError;
+    const int64_t endOfFile = index.Header().endOfFile;
+    if (file_ != &index) {
+        Clear();
+        file_ = &index;
+    }
+    if (endOfFile > kLargestFile || place < 0 || place >= endOfFile) {
+        Clear();
+        file_ = &index;
+        return false;
+    }
+    const int64_t start = place / kChunkBytes * kChunkBytes;
+    std::vector<uint8_t>& chunk = chunks_[start];
+    // A chunk read when the file ended inside it is read again once the file has grown.
+    const int64_t length = std::min(kChunkBytes, endOfFile - start);
+    if (static_cast<int64_t>(chunk.size()) < length) {
+        chunk.resize(static_cast<std::size_t>(length));
+        *status = MacFileReadAt(index.RefNum(), start, static_cast<int32_t>(length), chunk.data(), nullptr);
+        if (*status != kMacNoError) {
+            chunks_.erase(start);
+            return false;
+        }
+    }
+    *bytes = chunk.data() + (place - start);
+    *count = static_cast<std::size_t>(static_cast<int64_t>(chunk.size()) - (place - start));
+    return true;
+}
+
+void IndexRecordChunks::Wrote(const DataIndexFile& index, int64_t place, const uint8_t* bytes, std::size_t count,
+                              bool written) {
+    if (file_ != &index || chunks_.empty()) return;
+    const int64_t end = place + static_cast<int64_t>(count);
+    for (int64_t start = place / kChunkBytes * kChunkBytes; start < end; start += kChunkBytes) {
+        const auto it = chunks_.find(start);
+        if (it == chunks_.end()) continue;
+        std::vector<uint8_t>& chunk = it->second;
+        const int64_t from = std::max(place, start);
+        const int64_t to = std::min(end, start + static_cast<int64_t>(chunk.size()));
+        // A failed write may have left anything there: the chunk is read again.
+        if (!written) {
+            chunks_.erase(it);
+            continue;
+        }
+        if (from < to)
+            std::memcpy(chunk.data() + (from - start), bytes + (from - place), static_cast<std::size_t>(to - from));
+    }
+}
+
+void IndexRecordChunks::Clear() {
+    chunks_.clear();
+    file_ = nullptr;
+}
+
+void SetRecordList::Follow(const DataIndexFile& index) {
+    if (file_ == &index) return;
+    Clear();
+    file_ = &index;
+}
+
+void SetRecordList::NoteRead(const DataIndexFile& index) {
+    Follow(index);
+    if (all_ == All::kNotKnown) all_ = ReadAppArea(index).unsavedUpdates == 0 ? All::kYes : All::kNo;
+}
+
+void SetRecordList::NoteSet(const DataIndexFile& index, int64_t place) {
+    Follow(index);
+    // A set before any read of the session cannot tell what earlier sessions left.
+    if (all_ == All::kNotKnown) all_ = All::kNo;
+    if (all_ == All::kNo) return;
+    if (!CatchOutOfMemory([&] {
+            sorted_ = sorted_ && (places_.empty() || places_.back() < place);
+            places_.push_back(place);
+        }))
+        all_ = All::kNo;
+}
+
+const std::vector<int64_t>& SetRecordList::Places() {
+    if (!sorted_) {
+        std::sort(places_.begin(), places_.end());
+        places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
+        sorted_ = true;
+    }
+    return places_;
+}
+
+void SetRecordList::Clear() {
+    file_ = nullptr;
+    all_ = All::kNotKnown;
+    places_.clear();
+    sorted_ = true;
+}
+
 MacStatus ReadIndexRecord(DataSource& source) {
     if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
+    if (source.recordChunks == nullptr || source.setRecords == nullptr) {
+        if (!CatchOutOfMemory([&] {
+                if (source.recordChunks == nullptr) source.recordChunks = std::make_unique<IndexRecordChunks>();
+                if (source.setRecords == nullptr) source.setRecords = std::make_unique<SetRecordList>();
+            }))
+            return kMacOutOfMemory;
+    }
+    source.setRecords->NoteRead(*source.index);
+    const uint8_t* kept = nullptr;
+    std::size_t count = 0;
+    MacStatus status = kMacNoError;
+    const bool viewed = CatchOutOfMemory(false, [&] {
+        return source.recordChunks->View(*source.index, source.recordPlace, &kept, &count, &status);
+    });
+    if (status != kMacNoError) return status;
+    // A header cut by the chunk's end (no record starts so) is read as the file has it.
+    if (viewed && count >= kRecordHeaderBytes) return DecodeIndexRecord(source, kept, count);
     const MacFileRefNum file = source.index->RefNum();
     // One read takes the header and, for most records, the rest with it.
     uint8_t first[kFirstReadBytes];
@@ -91,10 +204,16 @@ MacStatus ReadIndexRecord(DataSource& source) {
     const auto wanted = static_cast<int32_t>(
         std::clamp<int64_t>(endOfFile - source.recordPlace, kRecordHeaderBytes, kFirstReadBytes));
     int32_t got = 0;
-    MacStatus status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
+    status = MacFileReadAt(file, source.recordPlace, wanted, first, &got);
     if (status == kMacEndOfFile && got >= static_cast<int32_t>(kRecordHeaderBytes)) status = kMacNoError;
     if (status != kMacNoError) return status;
-    const uint8_t* header = first;
+    return DecodeIndexRecord(source, first, static_cast<std::size_t>(got));
+}
+
+MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_t count) {
+    if (source.index == nullptr || source.recordPlace < 0 || count < kRecordHeaderBytes) return kMacBadParameter;
+    const uint8_t* header = bytes;
+    const int64_t endOfFile = source.index->Header().endOfFile;
     const uint64_t run = ReadLe32(header);
     const uint64_t textBytes = ReadLe32(header + 4);
     const uint16_t fieldCount = ReadLe16(header + 10) & static_cast<uint16_t>(~kRecordSetBit);
@@ -107,23 +226,23 @@ MacStatus ReadIndexRecord(DataSource& source) {
         static_cast<uint64_t>(endOfFile - source.recordPlace) < run)
         return kSnapshotRecordDamaged;
     if (!ResizeMemoryBlock(&source.recordBuffer, static_cast<uint32_t>(rest), 0)) return kMacOutOfMemory;
-    uint8_t* bytes = source.recordBuffer->Bytes();
-    if (rest <= static_cast<uint64_t>(got) - kRecordHeaderBytes) {
-        std::memcpy(bytes, first + kRecordHeaderBytes, static_cast<std::size_t>(rest));
+    uint8_t* body = source.recordBuffer->Bytes();
+    if (rest <= count - kRecordHeaderBytes) {
+        if (rest > 0) std::memcpy(body, bytes + kRecordHeaderBytes, static_cast<std::size_t>(rest));
     } else {
-        status = MacFileReadAt(file, source.recordPlace + kRecordHeaderBytes, static_cast<int32_t>(rest), bytes,
-                               nullptr);
+        const MacStatus status = MacFileReadAt(source.index->RefNum(), source.recordPlace + kRecordHeaderBytes,
+                                               static_cast<int32_t>(rest), body, nullptr);
         if (status != kMacNoError) return status;
     }
 
     ZuDelimitedRecord& record = source.record;
     record.Clear();
     if (!record.SetFieldCount(fieldCount, ustring())) return kMacOutOfMemory;
-    const uint8_t* table = bytes;
-    const uint8_t* tableEnd = bytes + tableBytes;
+    const uint8_t* table = body;
+    const uint8_t* tableEnd = body + tableBytes;
     const uint8_t* text = tableEnd + (tableBytes & 1);
     const uint8_t* textEnd = text + textBytes;
-    status = CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
+    const MacStatus status = CatchOutOfMemory(kMacOutOfMemory, [&]() -> MacStatus {
         for (std::size_t i = 0; i < fieldCount; ++i) {
             uint64_t length = 0;
             if (!TakeLength(table, tableEnd, length)) return kSnapshotRecordDamaged;
@@ -190,6 +309,51 @@ MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t
     return ReadLe16(header + 8) == kRecordMagic ? kMacNoError : kSnapshotRecordDamaged;
 }
 
+MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
+                                 const std::function<void(std::size_t, const uint8_t*, std::size_t)>& take,
+                                 std::size_t* failedAt) {
+    constexpr int64_t kSpanBytes = int64_t{1} << 20;
+    if (source.index == nullptr) return kMacBadParameter;
+    const int64_t endOfFile = source.index->Header().endOfFile;
+    std::unique_ptr<uint8_t[]> span;
+    std::size_t spanBytes = 0;
+    for (std::size_t first = 0; first < places.size();) {
+        auto fail = [&](std::size_t at, MacStatus status) {
+            if (failedAt != nullptr) *failedAt = at;
+            return status;
+        };
+        const int64_t start = places[first];
+        if (start < 0 || (first > 0 && start < places[first - 1])) return fail(first, kMacBadParameter);
+        // The records whose headers lie in the span; a place past the end of the file is read
+        // alone, and fails as a read of it does.
+        std::size_t last = first + 1;
+        while (last < places.size() && places[last] >= start &&
+               places[last] + kRecordHeaderBytes <= std::min(start + kSpanBytes, endOfFile))
+            ++last;
+        // The span takes the last record whole when the file holds it, so that every record
+        // in it comes with as many of its bytes as follow it there.
+        const int64_t lastPlace = places[last - 1];
+        const int64_t end = std::min(lastPlace + kFirstReadBytes, endOfFile);
+        const auto length = static_cast<std::size_t>(std::max(end, lastPlace + int64_t{kRecordHeaderBytes}) - start);
+        if (length > spanBytes) {
+            span = std::make_unique_for_overwrite<uint8_t[]>(length);
+            spanBytes = length;
+        }
+        if (const MacStatus status =
+                MacFileReadAt(source.index->RefNum(), start, static_cast<int32_t>(length), span.get(), nullptr);
+            status != kMacNoError)
+            return fail(first, status);
+        for (std::size_t i = first; i < last; ++i) {
+            const auto at = static_cast<std::size_t>(places[i] - start);
+            const uint8_t* header = span.get() + at;
+            if (ReadLe16(header + 8) != kRecordMagic) return fail(i, kSnapshotRecordDamaged);
+            take(i, header, length - at);
+        }
+        first = last;
+    }
+    return kMacNoError;
+}
+
 MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun) {
     if (source.index == nullptr) return kMacBadParameter;
     const ZuDelimitedRecord& record = source.record;
@@ -234,6 +398,8 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
     MacStatus status =
         MacFileWrite(source.index->RefNum(), kMacFromStart, place, static_cast<int32_t>(size), bytes, &written);
     if (status == kMacNoError && written != static_cast<int32_t>(size)) status = kMacEndOfFile;
+    if (source.recordChunks != nullptr)
+        source.recordChunks->Wrote(*source.index, place, bytes, static_cast<std::size_t>(size), status == kMacNoError);
     if (status != kMacNoError) {
         // The write's failure is the one to report; a run that cannot be given back only
         // costs the file its room.
@@ -242,6 +408,11 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
     }
     source.recordPlace = place;
     std::memcpy(source.recordHeader, bytes, kRecordHeaderBytes);
+    if (set) {
+        if (source.setRecords == nullptr) (void)CatchOutOfMemory([&] { source.setRecords = std::make_unique<SetRecordList>(); });
+        // Without the list, the write-back reads every header.
+        if (source.setRecords != nullptr) source.setRecords->NoteSet(*source.index, place);
+    }
     const IndexRecordRun released = moves ? old : IndexRecordRun{};
     if (oldRun != nullptr) {
         *oldRun = released;

@@ -25,6 +25,23 @@ int SnapshotTextAgent::Underflow() {
     return *readPos_;
 }
 
+int64_t SnapshotTextAgent::View(int64_t offset, const uint8_t** bytes) {
+    if (!open_ || offset < 0) return 0;
+    const int64_t start = offset / kChunkBytes * kChunkBytes;
+    // The read area may stand on a chunk that Take lets go: it is dropped and taken again.
+    if (readStart_ != nullptr) {
+        bufferPosition_ += readPos_ - readStart_;
+        SetReadArea(nullptr, nullptr, nullptr);
+    }
+    Chunk* chunk = Take(start);
+    if (chunk == nullptr || offset - start >= chunk->length) {
+        if (chunk != nullptr) lastError_ = kMacEndOfFile;
+        return 0;
+    }
+    *bytes = chunk->bytes.get() + (offset - start);
+    return chunk->length - (offset - start);
+}
+
 void Utf8Census::Start(bool macRoman) {
     *this = Utf8Census();
     active_ = true;

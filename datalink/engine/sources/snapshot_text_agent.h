@@ -92,6 +92,10 @@ public:
     // The memory the chunks may take from now on (the oldest go as new ones come in).
     void SetCacheLimit(std::size_t bytes) { cacheLimit_ = bytes; }
     std::size_t CacheLimit() const { return cacheLimit_; }
+    // The bytes of the file from an offset to the end of their chunk, without moving the read
+    // position: their count (0 at or past the end of the file, or when the chunk cannot be
+    // read: then the last error says why), and *bytes pointing at them until the next read.
+    int64_t View(int64_t offset, const uint8_t** bytes);
 
     SnapshotRecordCache& Records() { return records_; }
     // The census of the bytes read in order from the start (each chunk when it is first taken).

@@ -13,17 +13,28 @@
 // when VT reads as LF), else as a line end. Only when the snapshot is replaced is the
 // data/index file told that nothing is left unsaved, together with the new snapshot's size and
 // last-write time.
+//
+// The work is three passes, none of which asks the file layer for little pieces: the snapshot
+// is read once in file order for the ranges and index keys of its records; the tree is walked
+// once in key order (DataIndexWalk) beside those records sorted by key, which pairs each item
+// with its record; the headers of the stored records, whose bit says whether a record was set,
+// are read in ascending places, many records a read. Then the new text is written in pieces of
+// a mebibyte.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "datalink/engine/sources/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot_index_keys.h"
 #include "datalink/engine/sources/snapshot_internal.h"
+#include "datalink/engine/sources/snapshot_record_scan.h"
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
+#include "framework/base/byte_order.h"
 #include "framework/base/mac_memory.h"
 #include "framework/files/file_replacement.h"
 #include "framework/files/file_stream_agent.h"
@@ -35,6 +46,50 @@ namespace {
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
 constexpr char16_t kVT = 11;
+
+// Writes the new snapshot into the replacement's candidate, at its current position, in pieces
+// of kBytes: the file layer is asked once a mebibyte, not once every 511 bytes.
+class CandidateWriter final : public ZuStreamAgent {
+public:
+    static constexpr std::size_t kBytes = std::size_t{1} << 20;
+
+    CandidateWriter(ZuTextEncoding e, MacFileRefNum file) : file_(file), buffer_(new uint8_t[kBytes]) {
+        encoding = e;
+        SetWriteArea(buffer_.get(), buffer_.get(), buffer_.get() + kBytes);
+    }
+
+    int Overflow(int byte) override {
+        if (Flush() != kMacNoError) return -1;
+        if (byte == -1) return 0;
+        *writePos_++ = static_cast<uint8_t>(byte);
+        return byte;
+    }
+    int Sync() override { return Flush() == kMacNoError ? 0 : -1; }
+    // What is pending goes to the file: 0, or the file layer's status (kept as the last error).
+    MacStatus Flush() {
+        if (lastError_ != kMacNoError) return lastError_;
+        const auto count = static_cast<int32_t>(writePos_ - writeStart_);
+        if (count == 0) return kMacNoError;
+        int32_t written = 0;
+        MacStatus status = MacFileWrite(file_, kMacAtCurrent, 0, count, writeStart_, &written);
+        if (status == kMacNoError && written != count) status = kMacIOError;
+        if (status != kMacNoError) {
+            lastError_ = status;
+            return status;
+        }
+        writePos_ = writeStart_;
+        return kMacNoError;
+    }
+    MacStatus LastError() const { return lastError_; }
+    // Where bytes copied in go, and taking count of them (at most the room left).
+    uint8_t* Cursor() { return writePos_; }
+    void Advance(std::size_t count) { writePos_ += count; }
+
+private:
+    MacFileRefNum file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    MacStatus lastError_ = kMacNoError;
+};
 
 class SnapshotWriteBack {
 public:
@@ -52,7 +107,33 @@ private:
         bool ended = true;
     };
 
+    // A record of the snapshot with an index key: the key's place among keys_, its number and
+    // its range.
+    struct Keyed {
+        std::size_t key;
+        int32_t number;
+        Range range;
+        // The same index key as the record before it in key order: a duplicate.
+        bool repeat = false;
+    };
+    // An item of the tree, in key order: its data value, its key's place among keys_, and the
+    // record of the snapshot it indexes (-1 none); copy when that record is written as it
+    // stands.
+    struct Entry {
+        int64_t data;
+        std::size_t key;
+        int64_t keyed;
+        bool copy;
+    };
+
     bool Scan();
+    // Puts the records with an index key in the tree's order, and marks the duplicates.
+    void SortKeyed();
+    void MarkRepeats();
+    // Pairs the tree's items with the records of the snapshot.
+    bool Pair();
+    // Which of the stored records were set, from their headers.
+    bool ReadSetBits();
     // The snapshot's line end, read from the end of a record that has one.
     void NoteLineEnd(const Range& range);
     bool WriteAll();
@@ -60,8 +141,8 @@ private:
     bool WriteRecord(const ZuDelimitedRecord& record);
     void PutLineEnd();
     bool CopyRange(const Range& range);
-    // The range of the snapshot that the record of a tree's data value came from.
-    const Range* RangeOf(int64_t data) const;
+    const char16_t* KeyOf(const Entry& entry) const { return keys_.data() + entry.key; }
+    bool CantGetRecord(const Entry& entry, std::size_t number, MacStatus status);
     bool CantWrite(MacStatus status);
     bool Discard();
 
@@ -71,19 +152,24 @@ private:
     KeyFieldUse key_;
     ustring snapshotName_;
     ZuTextEncoding encoding_ = kZuEncodingWindows1252;
-    std::unique_ptr<ZuFileStreamAgent> original_;
+    std::unique_ptr<SnapshotTextAgent> original_;
     int32_t byteOrderMark_ = 0;
     bool hasHeader_ = false;
     Range header_;
     std::vector<Range> kept_;
-    // The ranges of the indexed records: by block of their runs, and for records kept in the
-    // snapshot text by their data values.
-    std::vector<Range> byBlock_;
-    std::unordered_map<int64_t, Range> inText_;
+    // The index keys, one after the other, each with its terminator.
+    std::vector<char16_t> keys_;
+    // The records with an index key, in key order (of one key in the snapshot's order).
+    std::vector<Keyed> keyed_;
+    std::vector<Entry> entries_;
+    // The bytes of the set records as the headers' reads found them, by entry: where among
+    // setBytes_, and how many.
+    std::vector<uint8_t> setBytes_;
+    std::unordered_map<std::size_t, std::pair<std::size_t, std::size_t>> setRecords_;
     std::u16string lineEnd_;
     ZuFileReplacement replacement_;
     // Writes into the replacement's candidate, which it borrows; it goes before the candidate.
-    std::unique_ptr<ZuFileStreamAgent> output_;
+    std::unique_ptr<CandidateWriter> output_;
     ZuTextStream* text_ = nullptr;
     bool delimiterOwed_ = false;
     int64_t written_ = 0;
@@ -105,7 +191,7 @@ bool SnapshotWriteBack::Run() {
     // come in key order, from all over the snapshot.
     original_ = std::make_unique<SnapshotTextAgent>(encoding_);
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
-    if (!Scan()) return false;
+    if (!Scan() || !Pair() || !ReadSetBits()) return false;
     if (const MacStatus status = replacement_.Begin(s_.file); status != kMacNoError) return CantWrite(status);
     if (!WriteAll()) return Discard();
     // The snapshot is read to its end; a close that fails says its device is in trouble, and
@@ -170,6 +256,9 @@ void SnapshotWriteBack::NoteLineEnd(const Range& range) {
 // holds.
 bool SnapshotWriteBack::Scan() {
     byteOrderMark_ = ProbeByteOrderMark(*original_);
+    // A mark the probe could not read would be copied as text.
+    if (const MacStatus error = original_->LastError(); error != kMacNoError && error != kMacEndOfFile)
+        return CantWrite(error);
     ZuDelimitedOptions options = s_.openedOptions;
     ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(original_.get(), kZuFoldLineEnds));
     ZuTextStream& text = *stream.GetTextStream();
@@ -201,82 +290,257 @@ bool SnapshotWriteBack::Scan() {
             if (header_.ended) ended.push_back(header_);
         }
     }
-    // The index keys of the records, one after the other, each with its terminator.
-    std::vector<char16_t> keys;
-    struct Keyed {
-        std::size_t key;
-        int32_t number;
-        Range range;
-    };
-    std::vector<Keyed> keyed;
-    for (int32_t number = 1;; ++number) {
-        const int64_t start = text.TellRead();
-        record.Read(stream);
-        if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
-        if (record.Status() == kZuRecordEndOfInput) break;
-        const Range range{start, recordEnd(), stream.RecordEnded()};
+    auto take = [&](int32_t number, const Range& range, const ustring& cell) {
         if (range.ended && ended.empty()) ended.push_back(range);
-        const ustring& cell = Cell(record, key_.position);
         char16_t key[kIndexKeyUnits];
         if (MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr) && key[0] != 0) {
-            keyed.push_back(Keyed{keys.size(), number, range});
-            keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+            keyed_.push_back(Keyed{keys_.size(), number, range});
+            keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
         } else {
             kept_.push_back(range);
         }
-    }
-    // The records are looked up in the tree's order, which steps through its nodes in turn
-    // rather than all over a tree larger than the node cache; of records with one index key,
-    // the first in the snapshot is the indexed one.
-    auto keyAt = [&](const Keyed& k) { return keys.data() + k.key; };
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        return key_.compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0;
-    });
-    byBlock_.assign(static_cast<std::size_t>(s_.index->Header().endOfFile / kIndexBlockSize) + 1, Range{});
-    for (const Keyed& k : keyed) {
-        void* pointer = keyAt(k);
-        int64_t data = 0;
-        int16_t code = kDataIndexFind;
-        const MacStatus status =
-            DataIndexAccess(&code, s_.index, 0, &data, &pointer, KeyBytes(keyAt(k)), key_.compare);
-        if (status != kMacNoError) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), k.number, status);
-            return false;
-        }
-        bool indexed = false;
-        if (code == kDataIndexFound && IsTextPlaceData(data)) {
-            indexed = inText_.emplace(data, k.range).second;
-        } else if (code == kDataIndexFound && data >= 0) {
-            const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-            if (block < byBlock_.size() && byBlock_[block].start < 0) {
-                byBlock_[block] = k.range;
-                indexed = true;
+    };
+    // The reader's record at a place: false at the end of the input or on failure (then
+    // *error says which).
+    auto readAt = [&](int64_t start, Range& range, MacStatus& error) {
+        text.ClearStatus();
+        text.SeekRead(start);
+        record.Read(stream);
+        error = failed();
+        if (error != kMacNoError || record.Status() == kZuRecordEndOfInput) return false;
+        range = Range{start, recordEnd(), stream.RecordEnded()};
+        return true;
+    };
+    if (SnapshotRecordScanner::Applies(stream.Options(), encoding_)) {
+        // By the bytes; the reader reads only a record whose key cell holds other than ASCII,
+        // and the bytes after the last record delimiter.
+        SnapshotRecordScanner scanner(stream.Options(), key_.position, *original_, text.TellRead());
+        for (int32_t number = 1;; ++number) {
+            const SnapshotRecordScanner::Step step = scanner.Next();
+            if (step == SnapshotRecordScanner::Step::kFailed) return CantWrite(scanner.Failure());
+            if (step == SnapshotRecordScanner::Step::kEnd) break;
+            if (step == SnapshotRecordScanner::Step::kRecord && scanner.KeyKnown()) {
+                take(number, Range{scanner.Start(), scanner.End(), true}, scanner.Key());
+                continue;
             }
+            Range range;
+            MacStatus error = kMacNoError;
+            if (!readAt(scanner.Start(), range, error)) {
+                if (error != kMacNoError) return CantWrite(error);
+                break;
+            }
+            // The reader and the bytes never disagree on where a record ends; if they did,
+            // nothing would be written.
+            if (step == SnapshotRecordScanner::Step::kRecord && (range.end != scanner.End() || !range.ended))
+                return CantWrite(kMacIOError);
+            take(number, range, Cell(record, key_.position));
+            if (step == SnapshotRecordScanner::Step::kTail) break;
         }
-        if (!indexed) kept_.push_back(k.range);
+    } else {
+        for (int32_t number = 1;; ++number) {
+            const int64_t start = text.TellRead();
+            record.Read(stream);
+            if (const MacStatus error = failed(); error != kMacNoError) return CantWrite(error);
+            if (record.Status() == kZuRecordEndOfInput) break;
+            take(number, Range{start, recordEnd(), stream.RecordEnded()}, Cell(record, key_.position));
+        }
     }
-    // The records never indexed follow in the snapshot's order.
-    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    SortKeyed();
     if (!ended.empty()) NoteLineEnd(ended.front());
     if (lineEnd_.empty())
         lineEnd_ = encoding_ == kZuEncodingAscii || encoding_ == kZuEncodingMacRoman ? u"\r" : u"\r\n";
     return true;
 }
 
-const SnapshotWriteBack::Range* SnapshotWriteBack::RangeOf(int64_t data) const {
-    if (IsTextPlaceData(data)) {
-        const auto it = inText_.find(data);
-        return it != inText_.end() ? &it->second : nullptr;
+namespace {
+
+// The first 16 bytes of an ASCII key as the tree's comparison orders them, big-endian in two
+// words, so that comparing the words compares the keys' starts: a shorter key's zeros come
+// before any unit.
+struct KeyStart {
+    uint64_t high = 0;
+    uint64_t low = 0;
+};
+
+// False for a key with a unit from 0x80 up, which only the comparison itself may order.
+bool StartOfAsciiKey(const char16_t* key, bool foldCase, KeyStart& start) {
+    start = KeyStart{};
+    for (std::size_t i = 0; key[i] != 0; ++i) {
+        char16_t unit = key[i];
+        if (unit >= 0x80) return false;
+        if (foldCase && unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
+        if (i < 8) start.high |= static_cast<uint64_t>(unit) << (8 * (7 - i));
+        else if (i < 16) start.low |= static_cast<uint64_t>(unit) << (8 * (15 - i));
     }
-    const auto block = static_cast<std::size_t>(data / kIndexBlockSize);
-    return data >= 0 && block < byBlock_.size() && byBlock_[block].start >= 0 ? &byBlock_[block] : nullptr;
+    return true;
+}
+
+}  // namespace
+
+void SnapshotWriteBack::SortKeyed() {
+    const DataIndexCompareFunction compare = key_.compare;
+    auto keyAt = [&](const Keyed& k) { return keys_.data() + k.key; };
+    // Of records with one index key, the first in the snapshot is the indexed one: equal keys
+    // keep the snapshot's order.
+    auto before = [&](const Keyed& a, const Keyed& b) { return compare(keyAt(a), keyAt(b), kIndexKeyBytes) < 0; };
+    // A snapshot written back before is in that order already.
+    if (std::is_sorted(keyed_.begin(), keyed_.end(), before)) {
+        MarkRepeats();
+        return;
+    }
+    // Keys of ASCII units, as most are, sort by their first 16 bytes (folded as the case-blind
+    // comparison folds them, A-Z as a-z) and, where those are equal, by the comparison; the
+    // record's place among the records breaks ties.
+    const bool foldCase = compare == CompareKeysNoCase;
+    if (foldCase || compare == CompareKeysExact) {
+        struct Sortable {
+            KeyStart start;
+            uint32_t at;
+        };
+        std::vector<Sortable> order(keyed_.size());
+        bool ascii = true;
+        for (std::size_t i = 0; ascii && i < keyed_.size(); ++i) {
+            ascii = StartOfAsciiKey(keyAt(keyed_[i]), foldCase, order[i].start);
+            order[i].at = static_cast<uint32_t>(i);
+        }
+        if (ascii && keyed_.size() < UINT32_MAX) {
+            std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+                if (a.start.high != b.start.high) return a.start.high < b.start.high;
+                if (a.start.low != b.start.low) return a.start.low < b.start.low;
+                // Equal starts: the rest decides when either goes on past 16 units.
+                if ((a.start.low & 0xFF) != 0 || (b.start.low & 0xFF) != 0) {
+                    if (const int c = compare(keyAt(keyed_[a.at]), keyAt(keyed_[b.at]), kIndexKeyBytes); c != 0)
+                        return c < 0;
+                }
+                return a.at < b.at;
+            });
+            std::vector<Keyed> sorted;
+            sorted.reserve(keyed_.size());
+            for (const Sortable& s : order) sorted.push_back(keyed_[s.at]);
+            keyed_.swap(sorted);
+        } else {
+            std::stable_sort(keyed_.begin(), keyed_.end(), before);
+        }
+    } else {
+        std::stable_sort(keyed_.begin(), keyed_.end(), before);
+    }
+    // The keys laid out again in their new order, so that the walk beside them reads them in
+    // turn rather than from all over.
+    std::vector<char16_t> keys;
+    keys.reserve(keys_.size());
+    for (Keyed& k : keyed_) {
+        const char16_t* key = keys_.data() + k.key;
+        k.key = keys.size();
+        keys.insert(keys.end(), key, key + KeyBytes(key) / 2);
+    }
+    keys_.swap(keys);
+    MarkRepeats();
+}
+
+void SnapshotWriteBack::MarkRepeats() {
+    for (std::size_t k = 1; k < keyed_.size(); ++k)
+        keyed_[k].repeat = key_.compare(keys_.data() + keyed_[k - 1].key, keys_.data() + keyed_[k].key, kIndexKeyBytes) == 0;
+}
+
+bool SnapshotWriteBack::Pair() {
+    const DataIndexCompareFunction compare = key_.compare;
+    auto keyAt = [&](std::size_t k) { return keys_.data() + keyed_[k].key; };
+    std::size_t next = 0;
+    std::size_t number = 0;
+    bool disordered = false;
+    const MacStatus status = DataIndexWalk(s_.index, 0, [&](const void* found, int64_t data) {
+        const auto* key = static_cast<const char16_t*>(found);
+        ++number;
+        // Records whose key the tree lacks were never indexed.
+        int c = next < keyed_.size() ? compare(keyAt(next), key, kIndexKeyBytes) : 1;
+        while (c < 0) {
+            kept_.push_back(keyed_[next++].range);
+            c = next < keyed_.size() ? compare(keyAt(next), key, kIndexKeyBytes) : 1;
+        }
+        Entry entry{data, 0, -1, false};
+        if (c == 0) {
+            // Paired: its key follows the previous item's, whose record came before.
+            entry.key = keyed_[next].key;
+            entry.keyed = static_cast<int64_t>(next++);
+            // Later records of the key are duplicates, never indexed.
+            while (next < keyed_.size() && keyed_[next].repeat) kept_.push_back(keyed_[next++].range);
+        } else {
+            // A record that a set created. Items out of order would pair wrongly: the tree is
+            // damaged.
+            if (!entries_.empty() && compare(keys_.data() + entries_.back().key, key, kIndexKeyBytes) >= 0) {
+                disordered = true;
+                return false;
+            }
+            entry.key = keys_.size();
+            keys_.insert(keys_.end(), key, key + KeyBytes(key) / 2);
+        }
+        entries_.push_back(entry);
+        return true;
+    });
+    if (status != kMacNoError || disordered) {
+        log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), static_cast<int32_t>(number),
+                   status != kMacNoError ? status : kDataIndexDamaged);
+        return false;
+    }
+    for (; next < keyed_.size(); ++next) kept_.push_back(keyed_[next].range);
+    // The records never indexed follow in the snapshot's order.
+    std::sort(kept_.begin(), kept_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+    return true;
+}
+
+bool SnapshotWriteBack::CantGetRecord(const Entry& entry, std::size_t number, MacStatus status) {
+    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), KeyOf(entry),
+               static_cast<int32_t>(number), status);
+    return false;
+}
+
+bool SnapshotWriteBack::ReadSetBits() {
+    // Records kept in the snapshot text were never set; a stored record with a range of the
+    // snapshot is copied unless its header says it was set.
+    std::vector<std::size_t> stored;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        if (IsTextPlaceData(entry.data)) {
+            if (entry.keyed < 0) return CantGetRecord(entry, i + 1, kSnapshotRecordDamaged);
+            entry.copy = true;
+        } else if (entry.keyed >= 0 && entry.data >= 0) {
+            stored.push_back(i);
+        }
+    }
+    // Every record set since the file was opened is known, and no earlier one was left unsaved:
+    // no header need be read.
+    if (s_.setRecords != nullptr && s_.setRecords->Complete(*s_.index)) {
+        const std::vector<int64_t>& set = s_.setRecords->Places();
+        for (std::size_t i : stored) entries_[i].copy = !std::binary_search(set.begin(), set.end(), entries_[i].data);
+        return true;
+    }
+    std::vector<std::pair<int64_t, std::size_t>> byPlace(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) byPlace[i] = {entries_[stored[i]].data, stored[i]};
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<int64_t> places(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        places[i] = byPlace[i].first;
+        stored[i] = byPlace[i].second;
+    }
+    std::size_t failedAt = 0;
+    const MacStatus status = ReadIndexRecordHeaders(
+        s_, places,
+        [&](std::size_t i, const uint8_t* header, std::size_t count) {
+            entries_[stored[i]].copy = !RecordWasSet(header);
+            // A set record is encoded from the bytes read here, not read again.
+            if (!entries_[stored[i]].copy) {
+                const std::size_t kept = std::min<std::size_t>(count, std::max<std::size_t>(ReadLe32(header), 16));
+                setRecords_.emplace(stored[i], std::make_pair(setBytes_.size(), kept));
+                setBytes_.insert(setBytes_.end(), header, header + kept);
+            }
+        },
+        &failedAt);
+    if (status != kMacNoError) return CantGetRecord(entries_[stored[failedAt]], stored[failedAt] + 1, status);
+    return true;
 }
 
 bool SnapshotWriteBack::WriteAll() {
-    output_ = std::make_unique<ZuFileStreamAgent>(encoding_);
-    if (const MacStatus status = output_->Borrow(replacement_.RefNum(), replacement_.Candidate());
-        status != kMacNoError)
-        return CantWrite(status);
+    output_ = std::make_unique<CandidateWriter>(encoding_, replacement_.RefNum());
     // Line ends are written as the snapshot has them, not folded.
     auto stream = std::make_unique<ZuTextStream>(output_.get(), 0);
     stream->SetEncoding(encoding_, false);
@@ -291,13 +555,9 @@ bool SnapshotWriteBack::WriteAll() {
     text_ = nullptr;
     if (!written) return false;
 
-    MacStatus status = output_->Sync() == 0 ? kMacNoError : output_->LastError();
+    MacStatus status = output_->Flush();
     if (status == kMacNoError) status = MacFileSetPos(replacement_.RefNum(), kMacFromEnd, 0);
     if (status == kMacNoError) status = MacFileGetPos(replacement_.RefNum(), &written_);
-    // Lets the candidate go (the replacement flushes and closes it); an error the agent kept
-    // is the write-back's when nothing failed before.
-    const MacStatus closed = output_->Close();
-    if (status == kMacNoError) status = closed;
     output_.reset();
     return status == kMacNoError || CantWrite(status);
 }
@@ -305,65 +565,26 @@ bool SnapshotWriteBack::WriteAll() {
 // The indexed records in key order: those that were set encoded, each padded to the
 // descriptor's fields; the others copied from the snapshot.
 bool SnapshotWriteBack::WriteRecords() {
-    char16_t start[kIndexKeyUnits] = {};
-    void* key = start;
-    int64_t data = 0;
-    bool written = true;
-    for (int32_t number = 1;; ++number) {
-        int16_t code = kDataIndexNextKey;
-        void* previous = key;
-        const MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &key, kIndexKeyBytes, key_.compare);
-        // Each key found comes in a block of its own.
-        if (key != previous && previous != start) DisposeMacPtr(previous);
-        if (status != kMacNoError || code == kDataIndexFailed) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), number, status);
-            written = false;
-            break;
-        }
-        if (code != kDataIndexFound) break;
-        std::copy_n(static_cast<const char16_t*>(key), kIndexKeyUnits - 1, s_.cachedKey);
-        s_.cachedKey[kIndexKeyUnits - 1] = 0;
-        s_.cachedKeyValid = 0;
-        const Range* range = RangeOf(data);
-        if (IsTextPlaceData(data)) {
-            // Kept in the snapshot text, never set: as it stands.
-            if (range == nullptr) {
-                log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey,
-                           number, kSnapshotRecordDamaged);
-                written = false;
-                break;
-            }
-            written = CopyRange(*range);
-            if (!written) break;
+    s_.cachedKeyValid = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.copy) {
+            if (!CopyRange(keyed_[static_cast<std::size_t>(entry.keyed)].range)) return false;
             continue;
         }
-        uint8_t header[16];
-        MacStatus read = ReadIndexRecordHeader(s_, data, header);
-        if (read == kMacNoError && !RecordWasSet(header) && range != nullptr) {
-            written = CopyRange(*range);
-            if (!written) break;
-            continue;
-        }
-        s_.recordPlace = data;
-        if (read == kMacNoError) read = ReadIndexRecord(s_);
-        if (read != kMacNoError) {
-            log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), s_.cachedKey, number,
-                       read);
-            written = false;
-            break;
-        }
-        s_.cachedKeyValid = 1;
+        s_.recordPlace = entry.data;
+        const auto saved = setRecords_.find(i);
+        const MacStatus read = saved != setRecords_.end()
+                                   ? DecodeIndexRecord(s_, setBytes_.data() + saved->second.first, saved->second.second)
+                                   : ReadIndexRecord(s_);
+        if (read != kMacNoError) return CantGetRecord(entry, i + 1, read);
         ZuDelimitedRecord& record = s_.record;
         if (record.Count() < static_cast<std::size_t>(std::max<int16_t>(dd_.fieldCount, 0)) &&
-            !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring())) {
-            written = CantWrite(kMacOutOfMemory);
-            break;
-        }
-        written = WriteRecord(record);
-        if (!written) break;
+            !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring()))
+            return CantWrite(kMacOutOfMemory);
+        if (!WriteRecord(record)) return false;
     }
-    if (key != start) DisposeMacPtr(key);
-    return written;
+    return true;
 }
 
 void SnapshotWriteBack::PutLineEnd() {
@@ -418,15 +639,20 @@ bool SnapshotWriteBack::CopyRange(const Range& range) {
         else text_->PutChar(delimiter);
     }
     if (text_->GetStatus() != 0) return CantWrite(output_->LastError());
-    if (original_->Seek(range.start, kZuSeekStart, kZuSeekRead) != range.start) return CantWrite(original_->LastError());
-    uint8_t buffer[4096];
+    // Straight from the snapshot's chunks into the writer's buffer.
     for (int64_t at = range.start; at < range.end;) {
-        const auto count = static_cast<std::size_t>(std::min<int64_t>(sizeof buffer, range.end - at));
-        if (original_->Read(buffer, count) != count) {
+        if (output_->WritePosition() == output_->WriteEnd() && output_->Flush() != kMacNoError)
+            return CantWrite(output_->LastError());
+        const uint8_t* bytes = nullptr;
+        const int64_t available = original_->View(at, &bytes);
+        if (available <= 0) {
             const MacStatus error = original_->LastError();
             return CantWrite(error != kMacNoError ? error : kMacEndOfFile);
         }
-        if (output_->Write(buffer, count) != count) return CantWrite(output_->LastError());
+        const auto room = static_cast<int64_t>(output_->WriteEnd() - output_->WritePosition());
+        const auto count = static_cast<std::size_t>(std::min({room, available, range.end - at}));
+        std::memcpy(output_->Cursor(), bytes, count);
+        output_->Advance(count);
         at += static_cast<int64_t>(count);
     }
     delimiterOwed_ = !range.ended;

@@ -120,6 +120,17 @@ protected:
         return def;
     }
 
+    // Every item of the tree as DataIndexWalk hands them over (a failing walk fails the test).
+    static ItemList Walked(DataIndexFile* file, int32_t tree = 0) {
+        ItemList items;
+        const MacStatus status = DataIndexWalk(file, tree, [&](const void* key, int64_t data) {
+            items.emplace_back(static_cast<const char16_t*>(key), data);
+            return true;
+        });
+        EXPECT_EQ(status, kMacNoError);
+        return items;
+    }
+
     // One call with a UTF-16 key (its terminator included).
     static Answer Access(DataIndexFile* file, int16_t code, std::u16string_view key, int64_t data = 0,
                          DataIndexCompareFunction compare = DataIndexCompareUtf16, int32_t tree = 0) {
@@ -697,6 +708,10 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
                     EXPECT_EQ(a.data, std::prev(*expected)->second);
                 }
             }
+            // The walk sees the nodes changed in memory as the file will have them.
+            if (step % 50 == 0) {
+                ASSERT_EQ(Walked(file), ItemList(model.begin(), model.end())) << step;
+            }
             if (random() % 100 == 0) {
                 ASSERT_EQ(Close(file), 0);
                 FileImage image(ReadBytes("random.x"));
@@ -713,6 +728,60 @@ TEST_F(DataIndexFileTest, AgreesWithMultimapThroughRandomOperations) {
         image.Groups();
         ASSERT_TRUE(std::filesystem::remove(Posix("random.x")));
     }
+}
+
+// A walk of a tree of several levels, built at once and by insertion, read from the file:
+// every item in order, a stop when the caller asks, a node that fails its checks reported as
+// damage, and arguments checked.
+TEST_F(DataIndexFileTest, WalkHandsOverEveryItemInOrder) {
+    ItemList items;
+    for (int i = 0; i < 3000; ++i) {
+        char16_t key[8] = {};
+        for (int d = 0, v = i; d < 6; ++d, v /= 10) key[5 - d] = static_cast<char16_t>(u'0' + v % 10);
+        items.emplace_back(key, 10 * i);
+    }
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "built at once" : "built by insertion");
+        DataIndexFile* file = Create(u"walk.x");
+        ASSERT_NE(file, nullptr);
+        if (atOnce) {
+            ASSERT_EQ(Build(file, items), 0);
+        } else {
+            std::vector<std::size_t> order(items.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = (i * 1237) % order.size();
+            for (std::size_t i : order)
+                ASSERT_EQ(Access(file, kDataIndexInsertKey, items[i].first, items[i].second).outcome, kDataIndexInserted);
+        }
+        EXPECT_EQ(Walked(file), items);
+        ASSERT_EQ(Close(file), 0);
+        file = Open(u"walk.x");
+        ASSERT_NE(file, nullptr);
+        file->SetCacheLimit(0);
+        EXPECT_EQ(Walked(file), items);
+        int seen = 0;
+        EXPECT_EQ(DataIndexWalk(file, 0, [&](const void*, int64_t) { return ++seen < 5; }), kMacNoError);
+        EXPECT_EQ(seen, 5);
+        EXPECT_EQ(DataIndexWalk(file, 1, [](const void*, int64_t) { return true; }), kMacBadParameter);
+        EXPECT_EQ(DataIndexWalk(nullptr, 0, [](const void*, int64_t) { return true; }), kMacBadParameter);
+        ASSERT_EQ(Close(file), 0);
+
+        // The root's count cut to nothing.
+        std::string bytes = ReadBytes("walk.x");
+        const FileImage image(bytes);
+        Write16(bytes, static_cast<std::size_t>(image.Root()), 0);
+        WriteBytes("walk.x", bytes);
+        file = Open(u"walk.x");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(DataIndexWalk(file, 0, [](const void*, int64_t) { return true; }), kDataIndexDamaged);
+        EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kNodeCount, image.Root()}));
+        ASSERT_EQ(Close(file), 0);
+        ASSERT_TRUE(std::filesystem::remove(Posix("walk.x")));
+    }
+    // A root in memory whose one key is empty: no key bytes at all.
+    DataIndexFile* file = Create(u"empty.x");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(Access(file, kDataIndexInsertKey, u"", -7).outcome, kDataIndexInserted);
+    EXPECT_EQ(Walked(file), (ItemList{{u"", -7}}));
 }
 
 TEST_F(DataIndexFileTest, AccessChecksItsArguments) {

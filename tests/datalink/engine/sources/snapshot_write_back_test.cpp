@@ -3,7 +3,10 @@
 // cannot hold and records too large for an update are refused, and nothing else changes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 
 #include "datalink/engine/sources/snapshot_records.h"
@@ -181,6 +184,180 @@ TEST_F(SnapshotWriteBackTest, RecordTooLargeForAnUpdateStaysInTheText) {
     EXPECT_EQ(Get(u"big", u"Name"), u"small");
     Close();
     EXPECT_EQ(ReadFile("large.txt"), "\"a\",\"Aye\",\"\"\r\nb,Bee\r\n\"big\",\"small\",\"n\"\r\n");
+}
+
+// Records set at the start, the end and side by side, a record that a set created, the last
+// record of the snapshot without its line end, records never indexed (a duplicate key, an empty
+// key) among the others, a key of other than ASCII and quoted values with delimiters and doubled
+// quotes, in UTF-8 and in Windows-1252 without byte-order mark: the write-back gives the
+// records in key order, encodes the set ones, copies every other byte for byte, and puts the
+// records never indexed last; written back again from its own output, it changes only what was
+// set then.
+TEST_F(SnapshotWriteBackTest, SetRecordsAnywhereLeaveEveryOtherRecordAsItWas) {
+    UseDD(u"\tK[*]\tName\tPrice");
+    const struct {
+        const char* name;
+        int32_t characterSet;
+        std::string e;  // the bytes of U+00C9
+    } encodings[] = {{"UTF-8", 2, "\xC3\x89"}, {"Windows-1252", 1, "\xC9"}};
+    for (const auto& encoding : encodings) {
+        SCOPED_TRACE(encoding.name);
+        ClearMessages();
+        options_.characterSet = encoding.characterSet;
+        const std::string e = encoding.e;
+        const std::string bolt = "B1,\"Bolt, big\",2.00\r\n";
+        const std::string duplicate = "b1,Dup,9\r\n";
+        const std::string nameless = ",Nameless,5\r\n";
+        const std::string eye = "E1,\"Eye \"\"bolt\"\"\",5.50\r\n";
+        const std::string nut = e + "1," + e + "crou,6.00\r\n";
+        WriteFile("anywhere.txt", "A1,Anchor,1.00\r\n" + bolt + duplicate + "C1,Clamp,3.00\r\nD1,Drill,4.00\r\n" +
+                                      nameless + eye + nut + "Z1,Zip,9.99");
+        std::filesystem::remove(sandbox_.Posix("anywhere.txt.x"));
+        ASSERT_TRUE(Open("anywhere.txt", true)) << Messages();
+        EXPECT_EQ(Set(u"A1", u"Price", u"1.50"), SFWK_OK);
+        EXPECT_EQ(Set(u"C1", u"Price", u"3.50"), SFWK_OK);
+        EXPECT_EQ(Set(u"D1", u"Price", u"4.50"), SFWK_OK);
+        EXPECT_EQ(Set(u"Z1", u"Price", u"10.00"), SFWK_OK);
+        EXPECT_EQ(Set(u"F1", u"Name", u"Fan", 0, true), SFWK_OK);
+        Close();
+        const std::string first = "\"A1\",\"Anchor\",\"1.50\"\r\n" + bolt +
+                                  "\"C1\",\"Clamp\",\"3.50\"\r\n\"D1\",\"Drill\",\"4.50\"\r\n" + eye +
+                                  "\"F1\",\"Fan\",\"\"\r\n\"Z1\",\"Zip\",\"10.00\"\r\n" + nut + duplicate + nameless;
+        EXPECT_EQ(ReadFile("anywhere.txt"), first);
+        EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgDuplicateKey}) << Messages();
+
+        // The index is reused; the snapshot now in key order is written back from itself.
+        ClearMessages();
+        MarkIndex("anywhere.txt");
+        ASSERT_TRUE(Open("anywhere.txt", true)) << Messages();
+        EXPECT_TRUE(IndexKept("anywhere.txt"));
+        EXPECT_EQ(Get(u"Z1", u"Price"), u"10.00");
+        EXPECT_EQ(Get(u"\u00C91", u"Name"), u"\u00C9crou");
+        EXPECT_EQ(Get(u"E1", u"Name"), u"Eye \"bolt\"");
+        EXPECT_EQ(Set(u"B1", u"Price", u"2.50"), SFWK_OK);
+        EXPECT_EQ(Set(u"\u00C91", u"Price", u"6.50"), SFWK_OK);
+        Close();
+        std::string second = first;
+        second.replace(second.find(bolt), bolt.size(), "\"B1\",\"Bolt, big\",\"2.50\"\r\n");
+        second.replace(second.find(nut), nut.size(), "\"" + e + "1\",\"" + e + "crou\",\"6.50\"\r\n");
+        EXPECT_EQ(ReadFile("anywhere.txt"), second);
+        EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+    }
+}
+
+// A snapshot larger than the write-back's pieces of a mebibyte, read and written in several:
+// a read or a write that fails, each in turn, leaves the snapshot and its data/index file as
+// they were and nothing beside them, until the write-back goes through whole.
+TEST_F(SnapshotWriteBackTest, FailureAtAnyReadOrWriteOfALargeSnapshotLosesNothing) {
+    UseDD(u"\tK[*]\tName\tPrice");
+    constexpr int kRecords = 20000;
+    auto line = [](int key, int i, const std::string& price) {
+        char text[160];
+        std::snprintf(text, sizeof text, "\"SKU-%06d\",\"Product %d, a name of some length\",\"%s\"\r\n", key, i,
+                      price.c_str());
+        return std::string(text);
+    };
+    // In a shuffled order; written back, in key order with the three set.
+    std::string original;
+    std::vector<std::string> byKey(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        const int key = (i * 7919) % kRecords;
+        const std::string price = std::to_string(i % 100) + "." + std::to_string(10 + i % 90);
+        original += line(key, i, price);
+        byKey[static_cast<std::size_t>(key)] = line(key, i, key == 0 || key == 1 || key == kRecords - 1 ? "0.01" : price);
+    }
+    std::string expected;
+    for (const std::string& l : byKey) expected += l;
+    ASSERT_GT(original.size(), std::size_t{1} << 20);
+    for (ZuFileOperation operation : {ZuFileOperation::kWrite, ZuFileOperation::kRead}) {
+        const std::string name = "large" + std::to_string(static_cast<int>(operation)) + ".txt";
+        SCOPED_TRACE(name);
+        WriteFile(name, original);
+        ASSERT_TRUE(Open(name, true, false)) << Messages();
+        for (const char16_t* key : {u"SKU-000000", u"SKU-000001", u"SKU-019999"})
+            ASSERT_EQ(Set(key, u"Price", u"0.01"), SFWK_OK);
+        Close();
+        const std::string index = ReadFile(name + ".x");
+        const std::vector<std::string> files = Files();
+        int failedCalls = 0;
+        // Every write; of the many reads (the text, the tree's nodes, the records' headers)
+        // every fifth, to keep the test short.
+        const int step = operation == ZuFileOperation::kWrite ? 1 : 5;
+        for (int n = 1; n < 2000; n += step) {
+            SCOPED_TRACE("failing call " + std::to_string(n));
+            ClearMessages();
+            ASSERT_TRUE(Open(name, true)) << Messages();
+            bool reached = false;
+            {
+                ZuFileFaultInjector injector;
+                injector.FailNth(operation, n, kMacIOError);
+                Close();
+                reached = injector.Count(operation) >= n;
+            }
+            // Past the move the snapshot is whole.
+            if (!reached || ReadFile(name) != original) break;
+            ++failedCalls;
+            EXPECT_EQ(ReadFile(name + ".x"), index);
+            EXPECT_EQ(Files(), files);
+            EXPECT_FALSE(LoggedEntries().empty());
+        }
+        // The new text goes out in two writes; the reads are many more.
+        EXPECT_GE(failedCalls, operation == ZuFileOperation::kWrite ? 2 : 10);
+        EXPECT_EQ(ReadFile(name), expected);
+        ASSERT_TRUE(Open(name)) << Messages();
+        EXPECT_EQ(Get(u"SKU-019999", u"Price"), u"0.01");
+        Close();
+    }
+}
+
+// Reads and sets of records stored in the data/index file, in chunks kept with the source:
+// values of every length move records between runs of every size, records are created, and
+// the source is closed (written back or not) and opened again; every read gives what a model
+// says, and so does the snapshot written back.
+TEST_F(SnapshotWriteBackTest, StoredRecordsReadWhatWasLastSet) {
+    UseDD(u"\tK[*]\tName");
+    std::map<std::u16string, std::u16string> model;
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const std::string key = "k" + std::to_string(1000 + i);
+        const std::string value = "v" + std::to_string(i);
+        text += key + "," + value + "\r\n";
+        model[std::u16string(key.begin(), key.end())] = std::u16string(value.begin(), value.end());
+    }
+    WriteFile("model.txt", text);
+    std::mt19937 random(2026);
+    ASSERT_TRUE(Open("model.txt", true, false)) << Messages();
+    for (int step = 0; step < 3000; ++step) {
+        const int i = static_cast<int>(random() % 330);
+        const std::string key = "k" + std::to_string(1000 + i);
+        const std::u16string k(key.begin(), key.end());
+        if (random() % 3 == 0) {
+            // Lengths that keep a record in its run, and that move it to larger and smaller ones.
+            const std::size_t length = random() % 2 == 0 ? random() % 8 : random() % 700;
+            const std::u16string value(length, static_cast<char16_t>(u'a' + random() % 26));
+            ASSERT_EQ(Set(k, u"Name", value, 0, true), SFWK_OK) << step;
+            model[k] = value;
+        } else {
+            const auto found = model.find(k);
+            ASSERT_EQ(Get(k, u"Name"), found == model.end() ? ResultText(GFWK_KEYNOTFOUND) : found->second) << step;
+        }
+        if (random() % 500 == 0) {
+            Close();
+            ASSERT_TRUE(Open("model.txt", true, random() % 2 == 0)) << Messages();
+        }
+    }
+    Close();
+    ASSERT_TRUE(Open("model.txt", true)) << Messages();
+    for (const auto& [key, value] : model) ASSERT_EQ(Get(key, u"Name"), value);
+    ASSERT_EQ(Set(u"k1000", u"Name", u"last"), SFWK_OK);
+    model[u"k1000"] = u"last";
+    Close();
+    // Written back, and read from the snapshot text by an index built anew.
+    std::filesystem::remove(sandbox_.Posix("model.txt.x"));
+    ASSERT_TRUE(Open("model.txt")) << Messages();
+    for (const auto& [key, value] : model) ASSERT_EQ(Get(key, u"Name"), value);
+    Close();
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
 }  // namespace
