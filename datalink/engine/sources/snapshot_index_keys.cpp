@@ -31,6 +31,14 @@ bool NormaliseKey(ustring& out, const char16_t* text, std::size_t length, bool k
 }  // namespace
 
 bool MakeKey(char16_t* key, const char16_t* text, std::size_t length, bool keepAsWritten, bool* hashed) {
+    // A short key of visible ASCII characters is its own index key, with nothing to allocate.
+    if (length <= kLongestIndexKey &&
+        std::all_of(text, text + length, [](char16_t c) { return c > u' ' && c < 0x7F; })) {
+        if (hashed != nullptr) *hashed = false;
+        std::copy_n(text, length, key);
+        key[length] = 0;
+        return true;
+    }
     ustring normalised;
     if (!NormaliseKey(normalised, text, length, keepAsWritten)) return false;
     if (hashed != nullptr) *hashed = normalised.size() > kLongestIndexKey;

@@ -88,6 +88,26 @@ int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {
     return target;
 }
 
+const uint8_t* SnapshotTextAgent::Peek(int64_t place, int64_t* count) {
+    *count = 0;
+    if (!open_ || place < 0) return nullptr;
+    const int64_t start = place / kChunkBytes * kChunkBytes;
+    Chunk* chunk = nullptr;
+    if (auto it = chunks_.find(start); it != chunks_.end()) {
+        chunk = &it->second;
+    } else {
+        // Taking a chunk may drop the one the read area lies in: the area is let go first.
+        bufferPosition_ += readPos_ - readStart_;
+        SetReadArea(nullptr, nullptr, nullptr);
+        const MacStatus error = lastError_;
+        chunk = Take(start);
+        lastError_ = error;
+    }
+    if (chunk == nullptr || place - start >= chunk->length) return nullptr;
+    *count = chunk->length - (place - start);
+    return chunk->bytes.get() + (place - start);
+}
+
 SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     if (auto it = chunks_.find(start); it != chunks_.end()) return &it->second;
     Chunk chunk;

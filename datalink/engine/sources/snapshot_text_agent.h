@@ -90,6 +90,12 @@ public:
     int64_t Seek(int64_t offset, int whence, int side) override;
 
     SnapshotRecordCache& Records() { return records_; }
+
+    // The bytes from a place to the end of its chunk, read when the chunk is not in memory;
+    // null (count 0) when it cannot be read or lies past the end. Reading through the text
+    // stream is not disturbed (though a chunk that Peek makes room for may leave memory, the
+    // stream then takes its chunk again), and no failure is kept as the last error.
+    const uint8_t* Peek(int64_t place, int64_t* count);
     // The census of the bytes read in order from the start (each chunk when it is first taken).
     Utf8Census& Census() { return census_; }
 
