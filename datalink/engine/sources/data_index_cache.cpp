@@ -140,6 +140,11 @@ MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** 
     const uint8_t* raw = nullptr;
     if (MacStatus status = ReadPage(c, address, g.nodeBytes, &raw); status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(c, DataIndexCheck::kNodePlace, address) : status;
+    return DecodeNode(c, tree, address, isRoot, raw, out);
+}
+
+MacStatus DecodeNode(Cache& c, int32_t tree, int64_t address, bool isRoot, const uint8_t* raw, Node** out) {
+    const TreeGeometry& g = c.geometry[tree];
     const int32_t count = ReadLe16(raw + kCountAt);
     if (count < (isRoot ? 1 : g.half) || count > g.capacity) return Damaged(c, DataIndexCheck::kNodeCount, address);
     NodePtr node = MakeNode(c.arena);

@@ -252,6 +252,16 @@ inline void Touch(Cache& c, Node& node) {
 // inside one group below the end of the file, its count between half the capacity (1 in the
 // root) and the capacity, and its children all present or all absent. It joins the table.
 [[nodiscard]] MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** out);
+// The checks of ReadNode on the node's bytes read already (at least the node's size); the node
+// joins the table.
+[[nodiscard]] MacStatus DecodeNode(Cache& c, int32_t tree, int64_t address, bool isRoot, const uint8_t* raw,
+                                   Node** out);
+// Reads the upper levels of every tree into memory, from the root down, level by level while
+// the nodes of the next level fit in what is left of the budget (in bytes of the file), the
+// nodes of a level that lie close together with one read. Reading ahead never fails: a node
+// that cannot be read or fails its checks is left to the operation that reaches it, which
+// reads and checks it as any other, and no damage found here is recorded.
+void ReadUpperLevels(Cache& c, int64_t budget);
 // A new empty node of a tree, in newly allocated blocks, marked changed.
 [[nodiscard]] MacStatus NewNode(Cache& c, int32_t tree, Node** out);
 
