@@ -1,5 +1,8 @@
 #include "datalink/engine/sources/snapshot_plain_record.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "framework/base/out_of_memory.h"
 
 namespace {
@@ -9,6 +12,23 @@ constexpr uint8_t kCR = 13;
 constexpr std::size_t kMostFields = 64;
 
 bool IsVisibleAscii(uint8_t b) { return b >= 0x20 && b < 0x7F; }
+
+// Every byte visible ASCII, eight at a time: with no high bit set, adding 1 or 0x60 to each
+// byte carries into no other, and sets its high bit exactly for 0x7F, or for 0x20 and above.
+bool AllVisibleAscii(const uint8_t* bytes, std::size_t count) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word & kHigh) != 0 || ((word + kOnes) & kHigh) != 0 || ((word + 0x60 * kOnes) & kHigh) != kHigh)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (!IsVisibleAscii(bytes[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -42,8 +62,10 @@ bool ReadPlainRecord(const uint8_t* bytes, std::size_t count, const ZuDelimitedO
         std::size_t end = i;
         if (quote > 0 && bytes[i] == quote) {
             start = ++i;
-            while (i < count && bytes[i] != quote && IsVisibleAscii(bytes[i])) ++i;
-            if (i == count || bytes[i] != quote) return false;
+            const void* closing = std::memchr(bytes + i, quote, count - i);
+            if (closing == nullptr) return false;
+            i = static_cast<std::size_t>(static_cast<const uint8_t*>(closing) - bytes);
+            if (!AllVisibleAscii(bytes + start, i - start)) return false;
             end = i++;
             // The closing quote must end the field: anything else (a doubled quote, a
             // sub-value separator) is the text stream's.
@@ -61,8 +83,13 @@ bool ReadPlainRecord(const uint8_t* bytes, std::size_t count, const ZuDelimitedO
         if (bytes[i++] == kCR) break;
     }
     if (record.Count() != fields) return false;
+    // Each field widened in place: the texts of the record read before leave room enough.
     return CatchOutOfMemory(false, [&] {
-        for (std::size_t f = 0; f < fields; ++f) record.Field(f).assign(bytes + starts[f], bytes + ends[f]);
+        for (std::size_t f = 0; f < fields; ++f) {
+            ustring& field = record.Field(f);
+            field.resize(ends[f] - starts[f]);
+            std::copy(bytes + starts[f], bytes + ends[f], field.begin());
+        }
         return true;
     });
 }

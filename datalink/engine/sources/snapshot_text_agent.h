@@ -23,10 +23,11 @@
 // key come in no order that would tell which records to drop for others, so none are dropped.
 // A record is kept as its field texts one after the other, and given back into a variable
 // record that holds as many fields (as the records of one snapshot mostly do), so that only
-// the texts are copied.
+// the texts are copied. Records of plain text are read from the chunks instead
+// (ReadPlainRecord), so only the others are kept here.
 class SnapshotRecordCache {
 public:
-    static constexpr std::size_t kDefaultLimit = std::size_t{128} << 20;
+    static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
 
     explicit SnapshotRecordCache(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
@@ -77,7 +78,10 @@ private:
 class SnapshotTextAgent : public ZuFileStreamAgent {
 public:
     static constexpr int64_t kChunkBytes = 64 << 10;
-    static constexpr std::size_t kDefaultCacheLimit = std::size_t{128} << 20;
+    // Look-ups read plain records from the chunks: a chunk dropped for another costs a read
+    // of all of it to find one record again, so the chunks of a large snapshot stay whole
+    // (a million catalogue records are 130 MiB).
+    static constexpr std::size_t kDefaultCacheLimit = std::size_t{192} << 20;
 
     explicit SnapshotTextAgent(ZuTextEncoding e, std::size_t cacheLimit = kDefaultCacheLimit)
         : ZuFileStreamAgent(e), cacheLimit_(cacheLimit) {}
