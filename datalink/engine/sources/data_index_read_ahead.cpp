@@ -4,7 +4,7 @@
 // comes in one read or a few; in a tree built by insertion its nodes lie anywhere, and the
 // nodes of a level that lie close together still share a read.
 #include <algorithm>
-#include <limits>
+#include <memory>
 #include <vector>
 
 #include "datalink/engine/sources/data_index_cache.h"
@@ -25,7 +25,7 @@ constexpr int kMostLevels = 64;
 bool ReadLevel(Cache& c, int32_t tree, const std::vector<int64_t>& addresses, bool isRoot,
                std::vector<Node*>& nodes) {
     const TreeGeometry& g = c.geometry[tree];
-    std::vector<uint8_t> buffer;
+    std::unique_ptr<uint8_t[]> buffer;
     std::size_t first = 0;
     while (first < addresses.size()) {
         std::size_t end = first + 1;
@@ -34,16 +34,17 @@ bool ReadLevel(Cache& c, int32_t tree, const std::vector<int64_t>& addresses, bo
             ++end;
         const int64_t start = addresses[first];
         const int64_t bytes = addresses[end - 1] + g.nodeBytes - start;
-        buffer.resize(static_cast<std::size_t>(bytes));
+        // Read over at once, so not cleared first.
+        buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(bytes));
         int32_t got = 0;
-        const MacStatus status = MacFileReadAt(c.refNum, start, static_cast<int32_t>(bytes), buffer.data(), &got);
+        const MacStatus status = MacFileReadAt(c.refNum, start, static_cast<int32_t>(bytes), buffer.get(), &got);
         if (status != kMacNoError && status != kMacEndOfFile) return false;
         for (std::size_t i = first; i < end; ++i) {
             const int64_t at = addresses[i] - start;
             // A node the file does not hold whole is left to the walk, which reports it.
             if (at + g.nodeBytes > got) return false;
             Node* node = nullptr;
-            if (DecodeNode(c, tree, addresses[i], isRoot, buffer.data() + at, &node) == kMacNoError)
+            if (DecodeNode(c, tree, addresses[i], isRoot, buffer.get() + at, &node) == kMacNoError)
                 nodes.push_back(node);
         }
         first = end;
@@ -62,6 +63,8 @@ void ReadUpperLevels(Cache& c, int64_t budget) {
         std::vector<int64_t> level;
         if (c.trees[t].root != kNone) level.push_back(c.trees[t].root);
         for (int depth = 0; depth < kMostLevels && !level.empty(); ++depth) {
+            // A sound tree names each node once: a level too large is left before it is sorted.
+            if (static_cast<int64_t>(level.size()) > budget / g.runBytes) break;
             // Only nodes in their place, each once, and not in memory already.
             std::sort(level.begin(), level.end());
             level.erase(std::unique(level.begin(), level.end()), level.end());
