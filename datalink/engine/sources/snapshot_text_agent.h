@@ -113,9 +113,17 @@ private:
     // when it cannot be read or starts at or past the end of the file.
     Chunk* Take(int64_t start);
 
+    // The bytes of the chunks in memory by their number, so that Peek finds them in one step.
+    struct ChunkView {
+        const uint8_t* bytes = nullptr;
+        int64_t length = 0;
+    };
+    void SetView(int64_t start, const Chunk* chunk);
+
     std::size_t cacheLimit_;
     std::size_t cacheBytes_ = 0;
     std::unordered_map<int64_t, Chunk> chunks_;
+    std::vector<ChunkView> views_;
     std::deque<int64_t> loaded_;
     SnapshotRecordCache records_;
     Utf8Census census_;
