@@ -153,14 +153,20 @@ MacStatus DecodeNode(Cache& c, int32_t tree, int64_t address, bool isRoot, const
     node->leftmost = static_cast<int64_t>(ReadLe64(raw + kLeftmostAt));
     node->items.reserve(static_cast<std::size_t>(g.capacity) + 1);
     const std::size_t slotBytes = static_cast<std::size_t>(g.keyLength) + kItemFixedBytes;
+    // The keys' sizes are found once (for nodes of up to kKnownSizes items).
+    constexpr int32_t kKnownSizes = 64;
+    uint32_t sizes[kKnownSizes];
     std::size_t keyBytes = 0;
-    for (int32_t i = 0; i < count; ++i)
-        keyBytes +=
-            Padded(TrimmedSize(raw + kNodeHeaderBytes + slotBytes * i + kKeyAt, static_cast<uint32_t>(g.keyLength)));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t size =
+            TrimmedSize(raw + kNodeHeaderBytes + slotBytes * i + kKeyAt, static_cast<uint32_t>(g.keyLength));
+        if (i < kKnownSizes) sizes[i] = size;
+        keyBytes += Padded(size);
+    }
     node->keys.reserve(keyBytes);
     const uint8_t* slot = raw + kNodeHeaderBytes;
     for (int32_t i = 0; i < count; ++i, slot += slotBytes) {
-        const uint32_t size = TrimmedSize(slot + kKeyAt, static_cast<uint32_t>(g.keyLength));
+        const uint32_t size = i < kKnownSizes ? sizes[i] : TrimmedSize(slot + kKeyAt, static_cast<uint32_t>(g.keyLength));
         const auto child = static_cast<int64_t>(ReadLe64(slot + kChildAt));
         if ((child == kNone) != node->IsLeaf()) return Damaged(c, DataIndexCheck::kNodeChildren, address);
         const uint32_t offset = StoreKey(*node, slot + kKeyAt, size);

@@ -116,9 +116,16 @@ struct NodeDelete {
 };
 using NodePtr = std::unique_ptr<Node, NodeDelete>;
 
-// The key's length without its trailing zero bytes, looked at a word at a time.
+// The key's length without its trailing zero bytes, looked at four words, then a word at a
+// time (keys mostly fill a small part of their length).
 inline uint32_t TrimmedSize(const uint8_t* key, uint32_t size) {
     uint64_t word = 0;
+    while (size >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, key + size - 32, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+        size -= 32;
+    }
     while (size >= 8 && (std::memcpy(&word, key + size - 8, 8), word == 0)) size -= 8;
     while (size > 0 && key[size - 1] == 0) --size;
     return size;
