@@ -16,6 +16,7 @@
 // characters: fields that are either wholly quoted, with no quote inside, or unquoted, with no
 // quote and no sub-value separator, between field delimiters. Anything else (other bytes, a
 // doubled quote, a line end inside a field, a record that goes on past the bytes) gives false
-// with the record as it was, and the caller reads the record through the text stream.
+// with the record as it was (or partly overwritten when memory ran out), and the caller reads
+// the record through the text stream.
 [[nodiscard]] bool ReadPlainRecord(const uint8_t* bytes, std::size_t count, const ZuDelimitedOptions& options,
                                    ZuTextEncoding encoding, ZuDelimitedRecord& record);
