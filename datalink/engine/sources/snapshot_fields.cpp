@@ -63,7 +63,7 @@ GFWKResult LoadRecord(DataSource& source, const KeyFieldUse& use, const char16_t
     void* pointer = const_cast<char16_t*>(key);
     int64_t data = 0;
     int16_t code = kDataIndexFind;
-    status = DataIndexAccess(&code, source.index, 0, &data, &pointer, KeyBytes(key), use.compare);
+    status = DataIndexAccess(&code, source.index, 0, &data, &pointer, KeyBytes(key), use.find);
     if (status != kMacNoError) return GFWK_DIFAILURE;
     if (code != kDataIndexFound) return GFWK_KEYNOTFOUND;
     source.recordPlace = data;
