@@ -322,10 +322,26 @@ void FreeDataDescriptor(DataDescriptor*& holder) {
     holder = nullptr;
 }
 
+namespace {
+
+// UStrCompareNoCase(a, b) == 0, with ASCII units compared here (only A-Z fold among them):
+// field names are looked up for every field read, and mostly differ at the first unit.
+bool SameNameNoCase(const char16_t* a, const char16_t* b) {
+    for (;; ++a, ++b) {
+        if (*a >= 0x80 || *b >= 0x80) return UStrCompareNoCase(a, b) == 0;
+        const char16_t x = *a >= u'A' && *a <= u'Z' ? static_cast<char16_t>(*a + 32) : *a;
+        const char16_t y = *b >= u'A' && *b <= u'Z' ? static_cast<char16_t>(*b + 32) : *b;
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+}  // namespace
+
 int16_t FindDDField(const DataDescriptor* dd, const char16_t* name) {
     if (dd == nullptr || name == nullptr) return -1;
     for (std::size_t k = 0; k < dd->fields.size(); ++k)
-        if (UStrCompareNoCase(dd->fields[k].name, name) == 0) return static_cast<int16_t>(k);
+        if (SameNameNoCase(dd->fields[k].name, name)) return static_cast<int16_t>(k);
     return -1;
 }
 

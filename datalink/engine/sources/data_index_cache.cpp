@@ -140,6 +140,11 @@ MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** 
     const uint8_t* raw = nullptr;
     if (MacStatus status = ReadPage(c, address, g.nodeBytes, &raw); status != kMacNoError)
         return status == kMacEndOfFile ? Damaged(c, DataIndexCheck::kNodePlace, address) : status;
+    return DecodeNode(c, tree, address, isRoot, raw, out);
+}
+
+MacStatus DecodeNode(Cache& c, int32_t tree, int64_t address, bool isRoot, const uint8_t* raw, Node** out) {
+    const TreeGeometry& g = c.geometry[tree];
     const int32_t count = ReadLe16(raw + kCountAt);
     if (count < (isRoot ? 1 : g.half) || count > g.capacity) return Damaged(c, DataIndexCheck::kNodeCount, address);
     NodePtr node = MakeNode(c.arena);
@@ -148,14 +153,20 @@ MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** 
     node->leftmost = static_cast<int64_t>(ReadLe64(raw + kLeftmostAt));
     node->items.reserve(static_cast<std::size_t>(g.capacity) + 1);
     const std::size_t slotBytes = static_cast<std::size_t>(g.keyLength) + kItemFixedBytes;
+    // The keys' sizes are found once (for nodes of up to kKnownSizes items).
+    constexpr int32_t kKnownSizes = 64;
+    uint32_t sizes[kKnownSizes];
     std::size_t keyBytes = 0;
-    for (int32_t i = 0; i < count; ++i)
-        keyBytes +=
-            Padded(TrimmedSize(raw + kNodeHeaderBytes + slotBytes * i + kKeyAt, static_cast<uint32_t>(g.keyLength)));
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t size =
+            TrimmedSize(raw + kNodeHeaderBytes + slotBytes * i + kKeyAt, static_cast<uint32_t>(g.keyLength));
+        if (i < kKnownSizes) sizes[i] = size;
+        keyBytes += Padded(size);
+    }
     node->keys.reserve(keyBytes);
     const uint8_t* slot = raw + kNodeHeaderBytes;
     for (int32_t i = 0; i < count; ++i, slot += slotBytes) {
-        const uint32_t size = TrimmedSize(slot + kKeyAt, static_cast<uint32_t>(g.keyLength));
+        const uint32_t size = i < kKnownSizes ? sizes[i] : TrimmedSize(slot + kKeyAt, static_cast<uint32_t>(g.keyLength));
         const auto child = static_cast<int64_t>(ReadLe64(slot + kChildAt));
         if ((child == kNone) != node->IsLeaf()) return Damaged(c, DataIndexCheck::kNodeChildren, address);
         const uint32_t offset = StoreKey(*node, slot + kKeyAt, size);

@@ -116,9 +116,16 @@ struct NodeDelete {
 };
 using NodePtr = std::unique_ptr<Node, NodeDelete>;
 
-// The key's length without its trailing zero bytes, looked at a word at a time.
+// The key's length without its trailing zero bytes, looked at four words, then a word at a
+// time (keys mostly fill a small part of their length).
 inline uint32_t TrimmedSize(const uint8_t* key, uint32_t size) {
     uint64_t word = 0;
+    while (size >= 32) {
+        uint64_t words[4];
+        std::memcpy(words, key + size - 32, 32);
+        if ((words[0] | words[1] | words[2] | words[3]) != 0) break;
+        size -= 32;
+    }
     while (size >= 8 && (std::memcpy(&word, key + size - 8, 8), word == 0)) size -= 8;
     while (size > 0 && key[size - 1] == 0) --size;
     return size;
@@ -254,6 +261,16 @@ inline void Touch(Cache& c, Node& node) {
 [[nodiscard]] MacStatus ReadNode(Cache& c, int32_t tree, int64_t address, bool isRoot, Node** out);
 // The address of a node in memory whose run overlaps the given run, or -1.
 int64_t NodeIn(const Cache& c, int64_t address, int64_t bytes);
+// The checks of ReadNode on the node's bytes read already (at least the node's size); the node
+// joins the table.
+[[nodiscard]] MacStatus DecodeNode(Cache& c, int32_t tree, int64_t address, bool isRoot, const uint8_t* raw,
+                                   Node** out);
+// Reads the upper levels of every tree into memory, from the root down, level by level while
+// the nodes of the next level fit in what is left of the budget (in bytes of the file), the
+// nodes of a level that lie close together with one read. Reading ahead never fails: a node
+// that cannot be read or fails its checks is left to the operation that reaches it, which
+// reads and checks it as any other, and no damage found here is recorded.
+void ReadUpperLevels(Cache& c, int64_t budget);
 // A new empty node of a tree, in newly allocated blocks, marked changed.
 [[nodiscard]] MacStatus NewNode(Cache& c, int32_t tree, Node** out);
 

@@ -158,7 +158,8 @@ MacStatus DataIndexCreate(const char16_t* path, uint32_t, uint32_t, DataIndexFil
     });
 }
 
-MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file, DataIndexDamage* damage) {
+MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file, DataIndexDamage* damage,
+                        int64_t readAheadBytes) {
     if (damage != nullptr) *damage = DataIndexDamage{};
     if (file == nullptr || path == nullptr) return kMacBadParameter;
     *file = nullptr;
@@ -169,6 +170,13 @@ MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile*
             if (damage != nullptr) *damage = state->damage;
             if (state->refNum != 0) (void)MacFileClose(state->refNum);
             return status;
+        }
+        // Without memory for them the nodes are read when they are reached; what the reading
+        // ahead finds damaged is found again by the operation that reaches it.
+        if (readAheadBytes > 0) {
+            const DataIndexDamage damageBefore = state->damage;
+            (void)CatchOutOfMemory([&] { ReadUpperLevels(*state, readAheadBytes); });
+            state->damage = damageBefore;
         }
         *file = new DataIndexFile(std::move(state));
         return kMacNoError;

@@ -200,12 +200,21 @@ private:
                                         DataIndexFile** file, int32_t blockSize, int32_t reserveBlocks,
                                         const DataIndexTreeDef* trees, int32_t treeCount, bool deleteFirst);
 
+// The bytes of the file that opening reads ahead unless told otherwise: the upper levels of the
+// trees of a file of a million keys.
+inline constexpr int64_t kDataIndexReadAheadBytes = int64_t{2} << 20;
+
 // Opens with a permission of the file layer (1 read, 2 read and write), reads and checks the
 // header and loads the tree definitions. kDataIndexDamaged for a header that is not a
 // data/index header, a damaged header or tree-definition record, or a file shorter than its
 // header says; then *damage (when given) says where, else it is set to no damage.
+// Then the upper levels of the trees are read into memory, from each root down, while the
+// next level's nodes fit in what is left of readAheadBytes, with few reads: the first
+// look-ups read only the levels below. Reading ahead never makes the open fail: a node that
+// cannot be read or is damaged is read and reported by the operation that reaches it.
 [[nodiscard]] MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile** file,
-                                      DataIndexDamage* damage = nullptr);
+                                      DataIndexDamage* damage = nullptr,
+                                      int64_t readAheadBytes = kDataIndexReadAheadBytes);
 
 // Writes what is pending (DataIndexFlushHeader), closes and frees the file, also when
 // something failed: the close status when the close failed, else the flush status (a damage

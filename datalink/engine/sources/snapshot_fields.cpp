@@ -8,6 +8,7 @@
 #include "datalink/engine/sources/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot_index_keys.h"
 #include "datalink/engine/sources/snapshot_internal.h"
+#include "datalink/engine/sources/snapshot_plain_record.h"
 #include "datalink/engine/sources/snapshot_records.h"
 #include "datalink/engine/sources/snapshot_source.h"
 #include "datalink/engine/sources/snapshot_text_agent.h"
@@ -22,9 +23,17 @@ MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
     // A record read from the data/index file before has a fixed number of fields.
     if (!source.record.IsVariable()) source.record = ZuDelimitedRecord();
     auto* agent = dynamic_cast<SnapshotTextAgent*>(source.agent.get());
+    ZuTextStream& text = *source.delimitedStream->GetTextStream();
+    // Plain text is read straight from the agent's chunk, the rest decoded once and kept.
+    if (agent != nullptr) {
+        int64_t count = 0;
+        const uint8_t* bytes = agent->Peek(place, &count);
+        if (bytes != nullptr && ReadPlainRecord(bytes, static_cast<std::size_t>(count),
+                                                source.delimitedStream->Options(), text.GetEncoding(), source.record))
+            return kMacNoError;
+    }
     SnapshotRecordCache* kept = agent != nullptr ? &agent->Records() : nullptr;
     if (kept != nullptr && kept->Find(place, source.record)) return kMacNoError;
-    ZuTextStream& text = *source.delimitedStream->GetTextStream();
     text.ClearStatus();
     text.SeekRead(place);
     if (text.GetStatus() != 0) {
@@ -54,7 +63,7 @@ GFWKResult LoadRecord(DataSource& source, const KeyFieldUse& use, const char16_t
     void* pointer = const_cast<char16_t*>(key);
     int64_t data = 0;
     int16_t code = kDataIndexFind;
-    status = DataIndexAccess(&code, source.index, 0, &data, &pointer, KeyBytes(key), use.compare);
+    status = DataIndexAccess(&code, source.index, 0, &data, &pointer, KeyBytes(key), use.find);
     if (status != kMacNoError) return GFWK_DIFAILURE;
     if (code != kDataIndexFound) return GFWK_KEYNOTFOUND;
     source.recordPlace = data;

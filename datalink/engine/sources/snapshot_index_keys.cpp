@@ -3,6 +3,7 @@
 #include "datalink/engine/sources/snapshot_index_keys.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "datalink/engine/descriptor/key_text.h"
 #include "datalink/engine/sources/snapshot_source.h"
@@ -31,6 +32,14 @@ bool NormaliseKey(ustring& out, const char16_t* text, std::size_t length, bool k
 }  // namespace
 
 bool MakeKey(char16_t* key, const char16_t* text, std::size_t length, bool keepAsWritten, bool* hashed) {
+    // A short key of visible ASCII characters is its own index key, with nothing to allocate.
+    if (length <= kLongestIndexKey &&
+        std::all_of(text, text + length, [](char16_t c) { return c > u' ' && c < 0x7F; })) {
+        if (hashed != nullptr) *hashed = false;
+        std::copy_n(text, length, key);
+        key[length] = 0;
+        return true;
+    }
     ustring normalised;
     if (!NormaliseKey(normalised, text, length, keepAsWritten)) return false;
     if (hashed != nullptr) *hashed = normalised.size() > kLongestIndexKey;
@@ -65,6 +74,7 @@ KeyFieldUse KeyFieldOf(const DataDescriptor& dd) {
     use.reportEmpty = (field.valueFlags & kDDValueReportEmptyKeys) != 0;
     use.exact = (field.valueFlags & kDDValueCaseSensitiveKeys) != 0;
     use.compare = use.exact ? CompareKeysExact : CompareKeysNoCase;
+    use.find = use.exact ? CompareKeysExact : CompareKeysNoCaseWhole;
     return use;
 }
 
@@ -103,4 +113,24 @@ int CompareKeysNoCase(const void* a, const void* b, int32_t) {
         if (p != q) return p < q ? -1 : 1;
         if (p == 0) return 0;
     }
+}
+
+int CompareKeysNoCaseWhole(const void* a, const void* b, int32_t keyLength) {
+    constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
+    constexpr uint64_t kUnitHighs = 0x8000800080008000ULL;
+    constexpr uint64_t kAboveAscii = 0xFF80FF80FF80FF80ULL;
+    const auto* x = static_cast<const char16_t*>(a);
+    const auto* y = static_cast<const char16_t*>(b);
+    const int32_t words = keyLength > 0 ? keyLength / 8 : 0;
+    int32_t w = 0;
+    for (; w < words; ++w) {
+        uint64_t p = 0;
+        uint64_t q = 0;
+        std::memcpy(&p, x + 4 * w, 8);
+        std::memcpy(&q, y + 4 * w, 8);
+        // Units below 0x80 borrow from no other when one is taken from each: only a NUL one
+        // sets its high bit.
+        if (p != q || (p & kAboveAscii) != 0 || ((p - kUnitOnes) & ~p & kUnitHighs) != 0) break;
+    }
+    return CompareKeysNoCase(x + 4 * w, y + 4 * w, 0);
 }

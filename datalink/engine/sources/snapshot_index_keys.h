@@ -23,6 +23,11 @@ inline constexpr std::size_t kLongestIndexKey = kIndexKeyUnits - 1;
 // The bytes of a key the tree is given: its units and the terminator.
 int32_t KeyBytes(const char16_t* key);
 
+// CompareKeysNoCase of keys that hold keyLength readable bytes each, as the tree hands its
+// comparison (not of keys packed one after another): equal runs of four ASCII units, none of
+// them NUL, are passed over a word at a time. Keys of one tree mostly share a long prefix.
+int CompareKeysNoCaseWhole(const void* a, const void* b, int32_t keyLength);
+
 // What a snapshot needs of its descriptor's key field.
 struct KeyFieldUse {
     int16_t position = -1;
@@ -30,6 +35,8 @@ struct KeyFieldUse {
     bool reportEmpty = false;
     bool exact = false;
     DataIndexCompareFunction compare = CompareKeysNoCase;
+    // The same order, for the tree's look-ups of whole keys.
+    DataIndexCompareFunction find = CompareKeysNoCaseWhole;
 };
 
 // The descriptor names a key field among its fields.

@@ -105,6 +105,43 @@ int64_t SnapshotTextAgent::Seek(int64_t offset, int whence, int) {
     return target;
 }
 
+void SnapshotTextAgent::SetView(int64_t start, const Chunk* chunk) {
+    const auto number = static_cast<std::size_t>(start / kChunkBytes);
+    if (chunk == nullptr) {
+        if (number < views_.size()) views_[number] = ChunkView{};
+        return;
+    }
+    if (number >= views_.size()) views_.resize(number + 1);
+    views_[number] = ChunkView{chunk->bytes.get(), chunk->length};
+}
+
+const uint8_t* SnapshotTextAgent::Peek(int64_t place, int64_t* count) {
+    *count = 0;
+    if (!open_ || place < 0) return nullptr;
+    const int64_t start = place / kChunkBytes * kChunkBytes;
+    if (const auto number = static_cast<std::size_t>(start / kChunkBytes); number < views_.size()) {
+        const ChunkView& view = views_[number];
+        if (view.bytes != nullptr && place - start < view.length) {
+            *count = view.length - (place - start);
+            return view.bytes + (place - start);
+        }
+    }
+    Chunk* chunk = nullptr;
+    if (auto it = chunks_.find(start); it != chunks_.end()) {
+        chunk = &it->second;
+    } else {
+        // Taking a chunk may drop the one the read area lies in: the area is let go first.
+        bufferPosition_ += readPos_ - readStart_;
+        SetReadArea(nullptr, nullptr, nullptr);
+        const MacStatus error = lastError_;
+        chunk = Take(start);
+        lastError_ = error;
+    }
+    if (chunk == nullptr || place - start >= chunk->length) return nullptr;
+    *count = chunk->length - (place - start);
+    return chunk->bytes.get() + (place - start);
+}
+
 SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     if (auto it = chunks_.find(start); it != chunks_.end()) return &it->second;
     Chunk chunk;
@@ -124,6 +161,7 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     chunk.length = count;
     // The chunk in use may go too: the caller moves on to the new one.
     while (!loaded_.empty() && cacheBytes_ + static_cast<std::size_t>(kChunkBytes) > cacheLimit_) {
+        SetView(loaded_.front(), nullptr);
         chunks_.erase(loaded_.front());
         loaded_.pop_front();
         cacheBytes_ -= static_cast<std::size_t>(kChunkBytes);
@@ -139,6 +177,8 @@ SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {
     }
     *kept = std::move(chunk);
     cacheBytes_ += static_cast<std::size_t>(kChunkBytes);
+    // Without room for the view Peek finds the chunk by the map.
+    (void)CatchOutOfMemory([&] { SetView(start, kept); });
     return kept;
 }
 

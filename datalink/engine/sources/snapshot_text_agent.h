@@ -23,10 +23,11 @@
 // key come in no order that would tell which records to drop for others, so none are dropped.
 // A record is kept as its field texts one after the other, and given back into a variable
 // record that holds as many fields (as the records of one snapshot mostly do), so that only
-// the texts are copied.
+// the texts are copied. Records of plain text are read from the chunks instead
+// (ReadPlainRecord), so only the others are kept here.
 class SnapshotRecordCache {
 public:
-    static constexpr std::size_t kDefaultLimit = std::size_t{128} << 20;
+    static constexpr std::size_t kDefaultLimit = std::size_t{64} << 20;
 
     explicit SnapshotRecordCache(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
@@ -77,7 +78,10 @@ private:
 class SnapshotTextAgent : public ZuFileStreamAgent {
 public:
     static constexpr int64_t kChunkBytes = 64 << 10;
-    static constexpr std::size_t kDefaultCacheLimit = std::size_t{128} << 20;
+    // Look-ups read plain records from the chunks: a chunk dropped for another costs a read
+    // of all of it to find one record again, so the chunks of a large snapshot stay whole
+    // (a million catalogue records are 130 MiB).
+    static constexpr std::size_t kDefaultCacheLimit = std::size_t{192} << 20;
 
     explicit SnapshotTextAgent(ZuTextEncoding e, std::size_t cacheLimit = kDefaultCacheLimit)
         : ZuFileStreamAgent(e), cacheLimit_(cacheLimit) {}
@@ -98,6 +102,12 @@ public:
     int64_t View(int64_t offset, const uint8_t** bytes);
 
     SnapshotRecordCache& Records() { return records_; }
+
+    // The bytes from a place to the end of its chunk, read when the chunk is not in memory;
+    // null (count 0) when it cannot be read or lies past the end. Reading through the text
+    // stream is not disturbed (though a chunk that Peek makes room for may leave memory, the
+    // stream then takes its chunk again), and no failure is kept as the last error.
+    const uint8_t* Peek(int64_t place, int64_t* count);
     // The census of the bytes read in order from the start (each chunk when it is first taken).
     Utf8Census& Census() { return census_; }
 
@@ -111,9 +121,17 @@ private:
     // when it cannot be read or starts at or past the end of the file.
     Chunk* Take(int64_t start);
 
+    // The bytes of the chunks in memory by their number, so that Peek finds them in one step.
+    struct ChunkView {
+        const uint8_t* bytes = nullptr;
+        int64_t length = 0;
+    };
+    void SetView(int64_t start, const Chunk* chunk);
+
     std::size_t cacheLimit_;
     std::size_t cacheBytes_ = 0;
     std::unordered_map<int64_t, Chunk> chunks_;
+    std::vector<ChunkView> views_;
     std::deque<int64_t> loaded_;
     SnapshotRecordCache records_;
     Utf8Census census_;

@@ -1494,8 +1494,9 @@ TEST_F(DataIndexFileTest, OpenPassesFileLayerFailuresOn) {
         EXPECT_EQ(DataIndexOpen(PathOf(u"f.x").c_str(), kMacPermissionRead, &file), kMacIOError);
         EXPECT_EQ(file, nullptr);
     }
-    file = Open(u"f.x", kMacPermissionRead);
-    ASSERT_NE(file, nullptr);
+    // Nothing read ahead: the find reads the root.
+    ASSERT_EQ(DataIndexOpen(PathOf(u"f.x").c_str(), kMacPermissionRead, &file, nullptr, 0), kMacNoError);
+    open_.push_back(file);
     {
         ZuFileFaultInjector injector;
         injector.FailNth(ZuFileOperation::kRead, 1, kMacIOError);

@@ -126,6 +126,38 @@ ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
     return record;
 }
 
+// Peeking at the bytes of a place between reads: the bytes up to the end of the place's chunk
+// as the file holds them, none past the end, and reading goes on where it was, also when the
+// cache holds one chunk and each peek elsewhere drops the chunk being read.
+TEST_F(SnapshotTextAgentTest, PeekGivesTheFileAndLeavesReadingWhereItWas) {
+    for (std::size_t limit : {SnapshotTextAgent::kDefaultCacheLimit, static_cast<std::size_t>(kChunk)}) {
+        SCOPED_TRACE(limit);
+        SnapshotTextAgent agent(kZuEncodingWindows1252, limit);
+        ASSERT_EQ(agent.Open(file_, kZuOpenRead, 0), kMacNoError);
+        const auto size = static_cast<int64_t>(bytes_.size());
+        std::mt19937 random(13);
+        int64_t here = 0;
+        for (int i = 0; i < 300; ++i) {
+            const int64_t place = i % 50 == 0 ? size + (i % 3) : static_cast<int64_t>(random() % bytes_.size());
+            int64_t count = -1;
+            const uint8_t* bytes = agent.Peek(place, &count);
+            if (place >= size) {
+                EXPECT_EQ(bytes, nullptr);
+                EXPECT_EQ(count, 0);
+            } else {
+                ASSERT_NE(bytes, nullptr) << place;
+                EXPECT_EQ(place + count, std::min(size, (place / kChunk + 1) * kChunk)) << place;
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)),
+                          bytes_.substr(static_cast<std::size_t>(place), static_cast<std::size_t>(count)));
+            }
+            // A few bytes read on from where reading was.
+            for (int k = 0; k < 5 && here < size; ++k, ++here) ASSERT_EQ(agent.ReadByte(), At(here)) << here;
+        }
+        EXPECT_EQ(agent.LastError(), kMacNoError);
+        EXPECT_EQ(agent.Close(), kMacNoError);
+    }
+}
+
 TEST(SnapshotRecordCacheTest, GivesBackWhatItKeptWhileThereWasRoom) {
     const ZuDelimitedRecord first = RecordOf({u"SKU-1", u"Chair", u"12.50"});
     const ZuDelimitedRecord second = RecordOf({u"SKU-2", u"Table with a long description", u"99.00", u"x"});

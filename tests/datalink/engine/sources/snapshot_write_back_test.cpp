@@ -281,8 +281,8 @@ TEST_F(SnapshotWriteBackTest, FailureAtAnyReadOrWriteOfALargeSnapshotLosesNothin
         const std::vector<std::string> files = Files();
         int failedCalls = 0;
         // Every write; of the many reads (the text, the tree's nodes, the records' headers)
-        // every fifth, to keep the test short.
-        const int step = operation == ZuFileOperation::kWrite ? 1 : 5;
+        // every fourth, to keep the test short.
+        const int step = operation == ZuFileOperation::kWrite ? 1 : 4;
         for (int n = 1; n < 2000; n += step) {
             SCOPED_TRACE("failing call " + std::to_string(n));
             ClearMessages();
