@@ -15,15 +15,9 @@
 #include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/text/text_stream.h"
 #include "host/win/win_sandbox.h"
+#include "tests/support/reader_records.h"
 
 namespace {
-
-struct Read {
-    int64_t start;
-    int64_t end;
-    bool ended;
-    ustring key;
-};
 
 void Check(bool holds) {
     if (!holds) std::abort();
@@ -55,29 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ZuFile file;
     if (file.SetPath(sandbox->Win(u"scan.txt")) != kMacNoError) return 0;
 
-    std::vector<Read> expected;
-    {
-        SnapshotTextAgent agent(encoding);
-        if (agent.Open(file, kZuOpenRead, 0) != kMacNoError) return 0;
-        ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
-        ZuTextStream& text = *stream.GetTextStream();
-        text.SetEncoding(encoding, false);
-        ZuDelimitedRecord record;
-        for (;;) {
-            const int64_t start = text.TellRead();
-            record.Read(stream);
-            if (record.Status() != kZuRecordOK) break;
-            int64_t end = record.Position();
-            if (end < 0) {
-                text.ClearStatus();
-                end = text.TellRead();
-            }
-            const ustring key = keyPosition < static_cast<int32_t>(record.Count())
-                                    ? record.Field(static_cast<std::size_t>(keyPosition))
-                                    : ustring();
-            expected.push_back({start, end, stream.RecordEnded(), key});
-        }
-    }
+    // The reader's records up to its end or its first failure, where the scanner stops too.
+    std::vector<ReaderRecord> expected;
+    (void)ReadRecordsByReader(file, options, encoding, keyPosition, &expected);
     SnapshotTextAgent agent(encoding);
     if (agent.Open(file, kZuOpenRead, 0) != kMacNoError) return 0;
     SnapshotRecordScanner scanner(options, keyPosition, agent, 0);

@@ -1,6 +1,7 @@
 // The test sandbox and the reset of the stand-in.
 #include "host/win/win_sandbox.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -62,6 +63,14 @@ WinSandbox::~WinSandbox() {
 
 std::string WinSandbox::Posix(std::string_view relative) const {
     return relative.empty() ? root_ : root_ + "/" + std::string(relative);
+}
+
+std::vector<std::string> WinSandbox::RootFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::u16string WinSandbox::Win(std::u16string_view relative) const {

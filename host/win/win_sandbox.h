@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Closes every handle the stand-in still has open and puts every setting back: the drive map
 // (C: is /), the UNC root, the current folder, the module file name, the tick source, the
@@ -35,6 +36,8 @@ public:
     // The Windows path of a relative path below the drive (either separator): S:\relative.
     std::u16string Win(std::u16string_view relative = u"") const;
     char16_t Drive() const { return drive_; }
+    // The names of the plain files in the root, sorted.
+    std::vector<std::string> RootFiles() const;
 
 private:
     char16_t drive_;

@@ -11,12 +11,7 @@ namespace data_index {
 
 namespace {
 
-// Offsets in a node (its byte table: data_index_cache.cpp), and in an item's slot.
-constexpr int kCountAt = 0;
-constexpr int kLeftmostAt = 2;
-constexpr int kChildAt = 0;
-constexpr int kDataAt = 8;
-constexpr int kKeyAt = 16;
+using namespace node_bytes;
 
 // Complete nodes of one level that follow one another are written together, up to this size.
 constexpr std::size_t kLevelWriteBytes = std::size_t{256} << 10;

@@ -27,12 +27,7 @@ namespace data_index {
 
 namespace {
 
-// Offsets in a node, and in an item's slot from 10 + s i.
-constexpr int kCountAt = 0;
-constexpr int kLeftmostAt = 2;
-constexpr int kChildAt = 0;
-constexpr int kDataAt = 8;
-constexpr int kKeyAt = 16;
+using namespace node_bytes;
 
 // Changed pages that lie one after the other are written together, up to this size.
 constexpr std::size_t kWriteChunk = std::size_t{4} << 20;

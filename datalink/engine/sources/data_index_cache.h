@@ -16,6 +16,16 @@
 
 namespace data_index {
 
+// Offsets in a node's bytes (the table in data_index_cache.cpp), and in an item's slot, which
+// starts at 10 + i (keyLength + 16).
+namespace node_bytes {
+inline constexpr int kCountAt = 0;
+inline constexpr int kLeftmostAt = 2;
+inline constexpr int kChildAt = 0;
+inline constexpr int kDataAt = 8;
+inline constexpr int kKeyAt = 16;
+}  // namespace node_bytes
+
 // The memory that nodes in memory may take unless the user sets another limit.
 inline constexpr std::size_t kNodeCacheLimit = std::size_t{128} << 20;
 

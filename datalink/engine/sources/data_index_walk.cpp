@@ -23,12 +23,7 @@ namespace {
 constexpr std::size_t kDeepest = 64;
 constexpr int64_t kLargestSpan = int64_t{1} << 20;
 
-// The byte layout of a node (data_index_cache.cpp).
-constexpr int kCountAt = 0;
-constexpr int kLeftmostAt = 2;
-constexpr int kChildAt = 0;
-constexpr int kDataAt = 8;
-constexpr int kKeyAt = 16;
+using namespace node_bytes;
 
 // A node on the way down, decoded: its children and data values, its keys one after the
 // other (each the tree's key length), and the next step in it (step 2r descends into child r,

@@ -76,13 +76,7 @@ protected:
         return ::stat(sandbox_.Posix(name).c_str(), &st) == 0 ? st.st_ino : 0;
     }
     // The names of the files in the sandbox's root.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Root()))
-            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return sandbox_.RootFiles(); }
     void Truncate(const std::string& name, std::uintmax_t size) const {
         std::filesystem::resize_file(sandbox_.Posix(name), size);
     }

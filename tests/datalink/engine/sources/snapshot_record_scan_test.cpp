@@ -13,17 +13,11 @@
 #include "datalink/engine/sources/snapshot_text_agent.h"
 #include "framework/text/text_stream.h"
 #include "tests/framework/files/file_layer_fixture.h"
+#include "tests/support/reader_records.h"
 
 namespace {
 
 // A record as the reader gives it.
-struct ReadRecord {
-    int64_t start;
-    int64_t end;
-    bool ended;
-    ustring key;
-};
-
 struct Settings {
     const char* name;
     ZuDelimitedOptions options;
@@ -59,29 +53,9 @@ std::vector<Settings> AllSettings() {
 class SnapshotRecordScanTest : public FileLayerTest {
 protected:
     // The records of the file as the reader reads them, each from where the last ended.
-    std::vector<ReadRecord> Reader(const Settings& settings, int32_t keyPosition) {
-        SnapshotTextAgent agent(settings.encoding);
-        EXPECT_EQ(agent.Open(File(), kZuOpenRead, 0), kMacNoError);
-        ZuDelimitedTextStream stream(settings.options, std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));
-        ZuTextStream& text = *stream.GetTextStream();
-        text.SetEncoding(settings.encoding, false);
-        ZuDelimitedRecord record;
-        std::vector<ReadRecord> records;
-        for (;;) {
-            const int64_t start = text.TellRead();
-            record.Read(stream);
-            if (record.Status() == kZuRecordEndOfInput) break;
-            EXPECT_EQ(record.Status(), kZuRecordOK);
-            int64_t end = record.Position();
-            if (end < 0) {
-                text.ClearStatus();
-                end = text.TellRead();
-            }
-            const ustring key = keyPosition < static_cast<int32_t>(record.Count())
-                                    ? record.Field(static_cast<std::size_t>(keyPosition))
-                                    : ustring();
-            records.push_back({start, end, stream.RecordEnded(), key});
-        }
+    std::vector<ReaderRecord> Reader(const Settings& settings, int32_t keyPosition) {
+        std::vector<ReaderRecord> records;
+        EXPECT_TRUE(ReadRecordsByReader(File(), settings.options, settings.encoding, keyPosition, &records));
         return records;
     }
 
@@ -96,7 +70,7 @@ protected:
     // another one.
     void Compare(const std::string& bytes, const Settings& settings, int32_t keyPosition) {
         WriteBytes("scan.txt", bytes);
-        const std::vector<ReadRecord> expected = Reader(settings, keyPosition);
+        const std::vector<ReaderRecord> expected = Reader(settings, keyPosition);
         SnapshotTextAgent agent(settings.encoding);
         ASSERT_EQ(agent.Open(File(), kZuOpenRead, 0), kMacNoError);
         SnapshotRecordScanner scanner(settings.options, keyPosition, agent, 0);

@@ -35,13 +35,7 @@ protected:
     }
 
     // The files of the sandbox's root.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Root()))
-            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return sandbox_.RootFiles(); }
 
     // Records with keys 0 to 39 in random order, each with its number and up to 60 more bytes;
     // one of them long enough to outgrow any read buffer.

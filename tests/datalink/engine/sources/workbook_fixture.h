@@ -65,13 +65,7 @@ protected:
     bool Exists(const std::string& name) const { return std::filesystem::exists(sandbox_.Posix(name)); }
     std::filesystem::path PosixPath(const std::string& name) const { return sandbox_.Posix(name); }
     // The names of the files in the sandbox's root.
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(sandbox_.Root()))
-            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() const { return sandbox_.RootFiles(); }
     ZuFile FileOf(const std::string& name) const {
         ZuFile file;
         const std::u16string path = sandbox_.Win(U16(name));
