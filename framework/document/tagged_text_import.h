@@ -2,8 +2,8 @@
 // handed to the host's tagged-text import service in its ASCII or Unicode form, and the host's
 // import option set for the time of one import.
 //
-// ZuDocument::ImportTaggedTextStory (declared with the document, made by the story layer,
-// which wraps the story made here) answers 0, 29442 (the import refused the text: error 1),
+// ZuDocument::ImportTaggedTextStory (declared with the document and defined with the stories;
+// it wraps the story made here) answers 0, 29442 (the import refused the text: error 1),
 // 29444 (no memory, no stream or no import service) or another host error code; no story is
 // made on any failure, and the host's error is left clear.
 #pragma once

@@ -206,7 +206,7 @@ public:
     // stay. True when one was settled; an empty list answers false.
     bool ResolvePendingPageDestinations();
 
-    // ---- Stories from host tagged text (tagged_text_import.h; defined by the story layer,
+    // ---- Stories from host tagged text (tagged_text_import.h; defined with the stories,
     // framework/story/tagged_text_story.cpp, since it makes a ZuStory) ----
     // A new story of this document made from host tagged text (ImportTaggedTextStoryUID),
     // wrapped whole with count 1; null on failure. The code (0, 29442, 29444 or a host error)

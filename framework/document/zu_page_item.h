@@ -175,8 +175,8 @@ public:
     bool GetTextFrameFlag() const;
     // A new story over the item's text, with one reference for the caller (its empty range at
     // the start unless a text focus gives one); a text cell's counts from the cell's text
-    // start. Null when the item holds no text (a graphic cell neither). Defined in
-    // the story library (framework/story/zu_page_item_story.cpp): callers link it.
+    // start. Null when the item holds no text (a graphic cell neither). Defined with
+    // the stories (framework/story/zu_page_item_story.cpp), which build into this library.
     ZuStory* CreateStory() const;
 
     // ---- Geometry and frames (frame_geometry.cpp) ----
