@@ -1,0 +1,4 @@
+// Calibration: the one function of the third library.
+#pragma once
+
+int Calibration();

@@ -1,0 +1,4 @@
+// Dial: the higher library, over Gauge and Calibration.
+#pragma once
+
+int DialValue();
