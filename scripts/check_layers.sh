@@ -47,7 +47,7 @@ includes datalink/engine/sources 'datalink/engine/update/' "engine/sources inclu
 
 # host/win is the Windows API stand-in: from outside host/win it takes only these headers, and
 # they take nothing else, so no header of the object model reaches it.
-allowed='host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/text/locale_separators.h'
+allowed='host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/core/locale_separators.h'
 check_win_include() {
   local where=$1 line=$2 header
   header=$(sed -nE 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1/p' <<<"$line")

@@ -13,7 +13,7 @@
 #include "host/core/host.h"
 #include "host/core/session.h"
 #include "host/text/text_internal.h"
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 
 using namespace text_internal;
 

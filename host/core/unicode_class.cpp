@@ -1,5 +1,5 @@
 // UnicodeClass over ICU's character properties.
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 
 #include <unicode/uchar.h>
 

@@ -1,5 +1,5 @@
 // The settable number separators of the stand-in's user locale.
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 
 namespace {
 

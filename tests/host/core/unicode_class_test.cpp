@@ -1,9 +1,9 @@
 // UnicodeClass: the kinds of ignorable characters and ICU's classes and case mappings.
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 
 #include <gtest/gtest.h>
 
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 
 namespace {
 
