@@ -1,5 +1,5 @@
-// Private to host/compose: what the story's own implementations tell composition, through
-// the composer hooks.
+// Private to host/compose: the parcel handles that the text model hands out (through the
+// composer hooks) and that composed lines ask for.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,11 @@
 #include "host/core/uid.h"
 #include "host/text/text_model.h"
 
-class IPMUnknown;
 class ITextLocator;
 class ITextParcel;
 
 namespace text_frames_internal {
 
-// The story's record is about to change from its count of changes `before`; a change that no
-// Damage call then places damages the whole story.
-void NoteChange(const IPMUnknown* model, int32_t before);
 // A parcel handle for ITextModel op 21.
 ITextParcel* MakeParcel(IDataBase* db, UID story, TextIndex at);
 // The same handle as ITextModel op 25 hands it out (text_parcels.cpp).
