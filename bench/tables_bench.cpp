@@ -16,11 +16,11 @@
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_table_model.h"
+#include "host/compose/text_frames.h"
 #include "host/core/host.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/table_builder.h"
 #include "host/testing/text_builder.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

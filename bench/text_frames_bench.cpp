@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "bench/base_ratio_reporter.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/text_builder.h"
 #include "host/text/text_commands.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // fuzz/corpus/document_file (a document of two objects, the pages-and-masters test document as
 // saved, see tests/host/layout/document_dump_test.cpp, the styled-stories document, see
 // tests/host/text/text_file_test.cpp, and a document of swatches, tints, stroke styles, font
-// families and languages, see tests/host/text/text_resource_file_test.cpp; the split-tables
+// families and languages, see tests/host/resources/resources_file_test.cpp; the split-tables
 // document, see tests/host/tables/tables_test.cpp). Every table of a story is walked forwards,
 // backwards and per table frame, and every walk must end.
 #include <zlib.h>
@@ -24,7 +24,8 @@
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
 #include "framework/document/zu_table_model.h"
-#include "host/tables/tables.h"
+#include "host/compose/inlines.h"
+#include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/layout/document_dump.h"
@@ -34,8 +35,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
-#include "host/text/inlines.h"
-#include "host/text/text_frames.h"
+#include "host/tables/tables.h"
 #include "host/text/text_model.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text/font_catalogue.h"
+#include "host/resources/font_catalogue.h"
 
 namespace {
 

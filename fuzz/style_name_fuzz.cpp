@@ -16,7 +16,7 @@
 #include "framework/document/zu_document.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
-#include "host/text/fonts.h"
+#include "host/resources/fonts.h"
 
 namespace {
 

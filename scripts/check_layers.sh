@@ -40,7 +40,7 @@ rows=$(awk -F'\t' -v table="$table" '
     for (folder in exceptions) {
       n = split(exceptions[folder] == "-" ? "" : exceptions[folder], item, " ")
       for (i = 1; i <= n; i++) {
-        if (item[i] ~ /^only:|\.h$/) continue
+        if (item[i] ~ /^(only|not):|\.h$/) continue
         if (!(item[i] in rank)) complain(line[folder], folder " may include " item[i] ", which has no row")
         else if (rank[item[i]] != rank[folder])
           complain(line[folder], folder " may include " item[i] " by exception, but their ranks differ")
@@ -66,15 +66,17 @@ readme_table() {
       folder = $2; text = $6
       if ($5 != "-") {
         n = split($5, token, " ")
-        same = ""; headers = ""; only = ""
+        same = ""; headers = ""; only = ""; never = ""
         for (i = 1; i <= n; i++) {
           if (token[i] ~ /^only:/) only = only " " substr(token[i], 6)
+          else if (token[i] ~ /^not:/) never = never " " substr(token[i], 5)
           else if (token[i] ~ /\.h$/) headers = headers " " token[i]
           else same = same " " token[i]
         }
         if (same != "") text = text "; it may include " code(same) " of its own rank"
         if (headers != "") text = text "; it may include " code(headers) " above its rank"
         if (only != "") text = text "; from outside its folder it takes only " code(only)
+        if (never != "") text = text "; it never reaches " code(never)
       }
       if (!(folder in exists)) text = text " (not built yet)"
       printf "| `%s` | %s | %s | %s |\n", folder, $3, ($4 == "-" ? "" : code($4)), text
@@ -153,6 +155,7 @@ awk -F'\t' -v table="$table" '
   function step_rule(from, to) {
     if (from == to) return ""
     if (!(to in rank)) return to " has no row in " table
+    if ((from SUBSEP to) in banned) return "the row of " from " says it never reaches " to
     if (rank[to] + 0 > rank[from] + 0)
       return from " (rank " rank[from] ") is below " to " (rank " rank[to] ")"
     if (rank[to] == rank[from] && !((from SUBSEP to) in same))
@@ -177,7 +180,8 @@ awk -F'\t' -v table="$table" '
           only[$2] = only[$2] " " header
           only_header[$2 SUBSEP header] = 1
           taken_by[header] = $2
-        } else if (item[i] ~ /\.h$/) header_exception[$2 SUBSEP item[i]] = 1
+        } else if (item[i] ~ /^not:/) banned[$2 SUBSEP substr(item[i], 5)] = 1
+        else if (item[i] ~ /\.h$/) header_exception[$2 SUBSEP item[i]] = 1
         else same[$2 SUBSEP item[i]] = 1
       }
     }

@@ -8,8 +8,8 @@
 #include "host/core/host.h"
 #include "host/core/plugin_base.h"
 #include "host/core/pm_stream.h"
-#include "host/text/color_utils.h"
-#include "host/text/swatch_list.h"
+#include "host/resources/color_utils.h"
+#include "host/resources/swatch_list.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/core/host.h"
 #include "host/layout/document_layout.h"
 #include "host/links/hyperlinks.h"
-#include "host/text/color_utils.h"
+#include "host/resources/color_utils.h"
 #include "host/text/text_styles.h"
 
 void ZuHyperlinkInfo::SetPageDestination(int32_t pageIndex) {

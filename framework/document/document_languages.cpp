@@ -11,7 +11,7 @@
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/core/session.h"
-#include "host/text/languages.h"
+#include "host/resources/languages.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/document/font_names.h"
 #include "framework/document/zu_document.h"
 #include "host/core/session.h"
-#include "host/text/fonts.h"
+#include "host/resources/fonts.h"
 
 namespace {
 

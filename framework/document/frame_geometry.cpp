@@ -5,6 +5,7 @@
 
 #include "framework/document/page_item_info.h"
 #include "framework/document/zu_page_item.h"
+#include "host/compose/inlines.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command.h"
 #include "host/core/database.h"
@@ -17,7 +18,6 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/layout/transform_utils.h"
-#include "host/text/inlines.h"
 
 namespace {
 

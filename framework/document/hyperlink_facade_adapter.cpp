@@ -2,12 +2,12 @@
 // service-provider lookup and ResolveItemRef.
 #include "framework/document/hyperlink_facade_adapter.h"
 
+#include "host/compose/text_frames.h"
 #include "host/core/host.h"
 #include "host/core/object_model.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
 #include "host/layout/page_item_data.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

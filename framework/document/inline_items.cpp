@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "framework/document/zu_page_item.h"
+#include "host/compose/inlines.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/database.h"
@@ -10,8 +12,6 @@
 #include "host/layout/hierarchy.h"
 #include "host/layout/page_item_data.h"
 #include "host/tables/tables.h"
-#include "host/text/inlines.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

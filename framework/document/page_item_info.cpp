@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "framework/document/swatch_refs.h"
+#include "host/compose/text_frame_options.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
-#include "host/core/command_data.h"
 #include "host/core/command.h"
+#include "host/core/command_data.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -20,8 +22,6 @@
 #include "host/layout/page_item_data.h"
 #include "host/layout/text_wrap.h"
 #include "host/text/object_styles.h"
-#include "host/text/text_frame_options.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_styles.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include "framework/files/zu_file.h"
 #include "framework/net/url_downloads.h"
 #include "framework/text/times.h"
+#include "host/compose/text_frames.h"
+#include "host/compose/text_lines.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command.h"
 #include "host/core/command_data.h"
@@ -31,8 +33,6 @@
 #include "host/links/links.h"
 #include "host/links/place.h"
 #include "host/tables/tables.h"
-#include "host/text/text_frames.h"
-#include "host/text/text_lines.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "host/core/host.h"
 #include "host/core/session.h"
-#include "host/text/stroke_styles.h"
-#include "host/text/swatch_utils.h"
+#include "host/resources/stroke_styles.h"
+#include "host/resources/swatch_utils.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "framework/document/zu_page_item.h"
 #include "framework/document/zu_table_model.h"
+#include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/layout/hierarchy.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

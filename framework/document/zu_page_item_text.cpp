@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "framework/document/zu_page_item.h"
+#include "host/compose/text_frames.h"
 #include "host/core/host.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/page_item_data.h"
 #include "host/tables/tables.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 namespace {

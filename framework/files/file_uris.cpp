@@ -7,7 +7,7 @@
 #include "framework/text/char_classes.h"
 #include "host/core/host.h"
 #include "host/files/file_uri_utils.h"
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 #include "host/win/win_shell.h"
 
 namespace {

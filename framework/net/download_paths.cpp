@@ -5,7 +5,7 @@
 
 #include "framework/files/file_uris.h"
 #include "framework/files/zu_file.h"
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "framework/story/zu_story.h"
 #include "host/core/database.h"
 #include "host/core/object_model.h"
+#include "host/resources/languages.h"
 #include "host/text/attribute_registry.h"
-#include "host/text/languages.h"
 #include "host/text/text_styles.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "framework/document/anchored_object_settings.h"
 #include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
+#include "host/compose/inlines.h"
 #include "host/core/database.h"
-#include "host/text/inlines.h"
 #include "host/text/object_styles.h"
 
 namespace {

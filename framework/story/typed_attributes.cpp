@@ -13,7 +13,7 @@
 #include "host/core/service.h"
 #include "host/core/session.h"
 #include "host/core/thread_local_storage.h"
-#include "host/text/fonts.h"
+#include "host/resources/fonts.h"
 
 namespace {
 

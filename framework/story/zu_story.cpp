@@ -9,8 +9,8 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/object_model.h"
+#include "host/resources/fonts.h"
 #include "host/select/text_focus.h"
-#include "host/text/fonts.h"
 #include "host/text/text_model.h"
 #include "host/text/text_utils.h"
 

@@ -5,13 +5,13 @@
 
 #include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
+#include "host/compose/text_frames.h"
+#include "host/compose/text_lines.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
 #include "host/layout/page_item_data.h"
-#include "host/text/text_lines.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 namespace {

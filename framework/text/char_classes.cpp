@@ -1,8 +1,8 @@
 // Character classes over the host's UnicodeClass, and the locale's number separators.
 #include "framework/text/char_classes.h"
 
-#include "host/text/locale_separators.h"
-#include "host/text/unicode_class.h"
+#include "host/core/locale_separators.h"
+#include "host/core/unicode_class.h"
 
 namespace {
 

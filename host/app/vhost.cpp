@@ -7,7 +7,7 @@
 // standard error, with exit status 1.
 //
 // `--font-catalogue FILE` before either form makes the host read its font catalogue from FILE
-// (host/text/font_catalogue.h); a bad line stops host start with the line and the reason on
+// (host/resources/font_catalogue.h); a bad line stops host start with the line and the reason on
 // standard error and exit status 1.
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/layout/document_dump.h"
-#include "host/text/font_catalogue.h"
+#include "host/resources/font_catalogue.h"
 
 namespace {
 

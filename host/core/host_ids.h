@@ -93,7 +93,7 @@ inline constexpr PMIID kIID_INEWPAGEITEMDATA{11276};      // INewPageItemData: w
 inline constexpr PMIID kIID_INEWFRAMEDOCUMENTDATA{515};   // INewFrameDocumentData: the document of a new frame
 inline constexpr PMIID kIID_INEWTEXTFRAMEDATA{597};       // INewTextFrameData: a new text frame's settings
 inline constexpr PMIID kIID_ICONVERTSHAPEDATA{25089};     // IConvertShapeData: the shape a frame becomes
-// Interfaces of fonts, swatches, stroke styles and languages (host/text; "op N" as above).
+// Interfaces of fonts, swatches, stroke styles and languages (host/resources; "op N" as above).
 inline constexpr PMIID kIID_ILANGUAGE{11532};             // ILanguage: a language's name and quote characters
 inline constexpr PMIID kIID_ILANGUAGELIST{11533};         // ILanguageList on session and document workspaces
 inline constexpr PMIID kIID_IFONTMGR{15873};              // IFontMgr on the session and documents: faces, families
@@ -231,7 +231,7 @@ inline constexpr ClassID kCreateColorSwatchCmdBoss{7948}; // makes a colour swat
 inline constexpr ClassID kAddPageItemAdornmentCmdBoss{11323};    // adds an adornment class to page items
 inline constexpr ClassID kRemovePageItemAdornmentCmdBoss{11324}; // removes an adornment class from page items
 inline constexpr ClassID kSetDocumentBooleanSettingCmdBoss{573};  // sets kDocumentBooleanSettingIID (no stand-in yet)
-inline constexpr ClassID kSwatchBoss{0xF0000009};         // a colour swatch of a workspace (host/text)
+inline constexpr ClassID kSwatchBoss{0xF0000009};         // a colour swatch of a workspace (host/resources)
 inline constexpr ClassID kPageItemBoss{0xF000000A};       // base of every page item (host/layout)
 inline constexpr ClassID kSplineItemBoss{0xF000000B};     // a frame (host/layout)
 inline constexpr ClassID kTextAttrBaseBoss{0xF000000C};   // base of character attribute classes (host/text)
@@ -247,7 +247,7 @@ inline constexpr ClassID kOtherGraphicItemBoss{0xF0000015};  // a placed graphic
 inline constexpr ClassID kMultiColumnItemBoss{0xF0000016};   // the column item a text frame holds
 inline constexpr ClassID kDeletePageItemCmdBoss{0xF0000017}; // deletes page items and what is below them
 inline constexpr ClassID kNewPageItemCmdBoss{0xF0000018};    // makes a frame, shape or line (path utility)
-inline constexpr ClassID kLanguageBoss{0xF0000020};          // a language of a workspace's language list (host/text)
+inline constexpr ClassID kLanguageBoss{0xF0000020};          // a language of a workspace's language list (host/resources)
 inline constexpr ClassID kFontFamilyBoss{0xF0000021};        // a font family of a workspace's font list
 inline constexpr ClassID kFontFaceBoss{0xF0000022};          // a face of a font family (no database)
 inline constexpr ClassID kStrokeStyleBoss{0xF0000023};       // base of the stroke style classes (the type classes)
@@ -339,7 +339,7 @@ inline constexpr ClassID kOwnedItemStrandBoss{0x208};     // a story's owned-ite
 inline constexpr ClassID kTextStrandBoss{0x234};          // a story's text strand
 inline constexpr ClassID kCharAttrStrandBoss{0x235};      // a story's character attribute strand
 inline constexpr ClassID kParaAttrStrandBoss{0x236};      // a story's paragraph attribute strand
-inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (host/text/inlines.h)
+inline constexpr ClassID kInlineBoss{0x262};              // an inline object owned at a U+FFFC (host/compose/inlines.h)
 inline constexpr ClassID kTableFrameBoss{0xB651};         // a table frame owned at a U+0016 (placeholder)
 inline constexpr ClassID kHyperlinkTextMarkerBoss{0x1353C};  // a hyperlink marker owned at a U+FEFF (placeholder)
 inline constexpr ClassID kTextStoryBoss{0xF0000700};      // a story: text model, strands, subject
@@ -427,7 +427,7 @@ inline constexpr ServiceID kAfterSaveAsDocSignal{0xF0000301};      // a document
 inline constexpr ServiceID kAfterCloseDocSignal{0xF0000302};       // a document was closed
 inline constexpr ServiceID kStartupShutdownService{0xF0000303};    // start-up and shut-down services
 inline constexpr ServiceID kErrorStringService{0xF0000304};        // error-string services
-inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/text)
+inline constexpr ServiceID kKerningMethodService{0x202};           // kerning methods (host/resources)
 inline constexpr ServiceID kTaggedTextImportService{29441};         // the host's tagged-text import (host/text)
 inline constexpr ServiceID kImportProviderService{5889};           // picture import providers (host/links)
 inline constexpr ServiceID kPlaceOptionsService{29443};            // the place options (host/links)
@@ -539,7 +539,7 @@ inline constexpr ImplementationID kNewFrameCmdImpl{0xF0000913};
 inline constexpr ImplementationID kConvertShapeDataImpl{0xF0000914};       // IConvertShapeData
 inline constexpr ImplementationID kConvertShapeCmdImpl{0xF0000915};
 inline constexpr ImplementationID kPathGeometryDataImpl{0xF0000916};       // IPathGeometry on a command
-// Host implementations of host/text.
+// Host implementations of host/resources.
 inline constexpr ImplementationID kColorDataImpl{0xF0000600};              // IColorData
 inline constexpr ImplementationID kPersistColorDataImpl{0xF0000601};       // IColorData, persistent
 inline constexpr ImplementationID kPersistSwatchListImpl{0xF0000602};      // ISwatchList, persistent
@@ -691,7 +691,7 @@ inline constexpr FileTypeInfoID kEPSFileTypeInfoID{0xF0000417};
 inline constexpr FileTypeInfoID kTextFileTypeInfoID{0xF0000418};
 
 // Composed lines of text frames: what fitting a frame to its text and line metrics read
-// (host/text/text_lines.h; stand-in IDs from 0xF0000E00).
+// (host/compose/text_lines.h; stand-in IDs from 0xF0000E00).
 inline constexpr PMIID kIID_ITEXTLINEACCESS{583};             // ITextLineAccess on a story: its composed lines
 inline constexpr PMIID kIID_ITEXTPARCELLAYOUT{630};           // ITextParcelLayout on a story: its parcels' text bounds
 inline constexpr PMIID kIID_ITEXTLINE{0xF0000E00};            // ITextLine on a line handle
@@ -704,7 +704,7 @@ inline constexpr ImplementationID kTextParcelShapeImpl{0xF0000E02}; // ITextParc
 inline constexpr ImplementationID kTextLineAccessImpl{0xF0000E03};  // ITextLineAccess
 inline constexpr ImplementationID kTextParcelLayoutImpl{0xF0000E04};// ITextParcelLayout
 
-// Text frames, their frame lists and composition (host/text/text_frames.h; stand-in IDs
+// Text frames, their frame lists and composition (host/compose/text_frames.h; stand-in IDs
 // from 0xF0000A00).
 inline constexpr PMIID kIID_ITEXTFRAMECOLUMN{51730};        // ITextFrameColumn on a column item: start, span, thread
 inline constexpr PMIID kIID_ITEXTINSET{14092};              // ITextInset on frames: the text's insets
@@ -732,7 +732,7 @@ inline constexpr ImplementationID kTextInsetDataImpl{0xF0000A0A};           // I
 inline constexpr ImplementationID kTextFrameUtilsImpl{0xF0000A0B};          // ITextFrameUtils
 
 // Parcels seen as text objects: what an index's parcel answers of the frame that shows it
-// (host/text/text_parcels.h; stand-in IDs from 0xF0000C80).
+// (host/compose/text_parcels.h; stand-in IDs from 0xF0000C80).
 inline constexpr PMIID kIID_IPARCELIDENTITY{401};            // IParcelIdentity on a parcel handle: its UID
 inline constexpr PMIID kIID_ITEXTLOCATOR{0xF0000C80};       // ITextLocator on a parcel handle (text model op 25)
 inline constexpr ImplementationID kTextLocatorImpl{0xF0000C80};      // ITextLocator
@@ -751,7 +751,7 @@ inline constexpr ImplementationID kSelectionManagerImpl{0xF0000B81};     // ISel
 inline constexpr ImplementationID kTextSelectionImpl{0xF0000B82};        // ITextSelection
 inline constexpr ImplementationID kActiveSelectionUtilsImpl{0xF0000B83}; // IActiveSelectionUtils
 inline constexpr ImplementationID kTextRangeViewImpl{0xF0000B84};        // ITextRangeView (not saved)
-// Text frame options of a column item and their commands (host/text/text_frame_options.h;
+// Text frame options of a column item and their commands (host/compose/text_frame_options.h;
 // stand-in IDs from 0xF0000C00).
 inline constexpr PMIID kIID_IREALNUMBERDATA{4104};          // IRealNumberData: a real number on a command
 inline constexpr PMIID kIID_ITEXTCOLUMNSDATA{752};          // ITextColumnsData: the column command's settings
@@ -834,7 +834,7 @@ inline constexpr ErrorCode kHTTPStatusError{35871};           // a server answer
 // Text fill colour and the framework's hyperlink and tagged-text work (stand-in IDs from
 // 0xF0000E80).
 inline constexpr ClassID kTextAttrFillColorBoss{0xF0000E80};  // UID of a swatch: the text's fill colour
-// Inline objects: page items anchored at a U+FFFC of a story (host/text/inlines.h; stand-in
+// Inline objects: page items anchored at a U+FFFC of a story (host/compose/inlines.h; stand-in
 // IDs from 0xF0000B00).
 inline constexpr PMIID kIID_IANCHOREDOBJECTDATA{571};       // IAnchoredObjectData: how an inline sits in its text
 inline constexpr PMIID kIID_IINLINEANCHOR{0x282};           // IInlineAnchor on an inline: its anchor in the text

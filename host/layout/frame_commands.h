@@ -30,7 +30,7 @@
 class IDataBase;
 class IDocument;
 
-// What makes a new text frame's column item part of a story: host/text sets it while it
+// What makes a new text frame's column item part of a story: host/compose sets it while it
 // loads (a new story that has the column item as its only frame); without it a new text
 // frame belongs to no story. false fails the command.
 using NewTextFrameHook = bool (*)(IDataBase* db, UID columnItem);

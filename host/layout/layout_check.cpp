@@ -12,7 +12,7 @@
 //   layer's and a page item's children are page items; parents are spreads for spread
 //   layers, page layers for pages, spread layers, page items, inlines or graphic cells'
 //   contents for page items (or none, for an item outside any spread); spreads have none; an
-//   inline's records and its item are checked by host/text, which makes inlines, a cell
+//   inline's records and its item are checked by host/compose, which makes inlines, a cell
 //   content's by host/tables;
 // - parents name their children and children their parents, each child has one place, and
 //   following parents ends (no cycles);
@@ -38,7 +38,7 @@ using namespace layout_records;
 
 namespace {
 
-// An inline (host/text) and a graphic cell's content (host/tables) hold a page item; their own
+// An inline (host/compose) and a graphic cell's content (host/tables) hold a page item; their own
 // checks there pair the two.
 enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLayer, kDocumentLayer, kPage, kPageItem, kInline };
 

@@ -140,9 +140,9 @@ public:
     virtual int32_t GetFrameType() const = 0;
 };
 
-// How the delete command deletes an item that an inline (host/text) holds: by deleting the
+// How the delete command deletes an item that an inline (host/compose) holds: by deleting the
 // inline's character in its story, which takes the inline and the item along, so that no
-// inline is left without its item. Set by host/text when it loads; false fails the command.
+// inline is left without its item. Set by host/compose when it loads; false fails the command.
 using HeldItemDeleter = bool (*)(IDataBase* db, UID item);
 void SetHeldItemDeleter(HeldItemDeleter deleter);
 

@@ -57,7 +57,7 @@ public:
         return IsA(ref.GetDataBase(), ref.GetUID(), kImageItemBoss) ||
                IsA(ref.GetDataBase(), ref.GetUID(), kOtherGraphicItemBoss);
     }
-    // An inline (host/text) and the item it holds.
+    // An inline (host/compose) and the item it holds.
     int16_t IsInline(const UIDRef& item) const override {
         IDataBase* db = item.GetDataBase();
         if (IsA(db, item.GetUID(), kInlineBoss)) return 1;

@@ -32,7 +32,7 @@ public:
     }
     int32_t GetChildCount() const override { return static_cast<int32_t>(record_.children.size()); }
     UID GetParentUID() const override { return record_.parent; }
-    // An item held by an inline (host/text) names it.
+    // An item held by an inline (host/compose) names it.
     UID GetAnchoredObjectUID() const override {
         return IsA(::GetDataBase(this), record_.parent, kInlineBoss) ? record_.parent : kInvalidUID;
     }

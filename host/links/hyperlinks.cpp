@@ -15,7 +15,7 @@
 #include "host/layout/document_layout.h"
 #include "host/links/hyperlink_facade.h"
 #include "host/links/links_internal.h"
-#include "host/text/color_utils.h"
+#include "host/resources/color_utils.h"
 #include "host/text/text_utils.h"
 
 using namespace links_internal;

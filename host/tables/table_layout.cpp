@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/compose/table_composition.h"
 #include "host/core/database.h"
 #include "host/tables/tables_internal.h"
-#include "host/text/table_composition.h"
 
 using tables_internal::ModelOf;
 using tables_internal::PersistTableModel;

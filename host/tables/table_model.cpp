@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/compose/table_composition.h"
+#include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/layout/hierarchy.h"
 #include "host/tables/tables_internal.h"
-#include "host/text/table_composition.h"
-#include "host/text/text_frames.h"
 
 using namespace table_records;
 using namespace tables_internal;

@@ -18,7 +18,7 @@
 //   from its option row on. Rows are 20 pt high and columns 72 pt wide unless set.
 // - each cell keeps a list of attributes of classes derived from kCellAttrBaseBoss (a plug-in's
 //   class too; one of an unregistered class keeps its bytes).
-// Composition places the frames (host/text/table_composition.h): the U+0016 takes a line of its
+// Composition places the frames (host/compose/table_composition.h): the U+0016 takes a line of its
 // own holding the primary frame, whose rows stack below it; each further frame starts at the top
 // of the next parcel, and the text after the table continues below the last. A frame whose first
 // row does not fit the rest of its parcel moves to the next; a frame with no parcel left is
@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
+#include "host/compose/text_frames.h"
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
 #include "host/core/uid.h"
 #include "host/text/text_attributes.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 class ITextModel;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/compose/table_composition.h"
 #include "host/tables/table_records.h"
 #include "host/tables/tables.h"
-#include "host/text/table_composition.h"
 
 namespace tables_internal {
 

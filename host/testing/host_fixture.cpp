@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "host/core/error_utils.h"
-#include "host/text/font_catalogue.h"
+#include "host/resources/font_catalogue.h"
 
 namespace {
 

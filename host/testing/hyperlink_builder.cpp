@@ -2,9 +2,9 @@
 
 #include "host/core/session.h"
 #include "host/links/hyperlinks.h"
+#include "host/resources/swatch_list.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/text_builder.h"
-#include "host/text/swatch_list.h"
 
 namespace {
 

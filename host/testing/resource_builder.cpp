@@ -7,8 +7,8 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
-#include "host/text/languages.h"
-#include "host/text/stroke_styles.h"
+#include "host/resources/languages.h"
+#include "host/resources/stroke_styles.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "host/core/ids.h"
 #include "host/core/plugin.h"
 #include "host/core/uid.h"
-#include "host/text/font_catalogue.h"
-#include "host/text/fonts.h"
-#include "host/text/swatch_list.h"
+#include "host/resources/font_catalogue.h"
+#include "host/resources/fonts.h"
+#include "host/resources/swatch_list.h"
 
 class IDataBase;
 

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/compose/inlines.h"
+#include "host/compose/text_frames.h"
 #include "host/core/ids.h"
 #include "host/core/pm_unknown.h"
-#include "host/text/inlines.h"
+#include "host/layout/geometry.h"
 #include "host/text/object_styles.h"
 #include "host/text/text_attributes.h"
-#include "host/layout/geometry.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
 

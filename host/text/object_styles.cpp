@@ -18,7 +18,6 @@
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/text_wrap.h"
-#include "host/text/text_frame_options.h"
 #include "host/text/text_records.h"
 #include "host/text/text_styles.h"
 
@@ -122,6 +121,8 @@ using object_style_records::ObjectStyleRecord;
 using object_style_records::UIDRecord;
 
 namespace {
+
+constinit ObjectStyles::TextFrameOptionsApplier gTextFrameOptionsApplier = nullptr;
 
 std::vector<ClassID> SortedCategories(std::vector<ClassID> v) {
     std::sort(v.begin(), v.end(), [](ClassID a, ClassID b) { return a.Get() < b.Get(); });
@@ -314,8 +315,8 @@ protected:
             InterfacePtr<IContourWrap> contour(db, uid);
             if (contour && styleContour && applies(kContourCategory)) contour->SetSettings(styleContour->GetSettings());
             InterfacePtr<IObjectStyle> styleRecord(db, style);
-            if (styleRecord && applies(kTextFrameOptionsCategory))
-                ApplyStyleTextFrameOptions(db, uid, styleRecord->GetTextFrameOptions());
+            if (styleRecord && applies(kTextFrameOptionsCategory) && gTextFrameOptionsApplier != nullptr)
+                gTextFrameOptionsApplier(db, uid, styleRecord->GetTextFrameOptions());
         }
     }
     void DoNotify() override { layout_records::AnnounceItemChange(this, *GetItemList()); }
@@ -478,6 +479,8 @@ bool SetTextFrameOptions(IDataBase* db, UID style, const TextFrameOptions& optio
     s->SetTextFrameOptions(options);
     return true;
 }
+
+void SetTextFrameOptionsApplier(TextFrameOptionsApplier applier) { gTextFrameOptionsApplier = applier; }
 
 }  // namespace ObjectStyles
 

@@ -19,8 +19,9 @@
 // (IAppliedObjectStyle) and copies onto the item the style's attributes of the categories
 // applied and, for the wrap and contour categories, the style's wrap and contour; for the text
 // frame options category, a text frame gets the fields the style's options define (columns,
-// gutter, stored options, inset sides; ApplyStyleTextFrameOptions). A new item applies no
-// style.
+// gutter, stored options, inset sides; ApplyStyleTextFrameOptions of
+// host/compose/text_frame_options.h, which host/compose sets as the applier). A new item
+// applies no style.
 //
 // Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three
 // (op 0 to op 2); members without a number are the stand-in's own and come after them.
@@ -175,6 +176,12 @@ UID FindByPath(IDataBase* db, const PMString& path);
 bool SetAttribute(IDataBase* db, UID style, ClassID id, double real, int32_t first = 0, int32_t second = 0);
 bool SetCategories(IDataBase* db, UID style, const std::vector<ClassID>& categories);
 bool SetTextFrameOptions(IDataBase* db, UID style, const TextFrameOptions& options);
+
+// What applying the text frame options category does to an item: host/compose, which keeps
+// text frames, sets it while it loads (host/text sees no frames). Unset, the category gives no
+// item anything.
+using TextFrameOptionsApplier = void (*)(IDataBase* db, UID frame, const TextFrameOptions& options);
+void SetTextFrameOptionsApplier(TextFrameOptionsApplier applier);
 
 }  // namespace ObjectStyles
 

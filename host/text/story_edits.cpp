@@ -4,8 +4,8 @@
 
 #include "host/core/database.h"
 #include "host/core/object_model.h"
+#include "host/text/composer_hooks.h"
 #include "host/text/story_parts.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
 
@@ -128,7 +128,7 @@ void RemoveUnits(const StoryParts& parts, TextIndex from, TextIndex to) {
     AddToThread(r, from, -n);
     // Owned objects go once the story is whole again: a table takes its cells' threads along.
     for (UID item : gone) DeleteOwnedItem(parts.db, item);
-    TextFrames::Damage(parts.db, ::GetUID(parts.model), from);
+    ComposerHooks::Damage(parts.db, ::GetUID(parts.model), from);
 }
 
 // Puts text at an index of the text strand, moving owned objects, spans and the thread; the
@@ -140,7 +140,7 @@ void AddUnits(const StoryParts& parts, TextIndex at, std::u16string_view text) {
     text_records::StoryRecord& r = parts.model->Change();
     MoveSpans(r, at, 0, n);
     AddToThread(r, at, n);
-    TextFrames::Damage(parts.db, ::GetUID(parts.model), at);
+    ComposerHooks::Damage(parts.db, ::GetUID(parts.model), at);
 }
 
 // The runs of a range changed one by one; paragraph strands widen it to whole paragraphs.
@@ -161,7 +161,7 @@ ErrorCode EditRuns(IDataBase* db, UID story, TextIndex at, int32_t length, Class
     for (const TextRunData& r : strand->RunsIn(from, to)) runs.push_back(change(Run{r.length, r.style, r.overrides}));
     strand->ReplaceRuns(from, to, std::move(runs));
     parts.model->Change();
-    TextFrames::Damage(db, story, parts.text->ParagraphStart(from));
+    ComposerHooks::Damage(db, story, parts.text->ParagraphStart(from));
     return kSuccess;
 }
 
@@ -206,10 +206,7 @@ UID NewStory(IDataBase* db) {
     return story;
 }
 
-bool StoryHasFrames(IDataBase* db, UID story) {
-    InterfacePtr<ITextFrameList> frames(db, story);
-    return frames && frames->GetFrameCount() > 0;
-}
+bool StoryHasFrames(IDataBase* db, UID story) { return ComposerHooks::FrameCount(db, story) > 0; }
 
 ErrorCode DeleteStory(IDataBase* db, UID story) {
     const StoryParts parts = PartsOf(db, story);

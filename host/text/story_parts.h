@@ -1,5 +1,6 @@
-// Private to host/text: the implementations behind a story's interfaces (text_model.h), which
-// the edits, the check and the outline reach directly.
+// Private to host/text and its composer (host/compose, whose unit reader reads the strands in
+// place): the implementations behind a story's interfaces (text_model.h), which the edits, the
+// check and the outline reach directly.
 //
 // A story's record names its four strands. The text strand lists its text blocks with their
 // unit and return counts, an attribute strand its run blocks with their unit and run counts;

@@ -4,7 +4,6 @@
 
 #include "host/core/database.h"
 #include "host/text/story_parts.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 
 using namespace story_parts;

@@ -8,10 +8,8 @@
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
+#include "host/text/composer_hooks.h"
 #include "host/text/story_parts.h"
-#include "host/text/text_frames.h"
-#include "host/text/text_frames_internal.h"
-#include "host/text/text_lines.h"
 #include "host/text/text_styles.h"
 
 using namespace text_records;
@@ -619,7 +617,7 @@ int32_t PersistTextModel::GetNthThreadLength(int32_t n) const {
 
 StoryRecord& PersistTextModel::Change() {
     PreDirty();
-    text_frames_internal::NoteChange(this, record_.changes);
+    ComposerHooks::NoteChange(this, record_.changes);
     ++record_.changes;
     return record_;
 }
@@ -627,11 +625,11 @@ StoryRecord& PersistTextModel::Change() {
 ITextFrameList* PersistTextModel::QueryFrameList(TextIndex at) const {
     int32_t thread = 0;
     if (at != 0 && (!FindThread(at, &thread, nullptr, nullptr) || thread != 0)) return nullptr;
-    return static_cast<ITextFrameList*>(QueryInterface(kIID_ITEXTFRAMELIST));
+    return ComposerHooks::QueryFrameList(this);
 }
 
 void PersistTextModel::DamageRange(TextIndex start, int32_t) {
-    TextFrames::Damage(::GetDataBase(this), ::GetUID(this), start);
+    ComposerHooks::Damage(::GetDataBase(this), ::GetUID(this), start);
 }
 
 ITextParcel* PersistTextModel::QueryParcel(TextIndex at) const {
@@ -639,11 +637,11 @@ ITextParcel* PersistTextModel::QueryParcel(TextIndex at) const {
     const TextStories::ThreadParcelMaker cells = TextStories::GetThreadParcelMaker();
     if (cells != nullptr && FindThread(at, &thread, nullptr, nullptr) && thread > 0)
         return cells(::GetDataBase(this), ::GetUID(this), at);
-    return text_frames_internal::MakeParcel(::GetDataBase(this), ::GetUID(this), at);
+    return ComposerHooks::MakeParcel(::GetDataBase(this), ::GetUID(this), at);
 }
 
 ITextLocator* PersistTextModel::QueryTextLocator(TextIndex at) const {
-    return text_frames_internal::MakeTextLocator(::GetDataBase(this), ::GetUID(this), at);
+    return ComposerHooks::MakeTextLocator(::GetDataBase(this), ::GetUID(this), at);
 }
 
 void PersistTextModel::ReadWrite(IPMStream* stream, ImplementationID) {
@@ -769,7 +767,7 @@ public:
     }
 
     IPMUnknown* QueryComposedLine(TextIndex at) const override {
-        return TextLines::QueryLineAt(::GetDataBase(this), ::GetUID(this), at);
+        return ComposerHooks::QueryLine(::GetDataBase(this), ::GetUID(this), at);
     }
 
 private:

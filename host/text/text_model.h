@@ -72,7 +72,7 @@ public:
     static constexpr PMIID kIID = kIID_ITEXTMODEL;
     // op 3: 1, a story whose text can be selected.
     virtual int32_t GetModelState() const = 0;
-    // op 4: the frame list of the thread holding an index (host/text/text_frames.h), with a
+    // op 4: the frame list of the thread holding an index (host/compose/text_frames.h), with a
     // reference; the story's list serves its first thread, other threads have none (null).
     virtual ITextFrameList* QueryFrameList(TextIndex at = 0) const = 0;
     // op 6: one of the story's strands (by its class) queried for iid, with a reference; null
@@ -89,7 +89,7 @@ public:
     // op 22: the length (with its final return) of the thread that holds an index, and its
     // start; 0 and -1 for an index outside the text.
     virtual int32_t GetThreadSpan(TextIndex at, TextIndex* threadStart) const = 0;
-    // op 25: the parcel holding an index as a text object (host/text/text_parcels.h), with a
+    // op 25: the parcel holding an index as a text object (host/compose/text_parcels.h), with a
     // reference; null where op 21 gives none.
     virtual ITextLocator* QueryTextLocator(TextIndex at) const = 0;
 
@@ -162,8 +162,8 @@ public:
     // counts the units without one.
     virtual IPMUnknown* QueryAttributeRun(ClassID cls, PMIID iid, TextIndex at, TextIndex limit,
                                           int32_t* runLength) const = 0;
-    // op 15: the composed line holding an index (an ITextLine of text_lines.h, composed
-    // first), with a reference; null when no composed line holds it.
+    // op 15: the composed line holding an index (an ITextLine of host/compose/text_lines.h,
+    // composed first), with a reference; null when no composed line holds it.
     virtual IPMUnknown* QueryComposedLine(TextIndex at) const = 0;
 };
 
@@ -222,8 +222,8 @@ UID NewStory(IDataBase* db);
 [[nodiscard]] ErrorCode RemoveOwnedSpan(IDataBase* db, UID story, UID owner);
 [[nodiscard]] ErrorCode SetOwnedSpan(IDataBase* db, UID story, UID owner, TextIndex at, int32_t length);
 
-// Whether a story is shown in frames. The stand-in's stories have no frame list yet, so none
-// is; the story deletion refuses a story for which this is true.
+// Whether a story is shown in frames (its frame list names any; composer_hooks.h); the story
+// deletion refuses a story for which this is true.
 bool StoryHasFrames(IDataBase* db, UID story);
 
 // Deletes a story with its strands, blocks and owned objects and takes it off the document's

@@ -1,6 +1,6 @@
-// Private to host/text: the stored records of the text model and the styles, one codec each
-// (used both by the implementations' ReadWrite and by the check of opened documents), and
-// the transfers they share.
+// Private to host/text and host/compose (whose records use its transfers): the stored records
+// of the text model and the styles, one codec each (used both by the implementations'
+// ReadWrite and by the check of opened documents), and the transfers they share.
 //
 // Integers are 32-bit, reals 8-byte IEEE doubles, UIDs 32-bit, strings a 32-bit unit count and
 // the units, little-endian (the host stream's encoding, pm_stream.h). A list is a 32-bit count

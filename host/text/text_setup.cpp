@@ -1,53 +1,18 @@
-// What host/text adds to host start and to every new document: the font catalogue, the
-// built-in swatches, languages and stroke styles of the session and document workspaces, and
-// a new document's styles; and how the styles and the text utility reach fonts and languages.
+// What host/text adds to every new document, its styles, and how the styles and the text
+// utility reach fonts and languages (host/resources).
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
-#include "host/text/font_catalogue.h"
-#include "host/text/fonts.h"
-#include "host/text/languages.h"
-#include "host/text/text_internal.h"
+#include "host/resources/font_catalogue.h"
+#include "host/resources/fonts.h"
+#include "host/resources/languages.h"
+#include "host/resources/resource_workspace.h"
 #include "host/text/text_styles.h"
 #include "host/text/text_utils.h"
 
-namespace text_internal {
-
-UIDRef WorkspaceOf(IDataBase* db) {
-    if (db == nullptr) return UIDRef();
-    InterfacePtr<IDocument> doc(db, db->GetRootUID());
-    return doc ? doc->GetDocWorkSpace() : UIDRef(db, db->GetRootUID());
-}
-
-PMString Plain(std::u16string_view text) {
-    PMString s(text);
-    s.SetTranslatable(false);
-    return s;
-}
-
-PMString Plain(const char* utf8) {
-    PMString s(utf8);
-    s.SetTranslatable(false);
-    return s;
-}
-
-}  // namespace text_internal
-
 namespace {
 
-using namespace text_internal;
-
-// The catalogue first: the session's families are made from it.
-bool StartText(std::string* problem) {
-    if (!LoadHostFontCatalogue(problem)) return false;
-    IDataBase* session = GetSessionDataBase();
-    AddBuiltInSwatches(session);
-    AddBuiltInLanguages(session, true);
-    AddBuiltInStrokeStyles(session);
-    AddCatalogueFamilies(session);
-    if (auto* db = dynamic_cast<DataBase*>(session)) db->SetModified(false);
-    return true;
-}
+using HostResources::WorkspaceOf;
 
 // The default font family of a new document's styles: the family of the document's font list,
 // copied in from the catalogue when the list lacks it. New-document steps record nothing, so
@@ -87,17 +52,13 @@ char16_t FaceSpecialCharacter(const IPMUnknown* font, UTF32TextChar privateUnit)
     return 0;
 }
 
-// The styles come last: their defaults name the document's font family and language.
-void NewTextDocument(IDataBase* db) {
-    AddBuiltInSwatches(db);
-    AddBuiltInLanguages(db, false);
-    AddBuiltInStrokeStyles(db);
-    TextStyles::AddDefaultStyles(db);
-}
+// The styles come after host/resources' built-in swatches, languages and stroke styles (its
+// library loads first, so its step runs first): their defaults name the document's font family
+// and language.
+void NewTextDocument(IDataBase* db) { TextStyles::AddDefaultStyles(db); }
 
 struct TextSetup {
     TextSetup() {
-        AddHostStartStep(&StartText);
         AddNewDocumentStep(&NewTextDocument);
         (void)TextStyles::SetDefaultFontFamilyFinder(&FindOrCopyFamily);
         (void)TextStyles::SetDefaultLanguageFinder(&FindListedLanguage);

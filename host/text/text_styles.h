@@ -162,7 +162,7 @@ DefaultObjectFinder SetDefaultFontFamilyFinder(DefaultObjectFinder finder);
 DefaultObjectFinder SetDefaultLanguageFinder(DefaultObjectFinder finder);
 
 // Gives a new document its trees and default styles. host/text's new-document step calls it
-// after making the document's swatches, languages and stroke styles.
+// after host/resources' step made the document's swatches, languages and stroke styles.
 void AddDefaultStyles(IDataBase* db);
 
 }  // namespace TextStyles

@@ -17,7 +17,7 @@
 #include "host/core/object_model.h"
 #include "host/core/uid.h"
 #include "host/text/text_model.h"
-#include "host/text/unicode_class.h"
+#include "host/core/unicode_class.h"
 
 class ITextUtils : public IPMUnknown {
 public:

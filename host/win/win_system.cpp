@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 #include "host/win/win_errors.h"
 #include "host/win/win_paths.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/core/cmd_utils.h"
-#include "host/text/swatch_list.h"
+#include "host/resources/swatch_list.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "datalink/shared/descriptor_tuple.h"
 #include "datalink/shared/link_marker_prefs.h"
 #include "host/core/cmd_utils.h"
-#include "host/text/swatch_list.h"
+#include "host/resources/swatch_list.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "datalink/shared/link_marker_prefs.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/locale_setting.h"
-#include "host/text/swatch_list.h"
+#include "host/resources/swatch_list.h"
 #include "host/win/win_sandbox.h"
 #include "host/win/win_system.h"
 #include "tests/datalink/plugin/vellacord_fixture.h"

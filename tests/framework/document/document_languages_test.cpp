@@ -12,9 +12,9 @@
 #include "framework/document/zu_document.h"
 #include "host/core/database.h"
 #include "host/core/session.h"
+#include "host/resources/languages.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/resource_builder.h"
-#include "host/text/languages.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "framework/document/font_names.h"
 #include "framework/document/zu_document.h"
 #include "host/core/session.h"
+#include "host/resources/fonts.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/resource_builder.h"
-#include "host/text/fonts.h"
 
 namespace {
 

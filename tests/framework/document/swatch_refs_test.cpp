@@ -11,10 +11,10 @@
 
 #include "host/core/host.h"
 #include "host/core/session.h"
+#include "host/resources/stroke_styles.h"
+#include "host/resources/swatch_list.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/resource_builder.h"
-#include "host/text/stroke_styles.h"
-#include "host/text/swatch_list.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "framework/document/page_item_info.h"
+#include "host/compose/text_frame_options.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/text_builder.h"
 #include "host/text/object_styles.h"
-#include "host/text/text_frame_options.h"
-#include "host/text/text_frames.h"
 #include "tests/framework/document/document_fixture.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/compose/text_frame_options.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
-#include "host/text/text_frame_options.h"
 #include "host/testing/text_builder.h"
-#include "host/text/text_frames.h"
 #include "host/text/text_model.h"
 #include "tests/framework/document/document_fixture.h"
 

@@ -13,12 +13,12 @@
 
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_document.h"
+#include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/layout/hierarchy.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/table_builder.h"
 #include "host/testing/text_builder.h"
-#include "host/text/text_frames.h"
 
 namespace {
 

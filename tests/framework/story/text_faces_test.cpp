@@ -8,7 +8,7 @@
 #include "framework/document/font_faces.h"
 #include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
-#include "host/text/fonts.h"
+#include "host/resources/fonts.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {

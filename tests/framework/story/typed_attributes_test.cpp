@@ -7,10 +7,10 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
+#include "host/resources/stroke_styles.h"
+#include "host/resources/swatch_list.h"
 #include "host/testing/resource_builder.h"
 #include "host/text/attribute_registry.h"
-#include "host/text/stroke_styles.h"
-#include "host/text/swatch_list.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/document_builder.h"
-#include "host/text/text_frames.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {

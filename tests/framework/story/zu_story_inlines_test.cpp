@@ -14,14 +14,14 @@
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
+#include "host/compose/inlines.h"
+#include "host/compose/text_frames.h"
 #include "host/core/error_utils.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/document_builder.h"
-#include "host/text/inlines.h"
-#include "host/text/text_frames.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "framework/document/zu_document.h"
 #include "framework/story/text_runs.h"
 #include "host/core/plugin_manager.h"
-#include "host/text/fonts.h"
-#include "host/text/text_internal.h"
+#include "host/resources/fonts.h"
+#include "host/resources/resource_workspace.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
 
@@ -98,7 +98,7 @@ TEST_F(ZuStoryTest, ReadTextCutsAHalfPairAndCodesSpecialCharacters) {
     EXPECT_EQ(s->ReadText(0, 4, one.data(), 0), 0) << "capacity 0";
     EXPECT_EQ(Read(*s, 6, 7, 5), u"\uE000") << "Serif Pro lists no special character";
     // Old Roman draws U+E000 as U+2766.
-    InterfacePtr<IDocFontList> fonts(text_internal::WorkspaceOf(db_));
+    InterfacePtr<IDocFontList> fonts(HostResources::WorkspaceOf(db_));
     UID oldRoman = kInvalidUID;
     ASSERT_TRUE(fonts->FindFamily(&oldRoman, PMString("Old Roman"), PMString(), 1));
     ASSERT_EQ(b.CharacterRun(story, 6, 1, b.RootCharacterStyle(),

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/core/session.h"
+#include "host/resources/fonts.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/run_program.h"
-#include "host/text/fonts.h"
 
 namespace {
 

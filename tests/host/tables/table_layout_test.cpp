@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "host/compose/table_composition.h"
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/tables/tables.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/table_builder.h"
-#include "host/text/table_composition.h"
-#include "host/text/text_frames.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {

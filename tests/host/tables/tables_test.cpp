@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
@@ -19,7 +20,6 @@
 #include "host/tables/tables_internal.h"
 #include "host/testing/table_builder.h"
 #include "host/text/text_commands.h"
-#include "host/text/text_frames.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
 

@@ -6,9 +6,9 @@
 
 #include "host/core/database.h"
 #include "host/core/session.h"
+#include "host/resources/languages.h"
+#include "host/resources/stroke_styles.h"
 #include "host/testing/host_fixture.h"
-#include "host/text/languages.h"
-#include "host/text/stroke_styles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text/fonts.h"
-#include "host/text/text_internal.h"
+#include "host/resources/fonts.h"
+#include "host/resources/resource_workspace.h"
 #include "host/text/text_utils.h"
 #include "tests/host/text/text_fixture.h"
 
@@ -290,7 +290,7 @@ TEST_F(TextModelTest, SpecialCharactersOfAFontAreCodedAndGiveTheirUnits) {
 // The lookup host/text sets: the `special` lines of the face asked about.
 TEST_F(TextModelTest, SpecialCharactersComeFromTheFacesCatalogueLines) {
     InterfacePtr<ITextUtils> utils = Utils<ITextUtils>();
-    InterfacePtr<IDocFontList> list(text_internal::WorkspaceOf(GetSessionDataBase()));
+    InterfacePtr<IDocFontList> list(HostResources::WorkspaceOf(GetSessionDataBase()));
     UID oldRoman = kInvalidUID;
     UID serif = kInvalidUID;
     ASSERT_TRUE(list->FindFamily(&oldRoman, PMString("Old Roman"), PMString(), 0));

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/text/fonts.h"
-#include "host/text/languages.h"
-#include "host/text/text_internal.h"
+#include "host/resources/fonts.h"
+#include "host/resources/languages.h"
+#include "host/resources/resource_workspace.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST_F(TextStylesTest, TheDefaultFontAndLanguageAreTheDocumentsOwn) {
     const AttributeBossList* defaults = Own(TextBuilder(db_).RootParagraphStyle());
     InterfacePtr<ITextAttrUID> family(static_cast<ITextAttrUID*>(defaults->QueryByClassID(kTextAttrFontFamilyBoss, ITextAttrUID::kIID)));
     InterfacePtr<ITextAttrUID> language(static_cast<ITextAttrUID*>(defaults->QueryByClassID(kTextAttrLanguageBoss, ITextAttrUID::kIID)));
-    InterfacePtr<IDocFontList> fonts(text_internal::WorkspaceOf(db_));
+    InterfacePtr<IDocFontList> fonts(HostResources::WorkspaceOf(db_));
     ASSERT_TRUE(fonts);
     ASSERT_EQ(fonts->GetFamilyCount(), 1);
     EXPECT_EQ(family->Get(), fonts->GetNthFamilyUID(0));

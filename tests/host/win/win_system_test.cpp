@@ -1,6 +1,6 @@
 // Module file names, the tick count, locale separators, code page 1252 and module resources.
 #include "host/core/plugin.h"
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 #include "host/win/win_system.h"
 
 #include <gtest/gtest.h>

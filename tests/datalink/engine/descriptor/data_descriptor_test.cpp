@@ -10,7 +10,7 @@
 
 #include "datalink/engine/descriptor/price_styles.h"
 #include "framework/files/mac_files.h"
-#include "host/text/locale_separators.h"
+#include "host/core/locale_separators.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 namespace {

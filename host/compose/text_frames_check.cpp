@@ -1,0 +1,92 @@
+// The check of text frames on open, over the stored records before anything is made of them:
+// frame list, column and inset records read whole; a story's frame list names column items,
+// each once and in no other list, and each of them names that story back; a column item that
+// names a story is in its list; insets are finite and from 0; a column item's options read
+// whole, in range, and only on column items. Damage is kDamagedFileError.
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/compose/text_frame_options.h"
+#include "host/compose/text_frames.h"
+#include "host/core/database.h"
+#include "host/core/pm_stream.h"
+#include "host/text/text_records.h"
+
+namespace {
+
+template <class Read>
+bool ReadWhole(std::string_view bytes, Read read) {
+    InterfacePtr<IPMStream> stream(StreamUtil::CreateMemoryStreamRead(bytes));
+    if (!stream) return false;
+    read(stream.get());
+    return text_records::AtEnd(stream.get(), bytes.size());
+}
+
+ErrorCode CheckFrames(const ObjectModel&, DataBase& db) {
+    std::unordered_map<uint32_t, ClassID> classes;
+    std::map<uint32_t, std::vector<UID>> lists;  // story -> its frames
+    std::map<uint32_t, UID> columns;             // column item -> its story
+    bool bad = false;
+    db.VisitStoredImageSlices([&](UID uid, ClassID cls, std::span<const StoredImage> slices) {
+        classes.emplace(uid.Get(), cls);
+        for (const StoredImage& image : slices) {
+            if (image.impl == kPersistTextFrameListImpl) {
+                std::vector<UID> frames;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) { text_records::XferUIDs(s, frames); });
+                lists[uid.Get()] = std::move(frames);
+            } else if (image.impl == kPersistTextFrameColumnImpl) {
+                UID story;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) { s->XferReference(story); });
+                columns[uid.Get()] = story;
+            } else if (image.impl == kPersistTextColumnOptionsImpl) {
+                TextColumnOptions options;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) {
+                    s->XferInt32(options.firstBaselineKind);
+                    s->XferRealNumber(options.firstBaselineMinimum);
+                    s->XferInt32(options.verticalJustification);
+                    s->XferRealNumber(options.verticalJustificationLimit);
+                    s->XferInt32(options.frameSetting24);
+                    s->XferRealNumber(options.fixedColumnWidth);
+                });
+                bad = bad || !options.Valid() || cls != kMultiColumnItemBoss;
+            } else if (image.impl == kPersistTextInsetImpl) {
+                TextInsets in;
+                bad = bad || !ReadWhole(image.bytes, [&](IPMStream* s) {
+                    for (double* v : {&in.left, &in.top, &in.right, &in.bottom}) s->XferRealNumber(*v);
+                });
+                bad = bad || !in.Valid();
+            }
+        }
+    });
+    if (bad) return kDamagedFileError;
+    auto classOf = [&](UID uid) {
+        auto it = classes.find(uid.Get());
+        return it == classes.end() ? kInvalidClass : it->second;
+    };
+    std::set<uint32_t> listed;
+    for (const auto& [story, frames] : lists) {
+        if (classOf(UID(story)) != kTextStoryBoss) return kDamagedFileError;
+        for (UID item : frames) {
+            auto named = columns.find(item.Get());
+            if (classOf(item) != kMultiColumnItemBoss || !listed.insert(item.Get()).second || named == columns.end() ||
+                named->second != UID(story))
+                return kDamagedFileError;
+        }
+    }
+    for (const auto& [item, story] : columns) {
+        if (story != kInvalidUID && !listed.contains(item)) return kDamagedFileError;
+    }
+    return kSuccess;
+}
+
+struct CheckRegistration {
+    CheckRegistration() { AddDocumentCheck(&CheckFrames); }
+};
+const CheckRegistration gCheck;
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The host's colour utility.
+#include "host/resources/color_utils.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/core/database.h"
+#include "host/core/host.h"
+#include "host/core/session.h"
+#include "host/resources/swatch_list.h"
+
+namespace {
+
+HyperlinkColorIndexLookup gLookup = nullptr;
+
+class ColorUtils final : public CPMUnknown<IColorUtils> {
+public:
+    explicit ColorUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    int32_t GetUIColorValue(const UIDRef& swatch, int32_t) override {
+        InterfacePtr<IColorData> color(swatch);
+        if (!color || color->GetColorSpace() != kPMCsCalRGB || color->GetColorComponents().size() != 3) return -1;
+        int32_t value = 0;
+        for (double c : color->GetColorComponents()) {
+            const double scaled = std::isnan(c) ? 0.0 : std::clamp(c, 0.0, 1.0) * 255.0;
+            value = (value << 8) | static_cast<int32_t>(std::lround(scaled));
+        }
+        return value;
+    }
+    int32_t GetHyperlinkBorderColorIndex(UID swatch, IDocument* document) override {
+        IDataBase* db = document != nullptr ? ::GetDataBase(document) : nullptr;
+        return db != nullptr && gLookup != nullptr ? gLookup(db, swatch) : 8;
+    }
+};
+
+struct ColorUtilsAddIn {
+    ColorUtilsAddIn() {
+        HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{IColorUtils::kIID, kColorUtilsImpl}}});
+    }
+};
+const ColorUtilsAddIn gAddIn;
+
+}  // namespace
+
+REGISTER_HOST_IMPLEMENTATION(ColorUtils, kColorUtilsImpl)
+
+void SetHyperlinkColorIndexLookup(HyperlinkColorIndexLookup lookup) { gLookup = lookup; }
