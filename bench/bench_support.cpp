@@ -176,6 +176,7 @@ std::string Escaped(const std::string& name) {
 int RunRowsInChildren(RatioReporter& reporter) {
     const std::string filter = benchmark::GetBenchmarkFilter();
     const std::regex picks(filter.empty() || filter == "all" ? "." : filter);
+    // Made before the first fork, so that every child works in the one sandbox.
     (void)Sandbox();
     int failed = 0;
     for (const std::string& name : RegisteredNames()) {

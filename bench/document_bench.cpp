@@ -128,7 +128,7 @@ void SaveBase(benchmark::State& state, int n) {
 
 // The saved document, opened (read, checked) and closed.
 void OpenOurs(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("open", n));
+    if (Document(n)->SaveToFile(FileOf("open", n)) != kSuccess) return (void)Fail(state, "save");
     for (auto _ : state) {
         std::unique_ptr<DataBase> db;
         if (DataBase::OpenFile(TheHost().Model(), nullptr, FileOf("open", n), &db) != kSuccess)
@@ -142,7 +142,7 @@ void OpenOurs(benchmark::State& state, int n) {
 }
 
 void ReadBase(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("read", n));
+    if (Document(n)->SaveToFile(FileOf("read", n)) != kSuccess) return (void)Fail(state, "save");
     for (auto _ : state) {
         const std::string bytes = ReadAll(FileOf("read", n));
         uLong crc = crc32(0L, Z_NULL, 0);
@@ -153,7 +153,7 @@ void ReadBase(benchmark::State& state, int n) {
 
 // Opened, then every spread walked: each frame found and its pasteboard bounds asked for.
 void OpenAndWalkOurs(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("walk", n));
+    if (Document(n)->SaveToFile(FileOf("walk", n)) != kSuccess) return (void)Fail(state, "save");
     std::size_t items = 0;
     for (auto _ : state) {
         std::unique_ptr<DataBase> db;

@@ -38,6 +38,7 @@ struct Setting {
 
     Setting() {
         server = std::make_unique<LoopbackServer>(sandbox.Root());
+        // The server is ours and takes any defaults; a server that failed fails every row below.
         if (server->Ok()) (void)server->SetDefaults(kPictureBytes, kLastModified);
         for (int i = 0; i < kPictures; ++i) urls.push_back(server->Url("/pictures/p" + std::to_string(i) + ".png"));
     }
@@ -73,6 +74,7 @@ bool DownloadAll(const ZuFile& folder, benchmark::State& state) {
 void OursFirst(benchmark::State& state) {
     if (!TheSetting().server->Ok()) return state.SkipWithError(TheSetting().server->Error().c_str());
     ZuFile folder;
+    // Each row makes the folder afresh: a path set before it exists is set all the same.
     (void)folder.SetPath(TheSetting().sandbox.Win(u"ours"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,6 +89,7 @@ void OursConditional(benchmark::State& state) {
     if (!TheSetting().server->Ok()) return state.SkipWithError(TheSetting().server->Error().c_str());
     FreshFolder("ours");
     ZuFile folder;
+    // As above, the path is set whether the folder exists yet or not.
     (void)folder.SetPath(TheSetting().sandbox.Win(u"ours"));
     if (!DownloadAll(folder, state)) return;
     for (auto _ : state) {

@@ -143,6 +143,7 @@ void InsertOurs(benchmark::State& state, int) {
             ++inserts;
         }
         state.PauseTiming();
+        // Each insert above made one step, so each undo has one to take back.
         for (int i = 0; i < kInserts; ++i) (void)TheHost().Commands().Undo(t.db);
         t.db->History().redo.clear();
         TextFrames::ComposedEnd(t.db, t.story);

@@ -120,6 +120,7 @@ const DataDescriptor* Descriptor() {
         std::ofstream(PosixPath("set/products.txt"), std::ios::binary)
             << "\tsku[*]\ttitle\tprice[P]\tbody\timage\r\n";
         DataDescriptor* read = nullptr;
+        // A descriptor that cannot be read stays null, which fails every row.
         (void)ReadDataDescriptor(read, FileOf("set"), u"products.txt", nullptr, u"", false, nullptr);
         return read;
     }();

@@ -296,6 +296,7 @@ void ZuPageItem::ScaleContent(double xScale, double yScale) const {
     const double sy = IsSet(yScale) ? yScale : transform->GetYScale();
     PMPoint reference = geometry->GetInnerBounds().LeftTop();
     TransformInnerPointToPasteboard(geometry, &reference);
+    // A scale the host refuses leaves the content as it was; the setter reports nothing.
     (void)Transform(UIDList(content), PMMatrix::Scaling(sx, sy), reference, true);
 }
 
@@ -423,6 +424,7 @@ ZuPageItem ZuPageItem::CreateFrame(ZuDocument* document, const ZuPageItemInfo& i
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     if (uid == kInvalidUID) return made;
     made.SetUID(uid);
+    // The item is made: settings it cannot take keep the host's defaults.
     (void)info.Apply(made);
     return made;
 }

@@ -55,6 +55,7 @@ std::pair<int32_t, int32_t> ZuInlineItem::GetAnchorRange() const {
     const Anchor a = AnchorOf(*this);
     if (!a) return {0, 0};
     TextIndex threadStart = 0;
+    // Only the thread's start is wanted.
     (void)a.model->GetThreadSpan(a.index, &threadStart);
     const int32_t start = a.index - threadStart;
     return {start, start + a.data->GetAnchorLength()};
@@ -117,5 +118,6 @@ void ZuInlineItem::SetVerticalOffset(double offset) const {
         return false;
     };
     if (!run(offset, false, kAnchorOffset2Mask | (flag3 ? kAnchorFlag3Mask : 0), true) || !flag3) return;
+    // The offset is set; a flag that cannot be put back stays cleared, with no result to report it.
     (void)run(0, true, kAnchorFlag3Mask, false);
 }

@@ -55,6 +55,7 @@ bool Run(ICommand* cmd) {
 void FitPlaceholder(const ZuPageItem& frame, const UIDRef& object, IZuFittingHook* hook) {
     const UIDList list(object);
     InterfacePtr<IFrameFittingUtils> fitting = Utils<IFrameFittingUtils>();
+    // A refused fit is followed by the hook's or a proportional one below; its error is cleared.
     if (fitting) (void)fitting->ApplyFitting(list, 0);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     if (hook != nullptr) {
@@ -155,6 +156,7 @@ bool ZuPageItem::PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resou
         InterfacePtr<ILinkFacade> facade = Utils<ILinkFacade>();
         if (resource != kInvalidUID && facade) {
             UID link;
+            // The placeholder shows without a link too: the proxy reports only whether it was placed.
             (void)facade->CreateLink(db, 0, kResourceFlags, object, resource, false, &link);
         }
     }

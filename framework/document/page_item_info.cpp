@@ -379,6 +379,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
             u->GetCornerRadius(attrs, &radius) == kSuccess)
             cornerSize = 2 * radius;
         GraphicStrokeType type{};
+        // A stroke type of no table leaves the spec unset.
         if (wanted(kStrokeTypeAttr) && u->GetStrokeType(attrs, &type) == kSuccess)
             (void)document->GetStrokeSpec(ZuStrokeStyleRef{type.styleClass, type.style}, strokeType);
         double value = 0;
@@ -386,6 +387,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
         int32_t code = 0;
         if (wanted(kStrokeAlignmentAttr) && u->GetStrokeAlignment(attrs, &code) == kSuccess) strokeAlignment = code;
         UID swatch;
+        // A UID that is no swatch still gets a colour record (index 2); so below.
         if (wanted(kStrokeColorAttr) && u->GetStrokeColor(attrs, &swatch) == kSuccess)
             (void)document->GetColorSpec(swatch, strokeColor);
         if (wanted(kStrokeTintAttr) && u->GetStrokeTint(attrs, &value) == kSuccess) strokeTint = tint(value);
@@ -403,6 +405,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
                 if (!ArrowHeadName(head, &lineEnd)) lineEnd.Clear();
             }
         }
+        // A UID that is no swatch still gets a colour record (index 2).
         if (wanted(kFillColorAttr) && u->GetFillColor(attrs, &swatch) == kSuccess) (void)document->GetColorSpec(swatch, fillColor);
         if (wanted(kFillTintAttr) && u->GetFillTint(attrs, &value) == kSuccess) fillTint = tint(value);
     }

@@ -142,6 +142,7 @@ ErrorCode AdjustDownloadLink(IDataBase* db, const URI& workingURL, bool linkDown
         InterfacePtr<ILink> first(db, users[0]);
         return first ? linkUtils->ShareResource(db, first->GetObject(), pictureLink->GetObject()) : kSuccess;
     }
+    // A URI that cannot be rewritten leaves the resource naming the download.
     if (facade->MakeWebLocation(linkRef) == kSuccess) (void)RewriteLinkResourceURI(db, pictureLink->GetResource(), fileForm);
     // A refused web location leaves the picture linked to the download, as the host made it.
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
@@ -449,6 +450,7 @@ void ApplyPicturePlacement(const ZuPageItem& frame, int16_t placement) {
         case kPlacementDefault:
         case kPlacementCentred:
             atFullSize();
+            // Placement is best effort: a picture that cannot move stays where the scale left it.
             (void)frame.MoveContent(0, 0);
             if (placement == kPlacementCentred) frame.ApplyContentFitting(2);
             break;

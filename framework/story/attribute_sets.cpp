@@ -49,6 +49,7 @@ UID K2AttributeSet::SetStyle(const UID* style) {
 }
 
 void AssignAgent(IK2AttributeAgent& agent, const UID* style, const AttributeBossList* list) {
+    // SetStyle answers the style it was given.
     (void)agent.SetStyle(style);
     AttributeBossList* own = agent.GetModifiableAttributes();
     if (own == nullptr) return;
@@ -219,6 +220,7 @@ void K2AttributeSetMgr::Assign(UID style, const AttributeBossList* list) {
 
 bool K2AttributeSetMgr::ApplyStyle(UID style) {
     if (style == kInvalidUID) return false;
+    // SetStyle answers the style it was given.
     if (set_ != nullptr) (void)set_->SetStyle(&style);
     ClearCaches();
     lastError_ = kZuAttrNoError;
@@ -226,6 +228,7 @@ bool K2AttributeSetMgr::ApplyStyle(UID style) {
 }
 
 void K2AttributeSetMgr::SetStyle(UID style) {
+    // SetStyle answers the style it was given.
     if (set_ != nullptr) (void)set_->SetStyle(&style);
     ClearCaches();
 }
@@ -297,6 +300,7 @@ bool K2AttributeSetMgr::IsRootStyleApplied() const {
 
 bool K2AttributeSetMgr::LoadFromTextRun(ZuStory& story, int32_t start, IK2AttributeAgent& agent) {
     Assign(*agent.GetStyle(), agent.GetAttributes());
+    // A paragraph whose leading varies keeps the run's: no failure of the load.
     (void)LoadParagraphLeading(story, start);
     return LoadParagraphLanguage(story, start);
 }
@@ -355,6 +359,7 @@ void ZuParagraphAttributeMgr::FlattenStyle(AttributeBossList* characterList) {
     const UID defaultStyle = GetDefaultParagraphStyle();
     const UID applied = GetStyle();
     if (applied == kInvalidUID) {
+        // Without a default style the set keeps none, as it had.
         (void)ApplyStyle(defaultStyle);
         return;
     }
@@ -440,6 +445,7 @@ void ZuTextAttributeMgr::RestoreSnapshot(ZuTextAttributeSnapshot& snapshot) {
 void ZuTextAttributeMgr::ResetToDefaultStyles() {
     ParagraphHalf().ClearOverrides();
     CharacterHalf().ClearOverrides();
+    // Without a character style for the paragraph the character half keeps its own.
     (void)CharacterHalf().ApplyStyle(ParagraphHalf().GetCharacterStyleForParagraph());
 }
 
@@ -455,6 +461,7 @@ bool ZuTextAttributeMgr::ApplyParagraphStyleByName(const char16_t* name, std::si
     ZuDocument* document = ParagraphHalf().GetDocument();
     const bool result = document != nullptr && ParagraphHalf().ApplyStyle(document->FindParagraphStyle(name, length));
     const UID characterStyle = ParagraphHalf().GetCharacterStyleForParagraph();
+    // ApplyStyle fails only for kInvalidUID, ruled out here.
     if (characterStyle != kInvalidUID) (void)CharacterHalf().ApplyStyle(characterStyle);
     else CharacterHalf().FlattenStyle(nullptr);
     ParagraphHalf().ClearOverrides();
@@ -470,6 +477,7 @@ void ZuTextAttributeMgr::FlattenStyles() {
 
 char32_t ZuTextAttributeMgr::GetQuoteChar(bool isDouble, bool closing) const {
     UID language = kInvalidUID;
+    // Without a language in either half, the typographic defaults answer below.
     if (!CharacterHalf().GetLanguageUID(language)) (void)ParagraphHalf().GetLanguageUID(language);
     InterfacePtr<ILanguage> object(CharacterHalf().GetDataBase(), language);
     if (language != kInvalidUID && object) {

@@ -101,6 +101,7 @@ IPMUnknown* ZuStory::QueryTextFocus() const {
         if (!focus) continue;
         InterfacePtr<ITextModel> model(focus->QueryTextModel());
         TextIndex threadStart = -1;
+        // Only the thread's start is wanted.
         if (model) (void)model->GetThreadSpan(focus->GetIndex(0), &threadStart);
         if (threadStart != base_) continue;
         held = focus;
@@ -201,6 +202,7 @@ bool ZuStory::ApplyStrandAttributes(int32_t start, int32_t end, bool character, 
     if (hasLeading && !ApplyLeadingToParagraphs(start, end - start, leading, relative)) ok = false;
     if (hasLanguage && !ApplyLanguageToParagraphs(start, end - start, language)) ok = false;
 
+    // The text's result is ok above; the manager only follows what the text now holds.
     if (hasLeading) (void)manager.SetLeading(leading, relative);
     if (hasLanguage && language != kInvalidUID) (void)manager.SetLanguageUID(language);
     return ok;

@@ -404,6 +404,7 @@ void DeleteHeldItems(IDataBase* db, UID inlineUID) {
         frames.erase(std::remove(frames.begin(), frames.end(), uid), frames.end());
         list->SetFrames(frames);
     }
+    // Only objects still there are deleted, which cannot fail.
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         if (db->IsValidUID(*it)) (void)db->DeleteUID(*it);
 }

@@ -564,6 +564,7 @@ void AddDefaultObjectStyles(IDataBase* db) {
     const UID none = TextStyles::NewStyle(db, root, PMString("[None]"), kInvalidUID, AttributeBossList());
     const UID graphics = TextStyles::NewStyle(db, root, PMString("[Graphics Frame]"), kInvalidUID, AttributeBossList());
     const UID text = TextStyles::NewStyle(db, root, PMString("[Text Frame]"), kInvalidUID, AttributeBossList());
+    // The styles were just made in this very tree, so they are taken.
     (void)tree->SetNoneStyleUID(none);
     (void)tree->SetDefaultStyleUID(graphics);
     (void)tree->SetTextFrameStyleUID(text);

@@ -714,6 +714,7 @@ public:
     int32_t GetFrameSetting24() const override { return Options().frameSetting24; }
     UID GetPreviousFrameUID() const override { return Neighbour(-1); }
     UID GetNextFrameUID() const override { return Neighbour(1); }
+    // Composing is what is asked; the composition stays with the story.
     void Recompose() override { (void)Composed(::GetDataBase(this), story_); }
     UID GetStoryUID() const override { return story_; }
     void SetStoryUID(UID story) override {
@@ -776,6 +777,7 @@ public:
 class TextComposer final : public CPMUnknown<ITextComposer> {
 public:
     explicit TextComposer(IPMUnknown* boss) : CPMUnknown(boss) {}
+    // Composing is what is asked; the composition stays with the story.
     void RecomposeThread() override { (void)Composed(::GetDataBase(this), ::GetUID(this)); }
     void RecomposeThrough(TextIndex) override { RecomposeThread(); }
     void RecomposeQuick() override { RecomposeThread(); }

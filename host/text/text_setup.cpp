@@ -99,6 +99,7 @@ struct TextSetup {
     TextSetup() {
         AddHostStartStep(&StartText);
         AddNewDocumentStep(&NewTextDocument);
+        // Installed while the library loads: whatever was set before is replaced, not kept.
         (void)TextStyles::SetDefaultFontFamilyFinder(&FindOrCopyFamily);
         (void)TextStyles::SetDefaultLanguageFinder(&FindListedLanguage);
         (void)SetSpecialCharacterLookup(&FaceSpecialCharacter);

@@ -96,6 +96,7 @@ TEST_F(ZuStoryFinishingTest, EachLevelFinishesWhatItShould) {
         s->PlacedInlineItems() = {inlineFrame};
         int rounds = 0;
         TextFrames::SetIdlePumpScript([&] { return ++rounds, 0; });
+        // Composed for the idle pump's rounds counted next; where it stopped is not wanted.
         (void)TextFrames::ComposedParcels(db_, inlineStory);
         TextFrames::Damage(db_, inlineStory, 0);
         const int64_t composed = TextFrames::ParcelsComposed(db_, inlineStory);

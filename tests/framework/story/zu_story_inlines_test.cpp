@@ -276,6 +276,7 @@ TEST_F(ZuStoryInlinesTest, AnInlineItemKnowsItsContentAnchorAndFrame) {
     EXPECT_EQ(Range(*anchorStory), std::make_pair(2, 2));
     // Damage: the anchor's parcel is damaged, then composed again.
     InterfacePtr<ITextFrameList> list(db_, story);
+    // Composed again: where composition stopped is not wanted.
     (void)TextFrames::ComposedEnd(db_, story);
     anchored.RefreshAnchorText();
     EXPECT_EQ(list->GetFirstDamagedParcel(), 0);
