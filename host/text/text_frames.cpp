@@ -961,20 +961,14 @@ protected:
     PMString* CreateName() override { return new PMString("Set Text Insets"); }
 };
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data, const char* name) {
-    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
-    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
-}
-
 // The paragraph start position: 0 anywhere, 1 next column, 2 next frame, 3 next page, 4 next
 // odd page, 5 next even page.
 const TextAttributeClassLink gStartPosition{{kTextAttrStartPositionBoss, "startposition", TextAttributeKind::kParagraph,
                                              kIID_ITEXTATTRENUM, true, kStartAnywhere, kStartNextEvenPage, kStartAnywhere}};
 
 const HostClassLink gClasses[] = {
-    HostClassLink{Cmd(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl, {}, "kLinkTextFramesCmdBoss")},
-    HostClassLink{Cmd(kSetTextInsetCmdBoss, kSetTextInsetCmdImpl, {{ITextInset::kIID, kTextInsetDataImpl}},
-                      "kSetTextInsetCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kSetTextInsetCmdBoss, kSetTextInsetCmdImpl, {ITextInset::kIID, kTextInsetDataImpl})},
     HostClassLink{ClassDefinition{kTextParcelBoss, kInvalidClass, {{ITextParcel::kIID, kTextParcelImpl}},
                                   "kTextParcelBoss"}},
 };
