@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/database.h"
@@ -113,9 +114,7 @@ void ZuInlineItem::SetVerticalOffset(double offset) const {
         if (withOffset) data->SetOffset2(value);
         data->SetFlag3(flag);
         bits->Set(mask);
-        if (CmdUtils::ProcessCommand(cmd) == kSuccess) return true;
-        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        return false;
+        return ZuProcessCommand(cmd) == kSuccess;
     };
     if (!run(offset, false, kAnchorOffset2Mask | (flag3 ? kAnchorFlag3Mask : 0), true) || !flag3) return;
     // The offset is set; a flag that cannot be put back stays cleared, with no result to report it.

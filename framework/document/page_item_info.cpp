@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/document/swatch_refs.h"
+#include "framework/document/zu_process_command.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/command.h"
@@ -168,7 +169,7 @@ ErrorCode ProcessOn(ClassID cls, const UIDRef& item, Fill fill) {
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(cls));
     if (!cmd || !fill(cmd.get())) return kFailure;
     cmd->SetItemList(UIDList(item));
-    return Cleared(CmdUtils::ProcessCommand(cmd));
+    return ZuProcessCommand(cmd);
 }
 
 ErrorCode ProcessInt(ClassID cls, const UIDRef& item, int32_t value) {
@@ -275,7 +276,7 @@ bool EnsureStyleGroupPath(PMString& fullName, UID& group, IDataBase* db, IStyleT
             cmd->SetItemList(UIDList(db));
             name->Set(part);
             parent->Set(group);
-            if (Cleared(CmdUtils::ProcessCommand(cmd)) != kSuccess || cmd->GetItemList()->empty()) return false;
+            if (ZuProcessCommand(cmd) != kSuccess || cmd->GetItemList()->empty()) return false;
             found = (*cmd->GetItemList())[0];
         }
         group = found;
@@ -590,7 +591,7 @@ int32_t ZuPageItemInfo::ApplyFrame(const ZuPageItem& item, bool textFrame) const
         if (flag28280Set != 0 && flag28280 != 0) add(u->CreateGraphicFlagAttr(true));
         if (list->GetAttributeCount() > 0) {
             cmd->SetItemList(items);
-            result.Note(Cleared(CmdUtils::ProcessCommand(cmd)));
+            result.Note(ZuProcessCommand(cmd));
         }
     }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/files/file_uris.h"
 #include "framework/files/memory_xfer_bytes.h"
 #include "framework/files/zu_file.h"
@@ -579,7 +580,8 @@ void LabelPlacedPicture(IDataBase* db, UID target, const URI& uri, int64_t fileT
         cmd->SetItemList(UIDList(UIDRef(db, hierarchy->GetChildUID(0))));
         name->Set(text);
     }
-    if (CmdUtils::ProcessCommand(cmd) != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    // A label that cannot be set leaves the picture unnamed, nothing else: no caller checks it.
+    (void)ZuProcessCommand(cmd);
 }
 
 bool ReadPictureLabel(IDataBase* db, UID uid, URI& uri, int64_t* fileTime) {
