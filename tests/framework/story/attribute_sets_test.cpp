@@ -8,20 +8,12 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/story/tab_stops.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class AttributeSetsTest : public TextFixture {
+class AttributeSetsTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     // The stored value of an own real override.
     static double StoredReal(const K2AttributeSetMgr& mgr, ClassID cls) {
         InterfacePtr<ITextAttrRealNumber> attr(
@@ -29,8 +21,6 @@ protected:
         return attr ? attr->Get() : -12345;
     }
     static int32_t Own(const K2AttributeSetMgr& mgr) { return mgr.GetOverrides()->CountBosses(); }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(AttributeSetsTest, AttributesResolveThroughOverridesThenTheStyle) {
