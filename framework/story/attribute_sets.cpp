@@ -99,8 +99,9 @@ bool AttributeListsEqual(const AttributeBossList* a, const AttributeBossList* b,
 
 // ---- K2AttributeSetMgr: construction ----
 
-K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document) : K2AttributeSetMgr(document, new K2AttributeSet()) {
-    ownsSet_ = true;
+K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document) : K2AttributeSetMgr(document, nullptr) {
+    ownedSet_.reset(new K2AttributeSet());
+    set_ = ownedSet_.get();
 }
 
 K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document, IK2AttributeAgent* set) {
@@ -109,25 +110,13 @@ K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document, IK2AttributeAgent* se
     set_ = set;
 }
 
-K2AttributeSetMgr::K2AttributeSetMgr(K2AttributeSetMgr&& other) noexcept {
-    lastError_ = other.lastError_;
-    cachedFont_ = other.cachedFont_;
-    faceCache_ = other.faceCache_;
-    document_ = other.document_;
-    if (document_ != nullptr) document_->AddRef();
-    // The other manager lets the set go entirely: keeping the pointer without the ownership
-    // would leave it reading a set this manager may delete.
-    set_ = std::exchange(other.set_, nullptr);
-    ownsSet_ = std::exchange(other.ownsSet_, false);
-    other.ClearCaches();
-}
+K2AttributeSetMgr::K2AttributeSetMgr(K2AttributeSetMgr&& other) noexcept { MoveFrom(other); }
 
 K2AttributeSetMgr::~K2AttributeSetMgr() { ReleaseState(); }
 
 void K2AttributeSetMgr::ReleaseState() {
-    if (ownsSet_) delete set_;
     set_ = nullptr;
-    ownsSet_ = false;
+    ownedSet_.reset();
     if (document_ != nullptr) document_->Release();
     document_ = nullptr;
 }
@@ -136,19 +125,20 @@ void K2AttributeSetMgr::MoveFrom(K2AttributeSetMgr& other) {
     if (&other == this) return;
     ReleaseState();
     lastError_ = other.lastError_;
-    cachedFont_ = other.cachedFont_;
+    cachedFont_ = std::move(other.cachedFont_);
     faceCache_ = other.faceCache_;
     document_ = other.document_;
     if (document_ != nullptr) document_->AddRef();
+    // The other manager lets the set go entirely: keeping the pointer without the ownership
+    // would leave it reading a set this manager may let go.
     set_ = std::exchange(other.set_, nullptr);
-    ownsSet_ = std::exchange(other.ownsSet_, false);
+    ownedSet_ = std::move(other.ownedSet_);
     other.ClearCaches();
 }
 
 void K2AttributeSetMgr::SetAttributeSet(IK2AttributeAgent* set) {
-    if (ownsSet_ && set_ != set) delete set_;
+    if (set != ownedSet_.get()) ownedSet_.reset();
     set_ = set;
-    ownsSet_ = false;
     ClearCaches();
 }
 

@@ -66,6 +66,22 @@ TEST_F(AttributeSetsTest, AMovedFromManagerHoldsNoSetAndASelfMoveChangesNothing)
     EXPECT_EQ(moved.GetAttributeSet(), nullptr);
 }
 
+// Handing a manager the set it owns keeps it owned (and freed once); another set ends the
+// ownership.
+TEST_F(AttributeSetsTest, AManagerHandedItsOwnSetKeepsOwningIt) {
+    K2AttributeSet borrowed;
+    K2AttributeSetMgr mgr(document_);
+    ASSERT_TRUE(mgr.SetRealAttribute(kTextAttrPointSizeBoss, 20));
+    mgr.SetAttributeSet(mgr.GetAttributeSet());
+    EXPECT_TRUE(mgr.OwnsAttributeSet());
+    double size = 0;
+    ASSERT_TRUE(mgr.GetRealAttribute(kTextAttrPointSizeBoss, size));
+    EXPECT_DOUBLE_EQ(size, 20);
+    mgr.SetAttributeSet(&borrowed);
+    EXPECT_FALSE(mgr.OwnsAttributeSet());
+    EXPECT_EQ(mgr.GetAttributeSet(), &borrowed);
+}
+
 TEST_F(AttributeSetsTest, LeadingEncodesRelativeValuesInTheSetsOwnOverride) {
     const struct {
         double value;
