@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -220,31 +220,21 @@ void UndoMoveOurs(benchmark::State& state, int) {
     }
 }
 
-void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
-    benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int n : kSizes) {
-        Register("Save", "ours", SaveOurs, n);
-        Register("Save", "base", SaveBase, n);
-        Register("Open", "ours", OpenOurs, n);
-        Register("Open", "base", ReadBase, n);
-        Register("OpenAndWalk", "ours", OpenAndWalkOurs, n);
-        Register("OpenAndWalk", "base", ReadBase, n);
+        RegisterRatioRow("Save", "ours", SaveOurs, n);
+        RegisterRatioRow("Save", "base", SaveBase, n);
+        RegisterRatioRow("Open", "ours", OpenOurs, n);
+        RegisterRatioRow("Open", "base", ReadBase, n);
+        RegisterRatioRow("OpenAndWalk", "ours", OpenAndWalkOurs, n);
+        RegisterRatioRow("OpenAndWalk", "base", ReadBase, n);
     }
     // The undo against the move it undoes.
-    Register("UndoMove", "ours", UndoMoveOurs, 10000);
-    Register("UndoMove", "base", MoveOurs, 10000);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RegisterRatioRow("UndoMove", "ours", UndoMoveOurs, 10000);
+    RegisterRatioRow("UndoMove", "base", MoveOurs, 10000);
+    if (!RunWithRatioTable(&argc, argv, "base")) return 1;
     delete &TheHost();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
