@@ -82,70 +82,12 @@ void RegisterPair(const std::string& row, void (*ours)(benchmark::State&, int),
     }
 }
 
-void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-        if (run.error_occurred || run.iterations <= 0) continue;
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-        const double seconds = run.run_type == Run::RT_Aggregate
-                                   ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit)
-                                   : run.real_accumulated_time / static_cast<double>(run.iterations);
-        seconds_[run.run_name.str()] = seconds;
-    }
-}
-
-namespace {
-
-std::string Time(double seconds) {
-    char text[32];
-    if (seconds >= 1e-3) {
-        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
-    } else if (seconds >= 1e-6) {
-        std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
-    } else {
-        std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
-    }
-    return text;
-}
-
-}  // namespace
-
-void RatioReporter::Add(const std::string& name, double seconds, double peakMiB) {
-    seconds_[name] = seconds;
-    peakMiB_[name] = peakMiB;
-}
-
-void RatioReporter::Finalize() {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-16s %9s %12s %12s %12s %11s %11s %10s %10s\n", "row", "N", "ours", "sqlite", "ours/sqlite",
-                "ours/rec", "sqlite/rec", "ours MiB", "sqlite MiB");
-    for (const auto& [name, ours] : seconds_) {
-        const std::size_t mark = name.find("/ours/");
-        if (mark == std::string::npos) continue;
-        const std::string row = name.substr(0, mark);
-        const std::string n = name.substr(mark + 6, name.find('/', mark + 6) - (mark + 6));
-        const std::string sqliteName = row + "/sqlite/" + name.substr(mark + 6);
-        auto sqlite = seconds_.find(sqliteName);
-        if (sqlite == seconds_.end()) continue;
-        const double records = std::max(1.0, std::atof(n.c_str()));
-        auto peak = [&](const std::string& of) {
-            const auto found = peakMiB_.find(of);
-            char text[16] = "-";
-            if (found != peakMiB_.end()) std::snprintf(text, sizeof text, "%.1f", found->second);
-            return std::string(text);
-        };
-        std::printf("%-16s %9s %12s %12s %12.2f %11s %11s %10s %10s\n", row.c_str(), n.c_str(), Time(ours).c_str(),
-                    Time(sqlite->second).c_str(), ours / sqlite->second, Time(ours / records).c_str(),
-                    Time(sqlite->second / records).c_str(), peak(name).c_str(), peak(sqliteName).c_str());
-    }
-}
-
 namespace {
 
 // Reports each run's seconds to the parent through a pipe, a line "name seconds" each.
 class ChildReporter : public RatioReporter {
 public:
-    explicit ChildReporter(int fd) : fd_(fd) {}
+    explicit ChildReporter(int fd) : RatioReporter("sqlite"), fd_(fd) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         RatioReporter::ReportRuns(runs);
         for (const auto& [name, seconds] : Seconds()) {
@@ -176,6 +118,7 @@ std::string Escaped(const std::string& name) {
 int RunRowsInChildren(RatioReporter& reporter) {
     const std::string filter = benchmark::GetBenchmarkFilter();
     const std::regex picks(filter.empty() || filter == "all" ? "." : filter);
+    // Made before the first fork, so that every child works in the one sandbox.
     (void)Sandbox();
     int failed = 0;
     for (const std::string& name : RegisteredNames()) {
@@ -242,7 +185,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter("sqlite", true);
     int status = 0;
     if (inChildren) status = RunRowsInChildren(reporter);
     else benchmark::RunSpecifiedBenchmarks(&reporter);

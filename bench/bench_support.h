@@ -1,6 +1,6 @@
-// What the benchmark programs share: the sandbox drive their files live in, failing a row,
+// What the programs against SQLite share: the sandbox drive their files live in, failing a row,
 // SQLite statements, the file size counter, and rows registered as pairs of our side and
-// SQLite's, with a reporter that ends the run with the ratio of the two for each row.
+// SQLite's, which the ratio reporter (ratio_reporter.h) pairs at the end of the run.
 //
 // Every row is a pair of benchmarks named ROW/ours/N and ROW/sqlite/N, N being each of the
 // sizes; the reporter pairs them by name.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "host/win/win_sandbox.h"
 
 inline constexpr int kSizes[] = {10000, 100000, 1000000};
@@ -58,24 +59,6 @@ inline constexpr int kFewRuns = -1;
 // the library chooses; kFewRuns).
 void RegisterPair(const std::string& row, void (*ours)(benchmark::State&, int),
                   void (*sqlite)(benchmark::State&, int), benchmark::TimeUnit unit, int iterations);
-
-// Prints the console table, then for each row the ratio of our time to SQLite's (below 1: we
-// are faster), from the median when the runs are repeated, with each side's time per record
-// (the time over N: the growth of rows that handle every record, such as the builds) and,
-// when the rows ran in processes of their own, each side's peak memory.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override;
-    void Finalize() override;
-
-    // Seconds of each benchmark reported so far, by name.
-    const std::map<std::string, double>& Seconds() const { return seconds_; }
-    void Add(const std::string& name, double seconds, double peakMiB);
-
-private:
-    std::map<std::string, double> seconds_;
-    std::map<std::string, double> peakMiB_;
-};
 
 // With --rows_in_children: every benchmark the filter picks runs in a child process of its own
 // (fork), and its peak memory is the child's maximum resident set (getrusage of the child), so

@@ -121,6 +121,7 @@ bool BuildOurs(const std::string& name, int n, benchmark::State& state, bool atO
     file->SetFlushOnAllocate(false);
     status = atOnce ? BuildAtOnce(file, name, n) : InsertOneByOne(file, n);
     if (status != 0) {
+        // Clean-up after the failure reported next.
         (void)DataIndexClose(file);
         return Fail(state, atOnce ? "DataIndexBuildTree" : "insert", status);
     }
@@ -213,6 +214,7 @@ struct WarmReaders {
     std::map<int, DataIndexFile*> ours;
     std::map<int, std::unique_ptr<SqliteReader>> sqlite;
     ~WarmReaders() {
+        // The readers only read: a close that fails loses nothing.
         for (auto& [n, file] : ours) (void)DataIndexClose(file);
     }
 };
@@ -280,6 +282,7 @@ void FirstLookupsOurs(benchmark::State& state, int n) {
         bool found = true;
         for (int i = 0; i < kFirstLookups && found; ++i, next = (next + 7919) % order.size())
             found = FindOurs(file, order[next], state);
+        // The file was only read: a close that fails loses nothing.
         (void)DataIndexClose(file);
         if (!found) break;
     }
@@ -310,6 +313,7 @@ void ReopenOurs(benchmark::State& state, int n) {
             break;
         }
         const bool found = FindOurs(file, n / 2, state);
+        // The file was only read: a close that fails loses nothing.
         (void)DataIndexClose(file);
         if (!found) break;
     }

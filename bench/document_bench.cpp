@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -128,7 +128,7 @@ void SaveBase(benchmark::State& state, int n) {
 
 // The saved document, opened (read, checked) and closed.
 void OpenOurs(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("open", n));
+    if (Document(n)->SaveToFile(FileOf("open", n)) != kSuccess) return (void)Fail(state, "save");
     for (auto _ : state) {
         std::unique_ptr<DataBase> db;
         if (DataBase::OpenFile(TheHost().Model(), nullptr, FileOf("open", n), &db) != kSuccess)
@@ -142,7 +142,7 @@ void OpenOurs(benchmark::State& state, int n) {
 }
 
 void ReadBase(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("read", n));
+    if (Document(n)->SaveToFile(FileOf("read", n)) != kSuccess) return (void)Fail(state, "save");
     for (auto _ : state) {
         const std::string bytes = ReadAll(FileOf("read", n));
         uLong crc = crc32(0L, Z_NULL, 0);
@@ -153,7 +153,7 @@ void ReadBase(benchmark::State& state, int n) {
 
 // Opened, then every spread walked: each frame found and its pasteboard bounds asked for.
 void OpenAndWalkOurs(benchmark::State& state, int n) {
-    (void)Document(n)->SaveToFile(FileOf("walk", n));
+    if (Document(n)->SaveToFile(FileOf("walk", n)) != kSuccess) return (void)Fail(state, "save");
     std::size_t items = 0;
     for (auto _ : state) {
         std::unique_ptr<DataBase> db;
@@ -220,31 +220,21 @@ void UndoMoveOurs(benchmark::State& state, int) {
     }
 }
 
-void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
-    benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int n : kSizes) {
-        Register("Save", "ours", SaveOurs, n);
-        Register("Save", "base", SaveBase, n);
-        Register("Open", "ours", OpenOurs, n);
-        Register("Open", "base", ReadBase, n);
-        Register("OpenAndWalk", "ours", OpenAndWalkOurs, n);
-        Register("OpenAndWalk", "base", ReadBase, n);
+        RegisterRatioRow("Save", "ours", SaveOurs, n);
+        RegisterRatioRow("Save", "base", SaveBase, n);
+        RegisterRatioRow("Open", "ours", OpenOurs, n);
+        RegisterRatioRow("Open", "base", ReadBase, n);
+        RegisterRatioRow("OpenAndWalk", "ours", OpenAndWalkOurs, n);
+        RegisterRatioRow("OpenAndWalk", "base", ReadBase, n);
     }
     // The undo against the move it undoes.
-    Register("UndoMove", "ours", UndoMoveOurs, 10000);
-    Register("UndoMove", "base", MoveOurs, 10000);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RegisterRatioRow("UndoMove", "ours", UndoMoveOurs, 10000);
+    RegisterRatioRow("UndoMove", "base", MoveOurs, 10000);
+    if (!RunWithRatioTable(&argc, argv, "base")) return 1;
     delete &TheHost();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "framework/files/zu_file.h"
 #include "framework/net/url_downloads.h"
 #include "host/core/host.h"
@@ -38,6 +39,7 @@ struct Setting {
 
     Setting() {
         server = std::make_unique<LoopbackServer>(sandbox.Root());
+        // The server is ours and takes any defaults; a server that failed fails every row below.
         if (server->Ok()) (void)server->SetDefaults(kPictureBytes, kLastModified);
         for (int i = 0; i < kPictures; ++i) urls.push_back(server->Url("/pictures/p" + std::to_string(i) + ".png"));
     }
@@ -73,6 +75,7 @@ bool DownloadAll(const ZuFile& folder, benchmark::State& state) {
 void OursFirst(benchmark::State& state) {
     if (!TheSetting().server->Ok()) return state.SkipWithError(TheSetting().server->Error().c_str());
     ZuFile folder;
+    // Each row makes the folder afresh: a path set before it exists is set all the same.
     (void)folder.SetPath(TheSetting().sandbox.Win(u"ours"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -87,6 +90,7 @@ void OursConditional(benchmark::State& state) {
     if (!TheSetting().server->Ok()) return state.SkipWithError(TheSetting().server->Error().c_str());
     FreshFolder("ours");
     ZuFile folder;
+    // As above, the path is set whether the folder exists yet or not.
     (void)folder.SetPath(TheSetting().sandbox.Win(u"ours"));
     if (!DownloadAll(folder, state)) return;
     for (auto _ : state) {
@@ -143,36 +147,6 @@ void CurlConditional(benchmark::State& state) {
         if (!RunCurl(true, state)) return;
 }
 
-// Prints the console table, then our time over curl's for each row.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Milliseconds of a run, the median when runs are repeated.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            milliseconds_[run.run_name.str()] =
-                run.run_type == Run::RT_Aggregate
-                    ? run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3
-                    : run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-14s %12s %12s %8s\n", "row", "ours", "curl", "ratio");
-        for (const char* row : {"First", "Conditional"}) {
-            const auto ours = milliseconds_.find(std::string("Downloads/ours/") + row + "/real_time");
-            const auto curl = milliseconds_.find(std::string("Downloads/curl/") + row + "/real_time");
-            if (ours == milliseconds_.end() || curl == milliseconds_.end()) continue;
-            std::printf("%-14s %9.1f ms %9.1f ms %8.2f\n", row, ours->second, curl->second, ours->second / curl->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> milliseconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,9 +158,5 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Downloads/curl/Conditional", CurlConditional)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatioTable(&argc, argv, "curl") ? 0 : 1;
 }

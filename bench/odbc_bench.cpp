@@ -54,6 +54,8 @@ const DataDescriptor* Descriptor() {
         std::ofstream(PosixPath("set/odbc.txt"), std::ios::binary)
             << "\tsku[* D\"products\"]\ttitle[D\"products\"]\tprice[D\"products\"]\r\n";
         ZuFile folder;
+        // The path is set whether the folder exists or not; a descriptor that cannot be read stays
+        // null, which fails every row.
         (void)folder.SetPath(WinPath("set"));
         DataDescriptor* read = nullptr;
         (void)ReadDataDescriptor(read, folder, u"odbc.txt", nullptr, u"", false, nullptr);

@@ -53,6 +53,7 @@ std::u16string Utf16(const std::string& text) { return std::u16string(text.begin
 
 ZuFile FileOf(const std::string& name) {
     ZuFile file;
+    // The path is set whether the file exists yet or not.
     (void)file.SetPath(WinPath(name));
     return file;
 }
@@ -64,6 +65,7 @@ const DataDescriptor* Catalogue() {
         std::ofstream(PosixPath("set/catalog.txt"), std::ios::binary)
             << "\tSKU[*]\tName\tPrice\tDescription\tPicture\r\n";
         DataDescriptor* read = nullptr;
+        // A descriptor that cannot be read stays null, which fails every row.
         (void)ReadDataDescriptor(read, FileOf("set"), u"catalog.txt", nullptr, u"", false, nullptr);
         return read;
     }();

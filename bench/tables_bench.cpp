@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_table_model.h"
@@ -151,7 +151,6 @@ void Base(benchmark::State& state, int row) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     const char* const rows[] = {"Forward", "Reverse", "FromCells", "PerFrame"};
     for (int row = 0; row < 4; ++row) {
         benchmark::RegisterBenchmark((std::string(rows[row]) + "/ours/" + std::to_string(kRows)).c_str(), Ours, row)
@@ -159,8 +158,5 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string(rows[row]) + "/base/" + std::to_string(kRows)).c_str(), Base, row)
             ->Unit(benchmark::kMillisecond);
     }
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatioTable(&argc, argv, "base") ? 0 : 1;
 }

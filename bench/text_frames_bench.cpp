@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
@@ -143,6 +143,7 @@ void InsertOurs(benchmark::State& state, int) {
             ++inserts;
         }
         state.PauseTiming();
+        // Each insert above made one step, so each undo has one to take back.
         for (int i = 0; i < kInserts; ++i) (void)TheHost().Commands().Undo(t.db);
         t.db->History().redo.clear();
         TextFrames::ComposedEnd(t.db, t.story);
@@ -167,27 +168,17 @@ void InsertBase(benchmark::State& state, int) {
     }
 }
 
-void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
-    benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Register("Compose", "ours", ComposeOurs, kUnits);
-    Register("Compose", "base", ComposeBase, kUnits);
-    Register("InsertAndQuery", "ours", InsertOurs, kInserts);
-    Register("InsertAndQuery", "base", InsertBase, kInserts);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RegisterRatioRow("Compose", "ours", ComposeOurs, kUnits);
+    RegisterRatioRow("Compose", "base", ComposeBase, kUnits);
+    RegisterRatioRow("InsertAndQuery", "ours", InsertOurs, kInserts);
+    RegisterRatioRow("InsertAndQuery", "base", InsertBase, kInserts);
+    if (!RunWithRatioTable(&argc, argv, "base")) return 1;
     if (InsertShare() >= 0)
         std::printf("InsertAndQuery: each insert recomposed %.3f of a full composition (at most 0.2 wanted)\n",
                     InsertShare());
-    benchmark::Shutdown();
     delete &TheHost();
     return 0;
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "framework/document/zu_document.h"
 #include "framework/story/text_runs.h"
 #include "framework/story/zu_story.h"
@@ -217,28 +217,18 @@ void WalkBase(benchmark::State& state, int n) {
     }
 }
 
-void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int), int n) {
-    benchmark::RegisterBenchmark((row + "/" + side + "/" + std::to_string(n)).c_str(), fn, n)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int n : kSizes) {
-        Register("ReplaceText", "ours", ReplaceOurs, n);
-        Register("ReplaceText", "base", ReplaceBase, n);
+        RegisterRatioRow("ReplaceText", "ours", ReplaceOurs, n);
+        RegisterRatioRow("ReplaceText", "base", ReplaceBase, n);
     }
     for (int n : kSizes) {
-        Register("RunWalk", "ours", WalkOurs, n);
-        Register("RunWalk", "base", WalkBase, n);
+        RegisterRatioRow("RunWalk", "ours", WalkOurs, n);
+        RegisterRatioRow("RunWalk", "base", WalkBase, n);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunWithRatioTable(&argc, argv, "base")) return 1;
     delete &TheHost();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/data_source.h"
 #include "datalink/engine/sources/field_access.h"
@@ -120,6 +121,7 @@ const DataDescriptor* Descriptor() {
         std::ofstream(PosixPath("set/products.txt"), std::ios::binary)
             << "\tsku[*]\ttitle\tprice[P]\tbody\timage\r\n";
         DataDescriptor* read = nullptr;
+        // A descriptor that cannot be read stays null, which fails every row.
         (void)ReadDataDescriptor(read, FileOf("set"), u"products.txt", nullptr, u"", false, nullptr);
         return read;
     }();
@@ -250,38 +252,6 @@ const Row kRows[] = {
     {"Save", "save", SaveOurs},
 };
 
-// The console table, then ours against openpyxl for each row and size.
-class OpenpyxlReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            seconds_[run.run_name.function_name] = run.run_type == Run::RT_Aggregate
-                                               ? run.GetAdjustedRealTime() /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit)
-                                               : run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-14s %9s %12s %12s %14s\n", "row", "N", "ours", "openpyxl", "openpyxl/ours");
-        for (const Row& row : kRows) {
-            for (int n : kSizes) {
-                const auto ours = seconds_.find(std::string(row.name) + "/ours/" + std::to_string(n));
-                const auto theirs = seconds_.find(std::string(row.name) + "/openpyxl/" + std::to_string(n));
-                if (ours == seconds_.end() || theirs == seconds_.end()) continue;
-                std::printf("%-14s %9d %9.1f ms %9.1f ms %14.1f\n", row.name, n, ours->second * 1e3,
-                            theirs->second * 1e3, theirs->second / ours->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,11 +270,7 @@ int main(int argc, char** argv) {
                 ->Iterations(1);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    OpenpyxlReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunWithRatioTable(&argc, argv, "openpyxl")) return 1;
     delete &Sandbox();
     return 0;
 }

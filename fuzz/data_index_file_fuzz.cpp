@@ -28,6 +28,7 @@ MacStatus Checked(MacStatus status, const DataIndexDamage& damage) {
 // given one.
 int16_t Access(DataIndexFile* file, int16_t code, std::u16string& key, int64_t data = 0) {
     void* pointer = key.data();
+    // The outcome is the code; the status only has to say where damage was found.
     (void)Checked(DataIndexAccess(&code, file, 0, &data, &pointer, static_cast<int32_t>((key.size() + 1) * 2),
                                   DataIndexCompareUtf16),
                   file->Damage());
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     // The whole walk, as far as 200 items, before and after the changes below.
     int walked = 0;
+    // Damage may stop the walk; it only has to say where it was found.
     (void)Checked(DataIndexWalk(file, 0, [&](const void*, int64_t) { return ++walked < 200; }), file->Damage());
     // Changing a tree of huge nodes only makes the target slow.
     const DataIndexTreeDef* tree = file->Tree(0);
@@ -67,11 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             if (Access(file, c % 3 == 0 ? kDataIndexDeleteKey : kDataIndexInsertKey, key, c) == kDataIndexFailed) break;
         }
         key = u"m";
+        // Found or not, on a damaged file either is right.
         (void)Access(file, kDataIndexFind, key);
     }
     walked = 0;
+    // As above, after the changes.
     (void)Checked(DataIndexWalk(file, 0, [&](const void*, int64_t) { return ++walked < 200; }), file->Damage());
     int64_t address = 0;
+    // Damage may refuse the blocks; it only has to say where it was found. A close that fails on a
+    // damaged file is no finding.
     if (file->Header().blockSize <= 4096 &&
         Checked(DataIndexAllocBlocks(file, &address, 100), file->Damage()) == kMacNoError)
         (void)Checked(DataIndexFreeBlocks(file, address, 100), file->Damage());

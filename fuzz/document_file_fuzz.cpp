@@ -45,6 +45,8 @@ void Visit(IDataBase* db, UID uid) {
     InterfacePtr<IHierarchy> h(db, uid);
     InterfacePtr<IGeometry> g(db, uid);
     if (!h || !g) return;
+    // Answers are only asked for, here and in the walks below: a damaged document must stand the
+    // asking, and what fails the target is a crash, a leak or a read out of bounds.
     (void)g->GetPasteboardBounds();
     PMPoint p = g->GetInnerBounds().GetCenter();
     TransformInnerPointToSpread(h, &p);
@@ -92,6 +94,7 @@ void WalkSpread(IDataBase* db, UID spread) {
 void AskFramework(const ZuPageItem& item) {
     ZuPageLocation location;
     item.GetPageLocation(location);
+    // Only asked, as every walk here: the answers of a damaged document are not checked.
     (void)item.GetContentKind();
     (void)item.GetEnclosingGroup();
     (void)item.GetContainerFrame();
@@ -114,6 +117,7 @@ void WalkWithFramework(IDataBase* db) {
     ZuDocument* document = CreateZuDocument(db);
     const int32_t spreads = document->GetSpreadCount() + document->GetMasterSpreadCount();
     for (int32_t s = 0; s < spreads; ++s) {
+        // Only asked: the answers of a damaged document are not checked.
         (void)document->GetSpreadPageIndexes(s);
         std::unique_ptr<K2PageItemListIterator> items = document->CreateSpreadItemIterator(s, true);
         for (ZuPageItem* item = items ? items->First() : nullptr; item != nullptr; item = items->Next())
@@ -140,6 +144,7 @@ void WalkStory(IDataBase* db, UID story) {
         for (TextIndex at = 0; strand && at < model->TotalLength();) {
             TextIndex start = 0;
             int32_t length = 0;
+            // Only asked for the run lengths: the styles of a damaged document are not checked.
             (void)strand->GetStyleUID(at, &length);
             (void)strand->GetOverrides(at, &start, &length);
             if (length < 1) break;
@@ -148,16 +153,18 @@ void WalkStory(IDataBase* db, UID story) {
     }
     for (TextIndex at = 0; at < model->TotalLength();) {
         int32_t length = 0;
+        // Only asked for the paragraph length.
         (void)paragraphs->GetParagraphExtent(at, &length);
         InterfacePtr<IPMUnknown> size(paragraphs->QueryAttributeRun(kTextAttrPointSizeBoss, kIID_IUNKNOWN, at, 0, nullptr));
         if (length < 1) break;
         at += length;
     }
-    // Its composition over its frames and the parcels of its first and last index.
+    // Its composition over its frames (only asked) and the parcels of its first and last index.
     (void)TextFrames::ComposedParcels(db, story);
     for (TextIndex at : {0, model->GetNthThreadLength(0) - 1, model->TotalLength()}) {
         InterfacePtr<ITextParcel> parcel(model->QueryParcel(at));
         double height = 0, baseline = 0;
+        // Only asked: the metrics of a damaged document are not checked.
         (void)TextFrames::LineMetricsAt(db, story, at, &height, &baseline);
     }
     // Its inlines: where each shows, and its held item through the inline's worked-out place.
@@ -165,6 +172,7 @@ void WalkStory(IDataBase* db, UID story) {
     for (const auto& [at, item] : owned ? owned->GetOwnedItems() : std::vector<std::pair<TextIndex, UID>>{}) {
         InterfacePtr<IInlineGeometry> place(db, item);
         if (!place) continue;
+        // Only asked: the places of a damaged document are not checked.
         (void)place->GetPasteboardBounds();
         InterfacePtr<IGeometry> held(db, TextInlines::HeldItemOf(db, item));
         if (held) (void)held->GetPasteboardBounds();
@@ -219,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         object->Release();
     }
+    // Making every record is what is fuzzed; the outline itself is not checked.
     (void)DumpDocument(db.get());
     InterfacePtr<ISpreadList> spreads(db.get(), db->GetRootUID());
     InterfacePtr<IMasterSpreadList> masters(db.get(), db->GetRootUID());
@@ -231,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         WalkStory(db.get(), stories->GetNthStoryUID(i));
         WalkTables(db.get(), stories->GetNthStoryUID(i));
     }
+    // Writing back is what is fuzzed; the bytes are not compared.
     (void)db->Serialize();
     return 0;
 }

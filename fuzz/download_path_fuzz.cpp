@@ -18,6 +18,7 @@ namespace {
 const ZuFile& Folder() {
     static const ZuFile folder = [] {
         ZuFile file;
+        // The folder need not exist: only its path is used.
         (void)file.SetPath(u"C:\\vc-downloads-fuzz");
         return file;
     }();

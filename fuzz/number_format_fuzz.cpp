@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string shown1900 = format.Format(value, xlsx::BaseDate::k1900);
     const std::string shown1904 = format.Format(value, xlsx::BaseDate::k1904);
     const std::string text = format.FormatText(code);
+    // Any code may be a date or not; only the asking is fuzzed.
     (void)format.IsDate();
     if (format.Code() != code) std::abort();
     if (!format.IsValid() && shown1900 != xlsx::NumberFormat::FormatGeneral(value)) std::abort();

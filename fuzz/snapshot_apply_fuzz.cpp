@@ -56,6 +56,7 @@ template <class Info>
 void ApplyAndGather(snapshot_bytes::Reader& reader, const ZuPageItem& item) {
     Info info;
     snapshot_bytes::Fields(reader, info);
+    // Values the host refuses are allowed to fail; what is gathered next is checked.
     (void)info.Apply(item);
     info.Gather(item);
 }

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     // The reader's records up to its end or its first failure, where the scanner stops too.
     std::vector<ReaderRecord> expected;
+    // A reader's failure only ends the records it gives, which the scanner must match.
     (void)ReadRecordsByReader(file, options, encoding, keyPosition, &expected);
     SnapshotTextAgent agent(encoding);
     if (agent.Open(file, kZuOpenRead, 0) != kMacNoError) return 0;

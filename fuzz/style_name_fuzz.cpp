@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Check(found >= 0 && found <= 3);
     Check(normalised.size() <= name.size() && normalised.find(u'-') == ustring::npos);
     if (name.find(u' ') != std::u16string_view::npos) Check(normalised.find(u' ') == ustring::npos);
+    // Any name may be plain or not; only the asking is fuzzed.
     (void)IsPlainFaceName(units.data(), units.size());
     (void)HasWeightOrWidthWord(normalised);
 
@@ -75,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     ustring styled;
     const bool real = wrapper->GetStyledFontName(styled, ZuFontFace{family, style}, bits);
     if (bits == 0 && !name.empty()) Check(real && styled == name);
+    // A face that does not resolve is a right answer for a fuzzed name.
     (void)wrapper->ResolveStyledFace(ZuFontFace{family, style}, bits);
 
     for (const ZuDocument* through : {static_cast<const ZuDocument*>(wrapper), static_cast<const ZuDocument*>(nullptr)}) {

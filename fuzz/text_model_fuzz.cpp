@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             case 3: cmd.reset(cmds->ApplyAttributesCmd(at, length, list, strand)); break;
             case 4: cmd.reset(cmds->ClearOverridesCmd(at, length, choice % 3 ? list : nullptr, strand)); break;
             case 5: cmd.reset(cmds->ApplyStyleCmd(at, length, styles[choice % 6], strand, false, false, false)); break;
+            // Nothing to undo or redo is a right answer.
             case 6: (void)host->Commands().Undo(static_cast<DataBase*>(db)); break;
             default: (void)host->Commands().Redo(static_cast<DataBase*>(db)); break;
         }

@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const xlsx::Error&) {
         return 0;
     }
+    // Only asked: a loaded workbook answers, whatever it holds.
     (void)workbook.Title();
     (void)workbook.ActiveSheet();
     const std::vector<std::string> texts = Walk(workbook);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds every fuzz target named in fuzz/CMakeLists.txt (add_executable(NAME_fuzz ...)) with
+# Builds every fuzz target named in fuzz/CMakeLists.txt (vc_fuzz_target(NAME ...): NAME_fuzz) with
 # clang, AddressSanitizer and UBSan in build-fuzz/, and runs each for a bounded time over a
 # scratch copy of its seed corpus fuzz/corpus/NAME/, so the run adds nothing to the source
 # tree. The targets run side by side, as many at a time as there are cores (JOBS), each with
@@ -13,7 +13,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${JOBS:-$(nproc)}
 seconds=${FUZZ_SECONDS:-20}
 
-mapfile -t targets < <(sed -n 's/^add_executable(\([A-Za-z0-9_]*_fuzz\)[ )].*/\1/p' fuzz/CMakeLists.txt)
+mapfile -t targets < <(sed -n 's/^vc_fuzz_target(\([A-Za-z0-9_]*\)[ )].*/\1_fuzz/p' fuzz/CMakeLists.txt)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets found in fuzz/CMakeLists.txt"
   exit 1

@@ -1,6 +1,7 @@
 // Link-marker preferences: values, stream and the default marker swatch.
 #include "datalink/plugin/link_marker_prefs_data.h"
 
+#include "framework/document/zu_process_command.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/database.h"
@@ -57,11 +58,8 @@ void PersistLinkMarkerPrefs::CreateDefaultSwatch() {
     cmd->SetUndoability(ICommand::kAutoUndo);
     color->SetColorData(kPMCsCalRGB, {218 / 255.0, 66 / 255.0, 43 / 255.0});
     target->Set(::GetUIDRef(this));
-    if (CmdUtils::ProcessCommand(cmd) != kSuccess) {
-        // The values copied stand; the swatch is tried again at the next copy.
-        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        return;
-    }
+    // On failure the values copied stand; the swatch is tried again at the next copy.
+    if (ZuProcessCommand(cmd) != kSuccess) return;
     const UIDList* items = cmd->GetItemList();
     if (items->empty()) return;
     swatch_ = (*items)[0];

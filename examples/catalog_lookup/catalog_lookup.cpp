@@ -23,6 +23,7 @@
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/message_log.h"
 #include "framework/text/string_bridges.h"
@@ -202,9 +203,7 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
     InterfacePtr<ICatalogUpdatePreferences> prefs(cmd, ICatalogUpdatePreferences::kIID);
     if (!prefs) return false;
     prefs->SetKeepDataIndexFile(1);
-    const ErrorCode result = CmdUtils::ProcessCommand(cmd);
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result == kSuccess;
+    return ZuProcessCommand(cmd) == kSuccess;
 }
 
 // The sheet chooser of --sheet: the sheet of exactly that title, or no choice at all.

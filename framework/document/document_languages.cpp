@@ -17,6 +17,7 @@ namespace {
 
 PMString Translated(const PMString& name) {
     PMString copy = name;
+    // A name without a translation stays as it is.
     (void)copy.Translate();
     return copy;
 }

@@ -41,6 +41,7 @@ bool WalkGroup(const IStyleGroup* group, bool isRoot,
 
 void WalkTree(const IStyleTree* tree, const std::function<bool(UID, const IStyleInfo&, bool)>& visit) {
     InterfacePtr<IStyleGroup> root(tree != nullptr ? tree->QueryRootGroup() : nullptr);
+    // Whether the visitor stopped the walk is the visitor's own business.
     if (root) (void)WalkGroup(root.get(), true, visit);
 }
 

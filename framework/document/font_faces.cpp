@@ -35,6 +35,7 @@ PMString PlainStyleName(int32_t bits) {
 
 PMString StyleNameAt(const IFontFamily& family, int32_t index) {
     PMString name;
+    // An index out of range leaves the name empty.
     (void)family.GetStyleName(index, &name);
     name.SetTranslatable(false);
     return name;
@@ -43,6 +44,7 @@ PMString StyleNameAt(const IFontFamily& family, int32_t index) {
 // The normalised full name of a family's style at an index, and its bits.
 int32_t NormalizedFullName(const IFontFamily& family, int32_t index, ustring& text) {
     PMString name;
+    // An index out of range leaves the name empty.
     (void)family.GetFullName(index, &name);
     text.assign(name.View());
     return NormalizeStyleName(text);
@@ -108,6 +110,7 @@ StyledFace FindStyledFace(const IFontFamily& family, const PMString& style, cons
         PMString own;
         if (font != nullptr) font->GetFullName(&own, 0);
         ustring ownText(own.View());
+        // Only the normalised text is wanted here, not its bits.
         (void)NormalizeStyleName(ownText);
         ustring candidate;
         if (NormalizedFullName(family, toggledIndex, candidate) == wanted && candidate == ownText)
@@ -118,6 +121,7 @@ StyledFace FindStyledFace(const IFontFamily& family, const PMString& style, cons
     const int32_t regular = family.GetStyleIndex(Plain(kRegular));
     if (regular >= 0) {
         ustring regularName;
+        // Only the normalised name is wanted here, not its bits.
         (void)NormalizedFullName(family, regular, regularName);
         suffix = RegularSuffixLength(regularName);
         if (SameBesideSuffix(regularName, fullName, suffix)) {
@@ -290,6 +294,7 @@ bool ZuDocument::FontFacesMatch(const ZuFontFace& a, const ZuFontFace& b) const 
     if (a.style.View() == b.style.View()) return true;
     ustring left(a.style.View());
     ustring right(b.style.View());
+    // The normalised texts are compared, not their bits.
     (void)NormalizeStyleName(left);
     (void)NormalizeStyleName(right);
     return left == right;

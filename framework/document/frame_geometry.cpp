@@ -5,6 +5,7 @@
 
 #include "framework/document/page_item_info.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "host/compose/inlines.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command.h"
@@ -31,14 +32,6 @@ InterfacePtr<T> Utils() {
 bool IsSet(double v) { return v != kZuUnset; }
 bool Differs(double a, double b) { return std::fabs(a - b) >= kTolerance; }
 
-// Runs a command; a failure's host error is cleared and reported as the result.
-ErrorCode Run(ICommand* cmd) {
-    if (cmd == nullptr) return kFailure;
-    const ErrorCode result = CmdUtils::ProcessCommand(cmd);
-    if (result != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 // kTransformItemsCmdBoss over the items with a matrix about a point in pasteboard coordinates.
 ErrorCode Transform(const UIDList& items, const PMMatrix& matrix, const PMPoint& reference = PMPoint(),
                     bool absoluteScales = false) {
@@ -47,7 +40,7 @@ ErrorCode Transform(const UIDList& items, const PMMatrix& matrix, const PMPoint&
     if (!cmd || !data) return kFailure;
     cmd->SetItemList(items);
     data->SetTransformData(kPasteboardCoordinates, reference, matrix, absoluteScales, absoluteScales);
-    return Run(cmd);
+    return ZuProcessCommand(cmd);
 }
 
 PMPoint SpreadOriginOf(const ZuPageItem& item) {
@@ -101,9 +94,9 @@ int32_t ResizeInlineItem(const ZuPageItem& item, double width, double height) {
         moveData->SetTransformData(kPasteboardCoordinates, PMPoint(), PMMatrix::Translation(0, delta.y), false, false);
         commands->AppendCommand(resize);
         commands->AppendCommand(move);
-        result = Run(compound);
+        result = ZuProcessCommand(compound);
     } else {
-        result = Run(resize);
+        result = ZuProcessCommand(resize);
     }
     if (result != kSuccess) return -3;
     item.GetInlineItem().RefreshAnchorText();
@@ -226,7 +219,7 @@ int32_t ZuPageItem::ResizeItem(double width, double height, bool shrinkOnly) con
     TransformInnerPointToPasteboard(geometry, &reference);
     cmd->SetItemList(UIDList(GetUIDRef()));
     data->SetResizeData(w, h, kInnerCoordinates, reference);
-    return Run(cmd) == kSuccess ? 0 : -3;
+    return ZuProcessCommand(cmd) == kSuccess ? 0 : -3;
 }
 
 bool ZuPageItem::SetBounds(const ZuBounds& bounds, int32_t spreadIndex) const {
@@ -268,7 +261,7 @@ bool ZuPageItem::SetBounds(const ZuBounds& bounds, int32_t spreadIndex) const {
     if (!cmd || !data) return false;
     cmd->SetItemList(UIDList(GetUIDRef()));
     data->SetBoundsData({t}, kParentCoordinates, 1.0, 1);
-    return Run(cmd) == kSuccess;
+    return ZuProcessCommand(cmd) == kSuccess;
 }
 
 ErrorCode ZuPageItem::MoveContent(double dx, double dy) const {
@@ -284,7 +277,7 @@ ErrorCode ZuPageItem::MoveContent(double dx, double dy) const {
     if (!cmd || !data) return kFailure;
     cmd->SetItemList(UIDList(content));
     data->SetPoints({target});
-    return Run(cmd);
+    return ZuProcessCommand(cmd);
 }
 
 void ZuPageItem::ScaleContent(double xScale, double yScale) const {
@@ -296,6 +289,7 @@ void ZuPageItem::ScaleContent(double xScale, double yScale) const {
     const double sy = IsSet(yScale) ? yScale : transform->GetYScale();
     PMPoint reference = geometry->GetInnerBounds().LeftTop();
     TransformInnerPointToPasteboard(geometry, &reference);
+    // A scale the host refuses leaves the content as it was; the setter reports nothing.
     (void)Transform(UIDList(content), PMMatrix::Scaling(sx, sy), reference, true);
 }
 
@@ -305,7 +299,8 @@ void ZuPageItem::CenterContent() const {
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kCenterContentCmdBoss));
     if (!cmd) return;
     cmd->SetItemList(UIDList(content));
-    (void)Run(cmd);
+    // Content that cannot be centred stays where it is; the call reports nothing.
+    (void)ZuProcessCommand(cmd);
 }
 
 void ZuPageItem::RemoveContent() const {
@@ -315,7 +310,8 @@ void ZuPageItem::RemoveContent() const {
     InterfacePtr<IPageItemDeletion> deletion(GetDataBase(), hierarchy->GetChildUID(0));
     if (!deletion) return;
     InterfacePtr<ICommand> cmd(deletion->CreateDeleteCmd(1));
-    (void)Run(cmd);
+    // Content the host will not delete stays; the call reports nothing.
+    (void)ZuProcessCommand(cmd);
 }
 
 void ZuPageItem::FitContentToFrame(bool proportional) const {
@@ -368,7 +364,7 @@ int32_t ZuPageItem::SetTransform(double xScale, double yScale, double skew, doub
     cmd->SetUndoability(ICommand::kAutoUndo);
     cmd->SetItemList(UIDList(GetUIDRef()));
     data->SetMatrices({m});
-    const ErrorCode result = Run(cmd);
+    const ErrorCode result = ZuProcessCommand(cmd);
     return result == kFailure ? kZuTransformFailed : static_cast<int32_t>(result.Get());
 }
 
@@ -394,7 +390,7 @@ ZuPageItem ZuPageItem::CreateFrame(ZuDocument* document, const ZuPageItemInfo& i
                 InterfacePtr<IPMUnknown> workspace(document->QueryWorkspace());
                 text->SetFromPreferences(workspace);
             }
-            if (Run(cmd) == kSuccess && !cmd->GetItemList()->empty()) uid = (*cmd->GetItemList())[0];
+            if (ZuProcessCommand(cmd) == kSuccess && !cmd->GetItemList()->empty()) uid = (*cmd->GetItemList())[0];
         }
         if (uid != kInvalidUID && info.shape == ZuBasePageItemInfo::kOtherPathShape) {
             InterfacePtr<ICommand> oval(CmdUtils::CreateCommand(kConvertShapeCmdBoss));
@@ -408,7 +404,8 @@ ZuPageItem ZuPageItem::CreateFrame(ZuDocument* document, const ZuPageItemInfo& i
                 shape->SetFirstOption(0);
                 shape->SetSecondOption(0);
                 shape->SetShape(4);
-                (void)Run(oval);
+                // A frame that cannot be made an oval stays a rectangle; the frame is made all the same.
+                (void)ZuProcessCommand(oval);
             }
         }
     } else if (InterfacePtr<IPathUtils> pathUtils = Utils<IPathUtils>(); pathUtils) {
@@ -423,6 +420,7 @@ ZuPageItem ZuPageItem::CreateFrame(ZuDocument* document, const ZuPageItemInfo& i
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     if (uid == kInvalidUID) return made;
     made.SetUID(uid);
+    // The item is made: settings it cannot take keep the host's defaults.
     (void)info.Apply(made);
     return made;
 }

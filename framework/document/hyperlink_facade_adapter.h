@@ -82,6 +82,7 @@ void ReleaseHyperlinkFacade(void* token);
 // The adapter for one scope: acquired on construction, released on destruction.
 class HyperlinkFacadeUse {
 public:
+    // The token comes back unchanged.
     HyperlinkFacadeUse() { (void)AcquireHyperlinkFacade(this); }
     ~HyperlinkFacadeUse() { ReleaseHyperlinkFacade(this); }
     HyperlinkFacadeUse(const HyperlinkFacadeUse&) = delete;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "host/compose/inlines.h"
 #include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
@@ -55,6 +56,7 @@ std::pair<int32_t, int32_t> ZuInlineItem::GetAnchorRange() const {
     const Anchor a = AnchorOf(*this);
     if (!a) return {0, 0};
     TextIndex threadStart = 0;
+    // Only the thread's start is wanted.
     (void)a.model->GetThreadSpan(a.index, &threadStart);
     const int32_t start = a.index - threadStart;
     return {start, start + a.data->GetAnchorLength()};
@@ -112,10 +114,9 @@ void ZuInlineItem::SetVerticalOffset(double offset) const {
         if (withOffset) data->SetOffset2(value);
         data->SetFlag3(flag);
         bits->Set(mask);
-        if (CmdUtils::ProcessCommand(cmd) == kSuccess) return true;
-        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        return false;
+        return ZuProcessCommand(cmd) == kSuccess;
     };
     if (!run(offset, false, kAnchorOffset2Mask | (flag3 ? kAnchorFlag3Mask : 0), true) || !flag3) return;
+    // The offset is set; a flag that cannot be put back stays cleared, with no result to report it.
     (void)run(0, true, kAnchorFlag3Mask, false);
 }

@@ -4,6 +4,7 @@
 
 #include "framework/document/picture_placement.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/files/file_uris.h"
 #include "framework/files/zu_file.h"
 #include "host/core/cmd_utils.h"
@@ -41,20 +42,12 @@ IPMStream* OpenPlaceholder(int32_t resourceID) {
     return StreamUtil::CreateResourceStreamRead(spec, 0);
 }
 
-// Runs a command; false when it failed (its error is cleared: the proxy reports only whether
-// the placeholder was placed).
-bool Run(ICommand* cmd) {
-    if (cmd == nullptr) return false;
-    const bool done = CmdUtils::ProcessCommand(cmd) == kSuccess;
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return done;
-}
-
 // The placeholder takes the frame's fitting options, or is fitted proportionally when the
 // frame has none.
 void FitPlaceholder(const ZuPageItem& frame, const UIDRef& object, IZuFittingHook* hook) {
     const UIDList list(object);
     InterfacePtr<IFrameFittingUtils> fitting = Utils<IFrameFittingUtils>();
+    // A refused fit is followed by the hook's or a proportional one below; its error is cleared.
     if (fitting) (void)fitting->ApplyFitting(list, 0);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     if (hook != nullptr) {
@@ -65,7 +58,8 @@ void FitPlaceholder(const ZuPageItem& frame, const UIDRef& object, IZuFittingHoo
     if (!fitting || !fitting->GetFittingOptions(list, nullptr, nullptr, &value, nullptr) || value == 0) {
         InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kFitContentPropCmdBoss));
         if (cmd) cmd->SetItemList(list);
-        (void)Run(cmd);
+        // An unfitted placeholder is still placed: the proxy reports only whether it was.
+        (void)ZuProcessCommand(cmd);
     }
 }
 
@@ -133,7 +127,7 @@ bool ZuPageItem::PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resou
         InterfacePtr<INewObjectCmdData> data(cmd, INewObjectCmdData::kIID);
         if (cmd && data) {
             data->Set(db, kPictureItemBoss, 2, frame.GetUID());
-            if (Run(cmd) && !cmd->GetItemList()->empty()) object = (*cmd->GetItemList())[0];
+            if (ZuProcessCommand(cmd) == kSuccess && !cmd->GetItemList()->empty()) object = (*cmd->GetItemList())[0];
         }
     }
     bool imported = false;
@@ -144,7 +138,7 @@ bool ZuPageItem::PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resou
         if (cmd && data && option) {
             data->Set(UIDRef(db, object), stream, 0, 0, -1, 1, 0);
             option->Set(false);
-            imported = Run(cmd);
+            imported = ZuProcessCommand(cmd) == kSuccess;
         }
     }
     if (imported) {
@@ -155,6 +149,7 @@ bool ZuPageItem::PlaceMissingPictureProxy(const ZuPageItem& frame, int32_t resou
         InterfacePtr<ILinkFacade> facade = Utils<ILinkFacade>();
         if (resource != kInvalidUID && facade) {
             UID link;
+            // The placeholder shows without a link too: the proxy reports only whether it was placed.
             (void)facade->CreateLink(db, 0, kResourceFlags, object, resource, false, &link);
         }
     }

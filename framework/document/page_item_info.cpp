@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/document/swatch_refs.h"
+#include "framework/document/zu_process_command.h"
 #include "host/compose/text_frame_options.h"
 #include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
@@ -168,7 +169,7 @@ ErrorCode ProcessOn(ClassID cls, const UIDRef& item, Fill fill) {
     InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(cls));
     if (!cmd || !fill(cmd.get())) return kFailure;
     cmd->SetItemList(UIDList(item));
-    return Cleared(CmdUtils::ProcessCommand(cmd));
+    return ZuProcessCommand(cmd);
 }
 
 ErrorCode ProcessInt(ClassID cls, const UIDRef& item, int32_t value) {
@@ -275,7 +276,7 @@ bool EnsureStyleGroupPath(PMString& fullName, UID& group, IDataBase* db, IStyleT
             cmd->SetItemList(UIDList(db));
             name->Set(part);
             parent->Set(group);
-            if (Cleared(CmdUtils::ProcessCommand(cmd)) != kSuccess || cmd->GetItemList()->empty()) return false;
+            if (ZuProcessCommand(cmd) != kSuccess || cmd->GetItemList()->empty()) return false;
             found = (*cmd->GetItemList())[0];
         }
         group = found;
@@ -379,6 +380,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
             u->GetCornerRadius(attrs, &radius) == kSuccess)
             cornerSize = 2 * radius;
         GraphicStrokeType type{};
+        // A stroke type of no table leaves the spec unset.
         if (wanted(kStrokeTypeAttr) && u->GetStrokeType(attrs, &type) == kSuccess)
             (void)document->GetStrokeSpec(ZuStrokeStyleRef{type.styleClass, type.style}, strokeType);
         double value = 0;
@@ -386,6 +388,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
         int32_t code = 0;
         if (wanted(kStrokeAlignmentAttr) && u->GetStrokeAlignment(attrs, &code) == kSuccess) strokeAlignment = code;
         UID swatch;
+        // A UID that is no swatch still gets a colour record (index 2); so below.
         if (wanted(kStrokeColorAttr) && u->GetStrokeColor(attrs, &swatch) == kSuccess)
             (void)document->GetColorSpec(swatch, strokeColor);
         if (wanted(kStrokeTintAttr) && u->GetStrokeTint(attrs, &value) == kSuccess) strokeTint = tint(value);
@@ -403,6 +406,7 @@ void ZuPageItemInfo::GatherFrame(const ZuPageItem& item) {
                 if (!ArrowHeadName(head, &lineEnd)) lineEnd.Clear();
             }
         }
+        // A UID that is no swatch still gets a colour record (index 2).
         if (wanted(kFillColorAttr) && u->GetFillColor(attrs, &swatch) == kSuccess) (void)document->GetColorSpec(swatch, fillColor);
         if (wanted(kFillTintAttr) && u->GetFillTint(attrs, &value) == kSuccess) fillTint = tint(value);
     }
@@ -587,7 +591,7 @@ int32_t ZuPageItemInfo::ApplyFrame(const ZuPageItem& item, bool textFrame) const
         if (flag28280Set != 0 && flag28280 != 0) add(u->CreateGraphicFlagAttr(true));
         if (list->GetAttributeCount() > 0) {
             cmd->SetItemList(items);
-            result.Note(Cleared(CmdUtils::ProcessCommand(cmd)));
+            result.Note(ZuProcessCommand(cmd));
         }
     }
 

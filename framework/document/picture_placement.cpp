@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/files/file_uris.h"
 #include "framework/files/memory_xfer_bytes.h"
 #include "framework/files/zu_file.h"
@@ -142,6 +143,7 @@ ErrorCode AdjustDownloadLink(IDataBase* db, const URI& workingURL, bool linkDown
         InterfacePtr<ILink> first(db, users[0]);
         return first ? linkUtils->ShareResource(db, first->GetObject(), pictureLink->GetObject()) : kSuccess;
     }
+    // A URI that cannot be rewritten leaves the resource naming the download.
     if (facade->MakeWebLocation(linkRef) == kSuccess) (void)RewriteLinkResourceURI(db, pictureLink->GetResource(), fileForm);
     // A refused web location leaves the picture linked to the download, as the host made it.
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
@@ -449,6 +451,7 @@ void ApplyPicturePlacement(const ZuPageItem& frame, int16_t placement) {
         case kPlacementDefault:
         case kPlacementCentred:
             atFullSize();
+            // Placement is best effort: a picture that cannot move stays where the scale left it.
             (void)frame.MoveContent(0, 0);
             if (placement == kPlacementCentred) frame.ApplyContentFitting(2);
             break;
@@ -577,7 +580,8 @@ void LabelPlacedPicture(IDataBase* db, UID target, const URI& uri, int64_t fileT
         cmd->SetItemList(UIDList(UIDRef(db, hierarchy->GetChildUID(0))));
         name->Set(text);
     }
-    if (CmdUtils::ProcessCommand(cmd) != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    // A label that cannot be set leaves the picture unnamed, nothing else: no caller checks it.
+    (void)ZuProcessCommand(cmd);
 }
 
 bool ReadPictureLabel(IDataBase* db, UID uid, URI& uri, int64_t* fileTime) {

@@ -134,6 +134,7 @@ bool ZuDocument::GetStrokeSpec(const ZuStrokeStyleRef& style, ZuStrokeSpec& spec
 // ---- ZuColorRef ----
 
 ZuColorRef::ZuColorRef(ZuDocument* document, UID swatch) : document_(Hold(document)), swatch_(swatch) {
+    // A UID that is no swatch still gets a record (index 2).
     if (document_) (void)document_->GetColorSpec(swatch, spec_);
 }
 
@@ -190,6 +191,7 @@ UID ZuColorRef::GetSwatchUID() {
 
 ZuStrokeRef::ZuStrokeRef(ZuDocument* document, const ZuStrokeStyleRef& style)
     : document_(Hold(document)), style_(style) {
+    // A style of no table keeps an empty record.
     if (document_) (void)document_->GetStrokeSpec(style, spec_);
 }
 

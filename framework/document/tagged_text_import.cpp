@@ -151,6 +151,7 @@ ErrorCode ImportTaggedTextStoryUID(const ZuDocument& document, const char16_t* t
     UIDRef made;
     {
         TaggedTextImportOptionScope scope(option);
+        // The import's result is the global error code, read next.
         (void)service->ImportStory(document.GetDataBase(), stream, 0, &made, 0, 0);
         code = ErrorUtils::PMGetGlobalErrorCode();
         if (code != kSuccess) {
@@ -179,6 +180,7 @@ int16_t TaggedTextImportOptionScope::CurrentOption() {
 }
 
 TaggedTextImportOptionScope::TaggedTextImportOptionScope(int16_t wanted) : kept_(CurrentOption()) {
+    // A refused option leaves the current one in force, and nothing to put back.
     if (wanted != kept_) (void)SetTaggedTextImportOption(wanted);
 }
 
@@ -187,6 +189,7 @@ TaggedTextImportOptionScope::~TaggedTextImportOptionScope() {
     // The import's own error must not stop the command that sets the option back.
     const ErrorCode pending = ErrorUtils::PMGetGlobalErrorCode();
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    // A destructor has no one to report to; the option stays as the import left it.
     (void)SetTaggedTextImportOption(kept_);
     ErrorUtils::PMSetGlobalErrorCode(pending);
 }

@@ -65,6 +65,7 @@ void ZuDocument::InitForObject(const IPMUnknown* object) {
 }
 
 ZuDocument::~ZuDocument() {
+    // A destructor has no one to report to: destinations still waiting go with the document.
     (void)ResolvePendingPageDestinations();
     ReleaseDownloads(*this);
 }

@@ -44,6 +44,7 @@ ZuPageItem* K2TableCellBaseIterator::Next() {
     if (!area_.Contains(at)) return nullptr;
     if (frame_.GetUID() != kInvalidUID) {
         if (at.row != lastRow_) {
+            // The host's answer is always 0; the call is made for its place in the walk.
             (void)layout_->NoteRow(lastRow_ == kBadCoord ? at.row : lastRow_, at);
             lastRow_ = at.row;
             int32_t top = 0, bottom = 0;

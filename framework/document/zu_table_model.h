@@ -30,6 +30,7 @@ public:
     // A walk asks again for the cell it found last (its GridID, then the step on from it), so
     // the last cell is kept and answers for every address of its area.
     const GridCell& Cell(GridAddress at) const override {
+        // Outside the table the cell is filled with the bad address, which callers check.
         if (!last_.area.Contains(at)) (void)model_->GetCell(at, &last_);
         return last_;
     }

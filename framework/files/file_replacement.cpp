@@ -76,6 +76,7 @@ MacStatus ZuFileReplacement::Commit() {
 }
 
 void ZuFileReplacement::Abandon() {
+    // The replacement is abandoned: a failed close changes nothing for the original.
     if (refNum_ != 0) (void)MacFileClose(refNum_);
     refNum_ = 0;
     // A candidate that cannot be deleted is left behind; nothing else can be done for it.

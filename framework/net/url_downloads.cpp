@@ -35,6 +35,7 @@ int64_t ModificationTime(const IDFile& file) {
 }
 
 void DeleteFile(const IDFile& file) {
+    // A file already gone, or one that will not go, is left as it is.
     if (!file.IsEmpty()) (void)DeleteFileW(file.GetTString().c_str());
 }
 
@@ -173,6 +174,7 @@ DownloadResult CopyIntoFolder(DownloadRecord& record, const ZuFile* folder, int3
     }
     if (result == kDownloadOK) {
         if (FileUtils::CopyFileW(source, targetFile)) {
+            // The copy stands without the source's time; the record keeps the time for the next request.
             if (record.fileTime != kNoFileTime)
                 (void)target.SetAttribute(AFile::kModificationTime, static_cast<uint64_t>(record.fileTime));
             record.localFile = FileURI(targetFile);
@@ -282,6 +284,7 @@ DownloadResult DownloadURL(IZuDownloadOwner& owner, DownloadRecord** outRecord, 
 
         WFileUtility temporary(u"zudf");
         temporary.SetTemporaryFile(WFileUtility::kTemporaryFolder);
+        // Without a unique name the path is not valid, which the transfer checks below.
         (void)temporary.SetUniqueName();
         const IDFile temporaryFile = temporary.GetSysFile();
         Transfer transfer;

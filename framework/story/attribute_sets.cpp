@@ -49,6 +49,7 @@ UID K2AttributeSet::SetStyle(const UID* style) {
 }
 
 void AssignAgent(IK2AttributeAgent& agent, const UID* style, const AttributeBossList* list) {
+    // SetStyle answers the style it was given.
     (void)agent.SetStyle(style);
     AttributeBossList* own = agent.GetModifiableAttributes();
     if (own == nullptr) return;
@@ -98,8 +99,9 @@ bool AttributeListsEqual(const AttributeBossList* a, const AttributeBossList* b,
 
 // ---- K2AttributeSetMgr: construction ----
 
-K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document) : K2AttributeSetMgr(document, new K2AttributeSet()) {
-    ownsSet_ = true;
+K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document) : K2AttributeSetMgr(document, nullptr) {
+    ownedSet_.reset(new K2AttributeSet());
+    set_ = ownedSet_.get();
 }
 
 K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document, IK2AttributeAgent* set) {
@@ -108,25 +110,13 @@ K2AttributeSetMgr::K2AttributeSetMgr(ZuDocument* document, IK2AttributeAgent* se
     set_ = set;
 }
 
-K2AttributeSetMgr::K2AttributeSetMgr(K2AttributeSetMgr&& other) noexcept {
-    lastError_ = other.lastError_;
-    cachedFont_ = other.cachedFont_;
-    faceCache_ = other.faceCache_;
-    document_ = other.document_;
-    if (document_ != nullptr) document_->AddRef();
-    // The other manager lets the set go entirely: keeping the pointer without the ownership
-    // would leave it reading a set this manager may delete.
-    set_ = std::exchange(other.set_, nullptr);
-    ownsSet_ = std::exchange(other.ownsSet_, false);
-    other.ClearCaches();
-}
+K2AttributeSetMgr::K2AttributeSetMgr(K2AttributeSetMgr&& other) noexcept { MoveFrom(other); }
 
 K2AttributeSetMgr::~K2AttributeSetMgr() { ReleaseState(); }
 
 void K2AttributeSetMgr::ReleaseState() {
-    if (ownsSet_) delete set_;
     set_ = nullptr;
-    ownsSet_ = false;
+    ownedSet_.reset();
     if (document_ != nullptr) document_->Release();
     document_ = nullptr;
 }
@@ -135,19 +125,20 @@ void K2AttributeSetMgr::MoveFrom(K2AttributeSetMgr& other) {
     if (&other == this) return;
     ReleaseState();
     lastError_ = other.lastError_;
-    cachedFont_ = other.cachedFont_;
+    cachedFont_ = std::move(other.cachedFont_);
     faceCache_ = other.faceCache_;
     document_ = other.document_;
     if (document_ != nullptr) document_->AddRef();
+    // The other manager lets the set go entirely: keeping the pointer without the ownership
+    // would leave it reading a set this manager may let go.
     set_ = std::exchange(other.set_, nullptr);
-    ownsSet_ = std::exchange(other.ownsSet_, false);
+    ownedSet_ = std::move(other.ownedSet_);
     other.ClearCaches();
 }
 
 void K2AttributeSetMgr::SetAttributeSet(IK2AttributeAgent* set) {
-    if (ownsSet_ && set_ != set) delete set_;
+    if (set != ownedSet_.get()) ownedSet_.reset();
     set_ = set;
-    ownsSet_ = false;
     ClearCaches();
 }
 
@@ -219,6 +210,7 @@ void K2AttributeSetMgr::Assign(UID style, const AttributeBossList* list) {
 
 bool K2AttributeSetMgr::ApplyStyle(UID style) {
     if (style == kInvalidUID) return false;
+    // SetStyle answers the style it was given.
     if (set_ != nullptr) (void)set_->SetStyle(&style);
     ClearCaches();
     lastError_ = kZuAttrNoError;
@@ -226,6 +218,7 @@ bool K2AttributeSetMgr::ApplyStyle(UID style) {
 }
 
 void K2AttributeSetMgr::SetStyle(UID style) {
+    // SetStyle answers the style it was given.
     if (set_ != nullptr) (void)set_->SetStyle(&style);
     ClearCaches();
 }
@@ -297,6 +290,7 @@ bool K2AttributeSetMgr::IsRootStyleApplied() const {
 
 bool K2AttributeSetMgr::LoadFromTextRun(ZuStory& story, int32_t start, IK2AttributeAgent& agent) {
     Assign(*agent.GetStyle(), agent.GetAttributes());
+    // A paragraph whose leading varies keeps the run's: no failure of the load.
     (void)LoadParagraphLeading(story, start);
     return LoadParagraphLanguage(story, start);
 }
@@ -355,6 +349,7 @@ void ZuParagraphAttributeMgr::FlattenStyle(AttributeBossList* characterList) {
     const UID defaultStyle = GetDefaultParagraphStyle();
     const UID applied = GetStyle();
     if (applied == kInvalidUID) {
+        // Without a default style the set keeps none, as it had.
         (void)ApplyStyle(defaultStyle);
         return;
     }
@@ -440,6 +435,7 @@ void ZuTextAttributeMgr::RestoreSnapshot(ZuTextAttributeSnapshot& snapshot) {
 void ZuTextAttributeMgr::ResetToDefaultStyles() {
     ParagraphHalf().ClearOverrides();
     CharacterHalf().ClearOverrides();
+    // Without a character style for the paragraph the character half keeps its own.
     (void)CharacterHalf().ApplyStyle(ParagraphHalf().GetCharacterStyleForParagraph());
 }
 
@@ -455,6 +451,7 @@ bool ZuTextAttributeMgr::ApplyParagraphStyleByName(const char16_t* name, std::si
     ZuDocument* document = ParagraphHalf().GetDocument();
     const bool result = document != nullptr && ParagraphHalf().ApplyStyle(document->FindParagraphStyle(name, length));
     const UID characterStyle = ParagraphHalf().GetCharacterStyleForParagraph();
+    // ApplyStyle fails only for kInvalidUID, ruled out here.
     if (characterStyle != kInvalidUID) (void)CharacterHalf().ApplyStyle(characterStyle);
     else CharacterHalf().FlattenStyle(nullptr);
     ParagraphHalf().ClearOverrides();
@@ -470,6 +467,7 @@ void ZuTextAttributeMgr::FlattenStyles() {
 
 char32_t ZuTextAttributeMgr::GetQuoteChar(bool isDouble, bool closing) const {
     UID language = kInvalidUID;
+    // Without a language in either half, the typographic defaults answer below.
     if (!CharacterHalf().GetLanguageUID(language)) (void)ParagraphHalf().GetLanguageUID(language);
     InterfacePtr<ILanguage> object(CharacterHalf().GetDataBase(), language);
     if (language != kInvalidUID && object) {

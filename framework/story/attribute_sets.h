@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_document.h"
 #include "framework/text/ustring.h"
 #include "host/core/ids.h"
@@ -58,7 +59,10 @@ public:
     virtual AttributeBossList* GetModifiableAttributes() = 0;
 };
 
-class K2AttributeSet : public IK2AttributeAgent {
+// A style and overrides of their own. Counted, so that a manager made without a set holds the
+// one it makes through ZuRefPtr; sets held by value (snapshots) or owned outright (a story's
+// strand agents) never use the count.
+class K2AttributeSet : public ZuRefCountedObject, public IK2AttributeAgent {
 public:
     K2AttributeSet() = default;
     K2AttributeSet(const K2AttributeSet&) = delete;
@@ -107,8 +111,9 @@ protected:
     // The face word of the set; bit 31 marks it valid.
     uint32_t faceCache_ = 0;
     ZuDocument* document_ = nullptr;  // one reference held
+    // The set worked on: ownedSet_ when the manager made its own, else a borrowed one.
     IK2AttributeAgent* set_ = nullptr;
-    bool ownsSet_ = false;
+    ZuRefPtr<K2AttributeSet> ownedSet_;
 };
 
 class K2AttributeSetMgr : protected ZuBaseAttributeMgr {
@@ -127,11 +132,12 @@ public:
 
     // This manager destroyed and move-constructed from the other; nothing for itself.
     void MoveFrom(K2AttributeSetMgr& other);
-    // Deletes an owned set, then works on the given one, not owned; caches cleared.
+    // Lets an owned set go (unless it is the given one), then works on the given one; caches
+    // cleared.
     void SetAttributeSet(IK2AttributeAgent* set);
 
     IK2AttributeAgent* GetAttributeSet() const { return set_; }
-    bool OwnsAttributeSet() const { return ownsSet_; }
+    bool OwnsAttributeSet() const { return static_cast<bool>(ownedSet_); }
     ZuDocument* GetDocument() const { return document_; }
     IDataBase* GetDataBase() const;
     int32_t GetLastError() const { return lastError_; }
@@ -305,7 +311,7 @@ protected:
     bool ApplyFontStyleAttribute(const ustring& name);
 
 private:
-    // Deletes an owned set and lets the document go.
+    // Lets the set and the document go.
     void ReleaseState();
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/document/zu_process_command.h"
 #include "framework/story/zu_story.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
@@ -17,16 +18,6 @@ namespace {
 InterfacePtr<IAttributeStrand> QueryAttributeStrand(const ITextModel* model, ClassID cls) {
     return InterfacePtr<IAttributeStrand>(
         model != nullptr ? static_cast<IAttributeStrand*>(model->QueryStrand(cls, IAttributeStrand::kIID)) : nullptr);
-}
-
-// Processes a command the caller was given; a missing command counts as a failure. A failed
-// command's error is cleared so the next one is not refused and no alert follows.
-bool Process(ICommand* adoptedCmd) {
-    InterfacePtr<ICommand> cmd(adoptedCmd);
-    if (!cmd) return false;
-    if (CmdUtils::ProcessCommand(cmd.get()) == kSuccess) return true;
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return false;
 }
 
 // One attribute as a one-entry list, for comparing values of a class.
@@ -51,7 +42,8 @@ bool ApplyStyleToText(int32_t start, int32_t length, UID style, ITextModel* mode
     if (!strand || !cmds) return false;
     int32_t run = 0;
     if (strand->GetStyleUID(start, &run) == style && run >= length) return true;
-    return Process(cmds->ApplyStyleCmd(start, length, style, strandClass, false, false, false));
+    InterfacePtr<ICommand> cmd(cmds->ApplyStyleCmd(start, length, style, strandClass, false, false, false));
+    return ZuProcessCommand(cmd) == kSuccess;
 }
 
 bool ApplyOverridesToText(int32_t start, int32_t length, const AttributeBossList* list, ITextModel* model,
@@ -84,12 +76,17 @@ bool ApplyOverridesToText(int32_t start, int32_t length, const AttributeBossList
         } else if (want && !differs) {
             differs = !r.IsEqual(list, db);
         }
-        if (clear && !Process(cmds->ClearOverridesCmd(d, n, clear, strandClass))) ok = false;
+        if (clear) {
+            InterfacePtr<ICommand> cmd(cmds->ClearOverridesCmd(d, n, clear, strandClass));
+            if (ZuProcessCommand(cmd) != kSuccess) ok = false;
+        }
         d += n;
     }
-    if (differs && !Process(cmds->ApplyAttributesCmd(start, length, std::make_shared<AttributeBossList>(*list),
-                                                     strandClass)))
-        ok = false;
+    if (differs) {
+        InterfacePtr<ICommand> cmd(
+            cmds->ApplyAttributesCmd(start, length, std::make_shared<AttributeBossList>(*list), strandClass));
+        if (ZuProcessCommand(cmd) != kSuccess) ok = false;
+    }
     return ok;
 }
 
@@ -109,7 +106,8 @@ bool ApplyAttributeListToText(ITextModel* model, const ClassID& strandClass, int
     InterfacePtr<ITextAttributeUtils> utils(
         static_cast<ITextAttributeUtils*>(UtilsBoss::QueryUtils(ITextAttributeUtils::kIID)));
     if (!utils || !attribute) return false;
-    return Process(utils->BuildApplyTextAttrCmd(model, start, length, attribute.get(), strandClass));
+    InterfacePtr<ICommand> cmd(utils->BuildApplyTextAttrCmd(model, start, length, attribute.get(), strandClass));
+    return ZuProcessCommand(cmd) == kSuccess;
 }
 
 bool ApplyTextAttributeOfClass(ITextModel* model, const ClassID& strandClass, int32_t start, int32_t length,
@@ -119,7 +117,8 @@ bool ApplyTextAttributeOfClass(ITextModel* model, const ClassID& strandClass, in
     InterfacePtr<ITextModelCmds> cmds(model, ITextModelCmds::kIID);
     if (!cmds) return false;
     auto list = std::make_shared<AttributeBossList>(OneEntry(attribute.get()));
-    return Process(cmds->ClearOverridesCmd(start, length, list, strandClass));
+    InterfacePtr<ICommand> cmd(cmds->ClearOverridesCmd(start, length, list, strandClass));
+    return ZuProcessCommand(cmd) == kSuccess;
 }
 
 IPMUnknown* QueryAttributeAtIndex(const IAttributeStrand* strand, ClassID attributeClass, PMIID iid,

@@ -189,6 +189,7 @@ uint32_t K2AttributeSetMgr::GetFaceFlags(K2AttributeSetMgr* base) {
     InterfacePtr<IPMUnknown> fontStyle(QueryAttribute(kZuFontStyleAttr, ITextAttrString::kIID));
     if (cached.family != kInvalidUID && !cached.style.empty() && fontStyle) {
         ustring name;
+        // Without a face name or style attribute the name stays empty: a plain face.
         if (document_ == nullptr || !document_->GetFaceStyleName(name, GetFont(base)))
             (void)GetStringAttribute(kZuFontStyleAttr, name);
         word = (word & ~0x3u) | (static_cast<uint32_t>(NormalizeStyleName(name)) & 0x3u);
@@ -236,6 +237,7 @@ bool K2AttributeSetMgr::SetFaceFlags(uint32_t face, K2AttributeSetMgr* base) {
     faceCache_ = face | kFaceCacheValid;
     const auto group = [&](uint32_t mask, auto set, ClassID cls) {
         if ((changed & mask) == 0) return;
+        // A setter that fails leaves the manager's last error for the caller; the other groups go on.
         if ((styled & mask) != 0) (void)set();
         else RemoveAttribute(cls);
         faceCache_ = face | kFaceCacheValid;
@@ -348,6 +350,7 @@ bool K2AttributeSetMgr::ApplyFaceStyleName(K2AttributeSetMgr* base, bool keepFac
     // style stays.
     if (!result && !keepFace && font.family != kInvalidUID && !font.style.empty()) {
         name.clear();
+        // A font without a face name leaves the name empty.
         (void)document_->GetFaceStyleName(name, font);
     }
     if (name.empty()) return result;
@@ -364,6 +367,7 @@ bool K2AttributeSetMgr::ApplyFaceStyleName(K2AttributeSetMgr* base, bool keepFac
     ustring current;
     if (GetStringAttribute(kZuFontStyleAttr, inherited) || (base != nullptr && base->GetStringAttribute(kZuFontStyleAttr, inherited)))
         current = spelled(inherited);
+    // A family without a regular face leaves the name empty.
     if (current.empty()) (void)document_->GetRegularFaceName(current, font);
     if (current == name) return result;
     ustring a = current;

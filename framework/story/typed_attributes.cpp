@@ -240,6 +240,7 @@ ClassID FindServiceProviderByName(ServiceID service, const char16_t* name, std::
         if (!provider) continue;
         PMString providerName;
         provider->GetName(&providerName);
+        // A name without a translation stays as it is.
         (void)providerName.Translate();
         PMString asked{wanted};
         if (providerName.size() == asked.size() && providerName.IsEqual(asked, false, true)) return ::GetClass(provider);
@@ -268,6 +269,7 @@ bool K2AttributeSetMgr::GetServiceNameAttribute(ServiceID service, ClassID cls, 
     if (!found) return false;
     PMString text;
     found->GetName(&text);
+    // A name without a translation stays as it is.
     (void)text.Translate();
     name = ustring(std::u16string(text.View()));
     return true;
@@ -399,6 +401,7 @@ void SetTabAlignCode(TabStop& stop, int32_t code) {
         const char32_t c = code == 4 ? U'.' : U',';
         stop.SetAlignment(TabStop::kTabAlignChar);
         stop.SetAlignToChar(c);
+        // Only a default for the session's later tab stops; this stop carries its own character.
         (void)IDThreading::PublicThreadLocalStorageSet(TabStop::tl_DefaultAlignChar,
                                           reinterpret_cast<void*>(static_cast<uintptr_t>(c)));
         return;

@@ -42,6 +42,7 @@ void K2StrandAgent::LoadAt(int32_t hostIndex) {
     if (!strand) return;
     int32_t length = 0;
     UID style = strand->GetStyleUID(hostIndex, &length);
+    // SetStyle answers the style it was given.
     (void)SetStyle(&style);
     ClearOverrides();
     TextIndex runStart = 0;

@@ -4,8 +4,8 @@
 #include "host/tables/tables.h"
 #include "host/text/text_model.h"
 
-// The host keeps no text focus yet (its focus list is always empty), so the range starts empty
-// at the cell's first unit.
+// The range starts empty at the cell's first unit. The story's focus list is not asked, as
+// a story wrapped whole does: a focus holds indexes of the whole text model, not of one cell.
 ZuStory::ZuStory(ZuDocument* document, ITextStoryThread* cellText)
     : ZuBaseStory(document), K2StoryAttributeMgr(document, nullptr, nullptr) {
     // A graphic cell has no thread, and so no text.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/document/zu_process_command.h"
 #include "framework/story/strands.h"
 #include "framework/story/zu_story.h"
 #include "host/core/cmd_utils.h"
@@ -16,15 +17,6 @@
 #include "host/text/text_model.h"
 
 namespace {
-
-// Processes a command; a missing one fails, and a failed one has its error cleared.
-bool Process(ICommand* adoptedCmd) {
-    InterfacePtr<ICommand> cmd(adoptedCmd);
-    if (!cmd) return false;
-    if (CmdUtils::ProcessCommand(cmd.get()) == kSuccess) return true;
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return false;
-}
 
 std::shared_ptr<WideString> Wide(const char16_t* text, int32_t count) {
     return std::make_shared<WideString>(std::u16string_view(text, static_cast<std::size_t>(std::max(count, 0))));
@@ -101,6 +93,7 @@ IPMUnknown* ZuStory::QueryTextFocus() const {
         if (!focus) continue;
         InterfacePtr<ITextModel> model(focus->QueryTextModel());
         TextIndex threadStart = -1;
+        // Only the thread's start is wanted.
         if (model) (void)model->GetThreadSpan(focus->GetIndex(0), &threadStart);
         if (threadStart != base_) continue;
         held = focus;
@@ -123,7 +116,8 @@ bool ZuStory::InsertTextAt(int32_t index, const char16_t* text, int32_t count) {
         const bool paragraph = piece > 0;
         if (!paragraph) piece = count;
         const std::shared_ptr<WideString> units = Wide(text, piece);
-        if (!Process(cmds->InsertCmd(base_ + index, units, 0))) break;
+        InterfacePtr<ICommand> insert(cmds->InsertCmd(base_ + index, units, 0));
+        if (ZuProcessCommand(insert) != kSuccess) break;
         // The new return keeps the paragraph's attributes, never a character override.
         if (paragraph && !ApplyOverridesToText(base_ + index + piece - 1, 1, nullptr, model_, kCharAttrStrandBoss))
             attributed = false;
@@ -163,7 +157,9 @@ bool ZuStory::ReplaceRangeText(const char16_t* text, int32_t count) {
 
 bool ZuStory::DeleteText(int32_t start, int32_t end) {
     InterfacePtr<ITextModelCmds> cmds(model_, ITextModelCmds::kIID);
-    if (!cmds || !Process(cmds->DeleteCmd(base_ + start, end - start, 0))) return false;
+    if (!cmds) return false;
+    InterfacePtr<ICommand> cmd(cmds->DeleteCmd(base_ + start, end - start, 0));
+    if (ZuProcessCommand(cmd) != kSuccess) return false;
     AdjustForLengthChange(start, start - end);
     return true;
 }
@@ -172,7 +168,8 @@ bool ZuStory::ReplaceText(int32_t start, int32_t end, const char16_t* text, int3
     InterfacePtr<ITextModelCmds> cmds(model_, ITextModelCmds::kIID);
     if (!cmds || text == nullptr) return false;
     const std::shared_ptr<WideString> units = Wide(text, count);
-    if (!Process(cmds->ReplaceCmd(base_ + start, end - start, units, 0, 1))) return false;
+    InterfacePtr<ICommand> cmd(cmds->ReplaceCmd(base_ + start, end - start, units, 0, 1));
+    if (ZuProcessCommand(cmd) != kSuccess) return false;
     AdjustForReplace(start, end - start, static_cast<int32_t>(units->Length()), true);
     return true;
 }
@@ -201,6 +198,7 @@ bool ZuStory::ApplyStrandAttributes(int32_t start, int32_t end, bool character, 
     if (hasLeading && !ApplyLeadingToParagraphs(start, end - start, leading, relative)) ok = false;
     if (hasLanguage && !ApplyLanguageToParagraphs(start, end - start, language)) ok = false;
 
+    // The text's result is ok above; the manager only follows what the text now holds.
     if (hasLeading) (void)manager.SetLeading(leading, relative);
     if (hasLanguage && language != kInvalidUID) (void)manager.SetLanguageUID(language);
     return ok;

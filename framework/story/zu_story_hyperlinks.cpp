@@ -4,6 +4,7 @@
 
 #include "framework/document/hyperlink_facade_adapter.h"
 #include "framework/document/zu_document.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/story/zu_story.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
@@ -105,6 +106,6 @@ void ZuStory::DeleteAndRelease(ZuStory* story) {
     InterfacePtr<IPageItemDeletion> deletion(story->model_, IPageItemDeletion::kIID);
     InterfacePtr<ICommand> cmd(deletion ? deletion->CreateDeleteCmd(1) : nullptr);
     // A story the host will not delete stays; the failure is not the caller's to report.
-    if (cmd && CmdUtils::ProcessCommand(cmd) != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    (void)ZuProcessCommand(cmd);
     story->Release();
 }

@@ -8,6 +8,7 @@
 #include "framework/document/page_item_iterators.h"
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/story/zu_story.h"
 #include "host/compose/inlines.h"
 #include "host/core/cmd_utils.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr char16_t kAnchorCharacter = 0xFFFC;
-
-ErrorCode Process(ICommand* cmd) { return cmd != nullptr ? CmdUtils::ProcessCommand(cmd) : kFailure; }
 
 void ClearError() { ErrorUtils::PMSetGlobalErrorCode(kSuccess); }
 
@@ -76,10 +75,7 @@ bool InsertAnchorCharacter(ZuStory& story) {
     const auto text = std::make_shared<WideString>(std::u16string(1, kAnchorCharacter));
     InterfacePtr<ICommand> cmd(start == end ? cmds->InsertCmd(base + start, text, 0)
                                             : cmds->ReplaceCmd(base + start, end - start, text, 0, 1));
-    if (Process(cmd) != kSuccess) {
-        ClearError();
-        return false;
-    }
+    if (ZuProcessCommand(cmd) != kSuccess) return false;
     story.SetRange(start + 1, start + 1, false);
     return true;
 }
@@ -125,7 +121,9 @@ UID ZuStory::InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSett
         ClearError();
         InterfacePtr<ITextModelCmds> cmds(model_, ITextModelCmds::kIID);
         InterfacePtr<ICommand> remove(cmds ? cmds->DeleteCmd(base_ + p - 1, 1, 0) : nullptr);
-        if (Process(remove) != kSuccess) ClearError();
+        // Best effort: the anchor character stays when it cannot go, and the failure to place
+        // the item is what the caller learns.
+        (void)ZuProcessCommand(remove);
         SetRange(p - 1, p - 1, false);
         return kInvalidUID;
     }
@@ -151,7 +149,9 @@ bool ZuStory::PlaceInlineItem(int32_t index, const ZuPageItem& item, const ZuAnc
     target->Set(item.GetUIDRef());
     if (settings != nullptr) WriteSettings(cmd, *settings);
     cmd->SetItemList(UIDList(UIDRef(::GetDataBase(model_), ::GetUID(model_))));
-    if (Process(cmd) != kSuccess) return false;
+    // A failed anchoring leaves the host's error set for the caller, which decides what
+    // follows (InsertInlineItem clears it and aborts its sequence).
+    if (CmdUtils::ProcessCommand(cmd) != kSuccess) return false;
     if (locked) {
         // The anchoring unlocks the item; its lock comes back with the host's lock command.
         InterfacePtr<ICommand> relock(CmdUtils::CreateCommand(kSetLockCmdBoss));
@@ -160,7 +160,8 @@ bool ZuStory::PlaceInlineItem(int32_t index, const ZuPageItem& item, const ZuAnc
             relock->SetUndoability(ICommand::kAutoUndo);
             relock->SetItemList(UIDList(item.GetUIDRef()));
             flag->Set(1);
-            if (Process(relock) != kSuccess) ClearError();
+            // The item stays anchored when its lock does not come back.
+            (void)ZuProcessCommand(relock);
         }
     }
     placedInlineItems_.push_back(item.GetUID());

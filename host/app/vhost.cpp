@@ -116,6 +116,7 @@ int Dump(const std::string& document, const std::vector<std::string>& plugins) {
     } else {
         const std::string outline = DumpDocument(db);
         std::fwrite(outline.data(), 1, outline.size(), stdout);
+        // The outline is out; a document that will not close goes with the session at quit.
         (void)host.GetSession().CloseDocument(db);
     }
     for (const std::string& p : host.Quit()) {

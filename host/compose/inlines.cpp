@@ -404,6 +404,7 @@ void DeleteHeldItems(IDataBase* db, UID inlineUID) {
         frames.erase(std::remove(frames.begin(), frames.end(), uid), frames.end());
         list->SetFrames(frames);
     }
+    // Only objects still there are deleted, which cannot fail.
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         if (db->IsValidUID(*it)) (void)db->DeleteUID(*it);
 }
@@ -415,21 +416,13 @@ bool DeleteHeldItem(IDataBase* db, UID item) {
     return at >= 0 && TextStories::Delete(db, anchor->GetStoryUID(), at, 1) == kSuccess;
 }
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data, const char* name) {
-    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
-    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
-}
-
 const HostClassLink gClasses[] = {
-    HostClassLink{Cmd(kInsertInlineCmdBoss, kInsertInlineCmdImpl,
-                      {{ITextRangeData::kIID, kTextRangeDataImpl},
-                       {IUIDData::kIID, kUIDDataImpl},
-                       {IAnchoredObjectData::kIID, kAnchoredObjectCmdDataImpl},
-                       {IIntData::kIID, kIntDataImpl}},
-                      "kInsertInlineCmdBoss")},
-    HostClassLink{Cmd(kChangeAnchoredObjectDataCmdBoss, kChangeAnchoredObjectDataCmdImpl,
-                      {{IAnchoredObjectData::kIID, kAnchoredObjectCmdDataImpl}, {IIntData::kIID, kIntDataImpl}},
-                      "kChangeAnchoredObjectDataCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kInsertInlineCmdBoss, kInsertInlineCmdImpl, {ITextRangeData::kIID, kTextRangeDataImpl},
+                                {IUIDData::kIID, kUIDDataImpl}, {IAnchoredObjectData::kIID, kAnchoredObjectCmdDataImpl},
+                                {IIntData::kIID, kIntDataImpl})},
+    HostClassLink{COMMAND_CLASS(kChangeAnchoredObjectDataCmdBoss, kChangeAnchoredObjectDataCmdImpl,
+                                {IAnchoredObjectData::kIID, kAnchoredObjectCmdDataImpl},
+                                {IIntData::kIID, kIntDataImpl})},
 };
 
 struct InlineRegistrations {

@@ -243,6 +243,7 @@ void StoryComposition::Compose() {
 class TextComposer final : public CPMUnknown<ITextComposer> {
 public:
     explicit TextComposer(IPMUnknown* boss) : CPMUnknown(boss) {}
+    // Composing is what is asked; the composition stays with the story.
     void RecomposeThread() override { (void)Composed(::GetDataBase(this), ::GetUID(this)); }
     void RecomposeThrough(TextIndex) override { RecomposeThread(); }
     void RecomposeQuick() override { RecomposeThread(); }

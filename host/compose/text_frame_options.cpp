@@ -223,23 +223,18 @@ protected:
     PMString* CreateName() override { return new PMString("Set Text Frame Setting"); }
 };
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, InterfaceEntry data, const char* name) {
-    return ClassDefinition{cls, kInvalidClass, {InterfaceEntry{ICommand::kIID, impl}, data}, name};
-}
-
 const HostClassLink gClasses[] = {
-    HostClassLink{Cmd(kSetTextColumnsCmdBoss, kSetTextColumnsCmdImpl, {ITextColumnsData::kIID, kTextColumnsDataImpl},
-                      "kSetTextColumnsCmdBoss")},
-    HostClassLink{Cmd(kSetFirstBaselineKindCmdBoss, kSetFirstBaselineKindCmdImpl, {IIntData::kIID, kIntDataImpl},
-                      "kSetFirstBaselineKindCmdBoss")},
-    HostClassLink{Cmd(kSetVerticalJustificationCmdBoss, kSetVerticalJustificationCmdImpl,
-                      {IIntData::kIID, kIntDataImpl}, "kSetVerticalJustificationCmdBoss")},
-    HostClassLink{Cmd(kSetVerticalJustificationLimitCmdBoss, kSetVerticalJustificationLimitCmdImpl,
-                      {IRealNumberData::kIID, kRealNumberDataImpl}, "kSetVerticalJustificationLimitCmdBoss")},
-    HostClassLink{Cmd(kSetFirstBaselineMinimumCmdBoss, kSetFirstBaselineMinimumCmdImpl,
-                      {IRealNumberData::kIID, kRealNumberDataImpl}, "kSetFirstBaselineMinimumCmdBoss")},
-    HostClassLink{Cmd(kSetFrameSetting24CmdBoss, kSetFrameSetting24CmdImpl, {IIntData::kIID, kIntDataImpl},
-                      "kSetFrameSetting24CmdBoss")},
+    HostClassLink{COMMAND_CLASS(kSetTextColumnsCmdBoss, kSetTextColumnsCmdImpl,
+                                {ITextColumnsData::kIID, kTextColumnsDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetFirstBaselineKindCmdBoss, kSetFirstBaselineKindCmdImpl,
+                                {IIntData::kIID, kIntDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetVerticalJustificationCmdBoss, kSetVerticalJustificationCmdImpl,
+                                {IIntData::kIID, kIntDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetVerticalJustificationLimitCmdBoss, kSetVerticalJustificationLimitCmdImpl,
+                                {IRealNumberData::kIID, kRealNumberDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetFirstBaselineMinimumCmdBoss, kSetFirstBaselineMinimumCmdImpl,
+                                {IRealNumberData::kIID, kRealNumberDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetFrameSetting24CmdBoss, kSetFrameSetting24CmdImpl, {IIntData::kIID, kIntDataImpl})},
 };
 
 struct OptionRegistrations {

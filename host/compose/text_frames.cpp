@@ -136,6 +136,7 @@ public:
     int32_t GetFrameSetting24() const override { return Options().frameSetting24; }
     UID GetPreviousFrameUID() const override { return Neighbour(-1); }
     UID GetNextFrameUID() const override { return Neighbour(1); }
+    // Composing is what is asked; the composition stays with the story.
     void Recompose() override { (void)Composed(::GetDataBase(this), story_); }
     UID GetStoryUID() const override { return story_; }
     void SetStoryUID(UID story) override {
@@ -332,11 +333,6 @@ protected:
     PMString* CreateName() override { return new PMString("Set Text Insets"); }
 };
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data, const char* name) {
-    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
-    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
-}
-
 // What the text model asks of composition (composer_hooks.h).
 void NoteStoryChange(const IPMUnknown* story, int32_t before) {
     InterfacePtr<IStoryComposition> composition(const_cast<IPMUnknown*>(story), IStoryComposition::kIID);
@@ -355,9 +351,8 @@ int32_t FrameCount(IDataBase* db, UID story) {
 IPMUnknown* QueryLine(IDataBase* db, UID story, TextIndex at) { return TextLines::QueryLineAt(db, story, at); }
 
 const HostClassLink gClasses[] = {
-    HostClassLink{Cmd(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl, {}, "kLinkTextFramesCmdBoss")},
-    HostClassLink{Cmd(kSetTextInsetCmdBoss, kSetTextInsetCmdImpl, {{ITextInset::kIID, kTextInsetDataImpl}},
-                      "kSetTextInsetCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kSetTextInsetCmdBoss, kSetTextInsetCmdImpl, {ITextInset::kIID, kTextInsetDataImpl})},
     HostClassLink{ClassDefinition{kTextParcelBoss, kInvalidClass, {{ITextParcel::kIID, kTextParcelImpl}},
                                   "kTextParcelBoss"}},
 };

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
@@ -94,6 +96,17 @@ private:
     UIDRef targetRef_;
     CommandState state_ = kNotDone;
 };
+
+// The class of a command boss: ICommand by the command's implementation, then the interfaces
+// of its data. COMMAND_CLASS names the class after its ClassID constant, so the name in
+// listings cannot drift from the constant:
+//     COMMAND_CLASS(kSetLockCmdBoss, kSetLockCmdImpl, {IIntData::kIID, kIntDataImpl})
+inline ClassDefinition CommandClassDefinition(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data,
+                                              const char* name) {
+    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
+    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
+}
+#define COMMAND_CLASS(cls, impl, ...) CommandClassDefinition(cls, impl, {__VA_ARGS__}, #cls)
 
 // A command sequence: the commands processed between its beginning and its end. Sequences
 // nest; the outermost one is one undo step with the name set on it. Made by

@@ -206,6 +206,7 @@ void FlushFolder(const std::filesystem::path& target) {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
+    // Only makes the rename durable sooner: the file is in place either way.
     (void)fsync(fd);
     close(fd);
 }

@@ -1,6 +1,7 @@
 // ISelectionUtils: the utility through which commands tell the selection that data of
-// selected objects changed. The stand-in has no selection yet, so no implementation sits on
-// the utils boss; callers skip the call when the interface is missing.
+// selected objects changed. The stand-in's selection (host/select) takes no such notices, so
+// no implementation sits on the utils boss; callers skip the call when the interface is
+// missing.
 #pragma once
 
 #include "host/core/host_ids.h"

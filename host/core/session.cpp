@@ -167,10 +167,7 @@ const HostClassLink gClasses[] = {
                                   kInvalidClass,
                                   {{IWorkspace::kIID, kWorkspaceImpl}, {ISubject::kIID, kSubjectImpl}},
                                   "kDocWorkspaceBoss"}},
-    HostClassLink{ClassDefinition{kSaveAsCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kSaveAsCmdImpl}, {ISaveAsCmdData::kIID, kSaveAsCmdDataImpl}},
-                                  "kSaveAsCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kSaveAsCmdBoss, kSaveAsCmdImpl, {ISaveAsCmdData::kIID, kSaveAsCmdDataImpl})},
 };
 
 }  // namespace

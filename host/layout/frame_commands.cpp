@@ -176,19 +176,13 @@ protected:
 
 struct Registrations {
     Registrations() {
-        HostClassDefinitions().push_back(ClassDefinition{kNewFrameCmdBoss,
-                                                         kInvalidClass,
-                                                         {{ICommand::kIID, kNewFrameCmdImpl},
-                                                          {INewPageItemData::kIID, kNewPageItemDataImpl},
-                                                          {INewFrameDocumentData::kIID, kNewFrameDocumentDataImpl},
-                                                          {INewTextFrameData::kIID, kNewTextFrameDataImpl}},
-                                                         "kNewFrameCmdBoss"});
-        HostClassDefinitions().push_back(ClassDefinition{kConvertShapeCmdBoss,
-                                                         kInvalidClass,
-                                                         {{ICommand::kIID, kConvertShapeCmdImpl},
-                                                          {IPathGeometry::kIID, kPathGeometryDataImpl},
-                                                          {IConvertShapeData::kIID, kConvertShapeDataImpl}},
-                                                         "kConvertShapeCmdBoss"});
+        HostClassDefinitions().push_back(COMMAND_CLASS(kNewFrameCmdBoss, kNewFrameCmdImpl,
+                                                       {INewPageItemData::kIID, kNewPageItemDataImpl},
+                                                       {INewFrameDocumentData::kIID, kNewFrameDocumentDataImpl},
+                                                       {INewTextFrameData::kIID, kNewTextFrameDataImpl}));
+        HostClassDefinitions().push_back(COMMAND_CLASS(kConvertShapeCmdBoss, kConvertShapeCmdImpl,
+                                                       {IPathGeometry::kIID, kPathGeometryDataImpl},
+                                                       {IConvertShapeData::kIID, kConvertShapeDataImpl}));
     }
 };
 const Registrations gRegistrations;

@@ -163,10 +163,8 @@ public:
 
 struct Registrations {
     Registrations() {
-        HostClassDefinitions().push_back(ClassDefinition{
-            kFitContentPropCmdBoss, kInvalidClass, {{ICommand::kIID, kFitContentPropCmdImpl}}, "kFitContentPropCmdBoss"});
-        HostClassDefinitions().push_back(ClassDefinition{
-            kApplyFittingCmdBoss, kInvalidClass, {{ICommand::kIID, kApplyFittingCmdImpl}}, "kApplyFittingCmdBoss"});
+        HostClassDefinitions().push_back(COMMAND_CLASS(kFitContentPropCmdBoss, kFitContentPropCmdImpl));
+        HostClassDefinitions().push_back(COMMAND_CLASS(kApplyFittingCmdBoss, kApplyFittingCmdImpl));
         HostAddInDefinitions().push_back(
             AddInDefinition{kUtilsBoss, {{IFrameFittingUtils::kIID, kFrameFittingUtilsImpl}}});
     }

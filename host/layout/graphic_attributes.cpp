@@ -416,11 +416,8 @@ struct Registrations {
                                                              {{IGraphicAttrValue::kIID, kGraphicAttrValueImpl},
                                                               {IGraphicAttrComparison::kIID, kGraphicAttrComparisonImpl}},
                                                              spec.name});
-        HostClassDefinitions().push_back(ClassDefinition{kApplyGraphicAttrCmdBoss,
-                                                         kInvalidClass,
-                                                         {{ICommand::kIID, kApplyGraphicAttrCmdImpl},
-                                                          {IGraphicAttrList::kIID, kGraphicAttrListImpl}},
-                                                         "kApplyGraphicAttrCmdBoss"});
+        HostClassDefinitions().push_back(COMMAND_CLASS(kApplyGraphicAttrCmdBoss, kApplyGraphicAttrCmdImpl,
+                                                       {IGraphicAttrList::kIID, kGraphicAttrListImpl}));
         const std::pair<ClassID, const char*> arrows[] = {{kSimpleArrowHeadBoss, "kSimpleArrowHeadBoss"},
                                                           {kTriangleArrowHeadBoss, "kTriangleArrowHeadBoss"},
                                                           {kCircleArrowHeadBoss, "kCircleArrowHeadBoss"},

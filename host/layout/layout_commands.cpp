@@ -592,31 +592,23 @@ private:
     int32_t frameType_ = kUnassignedFrameType;
 };
 
-ClassDefinition CommandClass(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data, const char* name) {
-    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
-    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
-}
-
 const HostClassLink gClasses[] = {
-    HostClassLink{CommandClass(kTransformItemsCmdBoss, kTransformItemsCmdImpl,
-                               {{ITransformCmdData::kIID, kTransformCmdDataImpl}}, "kTransformItemsCmdBoss")},
-    HostClassLink{CommandClass(kSetBoundsCmdBoss, kSetBoundsCmdImpl, {{ISetBoundsCmdData::kIID, kSetBoundsCmdDataImpl}},
-                               "kSetBoundsCmdBoss")},
-    HostClassLink{CommandClass(kResizeItemsCmdBoss, kResizeItemsCmdImpl, {{IResizeCmdData::kIID, kResizeCmdDataImpl}},
-                               "kResizeItemsCmdBoss")},
-    HostClassLink{CommandClass(kMoveToCmdBoss, kMoveToCmdImpl, {{IPointListData::kIID, kPointListDataImpl}},
-                               "kMoveToCmdBoss")},
-    HostClassLink{CommandClass(kSetMatrixCmdBoss, kSetMatrixCmdImpl, {{ISetMatrixCmdData::kIID, kSetMatrixCmdDataImpl}},
-                               "kSetMatrixCmdBoss")},
-    HostClassLink{CommandClass(kCenterContentCmdBoss, kCenterContentCmdImpl, {}, "kCenterContentCmdBoss")},
-    HostClassLink{CommandClass(kCompoundCmdBoss, kCompoundCmdImpl, {{ICompoundCmdData::kIID, kCompoundCmdDataImpl}},
-                               "kCompoundCmdBoss")},
-    HostClassLink{CommandClass(kSetLockCmdBoss, kSetLockCmdImpl, {{IIntData::kIID, kIntDataImpl}}, "kSetLockCmdBoss")},
-    HostClassLink{CommandClass(kSetPageItemNameCmdBoss, kSetPageItemNameCmdImpl,
-                               {{IStringData::kIID, kStringDataImpl}}, "kSetPageItemNameCmdBoss")},
-    HostClassLink{CommandClass(kDeletePageItemCmdBoss, kDeletePageItemCmdImpl, {}, "kDeletePageItemCmdBoss")},
-    HostClassLink{CommandClass(kNewPageItemCmdBoss, kNewPageItemCmdImpl,
-                               {{INewPageItemCmdData::kIID, kNewPageItemCmdDataImpl}}, "kNewPageItemCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kTransformItemsCmdBoss, kTransformItemsCmdImpl,
+                                {ITransformCmdData::kIID, kTransformCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetBoundsCmdBoss, kSetBoundsCmdImpl,
+                                {ISetBoundsCmdData::kIID, kSetBoundsCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kResizeItemsCmdBoss, kResizeItemsCmdImpl, {IResizeCmdData::kIID, kResizeCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kMoveToCmdBoss, kMoveToCmdImpl, {IPointListData::kIID, kPointListDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetMatrixCmdBoss, kSetMatrixCmdImpl,
+                                {ISetMatrixCmdData::kIID, kSetMatrixCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kCenterContentCmdBoss, kCenterContentCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kCompoundCmdBoss, kCompoundCmdImpl, {ICompoundCmdData::kIID, kCompoundCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetLockCmdBoss, kSetLockCmdImpl, {IIntData::kIID, kIntDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetPageItemNameCmdBoss, kSetPageItemNameCmdImpl,
+                                {IStringData::kIID, kStringDataImpl})},
+    HostClassLink{COMMAND_CLASS(kDeletePageItemCmdBoss, kDeletePageItemCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kNewPageItemCmdBoss, kNewPageItemCmdImpl,
+                                {INewPageItemCmdData::kIID, kNewPageItemCmdDataImpl})},
 };
 
 InterfacePtr<ICommand> MakeCmd(ClassID cls, const UIDList& items) {

@@ -124,16 +124,10 @@ public:
 };
 
 const HostClassLink gClasses[] = {
-    HostClassLink{ClassDefinition{kAddPageItemAdornmentCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kAddPageItemAdornmentCmdImpl},
-                                   {IClassIDData::kIID, kClassIDDataImpl}},
-                                  "kAddPageItemAdornmentCmdBoss"}},
-    HostClassLink{ClassDefinition{kRemovePageItemAdornmentCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kRemovePageItemAdornmentCmdImpl},
-                                   {IClassIDData::kIID, kClassIDDataImpl}},
-                                  "kRemovePageItemAdornmentCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kAddPageItemAdornmentCmdBoss, kAddPageItemAdornmentCmdImpl,
+                                {IClassIDData::kIID, kClassIDDataImpl})},
+    HostClassLink{COMMAND_CLASS(kRemovePageItemAdornmentCmdBoss, kRemovePageItemAdornmentCmdImpl,
+                                {IClassIDData::kIID, kClassIDDataImpl})},
 };
 
 }  // namespace

@@ -210,11 +210,8 @@ private:
 
 struct Registrations {
     Registrations() {
-        HostClassDefinitions().push_back(ClassDefinition{kTextWrapCmdBoss,
-                                                         kInvalidClass,
-                                                         {{ICommand::kIID, kTextWrapCmdImpl},
-                                                          {ITextWrapCmdData::kIID, kTextWrapCmdDataImpl}},
-                                                         "kTextWrapCmdBoss"});
+        HostClassDefinitions().push_back(COMMAND_CLASS(kTextWrapCmdBoss, kTextWrapCmdImpl,
+                                                       {ITextWrapCmdData::kIID, kTextWrapCmdDataImpl}));
         HostAddInDefinitions().push_back(AddInDefinition{kPageItemBoss,
                                                          {{ITextWrap::kIID, kPersistTextWrapImpl},
                                                           {IContourWrap::kIID, kPersistContourWrapImpl}}});

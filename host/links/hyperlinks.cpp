@@ -512,6 +512,7 @@ void DeleteMarkerAnchor(IDataBase* db, UID marker) {
         r.destination = kInvalidUID;
         SetRecord(db, h, r);
     }
+    // The anchor was found above, so it is there to delete.
     (void)db->DeleteUID(anchor);
 }
 
@@ -676,6 +677,7 @@ UID NewTextSource(IDataBase* db, UID story, TextIndex at, int32_t length, UID ch
     const UID source = NewObject(db, kTextSourceBoss, r);
     if (source == kInvalidUID || TextStories::AddOwnedSpan(db, story, OwnedTextSpanData{at, length, false, source}) !=
                                      kSuccess) {
+        // The span was not added: the source just made goes again (it is there to delete).
         if (source != kInvalidUID) (void)db->DeleteUID(source);
         return kInvalidUID;
     }
@@ -741,6 +743,7 @@ ErrorCode DeleteHyperlink(IDataBase* db, UID hyperlink) {
     const HyperlinkRecord r = RecordOf(db, hyperlink);
     if (IsObjectOf(db, r.source, kTextSourceBoss)) {
         const UID story = RecordOf(db, r.source).target;
+        // A source whose span is already gone needs nothing more; the hyperlink goes either way.
         (void)TextStories::RemoveOwnedSpan(db, story, r.source);
     }
     for (UID part : {r.source, r.destination}) {

@@ -365,10 +365,7 @@ const HostClassLink gClasses[] = {
                                   kInvalidClass,
                                   {{ILinkResource::kIID, kPersistLinkResourceImpl}},
                                   "kLinkResourceBoss"}},
-    HostClassLink{ClassDefinition{kLinksCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kLinksCmdImpl}, {ILinksCmdData::kIID, kLinksCmdDataImpl}},
-                                  "kLinksCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kLinksCmdBoss, kLinksCmdImpl, {ILinksCmdData::kIID, kLinksCmdDataImpl})},
 };
 
 struct LinksAddIns {

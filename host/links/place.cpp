@@ -390,27 +390,20 @@ protected:
     PMString* CreateName() override { return new PMString("Set Content Name"); }
 };
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, std::vector<InterfaceEntry> data,
-                    const char* name) {
-    data.insert(data.begin(), InterfaceEntry{ICommand::kIID, impl});
-    return ClassDefinition{cls, kInvalidClass, std::move(data), name};
-}
-
 const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kPlaceOptionsBoss,
                                   kInvalidClass,
                                   {{IK2ServiceProvider::kIID, kPlaceOptionsProviderImpl},
                                    {IPlaceOptions::kIID, kPlaceOptionsImpl}},
                                   "kPlaceOptionsBoss"}},
-    HostClassLink{Cmd(kSetPlacePrefsCmdBoss, kSetPlacePrefsCmdImpl, {{IPlacePrefs::kIID, kPlacePrefsImpl}},
-                      "kSetPlacePrefsCmdBoss")},
-    HostClassLink{Cmd(kNewObjectCmdBoss, kNewObjectCmdImpl, {{INewObjectCmdData::kIID, kNewObjectCmdDataImpl}},
-                      "kNewObjectCmdBoss")},
-    HostClassLink{Cmd(kImportPictureCmdBoss, kImportPictureCmdImpl,
-                      {{IImportPictureCmdData::kIID, kImportPictureCmdDataImpl}, {kIID_IIMPORTOPTIONDATA, kBoolDataImpl}},
-                      "kImportPictureCmdBoss")},
-    HostClassLink{Cmd(kSetContentNameCmdBoss, kSetContentNameCmdImpl,
-                      {{IStringData::kIID, kStringDataImpl}, {IBoolData::kIID, kBoolDataImpl}}, "kSetContentNameCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kSetPlacePrefsCmdBoss, kSetPlacePrefsCmdImpl, {IPlacePrefs::kIID, kPlacePrefsImpl})},
+    HostClassLink{COMMAND_CLASS(kNewObjectCmdBoss, kNewObjectCmdImpl,
+                                {INewObjectCmdData::kIID, kNewObjectCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kImportPictureCmdBoss, kImportPictureCmdImpl,
+                                {IImportPictureCmdData::kIID, kImportPictureCmdDataImpl},
+                                {kIID_IIMPORTOPTIONDATA, kBoolDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetContentNameCmdBoss, kSetContentNameCmdImpl, {IStringData::kIID, kStringDataImpl},
+                                {IBoolData::kIID, kBoolDataImpl})},
 };
 
 constexpr const char* kProviderNames[] = {"kJPEGImportProviderBoss", "kPNGImportProviderBoss",  "kTIFFImportProviderBoss",

@@ -365,10 +365,7 @@ const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kFontFamilyBoss, kInvalidClass, {{IFontFamily::kIID, kPersistFontFamilyImpl}},
                                   "kFontFamilyBoss"}},
     HostClassLink{ClassDefinition{kFontFaceBoss, kInvalidClass, {{IFontFace::kIID, kFontFaceImpl}}, "kFontFaceBoss"}},
-    HostClassLink{ClassDefinition{kAddFontFamilyCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kAddFontFamilyCmdImpl}, {IStringData::kIID, kStringDataImpl}},
-                                  "kAddFontFamilyCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kAddFontFamilyCmdBoss, kAddFontFamilyCmdImpl, {IStringData::kIID, kStringDataImpl})},
 };
 
 struct FontAddIns {

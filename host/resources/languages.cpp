@@ -109,10 +109,7 @@ protected:
 
 const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kLanguageBoss, kInvalidClass, {{ILanguage::kIID, kPersistLanguageImpl}}, "kLanguageBoss"}},
-    HostClassLink{ClassDefinition{kAddLanguageCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kAddLanguageCmdImpl}, {ILanguage::kIID, kLanguageDataImpl}},
-                                  "kAddLanguageCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kAddLanguageCmdBoss, kAddLanguageCmdImpl, {ILanguage::kIID, kLanguageDataImpl})},
 };
 
 struct LanguageAddIns {

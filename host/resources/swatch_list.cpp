@@ -140,13 +140,9 @@ const HostClassLink gClasses[] = {
                                    {ISwatchData::kIID, kPersistSwatchDataImpl},
                                    {ISubject::kIID, kSubjectImpl}},
                                   "kSwatchBoss"}},
-    HostClassLink{ClassDefinition{kCreateColorSwatchCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kCreateColorSwatchCmdImpl},
-                                   {IColorData::kIID, kColorDataImpl},
-                                   {ISwatchData::kIID, kSwatchDataImpl},
-                                   {IUIDData::kIID, kUIDDataImpl}},
-                                  "kCreateColorSwatchCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kCreateColorSwatchCmdBoss, kCreateColorSwatchCmdImpl,
+                                {IColorData::kIID, kColorDataImpl}, {ISwatchData::kIID, kSwatchDataImpl},
+                                {IUIDData::kIID, kUIDDataImpl})},
 };
 
 struct SwatchListAddIns {

@@ -30,6 +30,7 @@ struct SelectionState {
     InterfacePtr<ITextFocus> focus;  // the selected text's focus; null when no text is selected
 
     void DropFocus() {
+        // A focus whose story went is detached already; it is let go either way.
         if (focus) (void)TextFocuses::RemoveFocus(focus.get());
         focus.reset();
     }

@@ -96,16 +96,15 @@ using SetRowOptionCmd = TableCmd<TableEdit::kRowOption>;
 using MakeGraphicCellCmd = TableCmd<TableEdit::kGraphic>;
 using ApplyCellAttrCmd = TableCmd<TableEdit::kAttribute>;
 
-ClassDefinition Cmd(ClassID cls, ImplementationID impl, const char* name) {
-    return ClassDefinition{cls, kInvalidClass, {{ICommand::kIID, impl}, {ITableCmdData::kIID, kTableCmdDataImpl}}, name};
-}
+// Every table command carries the table's command data.
+const InterfaceEntry kTableData{ITableCmdData::kIID, kTableCmdDataImpl};
 
 const HostClassLink gClasses[] = {
-    HostClassLink{Cmd(kCreateTableCmdBoss, kCreateTableCmdImpl, "kCreateTableCmdBoss")},
-    HostClassLink{Cmd(kMergeCellsCmdBoss, kMergeCellsCmdImpl, "kMergeCellsCmdBoss")},
-    HostClassLink{Cmd(kSetRowOptionCmdBoss, kSetRowOptionCmdImpl, "kSetRowOptionCmdBoss")},
-    HostClassLink{Cmd(kMakeGraphicCellCmdBoss, kMakeGraphicCellCmdImpl, "kMakeGraphicCellCmdBoss")},
-    HostClassLink{Cmd(kApplyCellAttrCmdBoss, kApplyCellAttrCmdImpl, "kApplyCellAttrCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kCreateTableCmdBoss, kCreateTableCmdImpl, kTableData)},
+    HostClassLink{COMMAND_CLASS(kMergeCellsCmdBoss, kMergeCellsCmdImpl, kTableData)},
+    HostClassLink{COMMAND_CLASS(kSetRowOptionCmdBoss, kSetRowOptionCmdImpl, kTableData)},
+    HostClassLink{COMMAND_CLASS(kMakeGraphicCellCmdBoss, kMakeGraphicCellCmdImpl, kTableData)},
+    HostClassLink{COMMAND_CLASS(kApplyCellAttrCmdBoss, kApplyCellAttrCmdImpl, kTableData)},
 };
 
 }  // namespace

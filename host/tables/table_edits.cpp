@@ -172,6 +172,7 @@ ErrorCode SetRowStartsNextColumn(IDataBase* db, UID model, int32_t row, bool sta
         const UID gone = r.frames[static_cast<std::size_t>(before)];
         r.rowOptions[static_cast<std::size_t>(row)] = 0;
         r.frames.erase(r.frames.begin() + before);
+        // The frame was the table's own, so it is there to delete.
         (void)db->DeleteUID(gone);
     }
     return kSuccess;

@@ -218,6 +218,7 @@ UID PersistTableModel::ParcelFrame(std::size_t frame) const {
     // Composing first when anything is damaged, so that the count of composed parcels tells
     // whether the layout changed since the frames were placed.
     InterfacePtr<ITextFrameList> list(db, record_.story);
+    // Composed only for the count of parcels read next; where it stopped is not wanted.
     if (!list || list->GetFirstDamagedParcel() >= 0) (void)TextFrames::ComposedEnd(db, record_.story);
     const int64_t composed = TextFrames::ParcelsComposed(db, record_.story);
     if (!indexed_ || placedAt_ != composed || placed_.size() != record_.frames.size()) {
@@ -505,11 +506,13 @@ void DeleteTable(IDataBase* db, UID item) {
         if (c.kind == kTextCellKind) threads.push_back(ThreadOf(db, model, c.id));
         else if (c.content != kInvalidUID) {
             InterfacePtr<IHierarchy> content(db, c.content);
+            // The table goes whole: parts already gone (in a damaged document) leave nothing to undo.
             for (int32_t i = content ? content->GetChildCount() : 0; i-- > 0;) (void)db->DeleteUID(content->GetChildUID(i));
             (void)db->DeleteUID(c.content);
         }
     }
-    // A table's text cells own consecutive threads.
+    // A table's text cells own consecutive threads. As above, the table goes whole, whatever of
+    // it is already gone.
     if (!threads.empty() && threads.front() > 0)
         (void)TextStories::DeleteThreads(db, story, threads.front(), static_cast<int32_t>(threads.size()));
     const std::vector<UID> frames = table->Record().frames;

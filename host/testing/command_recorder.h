@@ -56,6 +56,7 @@ public:
     CommandFaultInjector(const CommandFaultInjector&) = delete;
     CommandFaultInjector& operator=(const CommandFaultInjector&) = delete;
 
+    // FailNth is false only for n below 1.
     void FailNext(ClassID cls, ErrorCode code) { (void)FailNth(cls, 1, code); }
     // The n-th command of the class (1: the next); the commands before it pass. Arms nothing
     // and answers false for n below 1.

@@ -170,6 +170,7 @@ UID DocumentBuilder::NewItem(ClassID cls, UID parent) {
     if (!fits) return kInvalidUID;
     const UID uid = db_->NewUID(cls);
     if (!AttachChild(Ref(parent), uid)) {
+        // The item was just made, so it is there to delete; the builder answers kInvalidUID.
         (void)db_->DeleteUID(uid);
         return kInvalidUID;
     }
@@ -300,6 +301,7 @@ void DocumentBuilder::SetFrameFlag(UID frame, bool flag) {
 
 void DocumentBuilder::SetReferencedItem(UID item, UID referenced) {
     InterfacePtr<IReferencedItem> data(db_, item);
+    // A builder's set-up: the tests that use it check the item.
     if (data) (void)data->SetReferencedUID(referenced);
 }
 

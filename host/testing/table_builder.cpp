@@ -66,6 +66,7 @@ SplitTables BuildSplitTables(IDataBase* db) {
     s.frame = text.TextFrame(s.layer, PMRect(0, 0, 624, 400), s.story, 3, 12);
     TableBuilder tables(db);
     s.merged = tables.Table(s.story, 7, {{u"a1", u"a2", u"a3"}, {u"b1", u"b2", u"b3"}, {u"c1", u"c2", u"c3"}});
+    // The fixture is fixed: its tests check the tables it makes.
     (void)tables.Merge(s.merged, GridArea{1, 0, 2, 2});
     (void)tables.Graphic(s.merged, GridAddress{2, 2});
     s.split = tables.Table(s.story, 14, {{u"r0", u""}, {u"r1", u""}, {u"r2", u""}, {u"r3", u""}, {u"r4", u""}, {u"r5", u""}});

@@ -79,6 +79,7 @@ UID TextBuilder::ObjectStyle(const char* name, UID basedOn, std::initializer_lis
     if (made == kInvalidUID) return made;
     InterfacePtr<ITextStyle> style(db_, made);
     if (basedOn != kInvalidUID) {
+        // A builder's set-up: the tests that use it check the style.
         (void)style->SetBasedOn(basedOn);
         InterfacePtr<IGraphicAttributes> from(db_, basedOn), to(db_, made);
         if (from && to)
@@ -152,6 +153,7 @@ UID TextBuilder::InlineFrame(UID story, TextIndex at, const PMRect& bounds, cons
     if (!path) return kInvalidUID;
     path->SetPaths(RectanglePath(bounds));
     const UID made = Inline(story, at, item, settings);
+    // The item was just made, so it is there to delete; the builder answers kInvalidUID.
     if (made == kInvalidUID) (void)db_->DeleteUID(item);
     return made;
 }
@@ -160,6 +162,7 @@ UID TextBuilder::Own(UID story, TextIndex at, ClassID cls) {
     const UID item = db_->NewUID(cls);
     if (item == kInvalidUID) return kInvalidUID;
     if (TextStories::PlaceOwnedItem(db_, story, at, item) != kSuccess) {
+        // The item was just made, so it is there to delete; the builder answers kInvalidUID.
         (void)db_->DeleteUID(item);
         return kInvalidUID;
     }
@@ -183,12 +186,14 @@ StyledStories BuildStyledStories(IDataBase* db) {
     s.text = b.ParagraphStyle("Text", b.DefaultParagraphStyle(),
                               Attrs({RealAttr(kTextAttrPointSizeBoss, 10), TabStopsAttr(tabs)}), s.body);
     s.quote = b.ParagraphStyle("Quote", s.text, Attrs({StringAttr(kTextAttrFontStyleBoss, "Italic")}), s.body);
+    // The fixture is fixed: its tests check the stories and styles it makes.
     if (InterfacePtr<ITextStyle> quote(db, s.quote); quote) (void)quote->SetNextStyle(s.text);
     s.emphasis = b.StyleGroup(kCharacterStyleKind, "Emphasis");
     s.strong = b.CharacterStyle("Strong", kInvalidUID, Attrs({StringAttr(kTextAttrFontStyleBoss, "Bold")}), s.emphasis);
     s.stronger = b.CharacterStyle("Stronger", s.strong, Attrs({RealAttr(kTextAttrPointSizeBoss, 14)}), s.emphasis);
 
     s.story = b.Story(u"Alpha\rBeta with \uFFFC inline\rGamma");
+    // As above: the fixture's tests check its runs.
     (void)b.ParagraphRun(s.story, 0, 6, s.text);
     (void)b.ParagraphRun(s.story, 6, 19, s.quote, Attrs({EnumAttr(kTextAttrAlignmentBoss, 1)}));
     TabStopTable own;
@@ -202,6 +207,7 @@ StyledStories BuildStyledStories(IDataBase* db) {
     (void)b.CharacterRun(s.story, 25, 5, b.RootCharacterStyle(), Attrs({ToggleAttr(kTextAttrUnderlineBoss, true)}));
     s.inlineItem = b.InlineFrame(s.story, 16, PMRect(0, 0, 20, 10));
     s.spanOwner = db->NewUID(kHyperlinkTextMarkerBoss);
+    // As above: the fixture's tests check its span and thread.
     (void)b.Span(s.story, 11, 4, true, s.spanOwner);
     (void)b.AddThread(s.story, u"Cell \u0016");
     s.table = b.Own(s.story, 36, kTableFrameBoss);

@@ -404,22 +404,13 @@ const HostClassLink gClasses[] = {
                                    {ITextWrap::kIID, kPersistTextWrapImpl},
                                    {IContourWrap::kIID, kPersistContourWrapImpl}},
                                   "kObjectStyleBoss"}},
-    HostClassLink{ClassDefinition{kNewObjectStyleCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kNewObjectStyleCmdImpl},
-                                   {IObjectStyleCmdData::kIID, kObjectStyleCmdDataImpl}},
-                                  "kNewObjectStyleCmdBoss"}},
-    HostClassLink{ClassDefinition{kApplyObjectStyleCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kApplyObjectStyleCmdImpl},
-                                   {IObjectStyleCmdData::kIID, kObjectStyleCmdDataImpl}},
-                                  "kApplyObjectStyleCmdBoss"}},
-    HostClassLink{ClassDefinition{kNewStyleGroupCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kNewStyleGroupCmdImpl},
-                                   {IStyleGroupNameData::kIID, kStyleGroupNameDataImpl},
-                                   {IStyleGroupParentData::kIID, kStyleGroupParentDataImpl}},
-                                  "kNewStyleGroupCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kNewObjectStyleCmdBoss, kNewObjectStyleCmdImpl,
+                                {IObjectStyleCmdData::kIID, kObjectStyleCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kApplyObjectStyleCmdBoss, kApplyObjectStyleCmdImpl,
+                                {IObjectStyleCmdData::kIID, kObjectStyleCmdDataImpl})},
+    HostClassLink{COMMAND_CLASS(kNewStyleGroupCmdBoss, kNewStyleGroupCmdImpl,
+                                {IStyleGroupNameData::kIID, kStyleGroupNameDataImpl},
+                                {IStyleGroupParentData::kIID, kStyleGroupParentDataImpl})},
 };
 
 struct AddIns {
@@ -567,6 +558,7 @@ void AddDefaultObjectStyles(IDataBase* db) {
     const UID none = TextStyles::NewStyle(db, root, PMString("[None]"), kInvalidUID, AttributeBossList());
     const UID graphics = TextStyles::NewStyle(db, root, PMString("[Graphics Frame]"), kInvalidUID, AttributeBossList());
     const UID text = TextStyles::NewStyle(db, root, PMString("[Text Frame]"), kInvalidUID, AttributeBossList());
+    // The styles were just made in this very tree, so they are taken.
     (void)tree->SetNoneStyleUID(none);
     (void)tree->SetDefaultStyleUID(graphics);
     (void)tree->SetTextFrameStyleUID(text);

@@ -26,6 +26,7 @@ void story_parts::DeleteOwnedItem(IDataBase* db, UID item) {
     ObjectModel* model = GetObjectModelInstance();
     for (const auto& [cls, deleter] : OwnedItemDeleters())
         if (model != nullptr && db->IsValidUID(item) && model->IsDerivedFrom(db->GetClass(item), cls)) deleter(db, item);
+    // Only an object still there is deleted, which cannot fail.
     if (db->IsValidUID(item)) (void)db->DeleteUID(item);
 }
 

@@ -49,6 +49,7 @@ ErrorCode InsertThreads(IDataBase* db, UID story, int32_t n, const std::vector<s
     parts.chars->SplitAt(at);
     parts.para->ReplaceRuns(at, at, {Run{length, para, empty}});
     parts.chars->ReplaceRuns(at, at, {Run{length, chars, empty}});
+    // An insertion removes no owned item: the list of removed ones is empty.
     (void)parts.owned->Replace(at, 0, length);
     text_records::StoryRecord& r = parts.model->Change();
     ShiftSpans(r, at, length);

@@ -653,13 +653,9 @@ const HostClassLink gClasses[] = {
                                   {{IK2ServiceProvider::kIID, kTaggedTextImportProviderImpl},
                                    {ITaggedTextImport::kIID, kTaggedTextImportImpl}},
                                   "kTaggedTextImportProviderBoss"}},
-    HostClassLink{ClassDefinition{kSetTaggedTextImportPrefsCmdBoss,
-                                  kInvalidClass,
-                                  {{ICommand::kIID, kSetTaggedTextImportPrefsCmdImpl},
-                                   {ITaggedTextImportPrefs::kIID, kTaggedTextImportPrefsImpl}},
-                                  "kSetTaggedTextImportPrefsCmdBoss"}},
-    HostClassLink{ClassDefinition{kImportTaggedTextCmdBoss, kInvalidClass, {{ICommand::kIID, kImportTaggedTextCmdImpl}},
-                                  "kImportTaggedTextCmdBoss"}},
+    HostClassLink{COMMAND_CLASS(kSetTaggedTextImportPrefsCmdBoss, kSetTaggedTextImportPrefsCmdImpl,
+                                {ITaggedTextImportPrefs::kIID, kTaggedTextImportPrefsImpl})},
+    HostClassLink{COMMAND_CLASS(kImportTaggedTextCmdBoss, kImportTaggedTextCmdImpl)},
 };
 
 bool ResetTaggedTextSettings(std::string*) {

@@ -232,17 +232,16 @@ public:
     }
 };
 
-ClassDefinition TextCmdClass(ClassID cls, ImplementationID impl, const char* name) {
-    return ClassDefinition{cls, kInvalidClass, {{ICommand::kIID, impl}, {ITextCmdData::kIID, kTextCmdDataImpl}}, name};
-}
+// Every text command carries the text's command data.
+const InterfaceEntry kTextData{ITextCmdData::kIID, kTextCmdDataImpl};
 
 const HostClassLink gClasses[] = {
-    HostClassLink{TextCmdClass(kInsertTextCmdBoss, kInsertTextCmdImpl, "kInsertTextCmdBoss")},
-    HostClassLink{TextCmdClass(kDeleteTextCmdBoss, kDeleteTextCmdImpl, "kDeleteTextCmdBoss")},
-    HostClassLink{TextCmdClass(kReplaceTextCmdBoss, kReplaceTextCmdImpl, "kReplaceTextCmdBoss")},
-    HostClassLink{TextCmdClass(kApplyTextAttrCmdBoss, kApplyTextAttrCmdImpl, "kApplyTextAttrCmdBoss")},
-    HostClassLink{TextCmdClass(kApplyTextStyleCmdBoss, kApplyTextStyleCmdImpl, "kApplyTextStyleCmdBoss")},
-    HostClassLink{TextCmdClass(kClearTextAttrCmdBoss, kClearTextAttrCmdImpl, "kClearTextAttrCmdBoss")},
+    HostClassLink{COMMAND_CLASS(kInsertTextCmdBoss, kInsertTextCmdImpl, kTextData)},
+    HostClassLink{COMMAND_CLASS(kDeleteTextCmdBoss, kDeleteTextCmdImpl, kTextData)},
+    HostClassLink{COMMAND_CLASS(kReplaceTextCmdBoss, kReplaceTextCmdImpl, kTextData)},
+    HostClassLink{COMMAND_CLASS(kApplyTextAttrCmdBoss, kApplyTextAttrCmdImpl, kTextData)},
+    HostClassLink{COMMAND_CLASS(kApplyTextStyleCmdBoss, kApplyTextStyleCmdImpl, kTextData)},
+    HostClassLink{COMMAND_CLASS(kClearTextAttrCmdBoss, kClearTextAttrCmdImpl, kTextData)},
     HostClassLink{ClassDefinition{kDeleteStoryCmdBoss, kInvalidClass, {{ICommand::kIID, kDeleteStoryCmdImpl}},
                                   "kDeleteStoryCmdBoss"}},
 };

@@ -210,6 +210,7 @@ std::vector<Ref> Store(IDataBase* db, ClassID blockClass, const std::vector<UID>
         if (Impl* block = ImplOf<Impl, Interface>(db, uid)) set(block, std::move(piece));
         refs.push_back(ref);
     }
+    // Blocks left over from the last split are the story's own, so they are there to delete.
     for (std::size_t i = refs.size(); i < reuse.size(); ++i) (void)db->DeleteUID(reuse[i]);
     return refs;
 }
@@ -848,6 +849,7 @@ void DeleteStory(IDataBase* db, UID story) {
     const text_records::StoryRecord& r = parts.model->Record();
     for (UID strand : {r.textStrand, r.paraStrand, r.charStrand, r.ownedStrand}) gone.push_back(strand);
     InterfacePtr<IStoryList> list(db, db->GetRootUID());
+    // The story goes whole: a list without it, or parts already gone, leave nothing to undo.
     if (auto* impl = dynamic_cast<PersistStoryList*>(list.get())) (void)impl->RemoveStory(story);
     for (UID uid : gone) (void)db->DeleteUID(uid);
     (void)db->DeleteUID(story);

@@ -60,6 +60,7 @@ void NewTextDocument(IDataBase* db) { TextStyles::AddDefaultStyles(db); }
 struct TextSetup {
     TextSetup() {
         AddNewDocumentStep(&NewTextDocument);
+        // Installed while the library loads: whatever was set before is replaced, not kept.
         (void)TextStyles::SetDefaultFontFamilyFinder(&FindOrCopyFamily);
         (void)TextStyles::SetDefaultLanguageFinder(&FindListedLanguage);
         (void)SetSpecialCharacterLookup(&FaceSpecialCharacter);

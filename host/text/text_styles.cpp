@@ -419,6 +419,7 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
     auto* style = dynamic_cast<PersistStyle*>(made.get());
     if (style == nullptr) return kInvalidUID;
     style->Init(kind, parent, name);
+    // The based-on style was checked above, and a new style closes no chain.
     (void)style->SetBasedOn(basedOn);
     style->SetAttributes(attributes);
     group->AddNode(::GetUID(made));
@@ -461,6 +462,7 @@ void AddDefaultStyles(IDataBase* db) {
                                 AttributeBossList());
     const UID rootChar = NewStyle(db, charTree->GetRootGroupUID(), PMString("[Root Character Style]"), kInvalidUID,
                                   AttributeBossList());
+    // The styles were just made in these very trees, so they are taken.
     (void)paraTree->SetDefaultStyleUID(normal);
     (void)charTree->SetDefaultStyleUID(rootChar);
     AddDefaultObjectStyles(db);

@@ -17,6 +17,7 @@ class ErrorStringServiceTest : public LinkedVellacordFixture<> {
 protected:
     void SetUp() override {
         LinkedVellacordFixture::SetUp();
+        // Clearing the text: its code is of no interest here.
         (void)SetLogErrorText(nullptr, 0);
     }
     static std::string Text(uint32_t code) { return ErrorUtils::PMGetErrorString(ErrorCode(code)).GetUTF8String(); }
@@ -60,6 +61,7 @@ TEST_F(ErrorStringServiceTest, EachThreadHasItsOwnText) {
     std::string seen, seenAfterOwn;
     std::thread([&] {
         seen = service->GetUserErrorString(kLogTopMessageError).GetUTF8String();
+        // Only the thread's own text matters; the codes are checked by the test above.
         (void)Store(u"worker");
         seenAfterOwn = service->GetUserErrorString(kLogTopMessageError).GetUTF8String();
     }).join();

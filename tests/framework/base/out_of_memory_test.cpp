@@ -48,6 +48,7 @@ TEST(OutOfMemoryTest, ACallWithoutResultSaysWhetherItRanToItsEnd) {
 }
 
 TEST(OutOfMemoryTest, OtherExceptionsGoOn) {
+    // The calls throw: there is no result to look at.
     EXPECT_THROW((void)CatchOutOfMemory(kNoMemory, []() -> Outcome { throw std::runtime_error("other"); }),
                  std::runtime_error);
     EXPECT_THROW((void)CatchOutOfMemory([] { throw std::out_of_range("other"); }), std::out_of_range);

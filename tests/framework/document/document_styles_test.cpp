@@ -5,25 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "framework/document/zu_document.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/document/text_document_fixture.h"
 
 namespace {
 
-class DocumentStylesTest : public TextFixture {
+class DocumentStylesTest : public TextDocumentFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     UID Paragraph(std::u16string_view name) const { return document_->FindParagraphStyle(name.data(), name.size()); }
     bool Unambiguous(std::u16string_view name) const {
         return document_->IsParagraphStyleNameUnambiguous(name.data(), name.size());
     }
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(DocumentStylesTest, NamesFindStylesAtTheRootFirstThenTheOnlyOneInAGroup) {

@@ -369,6 +369,7 @@ TEST_F(FontFacesTest, NamesOfAnyUTF16AreReadWithinTheirLength) {
         EXPECT_EQ(doc_->GetStyledFontName(styled, Face("Sans", name), 3), name.empty()) << label;
         EXPECT_EQ(doc_->FontFacesMatch(Face("Serif Pro", name), Face("Serif Pro", name)), !name.empty()) << label;
         ustring normalised(name);
+        // Only that these names do not trip the helpers: their answers are checked elsewhere.
         (void)NormalizeStyleName(normalised);
         const std::vector<char16_t> units(name.begin(), name.end());
         (void)IsPlainFaceName(units.data(), units.size());

@@ -112,6 +112,7 @@ TEST_P(HyperlinkFacadeLayoutTest, TwoUsersQueryTheFacadeOnceAndTheLastReleaseLet
     HyperlinkFacadeRecorder& recorder = Record(GetParam());
     int token = 0;
     EXPECT_EQ(AcquireHyperlinkFacade(&token), &token);
+    // The token comes back unchanged, as checked just above.
     (void)AcquireHyperlinkFacade(&token);
     EXPECT_EQ(HyperlinkFacadeUserCount(), 2);
     EXPECT_EQ(recorder.Queries(), 1);

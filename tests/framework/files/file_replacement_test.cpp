@@ -21,6 +21,7 @@ class FileReplacementTest : public FileLayerTest {
 protected:
     ZuFile Spec(std::u16string_view relative) const {
         ZuFile spec;
+        // A file still to be made normalises with kMacFileNotFound; its path is set all the same.
         (void)spec.SetPath(Win(relative));
         return spec;
     }

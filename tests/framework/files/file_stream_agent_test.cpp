@@ -418,6 +418,7 @@ struct HandleOwner {
     explicit HandleOwner(const std::string& bytes) : handle(NewMacHandle(static_cast<int64_t>(bytes.size()))) {
         std::copy(bytes.begin(), bytes.end(), static_cast<char*>(handle->block));
     }
+    // A destructor has no one to report to; the handle was made by this owner.
     ~HandleOwner() { (void)DisposeMacHandle(handle); }
     std::string Bytes() const { return std::string(static_cast<const char*>(handle->block), handle->size); }
     MacHandle handle;

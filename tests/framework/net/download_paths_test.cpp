@@ -173,6 +173,7 @@ TEST_F(DownloadPathForURLTest, TheFolderMirrorsHostAndPath) {
 
 TEST_F(DownloadPathForURLTest, TheFolderMustBeAValidPath) {
     ZuFile unmapped;
+    // The drive is unmapped on purpose: the path is set, and refused below.
     (void)unmapped.SetPath(u"Q:\\dl");
     ZuFile empty;
     URI uri;

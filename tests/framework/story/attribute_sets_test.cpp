@@ -8,20 +8,12 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/story/tab_stops.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class AttributeSetsTest : public TextFixture {
+class AttributeSetsTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     // The stored value of an own real override.
     static double StoredReal(const K2AttributeSetMgr& mgr, ClassID cls) {
         InterfacePtr<ITextAttrRealNumber> attr(
@@ -29,8 +21,6 @@ protected:
         return attr ? attr->Get() : -12345;
     }
     static int32_t Own(const K2AttributeSetMgr& mgr) { return mgr.GetOverrides()->CountBosses(); }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(AttributeSetsTest, AttributesResolveThroughOverridesThenTheStyle) {
@@ -74,6 +64,22 @@ TEST_F(AttributeSetsTest, AMovedFromManagerHoldsNoSetAndASelfMoveChangesNothing)
     target.MoveFrom(moved);
     EXPECT_EQ(target.GetAttributeSet(), set);
     EXPECT_EQ(moved.GetAttributeSet(), nullptr);
+}
+
+// Handing a manager the set it owns keeps it owned (and freed once); another set ends the
+// ownership.
+TEST_F(AttributeSetsTest, AManagerHandedItsOwnSetKeepsOwningIt) {
+    K2AttributeSet borrowed;
+    K2AttributeSetMgr mgr(document_);
+    ASSERT_TRUE(mgr.SetRealAttribute(kTextAttrPointSizeBoss, 20));
+    mgr.SetAttributeSet(mgr.GetAttributeSet());
+    EXPECT_TRUE(mgr.OwnsAttributeSet());
+    double size = 0;
+    ASSERT_TRUE(mgr.GetRealAttribute(kTextAttrPointSizeBoss, size));
+    EXPECT_DOUBLE_EQ(size, 20);
+    mgr.SetAttributeSet(&borrowed);
+    EXPECT_FALSE(mgr.OwnsAttributeSet());
+    EXPECT_EQ(mgr.GetAttributeSet(), &borrowed);
 }
 
 TEST_F(AttributeSetsTest, LeadingEncodesRelativeValuesInTheSetsOwnOverride) {

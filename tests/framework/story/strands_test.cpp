@@ -134,6 +134,7 @@ TEST_F(StrandsTest, FailedCommandsAnswerFalseAndLeaveNoErrorBehind) {
     model = Model(fresh);
     K2StrandAgent agent(model.get(), kCharAttrStrandBoss);
     agent.LoadAt(0);
+    // SetStyle answers the style it was given.
     (void)agent.SetStyle(&strong);
     agent.GetModifiableAttributes()->ApplyAttributes(&twelve);
     CommandFaultInjector faults;

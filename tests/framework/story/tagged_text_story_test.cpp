@@ -10,31 +10,21 @@
 #include "framework/story/zu_story.h"
 #include "host/core/error_utils.h"
 #include "host/text/tagged_text.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class TaggedTextStoryTest : public TextFixture {
+class TaggedTextStoryTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_.reset(CreateZuDocument(db_));
-    }
-    void TearDown() override {
-        document_.reset();
-        TextFixture::TearDown();
-    }
     // The story's text, or "(none)" with the code when no story was made.
     std::u16string Import(std::u16string_view text, bool forceAscii, int16_t option, ErrorCode* code) {
         ZuRefPtr<ZuStory> story(
             document_->ImportTaggedTextStory(text.data(), static_cast<int32_t>(text.size()), forceAscii, option, code));
         if (!story) return u"(none)";
-        EXPECT_EQ(story->GetDocument(), document_.get());
+        EXPECT_EQ(story->GetDocument(), document_);
         EXPECT_EQ(*story->GetRange(), std::pair(0, 0));
         return Text(::GetUID(story->GetTextModel()));
     }
-
-    ZuRefPtr<ZuDocument> document_;
 };
 
 TEST_F(TaggedTextStoryTest, HeadersAndFormsGiveTheStorysText) {

@@ -9,7 +9,7 @@
 #include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
 #include "host/resources/fonts.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
@@ -88,16 +88,8 @@ TEST(OpenTypeFeatureTest, ListsToggleRestrictAndDiff) {
     EXPECT_NE(diff.Find(kZuFigureStyleAttr), nullptr);
 }
 
-class TextFacesTest : public TextFixture {
+class TextFacesTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     // The document's family of a catalogue name, added when it lacks it.
     UID Family(const char* name) const { return document_->FindFontFamily(PMString(name), PMString(), 1); }
     static ZuFontFace Face(UID family, std::u16string_view style) {
@@ -120,7 +112,6 @@ protected:
     static std::string Text(const ZuFontFace& face) {
         return std::to_string(face.family.Get()) + ":" + face.style.GetUTF8String();
     }
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(TextFacesTest, FaceFlagsReadAndWriteTheirAttributes) {

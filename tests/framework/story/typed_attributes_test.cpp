@@ -11,7 +11,7 @@
 #include "host/resources/swatch_list.h"
 #include "host/testing/resource_builder.h"
 #include "host/text/attribute_registry.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
@@ -67,19 +67,9 @@ ZuStrokeSpec NamedStroke(std::u16string_view name) {
     return spec;
 }
 
-class TypedAttributesTest : public TextFixture {
+class TypedAttributesTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     static int32_t Own(const K2AttributeSetMgr& mgr) { return mgr.GetOverrides()->CountBosses(); }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(TypedAttributesTest, ColoursResolveToSwatchesAndReadBackAsRecords) {

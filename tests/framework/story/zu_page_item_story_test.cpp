@@ -5,25 +5,19 @@
 #include "framework/document/zu_page_item.h"
 #include "framework/story/zu_story.h"
 #include "host/testing/document_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class ZuPageItemStoryTest : public TextFixture {
+class ZuPageItemStoryTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
+        StoryFixture::SetUp();
         DocumentBuilder layout(db_);
         layout.AddLayer("Layer 1");
         layer_ = layout.SpreadLayer(layout.AddSpread(1));
     }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
 
-    ZuDocument* document_ = nullptr;
     UID layer_;
 };
 

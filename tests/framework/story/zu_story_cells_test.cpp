@@ -9,28 +9,18 @@
 #include "framework/story/zu_story.h"
 #include "host/tables/tables.h"
 #include "host/testing/table_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class ZuStoryCellsTest : public TextFixture {
+class ZuStoryCellsTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
     ZuRefPtr<ZuStory> CellStory(UID model, GridAddress at) {
         InterfacePtr<ITableModel> table(db_, model);
         InterfacePtr<ITableTextContainer> texts(db_, model);
         InterfacePtr<ITextStoryThread> text(static_cast<ITextStoryThread*>(texts->QueryCellText(table->GetGridID(at))));
         return ZuRefPtr<ZuStory>(new ZuStory(document_, text.get()));
     }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(ZuStoryCellsTest, ACellsStoryCountsFromTheCellsTextStart) {

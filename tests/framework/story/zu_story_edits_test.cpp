@@ -13,24 +13,12 @@
 #include "host/core/error_utils.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/focus_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
-class ZuStoryEditsTest : public TextFixture {
+class ZuStoryEditsTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story, int32_t start = 0, int32_t end = 0) {
-        RangeData range{start, end, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
-    }
     static int Count(const CommandRecorder& log, ClassID cls) {
         int n = 0;
         for (ClassID c : log.Classes()) n += c == cls ? 1 : 0;
@@ -44,9 +32,6 @@ protected:
             static_cast<ITextAttrRealNumber*>(access->QueryAttributeRun(cls, ITextAttrRealNumber::kIID, at, at, &run)));
         return value ? value->Get() : -100;
     }
-    static std::pair<int32_t, int32_t> Range(ZuStory& s) { return *s.GetRange(); }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(ZuStoryEditsTest, TextGoesInInTwoPiecesWithTheAttributesAtTheRange) {

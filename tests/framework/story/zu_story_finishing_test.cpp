@@ -12,18 +12,17 @@
 #include "host/core/cmd_utils.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/document_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
 // At 12 pt a unit is 6 pt wide and a line 14.4 pt high: a 100 x 100 frame holds 16 units a
 // line and 6 lines, 96 units.
-class ZuStoryFinishingTest : public TextFixture {
+class ZuStoryFinishingTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
+        StoryFixture::SetUp();
         StartHost();  // scheduled commands wait until start-up ends
-        document_ = CreateZuDocument(db_);
         DocumentBuilder layout(db_);
         layout.AddLayer("Layer 1");
         layer_ = layout.SpreadLayer(layout.AddSpread(1));
@@ -31,12 +30,7 @@ protected:
     }
     void TearDown() override {
         TextFrames::SetIdlePumpScript(nullptr);
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story, int32_t start = 0, int32_t end = 0) {
-        RangeData range{start, end, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
+        StoryFixture::TearDown();
     }
     static PMRect Box(double x) { return PMRect(x, 0, x + 100, 100); }
     static std::u16string Units(int n) { return std::u16string(static_cast<std::size_t>(n), u'a'); }
@@ -49,7 +43,6 @@ protected:
         ASSERT_TRUE(CmdUtils::ScheduleCommand(cmd.get()));
     }
 
-    ZuDocument* document_ = nullptr;
     UID layer_, otherLayer_;
 };
 
@@ -96,6 +89,7 @@ TEST_F(ZuStoryFinishingTest, EachLevelFinishesWhatItShould) {
         s->PlacedInlineItems() = {inlineFrame};
         int rounds = 0;
         TextFrames::SetIdlePumpScript([&] { return ++rounds, 0; });
+        // Composed for the idle pump's rounds counted next; where it stopped is not wanted.
         (void)TextFrames::ComposedParcels(db_, inlineStory);
         TextFrames::Damage(db_, inlineStory, 0);
         const int64_t composed = TextFrames::ParcelsComposed(db_, inlineStory);

@@ -18,7 +18,7 @@
 #include "host/links/links_internal.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/hyperlink_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
@@ -28,22 +28,17 @@ PMString Plain(const char* text) {
     return s;
 }
 
-class ZuStoryHyperlinksTest : public TextFixture {
+class ZuStoryHyperlinksTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
+        StoryFixture::SetUp();
         ASSERT_TRUE(ResetHyperlinkFacadeAdapter());
-        document_ = CreateZuDocument(db_);
     }
     void TearDown() override {
         ReleaseDocumentRef(document_);
         EXPECT_EQ(HyperlinkFacadeUserCount(), 0);
         EXPECT_TRUE(ResetHyperlinkFacadeAdapter());
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story, int32_t start = 0, int32_t end = 0) {
-        RangeData range{start, end, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
+        StoryFixture::TearDown();
     }
     static int32_t Find(const std::u16string& text, std::u16string_view what) {
         return static_cast<int32_t>(text.find(what));
@@ -79,8 +74,6 @@ protected:
                                              Hyperlinks::NewURLDestination(db_, Plain("https://y/"), Plain("Y")));
         return p;
     }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(ZuStoryHyperlinksTest, TextAnchorsAreReadWithTheirNameAndHiddenFlag) {

@@ -22,24 +22,19 @@
 #include "host/layout/page_item_data.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/document_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 
 namespace {
 
 // At 12 pt a unit is 6 pt wide and a line 14.4 pt high.
-class ZuStoryInlinesTest : public TextFixture {
+class ZuStoryInlinesTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
+        StoryFixture::SetUp();
         DocumentBuilder layout(db_);
         layout.AddLayer("Layer 1");
         spread_ = layout.AddSpread(1);
         layer_ = layout.SpreadLayer(spread_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
     }
     UID NewStory(std::u16string_view text) {
         frame_ = TextBuilder(db_).TextFrame(layer_, PMRect(0, 0, 100, 100));
@@ -47,17 +42,11 @@ protected:
         EXPECT_EQ(TextStories::Insert(db_, story, 0, text), kSuccess);
         return story;
     }
-    ZuRefPtr<ZuStory> Story(UID story, int32_t start, int32_t end) {
-        RangeData range{start, end, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
-    }
     ZuPageItem Rectangle(double w = 20, double h = 10) {
         return ZuPageItem(document_, DocumentBuilder(db_).AddFrame(layer_, PMRect(300, 300, 300 + w, 300 + h)));
     }
     ZuInlineItem InlineOf(const ZuPageItem& item) { return item.GetInlineItem(); }
-    std::pair<int32_t, int32_t> Range(ZuStory& story) { return *story.GetRange(); }
 
-    ZuDocument* document_ = nullptr;
     UID spread_, layer_, frame_;
 };
 
@@ -276,6 +265,7 @@ TEST_F(ZuStoryInlinesTest, AnInlineItemKnowsItsContentAnchorAndFrame) {
     EXPECT_EQ(Range(*anchorStory), std::make_pair(2, 2));
     // Damage: the anchor's parcel is damaged, then composed again.
     InterfacePtr<ITextFrameList> list(db_, story);
+    // Composed again: where composition stopped is not wanted.
     (void)TextFrames::ComposedEnd(db_, story);
     anchored.RefreshAnchorText();
     EXPECT_EQ(list->GetFirstDamagedParcel(), 0);

@@ -14,27 +14,15 @@
 #include "host/core/plugin_manager.h"
 #include "host/resources/fonts.h"
 #include "host/resources/resource_workspace.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
 
 namespace {
 
 const std::filesystem::path kLinkTagPlugin = std::filesystem::path(VC_TEST_PLUGIN_DIR "-text") / "LinkTagTestPlugin.so";
 
-class ZuStoryTest : public TextFixture {
+class ZuStoryTest : public StoryFixture {
 protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story, int32_t start = 0, int32_t end = 0) {
-        RangeData range{start, end, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
-    }
     // Runs as "start+length:kind" joined by blanks.
     template <class Iterator>
     static std::string Runs(Iterator& it) {
@@ -51,8 +39,6 @@ protected:
         const int32_t n = story.ReadText(start, end, buffer.data(), capacity);
         return buffer.substr(0, static_cast<std::size_t>(n));
     }
-
-    ZuDocument* document_ = nullptr;
 };
 
 TEST_F(ZuStoryTest, AStoryReadsItsThreadRelativeToItsBase) {

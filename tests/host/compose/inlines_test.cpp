@@ -398,6 +398,7 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
                 InterfacePtr<IHierarchy>(db, item)->SetParentUID(inlineUID);
                 break;
             }
+            // The damage is the bare inline itself; its UID is not needed.
             case Damage::kBare: (void)b.Own(b.Story(u"\uFFFC"), 0, kInlineBoss); break;
             case Damage::kOwnFrame: {
                 // Written directly: the hierarchy's own calls refuse the cycle this makes.

@@ -18,6 +18,7 @@ TEST(HostOutOfMemoryTest, SaysWhetherTheCallRanToItsEnd) {
     std::string text = "kept";
     EXPECT_FALSE(HostCatchOutOfMemory([&] { text.resize(text.max_size() + 1); }));
     EXPECT_EQ(text, "kept");
+    // The call throws: there is no result to look at.
     EXPECT_THROW((void)HostCatchOutOfMemory([] { throw std::runtime_error("other"); }), std::runtime_error);
 }
 

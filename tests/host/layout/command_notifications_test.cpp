@@ -93,6 +93,7 @@ TEST_F(CommandNotificationsTest, PairsAreHeardOnTheirProtocolOnlyAndNotForTheSes
     pairs.Clear();
     InterfacePtr<ICommand> session(CmdUtils::CreateCommand(kSetPageItemNameCmdBoss));
     session->SetTarget(ICommand::kSessionWorkspaceTarget);
+    // Whether the command succeeds does not matter: only what is announced.
     (void)ProcessCommand(session);
     EXPECT_TRUE(pairs.Heard().empty());
 }

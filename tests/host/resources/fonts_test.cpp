@@ -341,6 +341,7 @@ TEST_F(FontsTest, TheRecorderCountsManagerAndFamilyCalls) {
     InterfacePtr<IFontFamily> serif = Family("Serif Pro");
     FontCallRecorder calls;
     EXPECT_EQ(calls.Calls(), 0u);
+    // Only the calls are counted, not their answers.
     (void)serif->GetNumStyles(0);
     (void)serif->GetStyleIndex(PMString("Bold"));
     (void)serif->GetStyleIndex(PMString("Italic"));

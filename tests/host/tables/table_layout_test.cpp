@@ -28,6 +28,7 @@ protected:
         const UID layer = layout.SpreadLayer(layout.AddSpread(1));
         TextBuilder text(db_);
         const UID story = text.Story(u"ab");
+        // The frame's UID is not needed; the story is what the tests lay out.
         (void)text.TextFrame(layer, PMRect(0, 0, 100 * columns + 12 * (columns - 1), height), story, columns, 12);
         return story;
     }

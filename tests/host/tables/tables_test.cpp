@@ -216,6 +216,7 @@ TEST_F(TablesTest, TheCellAtOnceAgreesWithTheSeparateAnswersEverywhereAndAfterEd
     agree("merged");
     auto cellAt = [&](GridAddress at) {
         GridCell cell;
+        // A cell outside the table comes back as the bad address, which the checks expect.
         (void)m->GetCell(at, &cell);
         return cell;
     };
@@ -521,6 +522,7 @@ TEST_F(TablesTest, DamagedTablesAreRefusedOnOpen) {
         {"an option on row 0", [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).rowOptions[0] = 1; }},
         {"a story without threads for its cells",
          [&](IDataBase* db, const SplitTables& s) {
+             // The damage is made by hand: whether the host agrees is not the point.
              InterfacePtr<ITextModel> text(db, s.story);
              (void)TextStories::DeleteThreads(db, s.story, 1, text->GetThreadCount() - 1);
          }},

@@ -66,6 +66,7 @@ TEST_F(TextStylesTest, TheDefaultFontAndLanguageComeFromTheirFinders) {
     const TextStyles::DefaultObjectFinder familyFinder = TextStyles::SetDefaultFontFamilyFinder(&FakeFamily);
     const TextStyles::DefaultObjectFinder languageFinder = TextStyles::SetDefaultLanguageFinder(&FakeLanguage);
     IDataBase* doc = NewDocument("With finders");
+    // The finders put back are the ones taken out above.
     (void)TextStyles::SetDefaultFontFamilyFinder(familyFinder);
     (void)TextStyles::SetDefaultLanguageFinder(languageFinder);
     InterfacePtr<IStyleTree> tree(TextStyles::QueryTree(doc, kParagraphStyleKind));
@@ -77,6 +78,7 @@ TEST_F(TextStylesTest, TheDefaultFontAndLanguageComeFromTheirFinders) {
     EXPECT_EQ(language->Get(), UID(78));
     const TextStyles::DefaultObjectFinder noFamily = TextStyles::SetDefaultFontFamilyFinder(nullptr);
     IDataBase* without = NewDocument("Without finders");
+    // The finder put back is the one taken out above.
     (void)TextStyles::SetDefaultFontFamilyFinder(noFamily);
     InterfacePtr<IStyleTree> bare(TextStyles::QueryTree(without, kParagraphStyleKind));
     InterfacePtr<IStyleAttributes> bareRoot(without, bare->FindByFullPath(PMString("[Root Paragraph Style]")));

@@ -345,6 +345,7 @@ TEST_F(WinFilesTest, AnOpenRacingAReplaceOrDeleteElsewhereKeepsItsFile) {
             const bool wrote = WriteFile(made, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
             CloseHandle(made);
             if (!wrote) _exit(2);
+            // The parent checks what it sees change; a refused replace shows there.
             (void)ReplaceFileW(watched.c_str(), next.c_str(), nullptr, 0, nullptr, nullptr);
         }
         _exit(0);

@@ -80,6 +80,7 @@ struct Answer {
 class DataIndexFileTest : public FileLayerTest {
 protected:
     void TearDown() override {
+        // Files a test left open are closed; one that failed may have left them damaged.
         for (DataIndexFile* file : open_) (void)DataIndexClose(file);
         FileLayerTest::TearDown();
     }
@@ -966,6 +967,7 @@ TEST_F(DataIndexFileTest, DamagedFilesAnswerDamagedAndSayWhere) {
         for (int i = 1; i <= 200 && status == 0; ++i) status = Access(damaged, kDataIndexDeleteKey, Key(i)).status;
         EXPECT_EQ(status, kDataIndexDamaged);
         EXPECT_EQ(Where(damaged->Damage()), Where({c.check, c.address}));
+        // A damaged file may not close cleanly either; the case is about where the damage is found.
         (void)Close(damaged);
     }
 }
@@ -1042,6 +1044,7 @@ TEST_F(DataIndexFileTest, DamageOfOtherShapesSaysWhere) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(c.use(file), kDataIndexDamaged);
         EXPECT_EQ(Where(file->Damage()), Where({c.check, address}));
+        // A damaged file may not close cleanly either; the case is about where the damage is found.
         (void)Close(file);
         ASSERT_TRUE(std::filesystem::remove(Posix("shape.x")));
     }
@@ -1073,6 +1076,7 @@ TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersDamagedAndSaysWhere) {
     for (int i = 11; i <= 60 && status == 0; ++i) status = Access(file, kDataIndexInsertKey, Key(i), i).status;
     EXPECT_EQ(status, kDataIndexDamaged);
     EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kBitmapFreesNode, 96}));
+    // A damaged file may not close cleanly either; the test is about where the damage is found.
     (void)Close(file);
 
     // The leftmost child past the end, reached after the file grew while pages stay in memory.
@@ -1091,6 +1095,7 @@ TEST_F(DataIndexFileTest, DamageMetAfterChangesAnswersDamagedAndSaysWhere) {
     EXPECT_EQ(Access(file, kDataIndexFind, Key(1)).status, kDataIndexDamaged);
     // Inside the file now, the child is a block of zeros: a node of no items.
     EXPECT_EQ(Where(file->Damage()), Where({DataIndexCheck::kNodeCount, past}));
+    // A damaged file may not close cleanly either; the test is about where the damage is found.
     (void)Close(file);
 }
 
@@ -1115,6 +1120,7 @@ TEST_F(DataIndexFileTest, FailingWritesAreReported) {
                 if (failed == 0) failed = DataIndexFlushHeader(file);
                 if (injector.Count(ZuFileOperation::kWrite) >= n) { EXPECT_EQ(failed, kMacDiskFull); }
             }
+            // The close may meet the injected fault too; the write's failure is what is checked.
             (void)Close(file);
             ASSERT_TRUE(std::filesystem::remove(Posix("faults.x")));
         }
@@ -1275,6 +1281,7 @@ TEST_F(DataIndexFileTest, FailingWritesOfABuildAtOnceLeaveTheTreeEmpty) {
                 break;
             }
             EXPECT_EQ(failed, kMacDiskFull);
+            // The close may meet the injected fault too; the write's failure is what is checked.
             (void)Close(file);
             file = Open(u"bfaults.x");
             ASSERT_NE(file, nullptr);
@@ -1507,6 +1514,7 @@ TEST_F(DataIndexFileTest, OpenPassesFileLayerFailuresOn) {
     EXPECT_EQ(Access(file, kDataIndexFind, u"K").data, 1);
     // Read only: a change cannot be written.
     EXPECT_NE(Access(file, kDataIndexInsertKey, u"L", 2).status, 0);
+    // Opened read only: the close has nothing to write.
     (void)Close(file);
 }
 

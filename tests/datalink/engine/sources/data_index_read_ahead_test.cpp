@@ -127,6 +127,7 @@ protected:
         std::vector<Answer> answers = {{status, 0, 0, damage.check, damage.address}};
         if (file == nullptr) return answers;
         for (int i = 0; i < 2 * n; ++i) answers.push_back(Find(file, KeyOf(i)));
+        // Opened read only: the close has nothing to write.
         (void)DataIndexClose(file);
         return answers;
     }
@@ -232,6 +233,7 @@ TEST_F(DataIndexReadAheadTest, FirstLookUpsReadOnlyTheLevelsBelow) {
             EXPECT_EQ(Find(file, key).outcome, kDataIndexFound);
             reads.lookUps.push_back(injector.Count(ZuFileOperation::kRead) - before);
         }
+        // Opened read only: the close has nothing to write.
         (void)DataIndexClose(file);
         return reads;
     };

@@ -566,6 +566,7 @@ TEST_F(SnapshotSourceTest, DamagedIndexIsRebuilt) {
         WriteFile(name, SnapshotBytes(records));
         ASSERT_TRUE(Open(name, c.forUpdate)) << Messages();
         int64_t at = c.target == kRoot ? Root() : 0;
+        // Only the record's place is wanted; the header's bytes are not.
         if (c.target == kRecord) (void)StoredHeader(u"kA#0", &at);
         Close();
         if (c.target == kSize) Truncate(name + ".x", static_cast<std::uintmax_t>(c.offset));
@@ -846,6 +847,7 @@ TEST_F(SnapshotSourceTest, MessagesFromFiles) {
              ASSERT_TRUE(Open("f.txt", true, false));
              EXPECT_EQ(Set(u"a", u"Name", u"x"), SFWK_OK);
              int64_t record = -1;
+             // Only the record's place is wanted; the header's bytes are not.
              (void)StoredHeader(u"b", &record);
              Close();
              Patch("f.txt.x", record + 8, std::string(2, '\0'));

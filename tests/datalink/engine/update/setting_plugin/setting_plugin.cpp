@@ -64,14 +64,8 @@ const PluginResources& Resources() {
         r.id = kSettingPluginID;
         r.name = "SettingTestPlugin";
         r.version = "1.0.0";
-        ClassDefinition command;
-        command.id = kSetDocumentBooleanSettingCmdBoss;
-        command.parent = kInvalidClass;
-        command.interfaces = {{ICommand::kIID, kSetSettingCmdImpl},
-                              {IUIDData::kIID, kUIDDataImpl},
-                              {IBoolData::kIID, kBoolDataImpl}};
-        command.name = "kSetDocumentBooleanSettingCmdBoss";
-        r.classes = {command};
+        r.classes = {COMMAND_CLASS(kSetDocumentBooleanSettingCmdBoss, kSetSettingCmdImpl, {IUIDData::kIID, kUIDDataImpl},
+                                   {IBoolData::kIID, kBoolDataImpl})};
         r.addIns = {AddInDefinition{kDocWorkspaceBoss, {{kDocumentBooleanSettingIID, kPersistSettingImpl}}},
                     AddInDefinition{kUtilsBoss, {{kSettingCmdCountIID, kSettingCmdCountImpl}}}};
         r.strings = {{"7E5cSetting", "Set Setting"}};
