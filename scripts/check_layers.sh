@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that the layers point one way, host <- framework <- engine <- plug-ins <- user
-# interface, over the #include lines of the sources and the link lines of the CMake files.
+# Checks that the layers point one way, host <- framework <- tagged-text translators <- engine
+# <- plug-ins <- user interface, over the #include lines of the sources and the link lines of
+# the CMake files.
 # Prints each offending line with the rule it breaks; the exit status is 1 when there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,8 @@ includes framework/document 'framework/story/' "framework/document sits below th
 for lower in base text files log net; do
   includes framework/$lower 'framework/story/' "framework/$lower sits below the stories"
 done
+includes taggedtext 'datalink/|textflow/' "taggedtext/ includes no engine or plug-in"
+includes taggedtext/base 'taggedtext/(host|tivra)/' "taggedtext/base sits below the translators of each format"
 includes datalink/shared 'datalink/(engine|plugin|ui)/' "datalink/shared sits below the engine and plug-ins"
 includes datalink/engine 'datalink/(plugin|ui)/|textflow/' "the engine includes no plug-in folder"
 includes datalink/engine/sources 'datalink/engine/update/' "engine/sources includes no engine/update"
@@ -103,26 +106,28 @@ linked() {
   fi
 }
 
-linked 'host_(core|win|files|text|layout|links|tables)' 'framework_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
+linked 'host_(core|win|files|text|layout|links|tables)' 'framework_.*|taggedtext_.*|datalink_.*|Vellacord.*|test_support' "host libraries link no framework, engine or plug-in"
 linked 'host_core' 'host_(files|layout|links|text|win)' "host_core is below the other host libraries"
 linked 'host_(files|layout|text)' 'host_links' "host_files, host_layout and host_text are below host_links"
 linked 'host_links' 'host_win' "host_links builds on host_core, host_files, host_layout and host_text only"
 linked 'host_win' 'host_(files|layout)' "host_win is below host_files"
 linked 'host_(core|layout|text)' 'host_tables' "host_core, host_layout and host_text are below host_tables"
 linked 'host_tables' 'host_(files|links|win)' "host_tables builds on host_core, host_layout and host_text only"
-linked 'framework_.*' 'datalink_.*|Vellacord.*' "framework libraries link no engine or plug-in"
+linked 'framework_.*' 'taggedtext_.*|datalink_.*|Vellacord.*' "framework libraries link no translator, engine or plug-in"
 linked 'framework_base' 'host_.*|framework_.*' "framework_base links nothing above it"
 linked 'framework_text' 'framework_(files|log|document|net)' "framework_text sits below the file layer"
 linked 'framework_files' 'framework_net' "framework_files sits below the transfer client"
 linked 'framework_log' 'framework_document' "framework_log sits below the document wrappers"
 linked 'framework_net' 'framework_document' "framework_net sits below the document wrappers"
 linked 'framework_(base|text|files|log|net|document)' 'framework_story' "framework_story sits above the document wrappers"
+linked 'taggedtext_.*' 'datalink_.*|Vellacord.*' "translator libraries link no engine or plug-in"
+linked 'taggedtext_base' 'taggedtext_(host|tivra)' "taggedtext_base sits below the translators of each format"
 linked 'datalink_shared' 'datalink_engine_.*|Vellacord.*' "datalink_shared sits below the engine and plug-ins"
 linked 'datalink_engine_.*' 'Vellacord.*|datalink_plugin.*|datalink_ui.*' "the engine links no plug-in"
 linked 'datalink_engine_sources' 'datalink_engine_update' "engine/sources links no engine/update"
 
 if [ "$failures" -ne 0 ]; then
-  echo "check_layers: $failures line(s) point the wrong way (host <- framework <- engine <- plug-ins <- user interface)"
+  echo "check_layers: $failures line(s) point the wrong way (host <- framework <- translators <- engine <- plug-ins <- user interface)"
   exit 1
 fi
 echo "check_layers: every include and link points down the layers"
