@@ -122,6 +122,7 @@ int32_t Answer(const auto& rules, auto slot, int32_t call) {
 }
 
 std::string StyleName(ZuDocument* document, UID style) {
+    if (style == kInvalidUID) return {};
     if (document == nullptr) return "#" + std::to_string(style.Get());
     const ustring name = document->GetStyleName(style);
     return name.empty() ? "#" + std::to_string(style.Get()) : Plain(name);

@@ -5,8 +5,8 @@
 // Canonical lines. The recording scan agent writes one line per call, the slot's name and its
 // arguments: text in double quotes with '"' and '\' escaped and every character outside
 // printable ASCII as \u{XXXX} (a surrogate pair as its code point); attribute sets as
-// [style]{name=value,...} (style paths with their groups joined by "::", overrides in class
-// order, each by its registry name and its value). Text lines end with the paragraph (P=) and
+// [style]{name=value,...} (style paths with their groups joined by "::", [] for no style,
+// overrides in class order, each by its registry name and its value). Text lines end with the paragraph (P=) and
 // character (C=) attributes in force when the text came. Example:
 //
 //     BeginText
