@@ -211,6 +211,9 @@ inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData o
 inline constexpr PMIID kIID_ITAGGEDTEXTIMPORT{29441};          // ITaggedTextImport on the tagged-text import provider
 inline constexpr PMIID kIID_ITAGGEDTEXTIMPORTPREFS{35338};     // ITaggedTextImportPrefs on the session workspace
 inline constexpr PMIID kIID_ITAGGEDTEXTATTRIBUTE{37633};       // ITaggedTextAttribute on attribute classes: tag names, values
+inline constexpr PMIID kIID_ITEXTATTRIBUTEREGISTRY{539};       // ITextAttributeRegistry on the utils boss: the text
+                                                               // attribute classes (IStyleAttributes has the same
+                                                               // number, on styles)
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 inline constexpr PMIID kIID_IOBJECTSTYLECMDDATA{0xF0000705};    // IObjectStyleCmdData on the object style commands
@@ -636,6 +639,7 @@ inline constexpr ImplementationID kTaggedTextImportPrefsImpl{0xF000075B};  // IT
 inline constexpr ImplementationID kSetTaggedTextImportPrefsCmdImpl{0xF000075C};
 inline constexpr ImplementationID kImportTaggedTextCmdImpl{0xF000075D};
 inline constexpr ImplementationID kTaggedTextAttributeImpl{0xF000075E};    // ITaggedTextAttribute of the host's attributes
+inline constexpr ImplementationID kTextAttributeRegistryImpl{0xF000075F};  // ITextAttributeRegistry
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent
