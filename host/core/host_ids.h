@@ -374,6 +374,7 @@ inline constexpr ClassID kTaggedTextImportProviderBoss{35329};    // provider of
 inline constexpr ClassID kSetTaggedTextImportPrefsCmdBoss{35347}; // sets the session's tagged-text import option (session only)
 inline constexpr ClassID kImportTaggedTextCmdBoss{0xF000071D};    // makes the story of a tagged-text import
 inline constexpr ClassID kDeleteStoryCmdBoss{0xF000071C};     // deletes a story without frames (IPageItemDeletion op 3 on a story)
+inline constexpr ClassID kMoveStoryTextCmdBoss{0xF000071E};   // moves a story's text over a range of another (ITextFrameUtils op 8)
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
 inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
@@ -640,6 +641,7 @@ inline constexpr ImplementationID kSetTaggedTextImportPrefsCmdImpl{0xF000075C};
 inline constexpr ImplementationID kImportTaggedTextCmdImpl{0xF000075D};
 inline constexpr ImplementationID kTaggedTextAttributeImpl{0xF000075E};    // ITaggedTextAttribute of the host's attributes
 inline constexpr ImplementationID kTextAttributeRegistryImpl{0xF000075F};  // ITextAttributeRegistry
+inline constexpr ImplementationID kMoveStoryTextCmdImpl{0xF000076D};
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent

@@ -25,6 +25,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/text/attribute_registry.h"
+#include "host/text/story_text_move.h"
 #include "host/text/story_parts.h"
 #include "host/text/table_composition.h"
 #include "host/text/text_attributes.h"
@@ -630,6 +631,10 @@ UID ColumnItemOf(IDataBase* db, UID uid) {
 class TextFrameUtils final : public CPMUnknown<ITextFrameUtils> {
 public:
     explicit TextFrameUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    ICommand* CreateMoveStoryTextCmd(const UIDRef& source, const UIDRef& target, const RangeData& range,
+                                     int32_t) const override {
+        return TextStories::NewMoveStoryTextCmd(source, target, range.start, range.end - range.start);
+    }
     UID GetPageOfTextFrame(const UIDRef& frame) const override {
         IDataBase* db = frame.GetDataBase();
         const UID item = ColumnItemOf(db, frame.GetUID());
