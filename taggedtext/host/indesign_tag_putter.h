@@ -11,7 +11,9 @@
 //
 // A reader of the output sees a paragraph style tag reset the character attributes to those the
 // paragraph implies, and a character style tag clear the character overrides; so after a style
-// tag every override in force is written again. Host main thread only.
+// tag every override in force is written again. Text is escaped for the destination encoding;
+// style names and attribute values cannot be (a tag's value has no character codes), so an
+// 8-bit destination must hold their characters. Host main thread only.
 #pragma once
 
 #include <cstddef>

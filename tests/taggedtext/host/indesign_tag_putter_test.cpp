@@ -189,6 +189,14 @@ TEST_F(InDesignTagPutterTest, TheWritersCases) {
     }
 }
 
+TEST(InDesignTagPutter, ItsUsersBufferSizeGivesTheDefaultBuffer) {
+    InDesignTagPutter putter(-1);
+    EXPECT_EQ(putter.GetCapacity(), 256);
+    EXPECT_EQ(putter.GetFlags(), 0);
+    EXPECT_EQ(putter.GetEncoding(), kZuEncodingWindows1252);
+    EXPECT_EQ(putter.GetError(), 0);
+}
+
 TEST_F(InDesignTagPutterTest, TheStylePassCallsTheAgentButWritesNoDefinitions) {
     TextBuilder b(db_);
     const UID story = b.Story(u"one");
