@@ -22,6 +22,7 @@
 #include "host/core/session.h"
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
+#include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
 
@@ -142,6 +143,8 @@ bool VellacordPlugIn::Unload() {
     SetLogHost(nullptr);
     SetPlaceholderPlugIn(nullptr);
     FreeAlertHandlerKey();
+    // The tag names of the host's tagged text are built anew by the next load.
+    TagKeywordMap::Release();
     PlugIn::Unload();
     return true;
 }

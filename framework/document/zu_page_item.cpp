@@ -187,6 +187,13 @@ ZuContentKind ZuPageItem::GetContentKind() const {
     return ZuDocument::ClassifyItem(GetDataBase(), GetUID());
 }
 
+bool ZuPageItem::QualifiesAsOtherItem() const {
+    if (GetDataBase() == nullptr || GetUID() == kInvalidUID) return false;
+    InterfacePtr<IPathGeometry> path(GetDataBase(), GetUID());
+    InterfacePtr<IPathUtils> utils(Utils<IPathUtils>());
+    return path && utils && utils->IsFirstPathClosed(path.get()) == 1;
+}
+
 ustring ZuPageItem::GetLabel() const {
     InterfacePtr<ILabelData> labels(QueryLabels(GetDataBase(), GetUID()));
     return labels ? ToUString(labels->GetLabel()) : ustring();

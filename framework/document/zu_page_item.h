@@ -141,6 +141,9 @@ public:
 
     // ---- Other facts ----
     ZuContentKind GetContentKind() const;
+    // The host accepts the item as a writable item of another kind: it has a path geometry
+    // whose first path is closed (the path utilities' test).
+    bool QualifiesAsOtherItem() const;
     // 0 until hyperlinks exist.
     UID GetHyperlinkUID() const { return kInvalidUID; }
     // The label, and the keyed labels in order, of the object whose labels show for the item

@@ -10,13 +10,13 @@
 
 class IDTagScannerAgent : public CTagScannerAgent {
 public:
-    int32_t ParagraphAttributesChanged(ZuTextAttributeMgr* attributes) override;
-    int32_t SpecialCharacter(int32_t code) override;
+    int32_t ParagraphAttributesChanged(ZuTextAttributeMgr& attributes) override;
+    int32_t SpecialCharacter(int32_t& codePoint) override;
     int32_t Text(const char16_t* units, int32_t count) override;
     int32_t CellStart() override;
     int32_t CellEnd() override;
     // No file is ever found, as for text-only scans.
-    int32_t ResolveFileReference(URI* resolved, const ustring& reference) override;
+    int16_t ResolveFileReference(URI& resolved, const ustring& fileName) override;
 
     // Text came outside any table cell before any paragraph attributes.
     bool SawPlainText() const { return plainText_ != 0; }

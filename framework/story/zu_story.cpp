@@ -155,6 +155,18 @@ void ZuStory::AdjustForReplace(int32_t index, int32_t oldLength, int32_t newLeng
     }
 }
 
+bool ZuStory::AdjustRangeForReplace(int32_t from, int32_t to, int32_t newLength) {
+    auto& [start, end] = range_;
+    if (start >= to) {
+        start += from + newLength - to;
+        end += from + newLength - to;
+        return false;
+    }
+    if (from >= end) return false;
+    start = end = from + newLength;
+    return true;
+}
+
 void ZuStory::ReloadAttributes(bool flag) {
     if (!flag) return;
     ResetToDefaultStyles();

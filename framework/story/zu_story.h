@@ -98,6 +98,9 @@ public:
     virtual void FinishEdits(int32_t level);
     virtual void AdjustForLengthChange(int32_t index, int32_t delta);
     virtual void AdjustForReplace(int32_t index, int32_t oldLength, int32_t newLength, bool keepRange);
+    // The range after [from, to) was replaced by newLength units: a range reaching into the
+    // replaced units collapses behind the new ones (true); one behind them moves with them.
+    bool AdjustRangeForReplace(int32_t from, int32_t to, int32_t newLength);
     // With the flag: default styles, then both agents loaded at the effective start.
     virtual void ReloadAttributes(bool flag);
 
@@ -165,6 +168,23 @@ public:
     // The last focus of the story's focus list on this story's thread, walking back until a
     // focus that is not passive; with a reference, null when none.
     IPMUnknown* QueryTextFocus() const;
+
+    // ---- Tagged text (taggedtext/host/zu_story_tagged_text.cpp) ----
+    // Defined with the host's tagged-text reader and writer, which lie above the framework: a
+    // program that calls these links taggedtext_host.
+    //
+    // Host tagged text (UTF-16, any encoding header inside) in place of a range, through a
+    // story the host's import makes: text that begins with plain characters first gets the
+    // tags of the attributes at the range (so that it takes the look of its surroundings); the
+    // range then lies behind the new text. The whole insertion is one command sequence: any
+    // failure leaves the story's text, attributes, range and undo history as they were. 0 on
+    // success; the import's code when it made no story (ImportTaggedTextStory); the move's code
+    // when the text could not be moved; kFailure when the story's text could not be prepared.
+    // The option is the host's import option for the time of the import.
+    [[nodiscard]] ErrorCode InsertTaggedTextAt(std::pair<int32_t, int32_t> range, const char16_t* text, int32_t count,
+                                               int16_t option);
+    // At the story's own range.
+    [[nodiscard]] ErrorCode InsertTaggedText(const char16_t* text, int32_t count, int16_t option);
 
     // ---- Layout (zu_story_finishing.cpp); each finishes the edits first ----
     // The line at an index (-1: the range start): its height, and how far the run at the index

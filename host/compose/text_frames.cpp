@@ -24,6 +24,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/text/composer_hooks.h"
 #include "host/text/story_parts.h"
+#include "host/text/story_text_move.h"
 #include "host/text/text_records.h"
 
 using namespace story_parts;
@@ -52,6 +53,10 @@ UID ColumnItemOf(IDataBase* db, UID uid) {
 class TextFrameUtils final : public CPMUnknown<ITextFrameUtils> {
 public:
     explicit TextFrameUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    ICommand* CreateMoveStoryTextCmd(const UIDRef& source, const UIDRef& target, const RangeData& range,
+                                     int32_t) const override {
+        return TextStories::NewMoveStoryTextCmd(source, target, range.start, range.end - range.start);
+    }
     UID GetPageOfTextFrame(const UIDRef& frame) const override {
         IDataBase* db = frame.GetDataBase();
         const UID item = ColumnItemOf(db, frame.GetUID());

@@ -39,6 +39,7 @@
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
 #include "host/core/uid.h"
+#include "host/text/range_data.h"
 #include "host/text/text_model.h"
 
 class IdleTimer;
@@ -160,6 +161,10 @@ public:
 class ITextFrameUtils : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ITEXTFRAMEUTILS;
+    // op 8: a new command (one reference) that moves the text of one story over a range of
+    // another (story_text_move.h); the flags are reserved (0). Null when it cannot be made.
+    virtual ICommand* CreateMoveStoryTextCmd(const UIDRef& source, const UIDRef& target, const RangeData& range,
+                                             int32_t flags) const = 0;
     // op 76: the page a text frame (the frame or its column item) lies on, as ILayoutUtils op 4
     // finds it for the frame (its spread when on no page); kInvalidUID for anything else.
     virtual UID GetPageOfTextFrame(const UIDRef& frame) const = 0;

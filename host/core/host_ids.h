@@ -211,6 +211,9 @@ inline constexpr PMIID kIID_ITEXTCMDDATA{0xF0000702};          // ITextCmdData o
 inline constexpr PMIID kIID_ITAGGEDTEXTIMPORT{29441};          // ITaggedTextImport on the tagged-text import provider
 inline constexpr PMIID kIID_ITAGGEDTEXTIMPORTPREFS{35338};     // ITaggedTextImportPrefs on the session workspace
 inline constexpr PMIID kIID_ITAGGEDTEXTATTRIBUTE{37633};       // ITaggedTextAttribute on attribute classes: tag names, values
+inline constexpr PMIID kIID_ITEXTATTRIBUTEREGISTRY{539};       // ITextAttributeRegistry on the utils boss: the text
+                                                               // attribute classes (IStyleAttributes has the same
+                                                               // number, on styles)
 inline constexpr PMIID kIID_ITEXTBLOCK{0xF0000703};            // a block of a story's text (private to host/text)
 inline constexpr PMIID kIID_IRUNBLOCK{0xF0000704};             // a block of a strand's runs (private to host/text)
 inline constexpr PMIID kIID_IOBJECTSTYLECMDDATA{0xF0000705};    // IObjectStyleCmdData on the object style commands
@@ -371,6 +374,7 @@ inline constexpr ClassID kTaggedTextImportProviderBoss{35329};    // provider of
 inline constexpr ClassID kSetTaggedTextImportPrefsCmdBoss{35347}; // sets the session's tagged-text import option (session only)
 inline constexpr ClassID kImportTaggedTextCmdBoss{0xF000071D};    // makes the story of a tagged-text import
 inline constexpr ClassID kDeleteStoryCmdBoss{0xF000071C};     // deletes a story without frames (IPageItemDeletion op 3 on a story)
+inline constexpr ClassID kMoveStoryTextCmdBoss{0xF000071E};   // moves a story's text over a range of another (ITextFrameUtils op 8)
 // Attribute classes of the host (host/text/attribute_registry.h has their kinds and values).
 inline constexpr ClassID kTextAttrFontStyleBoss{0x1B02};           // string: the face's style name
 inline constexpr ClassID kTextAttrPointSizeBoss{0x1B03};           // real, 0.1-1296
@@ -636,6 +640,8 @@ inline constexpr ImplementationID kTaggedTextImportPrefsImpl{0xF000075B};  // IT
 inline constexpr ImplementationID kSetTaggedTextImportPrefsCmdImpl{0xF000075C};
 inline constexpr ImplementationID kImportTaggedTextCmdImpl{0xF000075D};
 inline constexpr ImplementationID kTaggedTextAttributeImpl{0xF000075E};    // ITaggedTextAttribute of the host's attributes
+inline constexpr ImplementationID kTextAttributeRegistryImpl{0xF000075F};  // ITextAttributeRegistry
+inline constexpr ImplementationID kMoveStoryTextCmdImpl{0xF000076D};
 // Host implementations of host/links.
 inline constexpr ImplementationID kPersistLinkImpl{0xF0000800};            // ILink, persistent
 inline constexpr ImplementationID kPersistLinkResourceImpl{0xF0000801};    // ILinkResource, persistent

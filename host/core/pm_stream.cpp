@@ -210,6 +210,25 @@ void PMStream::Close() {
         state_ = kStreamStateFailure;
 }
 
+namespace {
+
+// A sink the stream does not own: every call goes through to it.
+class BorrowedXferBytes final : public IXferBytes {
+public:
+    explicit BorrowedXferBytes(IXferBytes* bytes) : bytes_(bytes) {}
+    std::size_t Read(void* buffer, std::size_t count) override { return bytes_->Read(buffer, count); }
+    std::size_t Write(const void* data, std::size_t count) override { return bytes_->Write(data, count); }
+    uint64_t Seek(int64_t offset, SeekMode mode) override { return bytes_->Seek(offset, mode); }
+    void Flush() override { bytes_->Flush(); }
+    StreamState GetStreamState() override { return bytes_->GetStreamState(); }
+    void SetEndOfStream() override { bytes_->SetEndOfStream(); }
+
+private:
+    IXferBytes* bytes_;
+};
+
+}  // namespace
+
 namespace StreamUtil {
 
 IPMStream* CreateMemoryStreamRead(std::string_view bytes) {
@@ -217,6 +236,13 @@ IPMStream* CreateMemoryStreamRead(std::string_view bytes) {
 }
 
 IPMStream* CreateMemoryStreamWrite() { return new PMStream(std::make_unique<MemoryXferBytes>(), false); }
+
+IPMStream* CreateMemoryStreamWrite(IXferBytes* bytes, bool adopt, bool passThrough) {
+    (void)passThrough;
+    if (bytes == nullptr) return nullptr;
+    if (adopt) return new PMStream(std::unique_ptr<IXferBytes>(bytes), false);
+    return new PMStream(std::make_unique<BorrowedXferBytes>(bytes), false);
+}
 
 IPMStream* CreateFileStreamRead(const std::filesystem::path& path) {
     auto bytes = std::make_unique<FileXferBytes>(path, false);

@@ -180,6 +180,10 @@ private:
 namespace StreamUtil {
 [[nodiscard]] IPMStream* CreateMemoryStreamRead(std::string_view bytes);
 [[nodiscard]] IPMStream* CreateMemoryStreamWrite();
+// A write stream over a byte sink: adopted (deleted with the stream) or only borrowed (the
+// caller keeps it alive and deletes it). passThrough asks that each write reach the sink at
+// once; the stand-in's streams never buffer, so both values behave alike. Null for no sink.
+[[nodiscard]] IPMStream* CreateMemoryStreamWrite(IXferBytes* bytes, bool adopt, bool passThrough);
 [[nodiscard]] IPMStream* CreateFileStreamRead(const std::filesystem::path& path);
 [[nodiscard]] IPMStream* CreateFileStreamWrite(const std::filesystem::path& path);
 // The bytes written so far to a stream made by CreateMemoryStreamWrite; empty for others.

@@ -56,6 +56,8 @@ public:
                        UID group = kInvalidUID);
     UID CharacterStyle(const char* name, UID basedOn = kInvalidUID, const AttributeBossList& attributes = {},
                        UID group = kInvalidUID);
+    // A style's based-on set with no check, as only a damaged document has it (a cycle).
+    bool ForceBasedOn(UID style, UID basedOn) { return TextStyles::SetBasedOnUnchecked(db_, style, basedOn); }
 
     // An object style in a group (the root group by default), based on another (none by
     // default; a based-on style's data is copied), controlling the categories given.

@@ -1,11 +1,9 @@
-// The tagged-text importer, its service, preferences and command, the tagged-text interface
-// of the host's attributes, pointer read streams and the Unicode translator.
+// The tagged-text importer, its service, preferences and command, pointer read streams and the
+// Unicode translator.
 #include "host/text/tagged_text.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,9 +16,6 @@
 #include "host/core/host.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
-#include "host/resources/fonts.h"
-#include "host/resources/languages.h"
-#include "host/resources/swatch_list.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
@@ -291,9 +286,8 @@ private:
             InterfacePtr<ITaggedTextAttribute> attr(static_cast<ITaggedTextAttribute*>(
                 CreateObject(cls, ITaggedTextAttribute::kIID)));
             if (!attr) continue;
-            PMString longName, shortName;
-            attr->GetTagNames(&longName, &shortName);
-            if (name != longName.View() && name != shortName.View()) continue;
+            const PMString longName = attr->GetLongTagName(), shortName = attr->GetShortTagName();
+            if (name != longName.View() && (shortName.View().empty() || name != shortName.View())) continue;
             InterfacePtr<ITextAttrKind> kind(attr, ITextAttrKind::kIID);
             const bool paragraph = kind && kind->IsParagraphAttribute();
             Run& run = paragraph ? para_ : chars_;
@@ -303,8 +297,8 @@ private:
                 run.overrides->ClearOverride(cls);
                 return true;
             }
-            const int32_t parsed = attr->ParseValue(db_, Plain(Unescape(value, false)));
-            if (parsed == ITaggedTextAttribute::kNotInDocument) return Skip();
+            const int32_t parsed = attr->ParseValue(Plain(Unescape(value, false)), db_);
+            if (ITaggedTextAttribute::IsNotInDocument(parsed)) return Skip();
             if (parsed != ITaggedTextAttribute::kParsed) return false;
             run.overrides = std::make_shared<AttributeBossList>(*run.overrides);
             run.overrides->ApplyAttribute(attr);
@@ -427,226 +421,6 @@ protected:
     PMString* CreateName() override { return new PMString("Set Tagged Text Import Preferences"); }
 };
 
-// The tag names and values of the host's attributes, as the host's tagged-text guide writes
-// them.
-enum class ValueKind {
-    kReal,
-    kThousandths,
-    kString,
-    kToggle,
-    kBoolean,
-    kCase,
-    kPosition,
-    kFontFamily,
-    kLanguage,
-    kSwatch,
-};
-struct TagRow {
-    ClassID cls;
-    const char16_t* longName;
-    const char16_t* shortName;
-    ValueKind kind;
-};
-constexpr TagRow kTagRows[] = {
-    {kTextAttrPointSizeBoss, u"cSize", u"cs", ValueKind::kReal},
-    {kTextAttrLeadingBoss, u"cLeading", u"cl", ValueKind::kReal},
-    {kTextAttrFontFamilyBoss, u"cFont", u"cf", ValueKind::kFontFamily},
-    {kTextAttrFontStyleBoss, u"cTypeface", u"ct", ValueKind::kString},
-    {kTextAttrTrackingBoss, u"cTracking", u"ctk", ValueKind::kThousandths},
-    {kTextAttrKerningBoss, u"cKerning", u"ckrn", ValueKind::kThousandths},
-    {kTextAttrUnderlineBoss, u"cUnderline", u"cu", ValueKind::kToggle},
-    {kTextAttrStrikethroughBoss, u"cStrikethru", u"cst", ValueKind::kBoolean},
-    {kTextAttrCapitalizationBoss, u"cCase", u"ccase", ValueKind::kCase},
-    {kTextAttrPositionBoss, u"cPosition", u"cp", ValueKind::kPosition},
-    {kTextAttrLanguageBoss, u"cLanguage", u"clang", ValueKind::kLanguage},
-    {kTextAttrHorizontalScaleBoss, u"cHorizontalScale", u"chs", ValueKind::kReal},
-    {kTextAttrFillColorBoss, u"cColor", u"ccolor", ValueKind::kSwatch},
-};
-constexpr const char16_t* kCaseNames[] = {u"Normal", u"Small Caps", u"All Caps", u"OpenType All Small Caps"};
-constexpr const char16_t* kPositionNames[] = {u"Normal", u"Superscript", u"Subscript", u"Superior", u"Inferior"};
-
-bool ParseNumber(std::u16string_view text, double* value) {
-    std::string ascii;
-    for (char16_t c : text) {
-        if (c > 0x7F) return false;
-        ascii.push_back(static_cast<char>(c));
-    }
-    const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), *value);
-    return ec == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(*value);
-}
-
-UID DocumentWorkspace(IDataBase* db) {
-    InterfacePtr<IDocument> doc(db, db->GetRootUID());
-    return doc ? doc->GetDocWorkSpace().GetUID() : kInvalidUID;
-}
-
-class TaggedTextAttribute final : public CPMUnknown<ITaggedTextAttribute> {
-public:
-    explicit TaggedTextAttribute(IPMUnknown* boss) : CPMUnknown(boss) {}
-
-    void GetTagNames(PMString* longName, PMString* shortName) const override {
-        const TagRow* row = Row();
-        if (longName != nullptr) *longName = Plain(row != nullptr ? row->longName : u"");
-        if (shortName != nullptr) *shortName = Plain(row != nullptr ? row->shortName : u"");
-    }
-
-    int32_t ParseValue(IDataBase* db, const PMString& value) override {
-        const TagRow* row = Row();
-        if (row == nullptr) return kRefused;
-        const std::u16string_view v = value.View();
-        double number = 0;
-        switch (row->kind) {
-            case ValueKind::kReal:
-            case ValueKind::kThousandths: {
-                InterfacePtr<ITextAttrRealNumber> real(this, ITextAttrRealNumber::kIID);
-                if (!real || !ParseNumber(v, &number)) return kRefused;
-                if (row->kind == ValueKind::kThousandths) number /= 1000.0;
-                double lo = 0, hi = 0;
-                if (real->GetRange(&lo, &hi) && (number < lo || number > hi)) return kRefused;
-                real->Set(number);
-                return kParsed;
-            }
-            case ValueKind::kString: {
-                InterfacePtr<ITextAttrString> text(this, ITextAttrString::kIID);
-                if (!text) return kRefused;
-                text->Set(value);
-                return kParsed;
-            }
-            case ValueKind::kToggle:
-            case ValueKind::kBoolean: {
-                if (v != u"0" && v != u"1") return kRefused;
-                InterfacePtr<ITextAttrToggle> toggle(this, ITextAttrToggle::kIID);
-                InterfacePtr<ITextAttrBoolean> boolean(this, ITextAttrBoolean::kIID);
-                if (toggle) toggle->Set(v == u"1");
-                if (boolean) boolean->Set(v == u"1");
-                return toggle || boolean ? kParsed : kRefused;
-            }
-            case ValueKind::kCase:
-            case ValueKind::kPosition: {
-                const bool isCase = row->kind == ValueKind::kCase;
-                const auto* begin = isCase ? std::begin(kCaseNames) : std::begin(kPositionNames);
-                const auto* end = isCase ? std::end(kCaseNames) : std::end(kPositionNames);
-                const auto* found = std::find_if(begin, end, [&](const char16_t* n) { return v == n; });
-                if (found == end) return kRefused;
-                const auto index = static_cast<int32_t>(found - begin);
-                InterfacePtr<ITextAttrEnum> e(this, ITextAttrEnum::kIID);
-                InterfacePtr<ITextAttrPosition> p(this, ITextAttrPosition::kIID);
-                if (e) e->Set(index);
-                if (p) p->Set(index);
-                return e || p ? kParsed : kRefused;
-            }
-            case ValueKind::kFontFamily: {
-                InterfacePtr<IDocFontList> fonts(db, DocumentWorkspace(db));
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                UID family;
-                if (!uid) return kRefused;
-                if (!fonts || !fonts->FindFamily(&family, value, PMString(), 0)) return kNotInDocument;
-                uid->Set(family);
-                return kParsed;
-            }
-            case ValueKind::kLanguage: {
-                InterfacePtr<ILanguageList> languages(db, DocumentWorkspace(db));
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                if (!uid) return kRefused;
-                for (int32_t i = 0; languages && i < languages->GetLanguageCount(); ++i) {
-                    InterfacePtr<ILanguage> language(db, languages->GetNthLanguageUID(i));
-                    if (!language || language->GetLanguageName().View() != v) continue;
-                    uid->Set(languages->GetNthLanguageUID(i));
-                    return kParsed;
-                }
-                return kNotInDocument;
-            }
-            case ValueKind::kSwatch: {
-                InterfacePtr<ISwatchList> swatches(db, DocumentWorkspace(db));
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                if (!uid) return kRefused;
-                for (int32_t i = 0; swatches && i < swatches->GetSwatchCount(); ++i) {
-                    InterfacePtr<ISwatchData> swatch(db, swatches->GetNthSwatchUID(i));
-                    if (!swatch || swatch->GetName().View() != v) continue;
-                    uid->Set(swatches->GetNthSwatchUID(i));
-                    return kParsed;
-                }
-                return kNotInDocument;
-            }
-        }
-        return kRefused;
-    }
-
-    bool WriteValue(IDataBase* db, PMString* value) const override {
-        const TagRow* row = Row();
-        if (row == nullptr || value == nullptr) return false;
-        std::string text;
-        switch (row->kind) {
-            case ValueKind::kReal:
-            case ValueKind::kThousandths: {
-                InterfacePtr<ITextAttrRealNumber> real(this, ITextAttrRealNumber::kIID);
-                if (!real) return false;
-                char buffer[32];
-                const double v = real->Get() * (row->kind == ValueKind::kThousandths ? 1000.0 : 1.0);
-                const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-                if (ec != std::errc()) return false;
-                text.assign(buffer, end);
-                break;
-            }
-            case ValueKind::kString: {
-                InterfacePtr<ITextAttrString> s(this, ITextAttrString::kIID);
-                if (!s) return false;
-                *value = s->Get();
-                return true;
-            }
-            case ValueKind::kToggle:
-            case ValueKind::kBoolean: {
-                InterfacePtr<ITextAttrToggle> toggle(this, ITextAttrToggle::kIID);
-                InterfacePtr<ITextAttrBoolean> boolean(this, ITextAttrBoolean::kIID);
-                text = (toggle && toggle->Get()) || (boolean && boolean->Get()) ? "1" : "0";
-                break;
-            }
-            case ValueKind::kCase:
-            case ValueKind::kPosition: {
-                InterfacePtr<ITextAttrEnum> e(this, ITextAttrEnum::kIID);
-                InterfacePtr<ITextAttrPosition> p(this, ITextAttrPosition::kIID);
-                const int32_t index = e ? e->Get() : p ? p->Get() : -1;
-                const bool isCase = row->kind == ValueKind::kCase;
-                const auto count = static_cast<int32_t>(isCase ? std::size(kCaseNames) : std::size(kPositionNames));
-                if (index < 0 || index >= count) return false;
-                *value = Plain(isCase ? kCaseNames[index] : kPositionNames[index]);
-                return true;
-            }
-            case ValueKind::kFontFamily: {
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                InterfacePtr<IFontFamily> family(db, uid ? uid->Get() : kInvalidUID);
-                if (!family) return false;
-                *value = family->GetFamilyName(0);
-                return true;
-            }
-            case ValueKind::kLanguage: {
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                InterfacePtr<ILanguage> language(db, uid ? uid->Get() : kInvalidUID);
-                if (!language) return false;
-                *value = language->GetLanguageName();
-                return true;
-            }
-            case ValueKind::kSwatch: {
-                InterfacePtr<ITextAttrUID> uid(this, ITextAttrUID::kIID);
-                InterfacePtr<ISwatchData> swatch(db, uid ? uid->Get() : kInvalidUID);
-                if (!swatch) return false;
-                *value = swatch->GetName();
-                return true;
-            }
-        }
-        *value = Plain(PMString(text.c_str()).View());
-        return true;
-    }
-
-private:
-    const TagRow* Row() const {
-        const ClassID cls = ::GetClass(this);
-        for (const TagRow& row : kTagRows)
-            if (row.cls == cls) return &row;
-        return nullptr;
-    }
-};
-
 const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kTaggedTextImportProviderBoss,
                                   kInvalidClass,
@@ -667,11 +441,6 @@ struct TaggedTextAddIns {
     TaggedTextAddIns() {
         HostAddInDefinitions().push_back(
             AddInDefinition{kWorkspaceBoss, {{ITaggedTextImportPrefs::kIID, kPersistTaggedTextImportPrefsImpl}}});
-        for (const TagRow& row : kTagRows) {
-            HostAddInDefinitions().push_back(
-                AddInDefinition{row.cls, {{ITaggedTextAttribute::kIID, kTaggedTextAttributeImpl}}});
-            AddTaggedTextAttributeClass(row.cls);
-        }
         AddHostStartStep(&ResetTaggedTextSettings);
     }
 };
@@ -685,7 +454,6 @@ REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTaggedTextImportPrefs, kPersistTagge
 REGISTER_HOST_IMPLEMENTATION(TaggedTextImportPrefs, kTaggedTextImportPrefsImpl)
 REGISTER_HOST_IMPLEMENTATION(SetTaggedTextImportPrefsCmd, kSetTaggedTextImportPrefsCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(ImportTaggedTextCmd, kImportTaggedTextCmdImpl)
-REGISTER_HOST_IMPLEMENTATION(TaggedTextAttribute, kTaggedTextAttributeImpl)
 
 void AddTaggedTextAttributeClass(ClassID cls) {
     if (std::find(AttributeClasses().begin(), AttributeClasses().end(), cls) == AttributeClasses().end())

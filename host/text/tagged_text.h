@@ -1,7 +1,7 @@
 // The host's tagged text made into a new story: the import service (29441, provider class
-// 35329), its preferences on the session workspace (35338) with their command (35347), the
-// tagged-text interface of attribute classes (37633), pointer read streams and the Unicode
-// translator.
+// 35329), its preferences on the session workspace (35338) with their command (35347), pointer
+// read streams and the Unicode translator. The tagged-text interface of attribute classes
+// (37633) is in attribute_tagged_text.h.
 //
 // Input is UTF-16LE when it starts with a byte-order mark or with "<" and a zero byte, else 8
 // bits. It starts with a header: <UNICODE-WIN> or <UNICODE-MAC> (UTF-16 input only),
@@ -30,6 +30,7 @@
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
 #include "host/core/uid.h"
+#include "host/text/attribute_tagged_text.h"
 
 class IDataBase;
 
@@ -55,19 +56,6 @@ public:
 };
 
 inline constexpr int16_t kTaggedTextTypographicQuotes = 2;
-
-// On attribute classes that tagged text names.
-class ITaggedTextAttribute : public IPMUnknown {
-public:
-    static constexpr PMIID kIID = kIID_ITAGGEDTEXTATTRIBUTE;
-    enum Parsed : int32_t { kParsed = 0, kRefused = 1, kNotInDocument = 2 };
-    // op 3: the long and short tag names ("cSize", "cs").
-    virtual void GetTagNames(PMString* longName, PMString* shortName) const = 0;
-    // op 4: sets this attribute object's value from a tag's value (Parsed).
-    virtual int32_t ParseValue(IDataBase* db, const PMString& value) = 0;
-    // op 5: the value as a tag writes it; false when it cannot be written.
-    virtual bool WriteValue(IDataBase* db, PMString* value) const = 0;
-};
 
 // The attribute classes the importer asks for their names, in the order registered (host/text
 // registers its own when it loads; plug-ins may add theirs).

@@ -42,6 +42,10 @@ public:
     TextStyleKind GetStyleKind() const override { return static_cast<TextStyleKind>(record_.kind); }
     bool SetName(const PMString& name) override;
     bool SetBasedOn(UID style) override;
+    void SetBasedOnUnchecked(UID style) {
+        PreDirty();
+        record_.basedOn = style;
+    }
     bool SetNextStyle(UID style) override {
         if (style != kInvalidUID && !TextStyles::IsStyle(::GetDataBase(this), style, GetStyleKind())) return false;
         PreDirty();
@@ -424,6 +428,14 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
     style->SetAttributes(attributes);
     group->AddNode(::GetUID(made));
     return ::GetUID(made);
+}
+
+bool SetBasedOnUnchecked(IDataBase* db, UID style, UID basedOn) {
+    InterfacePtr<ITextStyle> made(db, style);
+    auto* persist = dynamic_cast<PersistStyle*>(made.get());
+    if (persist == nullptr) return false;
+    persist->SetBasedOnUnchecked(basedOn);
+    return true;
 }
 
 DefaultObjectFinder SetDefaultFontFamilyFinder(DefaultObjectFinder finder) {

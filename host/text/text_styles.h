@@ -148,6 +148,9 @@ UID NewStyle(IDataBase* db, UID parent, const PMString& name, UID basedOn, const
 
 // True for a style object of the kind.
 bool IsStyle(IDataBase* db, UID uid, TextStyleKind kind);
+// Sets a style's based-on style with no check at all, so that tests can make what only a
+// damaged document holds (a based-on cycle); false for a UID that is no style.
+bool SetBasedOnUnchecked(IDataBase* db, UID style, UID basedOn);
 
 // The names a new document's root paragraph style is given, and how the font family and
 // language objects of those names are found (the document's font and language lists; host/text

@@ -1,7 +1,8 @@
 // The plug-in's load and unload seen from inside, with its code linked into the test: the
 // framework's per-thread alert handler has its key while the plug-in is loaded, and only then;
 // the session log asks the documents about the front document and the pages of items while
-// the plug-in is loaded, and nothing after.
+// the plug-in is loaded, and nothing after; the tag names of the host's tagged text go with
+// the unload.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "framework/log/alert_handler.h"
 #include "framework/log/log_host.h"
 #include "framework/log/message_log.h"
+#include "taggedtext/host/tag_keyword_map.h"
 #include "tests/host/layout/layout_fixture.h"
 #include "tests/support/linked_vellacord_fixture.h"
 
@@ -36,6 +38,15 @@ TEST_F(VellacordPluginLinkedTest, LoadAllocatesTheAlertHandlerKeyAndUnloadFreesI
     RestartHost();  // unloads the plug-in
     EXPECT_FALSE(SetAlertHandler(&own)) << "the unload freed the key";
     EXPECT_EQ(GetAlertHandler(), pluginHandler);
+}
+
+TEST_F(VellacordPluginLinkedTest, UnloadLetsTheTagNamesOfTheHostsTaggedTextGo) {
+    const std::shared_ptr<const TagKeywordMap> loaded = TagKeywordMap::Get();
+    EXPECT_EQ(TagKeywordMap::Get(), loaded) << "built once while the plug-in is loaded";
+    RestartHost();  // unloads the plug-in
+    const std::shared_ptr<const TagKeywordMap> after = TagKeywordMap::Get();
+    EXPECT_NE(after, loaded) << "the unload released the map; it is built anew";
+    EXPECT_EQ(after->Find(u"ParaStyle", 9), loaded->Find(u"ParaStyle", 9));
 }
 
 class VellacordLogHostTest : public LinkedVellacordFixture<LayoutFixture> {};

@@ -56,12 +56,13 @@ protected:
 
 TEST_F(StringListsTest, EntryCounts) {
     const auto& lists = resources_.moduleResources;
-    ASSERT_EQ(lists.size(), 3u);
+    ASSERT_EQ(lists.size(), 4u);
     struct Case {
         int32_t id;
         std::size_t entries;
     };
-    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 222}, Case{kLogTextsStringList, 27}}) {
+    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 222}, Case{kLogTextsStringList, 27},
+                        Case{kReaderErrorsStringList, 50}}) {
         SCOPED_TRACE(c.id);
         const ModuleResource* list = FindList(lists, c.id);
         ASSERT_NE(list, nullptr);
@@ -131,6 +132,16 @@ TEST_F(StringListsTest, SelectedEntries) {
         {kLogTextsStringList, 25, u" other"},
         {kLogTextsStringList, 26, u"p. ^1"},
         {kLogTextsStringList, 27, u" (Press 'View Log...' to see them.)"},
+        {kReaderErrorsStringList, 1, u"Malformed tag"},
+        {kReaderErrorsStringList, 7, u"No such h&j"},
+        {kReaderErrorsStringList, 17, u"Translation source string(s) too long"},
+        {kReaderErrorsStringList, 28, u"<Internal error>"},
+        {kReaderErrorsStringList, 30, u"No default value available (for $)"},
+        {kReaderErrorsStringList, 43, u"Hidden text open/close mismatch"},
+        {kReaderErrorsStringList, 46, u"Character value out of range"},
+        {kReaderErrorsStringList, 50, u"Not enough memory to initialize scanner"},
+        {kReaderErrorsStringList, 51, u""},
+        {kReaderErrorsStringList, 52, u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.list << " entry " << c.index);

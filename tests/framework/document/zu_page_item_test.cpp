@@ -110,6 +110,36 @@ TEST_F(ZuPageItemTest, ContentKindsOfFramesWithOtherContents) {
     }
 }
 
+// A writer takes an item of no other kind as an "other" item when it has a closed path.
+TEST_F(ZuPageItemTest, ItemsThatQualifyAsOtherItems) {
+    DocumentBuilder b = Builder();
+    const UID layer = Layer1OfSpread2();
+    const PMRect box(0, 1000, 100, 1100);
+    const UID otherThenImage = b.AddFrame(layer, box);
+    b.AddOtherGraphic(otherThenImage, PMRect(0, 0, 10, 10));
+    b.AddImage(otherThenImage, 10, 10);
+    const UID twoImages = b.AddFrame(layer, box);
+    b.AddImage(twoImages, 10, 10);
+    b.AddImage(twoImages, 20, 20);
+    const struct {
+        const char* what;
+        UID item;
+        bool qualifies;
+    } cases[] = {
+        {"frame of other content", otherThenImage, true},
+        {"frame of no content kind", twoImages, true},
+        {"oval", b.AddOval(layer, box), true},
+        {"line (an open path)", b.AddLine(layer, {0, 1000}, {100, 1100}), false},
+        {"document layer", f_.layer1, false},
+        {"no item", kInvalidUID, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Item(c.item).QualifiesAsOtherItem(), c.qualifies);
+    }
+    EXPECT_FALSE(ZuPageItem().QualifiesAsOtherItem());
+}
+
 TEST_F(ZuPageItemTest, ContentPicturesAndTextFrames) {
     const struct {
         const char* what;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/story/attribute_sets.h"
+#include "host/files/uri.h"
+
 #include <functional>
 #include <vector>
 
@@ -12,10 +15,14 @@ namespace {
 TEST(StoryTagAgentsTest, TheScannerAgentWatchesWhatTheTextHolds) {
     using Step = std::function<int32_t(IDTagScannerAgent&)>;
     const Step text = [](IDTagScannerAgent& a) { return a.Text(u"abc", 3); };
-    const Step para = [](IDTagScannerAgent& a) { return a.ParagraphAttributesChanged(nullptr); };
+    ZuTextAttributeMgr attributes(nullptr);
+    const Step para = [&](IDTagScannerAgent& a) { return a.ParagraphAttributesChanged(attributes); };
     const Step cellStart = [](IDTagScannerAgent& a) { return a.CellStart(); };
     const Step cellEnd = [](IDTagScannerAgent& a) { return a.CellEnd(); };
-    const Step special = [](IDTagScannerAgent& a) { return a.SpecialCharacter(7); };
+    const Step special = [](IDTagScannerAgent& a) {
+        int32_t code = 7;
+        return a.SpecialCharacter(code);
+    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -34,17 +41,17 @@ TEST(StoryTagAgentsTest, TheScannerAgentWatchesWhatTheTextHolds) {
         SCOPED_TRACE(c.name);
         IDTagScannerAgent agent;
         ITagScannerAgent& base = agent;
-        EXPECT_EQ(base.BeginText(nullptr), 0);
+        EXPECT_EQ(base.BeginText(attributes), 0);
         for (const Step& step : c.steps) EXPECT_EQ(step(agent), 0);
-        EXPECT_EQ(base.EndText(nullptr), 0);
+        EXPECT_EQ(base.EndText(attributes), 0);
         EXPECT_EQ(agent.SawPlainText(), c.plain);
         EXPECT_EQ(agent.SawParagraphAttributes(), c.paragraph);
         EXPECT_EQ(agent.SawSpecialCharacter(), c.specialSeen);
     }
     IDTagScannerAgent agent;
-    EXPECT_EQ(agent.ResolveFileReference(nullptr, ustring()), -43);
-    EXPECT_EQ(agent.BeginItem(nullptr, nullptr), 0);
-    EXPECT_EQ(agent.TableStart(1, 1), 0);
+    URI resolved;
+    EXPECT_EQ(agent.ResolveFileReference(resolved, ustring()), -43);
+    EXPECT_EQ(agent.TableStart(), 0);
 }
 
 TEST(StoryTagAgentsTest, ThePutterAgentCollectsTheTextInTheCallersString) {
@@ -56,7 +63,6 @@ TEST(StoryTagAgentsTest, ThePutterAgentCollectsTheTextInTheCallersString) {
     EXPECT_EQ(base.PutText(u"xyz", 0), 0);
     EXPECT_EQ(base.PutText(nullptr, 3), 0);
     EXPECT_EQ(base.PutText(u"cde", 1), 0);
-    EXPECT_FALSE(base.SkipRun(nullptr));
     base.EndStory();
     EXPECT_EQ(out, u"<abc");
 }

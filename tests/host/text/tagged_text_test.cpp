@@ -218,10 +218,10 @@ TEST_F(TaggedTextTest, AttributesWriteTheirValuesAsTheyAreRead) {
         InterfacePtr<ITaggedTextAttribute> attr(
             static_cast<ITaggedTextAttribute*>(CreateObject(c.cls, ITaggedTextAttribute::kIID)));
         ASSERT_TRUE(attr);
-        ASSERT_EQ(attr->ParseValue(db_, PMString(c.value)), ITaggedTextAttribute::kParsed);
-        PMString written;
-        ASSERT_TRUE(attr->WriteValue(db_, &written));
-        EXPECT_EQ(written.GetUTF8String(), c.value);
+        ASSERT_EQ(attr->ParseValue(PMString(c.value), db_), ITaggedTextAttribute::kParsed);
+        InterfacePtr<IPMStream> written(StreamUtil::CreateMemoryStreamWrite());
+        ASSERT_TRUE(attr->WriteValue(written, false, db_));
+        EXPECT_EQ(StreamUtil::GetMemoryStreamBytes(written), c.value);
     }
 }
 
