@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "datalink/engine/sources/odbc_source.h"
+#include "datalink/engine/sources/odbc/odbc_source.h"
 
 namespace {
 

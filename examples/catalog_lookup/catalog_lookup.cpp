@@ -16,10 +16,10 @@
 
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/sources/odbc_source.h"
-#include "datalink/engine/sources/workbook_source.h"
+#include "datalink/engine/sources/odbc/odbc_source.h"
+#include "datalink/engine/sources/workbook/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "datalink/engine/sources/snapshot_source.h"
+#include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 

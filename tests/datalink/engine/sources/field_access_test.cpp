@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/datalink/engine/sources/snapshot_fixture.h"
+#include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
 #include "tests/datalink/engine/sources/table_source.h"
 
 namespace {
