@@ -44,6 +44,14 @@ done
 includes datalink/shared 'datalink/(engine|plugin|ui)/' "datalink/shared sits below the engine and plug-ins"
 includes datalink/engine 'datalink/(plugin|ui)/|textflow/' "the engine includes no plug-in folder"
 includes datalink/engine/sources 'datalink/engine/update/' "engine/sources includes no engine/update"
+# engine/sources: common and data_index at the bottom, the kinds over them, field access and the
+# current sources at the top.
+src=datalink/engine/sources
+includes $src/common "$src/(data_index|snapshot|odbc|workbook|field_access|current_sources)" "sources/common sits below every kind"
+includes $src/data_index "datalink/(shared|resources|workbook|plugin|ui|engine/(descriptor|session|update|batch|links)|$src/(common|snapshot|odbc|workbook|field_access|current_sources))" "sources/data_index builds on the framework only"
+includes $src/snapshot "$src/(odbc|workbook|field_access|current_sources)" "sources/snapshot builds on common and data_index only"
+includes $src/odbc "$src/(data_index|snapshot|workbook|field_access|current_sources)" "sources/odbc builds on common only"
+includes $src/workbook "$src/(data_index|snapshot|odbc|field_access|current_sources)" "sources/workbook builds on common only"
 
 # host/win is the Windows API stand-in: from outside host/win it takes only these headers, and
 # they take nothing else, so no header of the object model reaches it.
@@ -119,7 +127,12 @@ linked 'framework_net' 'framework_document' "framework_net sits below the docume
 linked 'framework_(base|text|files|log|net|document)' 'framework_story' "framework_story sits above the document wrappers"
 linked 'datalink_shared' 'datalink_engine_.*|Vellacord.*' "datalink_shared sits below the engine and plug-ins"
 linked 'datalink_engine_.*' 'Vellacord.*|datalink_plugin.*|datalink_ui.*' "the engine links no plug-in"
-linked 'datalink_engine_sources' 'datalink_engine_update' "engine/sources links no engine/update"
+linked 'datalink_engine_sources(_.*)?' 'datalink_engine_update' "engine/sources links no engine/update"
+linked 'datalink_engine_sources_common' 'datalink_engine_sources(_.*)?' "sources/common sits below every kind"
+linked 'datalink_engine_sources_data_index' 'datalink_.*|Vellacord.*' "sources/data_index builds on the framework only"
+linked 'datalink_engine_sources_snapshot' 'datalink_engine_sources(_odbc|_workbook)?' "sources/snapshot builds on common and data_index only"
+linked 'datalink_engine_sources_odbc' 'datalink_engine_sources(_data_index|_snapshot|_workbook)?' "sources/odbc builds on common only"
+linked 'datalink_engine_sources_workbook' 'datalink_engine_sources(_data_index|_snapshot|_odbc)?' "sources/workbook builds on common only"
 
 if [ "$failures" -ne 0 ]; then
   echo "check_layers: $failures line(s) point the wrong way (host <- framework <- engine <- plug-ins <- user interface)"

@@ -17,6 +17,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/common/data_source.h"
+#include "datalink/engine/sources/current_sources.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/odbc/odbc_source.h"
 #include "datalink/engine/sources/workbook/workbook_source.h"

@@ -1,17 +1,10 @@
-// The table of open data sources, and opening and closing them.
+// The table of open data sources, and closing them.
 #include "datalink/engine/sources/common/data_source.h"
 
-#include <algorithm>
 #include <array>
-#include <iterator>
 #include <new>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
-#include "datalink/engine/session/session_prefs_cache.h"
-#include "datalink/engine/sources/odbc/odbc_source.h"
-#include "datalink/engine/sources/snapshot/snapshot_records.h"
-#include "datalink/engine/sources/snapshot/snapshot_source.h"
-#include "datalink/engine/sources/workbook/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 
 namespace {
@@ -23,34 +16,28 @@ std::array<DataSource*, kDataSourceSlots>& OpenDataSources() {
 
 bool IsSlot(int32_t slot) { return slot >= 0 && slot < kDataSourceSlots; }
 
+// The kinds that have a name and never a source: an empty value for every key, and a write
+// that changes nothing.
+const DataSourceOps kNameOnlyOps = {
+    [](DataSource&, const DataDescriptor&, const DataSourceFieldRequest&, ustring&, MacStatus&, char16_t*) {
+        return GFWK_OK;
+    },
+    [](DataSource&, const DataDescriptor&, const DataSourceFieldRequest&, const ustring&, bool, bool, MacStatus&,
+       char16_t*) { return SFWK_OK; },
+    nullptr,
+    nullptr,
+};
+
 }  // namespace
-
-DataSource::DataSource() = default;
-
-DataSource::~DataSource() { FreeMemoryBlock(recordBuffer); }
 
 void InitDataSource(DataSource& source) {
     source.kind = kSnapshotFileKind;
     source.charset = 0;
     source.delimitedStream.reset();
     source.agent.reset();
-    source.odbc.reset();
-    source.workbook.reset();
-    source.record = ZuDelimitedRecord();
+    source.state.reset();
     source.flags = 0;
     source.file.Clear();
-    source.indexFile.Clear();
-    source.index = nullptr;
-    source.recordChunks.reset();
-    source.setRecords.reset();
-    FreeMemoryBlock(source.recordBuffer);
-    source.recordBuffer = nullptr;
-    source.cachedKeyValid = 0;
-    source.cachedKey[0] = 0;
-    source.recordPlace = -1;
-    std::fill(std::begin(source.recordHeader), std::end(source.recordHeader), uint8_t{0});
-    source.openedOptions = ZuDelimitedOptions{};
-    source.notes = SnapshotNotes{};
     source.ops = nullptr;
 }
 
@@ -61,8 +48,8 @@ DataSource* CreateDataSource(int32_t slot, ZuDataKind kind) {
     CloseDataSource(slot, GetCurrentDD(), nullptr);
     auto* source = new (std::nothrow) DataSource;
     if (source == nullptr) return nullptr;
-    InitDataSource(*source);
     source->kind = kind;
+    if (kind == kFileMakerProKind || kind == kFileMakerProRuntimeKind) source->ops = &kNameOnlyOps;
     OpenDataSources()[slot] = source;
     return source;
 }
@@ -70,11 +57,7 @@ DataSource* CreateDataSource(int32_t slot, ZuDataKind kind) {
 void CloseDataSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log) {
     DataSource* source = GetOpenDataSource(slot);
     if (source == nullptr) return;
-    if (source->kind == kSnapshotFileKind) {
-        CloseSnapshot(*source, dd, log);
-    } else if (source->ops != nullptr && source->ops->close != nullptr) {
-        source->ops->close(*source, dd, log);
-    }
+    if (source->ops != nullptr && source->ops->close != nullptr) source->ops->close(*source, dd, log);
     delete source;
     OpenDataSources()[slot] = nullptr;
 }
@@ -85,28 +68,6 @@ void CloseOdbcSource(ZuMessageLog* log) { CloseDataSource(kODBCKind, GetCurrentD
 
 void CloseAllDataSources() {
     for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
-}
-
-bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuMessageLog* log) {
-    CloseSnapshotSource(log);
-    if (!SessionPrefsValid()) LoadSessionPrefs();
-    const CatalogPrefsRecord& prefs = SessionPrefs();
-    return OpenSnapshotSource(kSnapshotFileKind, file, nullptr, forUpdate, writeBack, prefs.keepDataIndexFile != 0,
-                              prefs.delimitedOptions, GetCurrentDD(), log);
-}
-
-bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log) {
-    CloseOdbcSource(log);
-    if (!HaveCurrentDD()) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDD, "");
-        return false;
-    }
-    const DataDescriptor* dd = GetCurrentDD();
-    if (dd->odbcDsn[0] == 0) {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDataSourceMsgNoDsn, "");
-        return false;
-    }
-    return OpenOdbcSource(kODBCKind, dd, log, dd->odbcDsn, user, password);
 }
 
 bool IsOnlineDataKind(int32_t kind) { return kind >= kODBCKind && kind <= kFileMakerProRuntimeKind; }

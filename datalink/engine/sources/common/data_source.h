@@ -1,5 +1,9 @@
 // DataSource and the table of open data sources: one slot for each kind of source 0 to 4, the
-// result codes of field access by key, and the opening and closing of sources.
+// result codes of field access by key, the operations every kind answers through, and the
+// closing of sources.
+//
+// What every kind shares sits here, below the kinds: each kind's opener puts its source into a
+// slot, and the table closes any source through its operations without knowing its kind.
 //
 // The table is process-wide state of the host's main thread. A slot holds its source from
 // the opening of its kind until CloseDataSource; opening a kind first closes what its slot
@@ -12,9 +16,7 @@
 #include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/sources/data_index/data_index_file.h"
 #include "framework/base/mac_status.h"
-#include "framework/base/memory_block.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/delimited_record.h"
@@ -90,49 +92,16 @@ inline LogMessageID SFWKMessage(SFWKResult result) {
                                      (result == SFWK_SPREADSHEETFAILURE ? SFWK_SPREADSHEETERROR : result));
 }
 
-// The messages of OpenCurrentOdbc (entries of the core plug-in's messages list).
-inline constexpr LogMessageID kDataSourceMsgNoDD = 211;
-inline constexpr LogMessageID kDataSourceMsgNoDsn = 212;
-
 // Units of the error-text buffers of field access, terminator included.
 inline constexpr std::size_t kDataSourceErrorTextUnits = 256;
-// Units of a snapshot's index key, terminator included.
-inline constexpr std::size_t kIndexKeyUnits = 64;
 
-// Flags of a snapshot source (and 0x10 of a workbook: opened for update).
-inline constexpr uint16_t kSnapshotFileOpen = 0x01;
-inline constexpr uint16_t kSnapshotIndexOpen = 0x02;
-inline constexpr uint16_t kSnapshotDeleteIndex = 0x04;  // delete the data/index file on closing
-inline constexpr uint16_t kSnapshotInMemory = 0x08;
+// The flag of a source opened for update; the other bits of DataSource::flags are its kind's
+// (kSnapshot... in snapshot_source.h).
 inline constexpr uint16_t kSourceForUpdate = 0x10;
-inline constexpr uint16_t kSnapshotRecordsInIndex = 0x20;
-inline constexpr uint16_t kSnapshotWriteBack = 0x40;
-// The data/index file is a temporary one (text in memory, or a data/index file that cannot be
-// written), deleted when the source closes.
-inline constexpr uint16_t kSnapshotTemporaryIndex = 0x80;
-// The file at indexFile is one the source made or recognised as a data/index file: the only
-// kind it ever deletes.
-inline constexpr uint16_t kSnapshotIndexOurs = 0x100;
-
-// What a snapshot source found while it answered look-ups, logged when it closes (look-ups
-// have no log).
-struct SnapshotNotes {
-    // The data/index file did not match the snapshot and was built anew: the key asked for and
-    // the key of the record the stale file gave.
-    bool indexOutOfDate = false;
-    ustring askedKey;
-    ustring foundKey;
-    // A damaged data/index file that held unsaved updates, moved aside under this name.
-    ustring movedAside;
-};
 
 struct DataSource;
-class IndexRecordChunks;
-class SetRecordList;
-struct OdbcSource;
-struct WorkbookSource;
 
-// What field access hands to a source of another kind than a snapshot.
+// What field access hands to a source's read and write.
 struct DataSourceFieldRequest {
     std::u16string_view table;
     std::u16string_view keyColumn;
@@ -145,7 +114,8 @@ struct DataSourceFieldRequest {
     bool keepTransaction;
 };
 
-// The reads, writes and closing of a source kind other than a snapshot, set by its opener.
+// The reads, writes and closing of a kind of source, set by its opener: the one way field
+// access and the table reach a source of any kind.
 struct DataSourceOps {
     // A GFWK result; the value is appended to the output.
     GFWKResult (*read)(DataSource& source, const DataDescriptor& dd, const DataSourceFieldRequest& request,
@@ -157,80 +127,61 @@ struct DataSourceOps {
     void (*rollBack)(DataSource& source);
     // Writes back what must be written and frees the kind's members.
     void (*close)(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);
+    // Whether a field's indirect key field is followed to the key that is looked up; a source
+    // that keeps it false looks every key up as it is given.
+    bool followsIndirectKeys = true;
+    // The separator of a field's repetitions when the field names none; 0 takes the sub-value
+    // separator of the source's delimited stream (',' without one).
+    int32_t repetitionSeparator = 0;
 };
 
-// One open source. The members of one kind mean nothing to the others; a snapshot's are
-// described in snapshot_source.h.
+// What one kind of source keeps beside the shared members (SnapshotSource, OdbcSource,
+// WorkbookSource), made by the kind's opener and reached through the kind's own accessor.
+class DataSourceState {
+public:
+    virtual ~DataSourceState() = default;
+};
+
+// One open source: its kind, the members every kind may use, and the state of its kind.
 struct DataSource {
-    DataSource();
-    ~DataSource();
+    DataSource() = default;
     DataSource(const DataSource&) = delete;
     DataSource& operator=(const DataSource&) = delete;
 
     ZuDataKind kind = kSnapshotFileKind;
     int32_t charset = 0;
-    // An ODBC source's connection and buffers (odbc_source.h); before the agent and streams,
-    // which work on its buffer, so that it outlives them.
-    std::unique_ptr<OdbcSource> odbc;
-    // A workbook source's workbook, collator and field-to-column map (workbook_source.h).
-    std::unique_ptr<WorkbookSource> workbook;
+    // Before the agent and streams, which may work on its buffers, so that it outlives them.
+    std::unique_ptr<DataSourceState> state;
+    // The reader (and for ODBC the value codec) of the source's text.
     std::unique_ptr<ZuStreamAgent> agent;
     // Its sub-value separator is the kind's default repeat separator.
     std::unique_ptr<ZuDelimitedTextStream> delimitedStream;
-    ZuDelimitedRecord record;  // variable
     uint16_t flags = 0;
+    // The file the source reads (a snapshot, a workbook).
     ZuFile file;
-    ZuFile indexFile;
-
-    DataIndexFile* index = nullptr;
-    ZuMemoryBlock* recordBuffer = nullptr;
-    int16_t cachedKeyValid = 0;
-    char16_t cachedKey[kIndexKeyUnits] = {};
-    int64_t recordPlace = -1;
-    uint8_t recordHeader[16] = {};
-    // Chunks of a small data/index file read for its records (snapshot_records.h).
-    std::unique_ptr<IndexRecordChunks> recordChunks;
-    // The records set since the data/index file was opened (snapshot_records.h).
-    std::unique_ptr<SetRecordList> setRecords;
-    // The delimited settings the snapshot was opened with (the stream's own skip-header flag
-    // is cleared once the header is read).
-    ZuDelimitedOptions openedOptions{};
-    SnapshotNotes notes;
 
     const DataSourceOps* ops = nullptr;
 };
 
-// Puts a source back to its state when it was made: a variable record, no file, nothing open.
+// Puts a source back to its state when it was made: no state of its kind, no file, nothing open.
 void InitDataSource(DataSource& source);
 
 // The source in a slot of the table; null when the slot is empty or out of range.
 DataSource* GetOpenDataSource(int32_t slot);
 // Closes what the slot holds and puts a new source of the kind there; null (the slot empty)
-// when the slot is out of range or memory runs out.
+// when the slot is out of range or memory runs out. The kind's opener gives it its state and
+// operations; only the kinds that have a name and never a source (2 and 3) get theirs here:
+// they read empty values and write nothing.
 DataSource* CreateDataSource(int32_t slot, ZuDataKind kind);
 
-// Closes the source in a slot, when there is one: a snapshot writes itself back when it was
-// updated and opened to be written back, closes its data/index file and deletes it when it is
-// a temporary one, or when it is not to be kept and nothing remains to be written back; other
-// kinds close through their operations (a workbook opened for update lets its file go and is
-// saved when it was changed, logging 193 when that fails). The slot becomes empty.
+// Closes the source in a slot, when there is one, through its kind's close (which writes back
+// what waits: a snapshot's updates, a changed workbook); the slot becomes empty.
 void CloseDataSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log);
 // Slot 0 or 1 with the held data descriptor.
 void CloseSnapshotSource(ZuMessageLog* log);
 void CloseOdbcSource(ZuMessageLog* log);
 // Every slot in use, with the held data descriptor and no log (the plug-in's unload).
 void CloseAllDataSources();
-
-// Closes slot 0, loads the session preferences when the cache is not valid, and opens the
-// snapshot file into slot 0 with the held data descriptor, the session's delimited settings
-// and its keep-data/index-file preference.
-[[nodiscard]] bool OpenCurrentSnapshot(const ZuFile& file, bool forUpdate, bool writeBack, ZuMessageLog* log);
-
-// Closes slot 1 and, with the current data descriptor and its data source name (or connection
-// string), opens an ODBC source into slot 1 with the user and password (odbc_source.h). Without
-// a current descriptor kDataSourceMsgNoDD, without a data source name kDataSourceMsgNoDsn; both
-// fail.
-[[nodiscard]] bool OpenCurrentOdbc(std::u16string_view user, std::u16string_view password, ZuMessageLog* log);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);

@@ -301,7 +301,7 @@ uint64_t CharactersOf(int64_t bytes, bool wide) {
 // Encodes the key and moves its bytes into the key buffer. False when memory runs out or the
 // text stream fails.
 bool EncodeKey(DataSource& source, std::u16string_view key) {
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     if (!EncodeOdbcValue(source, key)) return false;
     if (SetMacHandleSize(odbc.keyBuffer, odbc.valueLength) != kMacNoError) return false;
     if (odbc.valueLength > 0)
@@ -388,7 +388,7 @@ GFWKResult DecodeFetched(DataSource& source, const DataDescriptor& dd, ustring& 
 GFWKResult ReadField(ustring& value, MacStatus& status, char16_t* errorText, std::u16string_view table,
                      std::u16string_view keyColumn, std::u16string_view key, std::u16string_view column,
                      int16_t fieldIndex, DataSource& source, const DataDescriptor& dd) {
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     SqlClear(odbc);
     if (!SqlAppendAscii(odbc, "SELECT ") || !SqlAppendText(odbc, column) || !SqlAppendAscii(odbc, " FROM ") ||
         !SqlAppendText(odbc, table) || !AppendSearchCondition(odbc, dd, fieldIndex, keyColumn)) {
@@ -435,7 +435,7 @@ GFWKResult ReadField(ustring& value, MacStatus& status, char16_t* errorText, std
 SFWKResult WriteField(char16_t* errorText, const ustring& value, std::u16string_view table,
                       std::u16string_view keyColumn, std::u16string_view key, std::u16string_view column,
                       int16_t fieldIndex, DataSource& source, const DataDescriptor& dd, bool insert) {
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     // The key first: its bytes move to a buffer of their own before the value takes the value
     // buffer.
     if (!EncodeKey(source, key) || !EncodeOdbcValue(source, value)) {
@@ -517,15 +517,15 @@ SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourc
 }
 
 void RollBackOp(DataSource& source) {
-    if (source.odbc != nullptr) RollBack(*source.odbc);
+    if (OdbcSource* odbc = OdbcOf(source); odbc != nullptr) RollBack(*odbc);
 }
 
 void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog*) {
     // The text stream and its agent go first: they work on the value buffer.
     source.delimitedStream.reset();
     source.agent.reset();
-    if (source.odbc != nullptr) ReleaseOdbcSource(*source.odbc);
-    source.odbc.reset();
+    if (OdbcSource* odbc = OdbcOf(source); odbc != nullptr) ReleaseOdbcSource(*odbc);
+    source.state.reset();
 }
 
 const DataSourceOps kOdbcOps = {ReadOp, WriteOp, RollBackOp, CloseOp};
@@ -638,7 +638,7 @@ struct SecretBuffers {
 // Connects the source made by OpenOdbcSource; false when logged.
 bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u16string_view user,
              std::u16string_view password, OpenStep& step) {
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     step = OpenStep::kEnvironment;
     if (!OdbcSucceeded(OdbcAllocEnvironment(odbc.environment))) {
         log.Diagnostic(kOdbcMsgEnvironmentFailed, odbc);
@@ -728,8 +728,8 @@ void ReleaseOdbcSource(OdbcSource& odbc) {
 
 bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
     return CatchOutOfMemory(false, [&] {
-        source.odbc = std::make_unique<OdbcSource>();
-        OdbcSource& odbc = *source.odbc;
+        source.state = std::make_unique<OdbcSource>();
+        OdbcSource& odbc = *OdbcOf(source);
         const ZuTextEncoding encoding = StreamEncodingOf(dd.textEncoding);
         odbc.wide = encoding == kZuEncodingUtf16;
         source.charset = CharsetOf(encoding);
@@ -788,11 +788,11 @@ GFWKResult GetOdbcField(ustring& value, MacStatus& status, char16_t* errorText, 
     value.clear();
     status = kMacNoError;
     ClearErrorText(errorText);
-    if (source.odbc == nullptr || source.delimitedStream == nullptr) {
+    if (OdbcOf(source) == nullptr || source.delimitedStream == nullptr) {
         CopyErrorText(errorText, u"{no ODBC connection}");
         return GFWK_ODBCFAILURE;
     }
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     if (table.empty()) {
         status = kNoTableStatus;
         CopyErrorText(errorText, u"Field has no associated table in DD");
@@ -831,11 +831,11 @@ SFWKResult SetOdbcField(char16_t* errorText, const ustring& value, std::u16strin
                         std::u16string_view keyColumn, std::u16string_view key, std::u16string_view column,
                         int16_t fieldIndex, DataSource& source, const DataDescriptor& dd, bool insert) {
     ClearErrorText(errorText);
-    if (source.odbc == nullptr || source.delimitedStream == nullptr) {
+    if (OdbcOf(source) == nullptr || source.delimitedStream == nullptr) {
         CopyErrorText(errorText, u"{no ODBC connection}");
         return SFWK_ODBCFAILURE;
     }
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     const int16_t keyField = dd.keyField < 0 ? 0 : dd.keyField;
     const bool customWhere = keyField < static_cast<int16_t>(dd.fields.size()) &&
                              (dd.fields[static_cast<std::size_t>(keyField)].sourceFlags & kDDSourceW) != 0;
@@ -981,8 +981,8 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc) {
 }
 
 bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
-    if (source.odbc == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
-    OdbcSource& odbc = *source.odbc;
+    if (OdbcOf(source) == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
+    OdbcSource& odbc = *OdbcOf(source);
     // Room for the whole value at once, so that the agent does not grow the buffer by steps;
     // without it the agent grows the buffer as it writes.
     const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
@@ -1008,9 +1008,9 @@ bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
 }
 
 OdbcDecodeResult DecodeOdbcValue(DataSource& source, ustring& value) {
-    if (source.odbc == nullptr || source.delimitedStream == nullptr || source.agent == nullptr)
+    if (OdbcOf(source) == nullptr || source.delimitedStream == nullptr || source.agent == nullptr)
         return kOdbcDecodeFailed;
-    OdbcSource& odbc = *source.odbc;
+    OdbcSource& odbc = *OdbcOf(source);
     if (source.agent->SetSize(odbc.valueLength) != odbc.valueLength) return kOdbcDecodeFailed;
     ZuTextStream& text = ValueStream(source);
     text.ClearStatus();

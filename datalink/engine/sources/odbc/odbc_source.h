@@ -43,15 +43,15 @@ inline constexpr int64_t kOdbcBufferBytes = 1024;
 // Prepared statements a source keeps (one per statement text).
 inline constexpr std::size_t kOdbcKeptStatements = 8;
 
-// The ODBC members of a DataSource. The DataSource's agent (over valueBuffer), delimitedStream
-// (its text stream encodes and decodes values; ',' separates repetitions) and charset (0 Mac
-// OS Roman, 1 ASCII or Windows-1252, 2 UTF-8 or UTF-16) serve it too.
-struct OdbcSource {
+// The state of an ODBC source. The DataSource's agent (over valueBuffer), delimitedStream (its
+// text stream encodes and decodes values; ',' separates repetitions) and charset (0 Mac OS
+// Roman, 1 ASCII or Windows-1252, 2 UTF-8 or UTF-16) serve it too.
+struct OdbcSource : DataSourceState {
     OdbcSource() = default;
     OdbcSource(const OdbcSource&) = delete;
     OdbcSource& operator=(const OdbcSource&) = delete;
     // Frees the handles and buffers that are left (see ReleaseOdbcSource).
-    ~OdbcSource();
+    ~OdbcSource() override;
 
     OdbcHandle environment = nullptr;
     OdbcHandle connection = nullptr;
@@ -89,6 +89,12 @@ struct OdbcSource {
     MacHandle keyBuffer = nullptr;
     int64_t keyLength = 0;
 };
+
+// The state of an ODBC source; null before its buffers are made (PrepareOdbcBuffers).
+inline OdbcSource* OdbcOf(DataSource& source) { return static_cast<OdbcSource*>(source.state.get()); }
+inline const OdbcSource* OdbcOf(const DataSource& source) {
+    return static_cast<const OdbcSource*>(source.state.get());
+}
 
 // The messages of opening a source (entries of the core plug-in's messages list); memory that
 // runs out is reported with the snapshot source's message.

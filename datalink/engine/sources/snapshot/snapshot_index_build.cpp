@@ -13,7 +13,7 @@
 //   84      4      unsavedUpdates    1 once a record was updated; 0 after building and after a
 //                                    write-back
 //   88      4      recordsInFile     1 when the records live in the file
-//   92      1      indexVersion      128
+//   92      1      indexVersion      kIndexVersion (128)
 //   93      1      (zero)            0
 //   94      1      textEncoding      the ZuTextEncoding the snapshot text was read in; UTF-8
 //                                    for 8-bit text whose bytes were all well-formed UTF-8 with
@@ -90,7 +90,7 @@ constexpr uint32_t kIndexCreator = MacFourCharCode("ZUPL");
 constexpr uint32_t kIndexFileType = MacFourCharCode("ZuIX");
 constexpr int32_t kIndexReserveBlocks = 32;
 constexpr uint16_t kIndexCapacity = 12;
-// What messages 165 and 170 name as the limits.
+// What kSnapshotMsgNameTooLong and kSnapshotMsgKeyTooLong name as the limits.
 constexpr int32_t kSnapshotNameLimit = 253;
 constexpr std::size_t kShownKeyUnits = 32;
 constexpr int32_t kRecordFieldLimit = 32767;
@@ -216,7 +216,8 @@ int CompareMessageNumbers(const void*, const uint8_t* a, const uint8_t* b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Record statuses of ZuDelimitedRecord that messages 178 to 181 name.
+// Record statuses of ZuDelimitedRecord that kSnapshotMsgReadIOError to kSnapshotMsgReadNoMemory
+// name.
 constexpr int32_t kRecordIOError = kZuRecordStreamBad;
 constexpr int32_t kRecordTooManyFields = kZuRecordTooManyFields;
 static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamBad == kSnapshotMsgReadIOError);
@@ -224,7 +225,8 @@ static_assert(kSnapshotMsgReadStatusBase + kZuRecordStreamFailed == kSnapshotMsg
 static_assert(kSnapshotMsgReadStatusBase + kZuRecordTooManyFields == kSnapshotMsgTooManyFields);
 static_assert(kSnapshotMsgReadStatusBase + kZuRecordOutOfMemory == kSnapshotMsgReadNoMemory);
 
-// What the first bytes of a file say: a data/index header (format version 3, header size 96).
+// What the first bytes of a file say: a data/index header (kDataIndexFormatVersion,
+// kDataIndexHeaderSize).
 bool IsDataIndexHeader(const uint8_t* header, int32_t length) {
     return length == static_cast<int32_t>(kDataIndexHeaderSize) && ReadLe16(header) == kDataIndexFormatVersion &&
            ReadLe32(header + 4) == kDataIndexHeaderSize;
@@ -256,7 +258,11 @@ MacStatus MoveIndexAside(const ZuFile& indexFile, ZuFile& aside) {
 class IndexBuilder {
 public:
     IndexBuilder(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log)
-        : s_(source), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
+        : s_(source),
+          snapshot_(SnapshotOf(source)),
+          log_(log, &dd),
+          key_(KeyFieldOf(dd)),
+          snapshotName_(LeafOf(source.file)) {}
 
     bool Run(bool mayReuse);
 
@@ -292,6 +298,7 @@ private:
     MacStatus NoteEncoding();
 
     DataSource& s_;
+    SnapshotSource& snapshot_;
     SnapshotLog log_;
     KeyFieldUse key_;
     ustring snapshotName_;
@@ -312,10 +319,10 @@ private:
 
 bool IndexBuilder::Run(bool mayReuse) {
     if (InMemory() || Temporary()) return UseTemporaryIndex() && Create();
-    s_.indexFile.Assign(s_.file);
+    snapshot_.indexFile.Assign(s_.file);
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOurs);
-    if (!AppendExtensionWindows1252(s_.indexFile.PathBuffer(), "x", 1)) {
-        s_.indexFile.Clear();
+    if (!AppendExtensionWindows1252(snapshot_.indexFile.PathBuffer(), "x", 1)) {
+        snapshot_.indexFile.Clear();
         log_.WithDD(kLogFatalError, kSnapshotMsgNameTooLong, "uud", snapshotName_.c_str(), kSnapshotNameLimit);
         return false;
     }
@@ -327,8 +334,8 @@ bool IndexBuilder::Run(bool mayReuse) {
         return false;
     }
     origin_.size = static_cast<uint64_t>(size);
-    if (!PathExists(s_.indexFile.Path())) return Create();
-    if (IsFolder(s_.indexFile.Path())) return CreateFailed(kMacDuplicateName);
+    if (!PathExists(snapshot_.indexFile.Path())) return Create();
+    if (IsFolder(snapshot_.indexFile.Path())) return CreateFailed(kMacDuplicateName);
     if (mayReuse) {
         const Found found = Reuse();
         if (found != Found::kRebuild) return found == Found::kReused;
@@ -343,17 +350,17 @@ bool IndexBuilder::InUse(const ZuFile& file) {
 
 void IndexBuilder::CloseUnused(DataIndexFile* index) {
     if (const MacStatus status = DataIndexClose(index); status != kMacNoError)
-        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), status);
+        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot_.indexFile).c_str(), status);
 }
 
 IndexBuilder::Found IndexBuilder::Reuse() {
-    const ustring indexName = LeafOf(s_.indexFile);
+    const ustring indexName = LeafOf(snapshot_.indexFile);
     DataIndexFile* index = nullptr;
     DataIndexDamage damage;
     const MacStatus status =
-        DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index, &damage);
+        DataIndexOpen(snapshot_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index, &damage);
     if (status == kMacFileBusy) {
-        InUse(s_.indexFile);
+        InUse(snapshot_.indexFile);
         return Found::kFailed;
     }
     if (status != kMacNoError) {
@@ -370,7 +377,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
     const SnapshotAppArea area = ReadAppArea(*index);
     const SnapshotOrigin origin = ReadOrigin(*index);
     uint64_t created = 0;
-    const bool sameSnapshot = MacFileGetDates(s_.indexFile.Path(), &created, nullptr) == kMacNoError &&
+    const bool sameSnapshot = MacFileGetDates(snapshot_.indexFile.Path(), &created, nullptr) == kMacNoError &&
                               created == created_ && origin.size == origin_.size &&
                               origin.modified == origin_.modified;
     if (area.unsavedUpdates != 0 && !sameSnapshot) {
@@ -384,7 +391,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
     const bool reusable =
         sameSnapshot && area.building == 0 && (area.recordsInFile != 0 || !ForUpdate()) &&
         area.indexVersion == kIndexVersion && area.zero == 0 &&
-        area.optionsChecksum == DelimitedOptionsChecksum(s_.openedOptions) && IsTextEncoding(area.textEncoding) &&
+        area.optionsChecksum == DelimitedOptionsChecksum(snapshot_.openedOptions) && IsTextEncoding(area.textEncoding) &&
         (!IsEightBitEncoding(area.textEncoding) || area.textEncoding == Text().GetEncoding()) &&
         index->TreeCount() == 1 && tree->capacity == kIndexCapacity && tree->keyLength == kIndexKeyBytes;
     if (!reusable) {
@@ -394,7 +401,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
         CloseUnused(index);
         return Found::kRebuild;
     }
-    s_.index = index;
+    snapshot_.index = index;
     s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
     if (area.recordsInFile != 0) s_.flags |= kSnapshotRecordsInIndex;
     Text().SetEncoding(static_cast<ZuTextEncoding>(area.textEncoding), false);
@@ -408,15 +415,15 @@ bool IndexBuilder::ClearTheWay() {
     // Opened for writing first: a file another program uses, or one that cannot be written,
     // is left as it is.
     MacFileRefNum file = 0;
-    MacStatus status = MacFileOpenSoleWriter(s_.indexFile.Path(), kMacPermissionWrite, &file);
-    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    MacStatus status = MacFileOpenSoleWriter(snapshot_.indexFile.Path(), kMacPermissionWrite, &file);
+    if (status == kMacFileBusy) return InUse(snapshot_.indexFile);
     if (CannotWrite(status)) {
         if (ForUpdate()) {
-            log_.WithDD(kLogFatalError, kSnapshotMsgIndexReadOnlyForUpdate, "uuu", LeafOf(s_.indexFile).c_str(),
+            log_.WithDD(kLogFatalError, kSnapshotMsgIndexReadOnlyForUpdate, "uuu", LeafOf(snapshot_.indexFile).c_str(),
                         snapshotName_.c_str());
             return false;
         }
-        log_.WithDD(kLogWarning, kSnapshotMsgIndexReadOnlyForReading, "uuu", LeafOf(s_.indexFile).c_str(),
+        log_.WithDD(kLogWarning, kSnapshotMsgIndexReadOnlyForReading, "uuu", LeafOf(snapshot_.indexFile).c_str(),
                     snapshotName_.c_str());
         return UseTemporaryIndex();
     }
@@ -428,16 +435,16 @@ bool IndexBuilder::ClearTheWay() {
     if (status != kMacNoError && status != kMacEndOfFile) return CreateFailed(status);
     if (closed != kMacNoError) return CreateFailed(closed);
     if (!IsDataIndexHeader(header, read)) return MoveAside();
-    status = MacFileDelete(s_.indexFile.Path());
-    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    status = MacFileDelete(snapshot_.indexFile.Path());
+    if (status == kMacFileBusy) return InUse(snapshot_.indexFile);
     return status == kMacNoError || CreateFailed(status);
 }
 
 bool IndexBuilder::MoveAside() {
     ZuFile aside;
-    const MacStatus status = MoveIndexAside(s_.indexFile, aside);
+    const MacStatus status = MoveIndexAside(snapshot_.indexFile, aside);
     if (status != kMacNoError) return CreateFailed(status);
-    log_.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(s_.indexFile).c_str(), snapshotName_.c_str(),
+    log_.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(snapshot_.indexFile).c_str(), snapshotName_.c_str(),
                 LeafOf(aside).c_str());
     return true;
 }
@@ -445,11 +452,11 @@ bool IndexBuilder::MoveAside() {
 bool IndexBuilder::UseTemporaryIndex() {
     // A temporary file made before (a rebuild) is the source's own and nobody else's; one that
     // cannot go only takes room in the temporary folder.
-    if (Temporary() || InMemory()) (void)MacFileDelete(s_.indexFile.Path());
+    if (Temporary() || InMemory()) (void)MacFileDelete(snapshot_.indexFile.Path());
     s_.flags |= kSnapshotTemporaryIndex;
-    const MacStatus status = MacCreateTempFileName(s_.indexFile.PathBuffer(), "snapshot.x");
+    const MacStatus status = MacCreateTempFileName(snapshot_.indexFile.PathBuffer(), "snapshot.x");
     if (status != kMacNoError) {
-        s_.indexFile.Clear();
+        snapshot_.indexFile.Clear();
         log_.WithDD(kLogFatalError, kSnapshotMsgNoTemporaryIndex, "ud", status);
         return false;
     }
@@ -465,33 +472,33 @@ MacStatus IndexBuilder::NoteEncoding() {
     if (encodingNoted_) return kMacNoError;
     encodingNoted_ = true;
     area_.textEncoding = static_cast<uint8_t>(Text().GetEncoding());
-    WriteAppArea(*s_.index, area_);
-    return DataIndexFlushHeader(s_.index);
+    WriteAppArea(*snapshot_.index, area_);
+    return DataIndexFlushHeader(snapshot_.index);
 }
 
 bool IndexBuilder::Create() {
     // A temporary file was made empty; DataIndexCreate makes its own (and says so when this one
     // is still in its way).
-    if (Temporary()) (void)MacFileDelete(s_.indexFile.Path());
+    if (Temporary()) (void)MacFileDelete(snapshot_.indexFile.Path());
     DataIndexTreeDef tree;
     tree.capacity = kIndexCapacity;
     tree.keyLength = static_cast<uint16_t>(kIndexKeyBytes);
     DataIndexFile* index = nullptr;
-    MacStatus status = DataIndexCreate(s_.indexFile.Path(), kIndexCreator, kIndexFileType, &index, kIndexBlockSize,
+    MacStatus status = DataIndexCreate(snapshot_.indexFile.Path(), kIndexCreator, kIndexFileType, &index, kIndexBlockSize,
                                        kIndexReserveBlocks, &tree, 1, false);
     // Another run made the file after this one looked: it is that run's.
-    if (status == kMacFileBusy || (status == kMacDuplicateName && !Temporary())) return InUse(s_.indexFile);
+    if (status == kMacFileBusy || (status == kMacDuplicateName && !Temporary())) return InUse(snapshot_.indexFile);
     if (status != kMacNoError) return CreateFailed(status);
-    s_.index = index;
+    snapshot_.index = index;
     s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
     if (ForUpdate()) s_.flags |= kSnapshotRecordsInIndex;
     index->SetFlushOnAllocate(false);
-    keys_.SpillBeside(s_.indexFile);
-    messages_.SpillBeside(s_.indexFile);
+    keys_.SpillBeside(snapshot_.indexFile);
+    messages_.SpillBeside(snapshot_.indexFile);
     area_.building = 1;
     area_.recordsInFile = ForUpdate() ? 1 : 0;
     area_.textEncoding = static_cast<uint8_t>(Text().GetEncoding());
-    area_.optionsChecksum = DelimitedOptionsChecksum(s_.openedOptions);
+    area_.optionsChecksum = DelimitedOptionsChecksum(snapshot_.openedOptions);
     WriteAppArea(*index, area_);
     status = DataIndexFlushHeader(index);
     // A build that fails leaves a file that never got the snapshot's creation time, which no
@@ -509,11 +516,11 @@ bool IndexBuilder::Create() {
     area_.building = 0;
     WriteAppArea(*index, area_);
     if (!Temporary()) WriteOrigin(*index, origin_);
-    const ustring indexName = LeafOf(s_.indexFile);
+    const ustring indexName = LeafOf(snapshot_.indexFile);
     // The file takes the snapshot's times while it is still held: between the close and the
     // open below, another run may find it, and must find it whole and the snapshot's.
     if (!Temporary()) {
-        status = MacFileSetDates(s_.indexFile.Path(), &created_, &origin_.modified);
+        status = MacFileSetDates(snapshot_.indexFile.Path(), &created_, &origin_.modified);
         if (status != kMacNoError) {
             (void)CloseIndex(s_);
             log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
@@ -521,25 +528,25 @@ bool IndexBuilder::Create() {
         }
     }
     status = DataIndexClose(index);
-    s_.index = nullptr;
+    snapshot_.index = nullptr;
     s_.flags &= static_cast<uint16_t>(~kSnapshotIndexOpen);
     if (status != kMacNoError) {
         // Pages that never reached the disk: the file must not be taken for an index. One that
         // cannot be deleted still says it is being built, unless its header, written after
         // every page, reached the disk.
-        (void)MacFileDelete(s_.indexFile.Path());
+        (void)MacFileDelete(snapshot_.indexFile.Path());
         return CreateFailed(status);
     }
     // The close wrote the header after the times were set: the last-write time is the
     // snapshot's again (only the creation time is compared, so a failure costs nothing).
-    if (!Temporary()) (void)MacFileSetDates(s_.indexFile.Path(), nullptr, &origin_.modified);
-    status = DataIndexOpen(s_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
-    if (status == kMacFileBusy) return InUse(s_.indexFile);
+    if (!Temporary()) (void)MacFileSetDates(snapshot_.indexFile.Path(), nullptr, &origin_.modified);
+    status = DataIndexOpen(snapshot_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
+    if (status == kMacFileBusy) return InUse(snapshot_.indexFile);
     if (status != kMacNoError) {
         log_.WithDD(kLogFatalError, kSnapshotMsgCantReopenIndex, "uud", indexName.c_str(), status);
         return false;
     }
-    s_.index = index;
+    snapshot_.index = index;
     s_.flags |= kSnapshotIndexOpen;
     return true;
 }
@@ -549,7 +556,7 @@ bool IndexBuilder::ReadRecords() {
     // the agent's error, which the first read reports (SnapshotReadError).
     (void)s_.agent->Seek(0, kZuSeekStart, kZuSeekRead);
     auto* fileAgent = dynamic_cast<SnapshotTextAgent*>(s_.agent.get());
-    if (fileAgent != nullptr) fileAgent->Census().Start(s_.openedOptions.characterSet == 0);
+    if (fileAgent != nullptr) fileAgent->Census().Start(snapshot_.openedOptions.characterSet == 0);
     // Read once in order: the text need not stay in memory (look-ups fill the cache later).
     struct TextCacheDuringBuild {
         SnapshotTextAgent* agent;
@@ -560,10 +567,10 @@ bool IndexBuilder::ReadRecords() {
     } textCache{fileAgent, fileAgent != nullptr ? fileAgent->CacheLimit() : 0};
     if (fileAgent != nullptr) fileAgent->SetCacheLimit(std::min(kBuildTextCache, textCache.limit));
     s_.delimitedStream->AttachStreamAgent(s_.agent.get(), kZuFoldLineEnds);
-    s_.delimitedStream->Options().flags = s_.openedOptions.flags;
+    s_.delimitedStream->Options().flags = snapshot_.openedOptions.flags;
     const int32_t byteOrderMark = ProbeByteOrderMark(*s_.agent);
     ZuDelimitedTextStream& stream = *s_.delimitedStream;
-    ZuDelimitedRecord& record = s_.record;
+    ZuDelimitedRecord& record = snapshot_.record;
     int32_t number = 1;
 
     // The status of a record read; false (logged) for a failure.
@@ -612,10 +619,10 @@ bool IndexBuilder::ReadRecords() {
         void* key = empty;
         int64_t data = 0;
         int16_t code = kDataIndexInsertKey;
-        MacStatus status = DataIndexAccess(&code, s_.index, 0, &data, &key, 2, key_.compare);
+        MacStatus status = DataIndexAccess(&code, snapshot_.index, 0, &data, &key, 2, key_.compare);
         if (status == kMacNoError && code == kDataIndexInserted) {
             code = kDataIndexDeleteKey;
-            status = DataIndexAccess(&code, s_.index, 0, &data, &key, 2, key_.compare);
+            status = DataIndexAccess(&code, snapshot_.index, 0, &data, &key, 2, key_.compare);
         }
         if (status != kMacNoError) return CreateFailed(status);
     }
@@ -631,7 +638,7 @@ MacStatus IndexBuilder::AddMessage(int32_t number, RecordMessageKind kind, const
 }
 
 bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
-    const ustring& cell = Cell(s_.record, key_.position);
+    const ustring& cell = Cell(snapshot_.record, key_.position);
     char16_t key[kIndexKeyUnits];
     MacStatus status = kMacNoError;
     if (!MakeKey(key, cell.data(), cell.size(), key_.keepAsWritten, nullptr)) {
@@ -644,10 +651,10 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
         int64_t data = place;
         int64_t runBytes = 0;
         if ((s_.flags & kSnapshotRecordsInIndex) != 0) {
-            s_.recordPlace = -1;
-            status = WriteIndexRecord(s_, false);
+            snapshot_.recordPlace = -1;
+            status = WriteIndexRecord(snapshot_, false);
             // A record no run holds stays in the snapshot text: it can be read, not set.
-            if (status == kSnapshotRecordTooLarge) s_.recordPlace = TextPlaceData(place);
+            if (status == kSnapshotRecordTooLarge) snapshot_.recordPlace = TextPlaceData(place);
             else if (status != kMacNoError) {
                 (void)TellMessages(nullptr);
                 log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(),
@@ -655,8 +662,8 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
                 return false;
             }
             status = kMacNoError;
-            data = s_.recordPlace;
-            if (!IsTextPlaceData(data)) runBytes = CurrentIndexRun(s_).bytes;
+            data = snapshot_.recordPlace;
+            if (!IsTextPlaceData(data)) runBytes = CurrentIndexRun(snapshot_).bytes;
         }
         const auto keyUnits = static_cast<uint32_t>(KeyBytes(key) / 2);
         const KeyEntry head{data, runBytes, number, keyUnits};
@@ -688,7 +695,7 @@ MacStatus IndexBuilder::TellMessages(int64_t* unique) {
         const char16_t* cell = EntryCell(entry);
         failed = AddMessage(e.number, RecordMessageKind::kDuplicateKey, cell, std::char_traits<char16_t>::length(cell));
         if (e.runBytes > 0 && released == kMacNoError)
-            released = ReleaseIndexRun(s_, IndexRecordRun{e.data, e.runBytes});
+            released = ReleaseIndexRun(snapshot_, IndexRecordRun{e.data, e.runBytes});
     }
     const int64_t count = keys.Count();
     if (unique != nullptr) *unique = count;
@@ -726,7 +733,7 @@ bool IndexBuilder::BuildTree() {
     SortedKeys items(keys_, key_.compare);
     int64_t failed = -1;
     MacStatus status = items.Start();
-    if (status == kMacNoError) status = DataIndexBuildTreeFrom(s_.index, 0, items, unique, key_.compare, &failed);
+    if (status == kMacNoError) status = DataIndexBuildTreeFrom(snapshot_.index, 0, items, unique, key_.compare, &failed);
     if (status != kMacNoError && failed >= 0) {
         // The record whose key was to go into the node that could not be made. The blocks are
         // all claimed before the first item is taken, so the keys are read again from the start.
@@ -747,13 +754,14 @@ bool IndexBuilder::BuildTree() {
 }  // namespace
 
 MacStatus CloseIndex(DataSource& source) {
-    const MacStatus status = source.index != nullptr ? DataIndexClose(source.index) : kMacNoError;
-    source.index = nullptr;
+    SnapshotSource& snapshot = SnapshotOf(source);
+    const MacStatus status = snapshot.index != nullptr ? DataIndexClose(snapshot.index) : kMacNoError;
+    snapshot.index = nullptr;
     // Another file may come to the same address: nothing of this one may be taken for it.
-    if (source.recordChunks != nullptr) source.recordChunks->Clear();
-    if (source.setRecords != nullptr) source.setRecords->Clear();
+    if (snapshot.recordChunks != nullptr) snapshot.recordChunks->Clear();
+    if (snapshot.setRecords != nullptr) snapshot.setRecords->Clear();
     source.flags &= static_cast<uint16_t>(~(kSnapshotIndexOpen | kSnapshotRecordsInIndex));
-    source.cachedKeyValid = 0;
+    snapshot.cachedKeyValid = 0;
     return status;
 }
 
@@ -764,16 +772,17 @@ bool BuildIndex(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log,
 }
 
 bool RebuildDamagedIndex(DataSource& source, const DataDescriptor& dd) {
+    SnapshotSource& snapshot = SnapshotOf(source);
     // Updates that never reached the snapshot stay in the damaged file, moved aside, for
     // whoever can still use them; the close reports it.
-    const bool unsaved = source.index != nullptr && ReadAppArea(*source.index).unsavedUpdates != 0;
+    const bool unsaved = snapshot.index != nullptr && ReadAppArea(*snapshot.index).unsavedUpdates != 0;
     // The file is damaged: how its close went changes nothing.
     (void)CloseIndex(source);
     const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
     if (unsaved && !temporary) {
         ZuFile aside;
-        if (MoveIndexAside(source.indexFile, aside) != kMacNoError) return false;
-        source.notes.movedAside = LeafOf(aside);
+        if (MoveIndexAside(snapshot.indexFile, aside) != kMacNoError) return false;
+        snapshot.notes.movedAside = LeafOf(aside);
     }
     return BuildIndex(source, dd, nullptr, false);
 }

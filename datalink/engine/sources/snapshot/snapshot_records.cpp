@@ -178,7 +178,7 @@ void SetRecordList::Clear() {
     sorted_ = true;
 }
 
-MacStatus ReadIndexRecord(DataSource& source) {
+MacStatus ReadIndexRecord(SnapshotSource& source) {
     if (source.index == nullptr || source.recordPlace < 0) return kMacBadParameter;
     if (source.recordChunks == nullptr || source.setRecords == nullptr) {
         if (!CatchOutOfMemory([&] {
@@ -210,7 +210,7 @@ MacStatus ReadIndexRecord(DataSource& source) {
     return DecodeIndexRecord(source, first, static_cast<std::size_t>(got));
 }
 
-MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_t count) {
+MacStatus DecodeIndexRecord(SnapshotSource& source, const uint8_t* bytes, std::size_t count) {
     if (source.index == nullptr || source.recordPlace < 0 || count < kRecordHeaderBytes) return kMacBadParameter;
     const uint8_t* header = bytes;
     const int64_t endOfFile = source.index->Header().endOfFile;
@@ -291,7 +291,7 @@ int64_t LargestRecordRun(const DataIndexFile& index) {
     return static_cast<int64_t>(run);
 }
 
-bool RecordTooLarge(const DataSource& source) {
+bool RecordTooLarge(const SnapshotSource& source) {
     if (source.index == nullptr) return false;
     const uint64_t size = LayoutOf(source.record).Size();
     const IndexRecordRun current = CurrentIndexRun(source);
@@ -301,7 +301,7 @@ bool RecordTooLarge(const DataSource& source) {
 
 bool RecordWasSet(const uint8_t* header) { return (ReadLe16(header + 10) & kRecordSetBit) != 0; }
 
-MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header) {
+MacStatus ReadIndexRecordHeader(const SnapshotSource& source, int64_t place, uint8_t* header) {
     if (source.index == nullptr || place < 0) return kMacBadParameter;
     const MacStatus status =
         MacFileReadAt(source.index->RefNum(), place, kRecordHeaderBytes, header, nullptr);
@@ -309,7 +309,7 @@ MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t
     return ReadLe16(header + 8) == kRecordMagic ? kMacNoError : kSnapshotRecordDamaged;
 }
 
-MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int64_t>& places,
+MacStatus ReadIndexRecordHeaders(const SnapshotSource& source, const std::vector<int64_t>& places,
                                  const std::function<void(std::size_t, const uint8_t*, std::size_t)>& take,
                                  std::size_t* failedAt) {
     constexpr int64_t kSpanBytes = int64_t{1} << 20;
@@ -354,7 +354,7 @@ MacStatus ReadIndexRecordHeaders(const DataSource& source, const std::vector<int
     return kMacNoError;
 }
 
-MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun) {
+MacStatus WriteIndexRecord(SnapshotSource& source, bool set, IndexRecordRun* oldRun) {
     if (source.index == nullptr) return kMacBadParameter;
     const ZuDelimitedRecord& record = source.record;
     const RecordLayout layout = LayoutOf(record);
@@ -421,13 +421,13 @@ MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun)
     return ReleaseIndexRun(source, released);
 }
 
-MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run) {
+MacStatus ReleaseIndexRun(SnapshotSource& source, const IndexRecordRun& run) {
     if (run.place == -1) return kMacNoError;
     if (source.index == nullptr) return kMacBadParameter;
     return DataIndexFreeBlocks(source.index, run.place, run.bytes);
 }
 
-IndexRecordRun CurrentIndexRun(const DataSource& source) {
+IndexRecordRun CurrentIndexRun(const SnapshotSource& source) {
     if (source.recordPlace < 0) return {};
     return IndexRecordRun{source.recordPlace, static_cast<int64_t>(ReadLe32(source.recordHeader))};
 }

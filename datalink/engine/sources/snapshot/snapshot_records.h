@@ -8,7 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datalink/engine/sources/common/data_source.h"
+#include "datalink/engine/sources/data_index/data_index_file.h"
+#include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "framework/base/mac_status.h"
 
 // A record whose bytes fail their checks: a value of its own beside kDataIndexDamaged, apart
@@ -79,11 +80,11 @@ private:
 
 // Reads the record at the source's recordPlace into its record and recordHeader: 0, a status
 // of the file layer, kMacOutOfMemory, or kSnapshotRecordDamaged.
-[[nodiscard]] MacStatus ReadIndexRecord(DataSource& source);
+[[nodiscard]] MacStatus ReadIndexRecord(SnapshotSource& source);
 
 // ReadIndexRecord from bytes read already at the source's recordPlace (count of them, the
 // header at least): the rest of the record is read only when they end before it.
-[[nodiscard]] MacStatus DecodeIndexRecord(DataSource& source, const uint8_t* bytes, std::size_t count);
+[[nodiscard]] MacStatus DecodeIndexRecord(SnapshotSource& source, const uint8_t* bytes, std::size_t count);
 
 // A block run of a record.
 struct IndexRecordRun {
@@ -100,13 +101,13 @@ struct IndexRecordRun {
 // A record that was set (a change of a field, or a new record) is marked so; the write-back
 // encodes those and copies every other record from the snapshot as it stands.
 // kSnapshotRecordTooLarge for a record no run can hold (nothing is written).
-[[nodiscard]] MacStatus WriteIndexRecord(DataSource& source, bool set, IndexRecordRun* oldRun = nullptr);
+[[nodiscard]] MacStatus WriteIndexRecord(SnapshotSource& source, bool set, IndexRecordRun* oldRun = nullptr);
 
 // Whether the record whose 16 header bytes are given was set since the snapshot was read.
 bool RecordWasSet(const uint8_t* header);
 // Reads the 16 header bytes of the record at a place: 0, a status of the file layer, or
 // kSnapshotRecordDamaged for bytes that are no record's header.
-[[nodiscard]] MacStatus ReadIndexRecordHeader(const DataSource& source, int64_t place, uint8_t* header);
+[[nodiscard]] MacStatus ReadIndexRecordHeader(const SnapshotSource& source, int64_t place, uint8_t* header);
 // Reads the 16 header bytes of the records at places given in ascending order, many records a
 // read (one positioned read for the records of each span of about a mebibyte), and hands each
 // header over with the position of its place and the count of the bytes read from there (the
@@ -114,16 +115,16 @@ bool RecordWasSet(const uint8_t* header);
 // first place that failed (as ReadIndexRecordHeader gives it), whose position goes to
 // *failedAt; nothing after it is handed over.
 [[nodiscard]] MacStatus ReadIndexRecordHeaders(
-    const DataSource& source, const std::vector<int64_t>& places,
+    const SnapshotSource& source, const std::vector<int64_t>& places,
     const std::function<void(std::size_t, const uint8_t*, std::size_t)>& take, std::size_t* failedAt);
 // Whether WriteIndexRecord would refuse the source's record as too large (it needs a new run,
 // and no run is that large).
-bool RecordTooLarge(const DataSource& source);
+bool RecordTooLarge(const SnapshotSource& source);
 // The bytes the record takes in the data/index file, and the most that one run holds.
 uint64_t StoredRecordBytes(const ZuDelimitedRecord& record);
 int64_t LargestRecordRun(const DataIndexFile& index);
 
 // Releases a run; nothing for a run without place.
-[[nodiscard]] MacStatus ReleaseIndexRun(DataSource& source, const IndexRecordRun& run);
+[[nodiscard]] MacStatus ReleaseIndexRun(SnapshotSource& source, const IndexRecordRun& run);
 // The run of the source's current record.
-IndexRecordRun CurrentIndexRun(const DataSource& source);
+IndexRecordRun CurrentIndexRun(const SnapshotSource& source);

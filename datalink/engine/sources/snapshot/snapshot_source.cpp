@@ -9,6 +9,7 @@
 
 #include "datalink/engine/sources/snapshot/snapshot_index_build.h"
 #include "datalink/engine/sources/snapshot/snapshot_internal.h"
+#include "datalink/engine/sources/snapshot/snapshot_records.h"
 #include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/files/file_stream_agent.h"
@@ -24,7 +25,25 @@ namespace {
 
 constexpr const char16_t* kMemoryBasedName = u"(Memory-based)";
 
+GFWKResult ReadOp(DataSource& source, const DataDescriptor& dd, const DataSourceFieldRequest& request, ustring& value,
+                  MacStatus& status, char16_t*) {
+    return SnapshotGetField(value, status, request.key, request.fieldIndex, source, &dd);
+}
+
+SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourceFieldRequest& request,
+                   const ustring& value, bool create, bool, MacStatus& status, char16_t* errorText) {
+    return SnapshotSetField(status, errorText, value, request.key, request.fieldIndex, source, &dd, create);
+}
+
+// A snapshot looks every key up as it is given, and its reader holds each sub-value separator
+// as the sub-value mark (the writer turns it back).
+const DataSourceOps kSnapshotOps = {ReadOp, WriteOp, nullptr, CloseSnapshot, false, kSubValueMark};
+
 }  // namespace
+
+SnapshotSource::SnapshotSource() = default;
+
+SnapshotSource::~SnapshotSource() { FreeMemoryBlock(recordBuffer); }
 
 ustring LeafOf(const ZuFile& file) {
     ustring leaf;
@@ -93,8 +112,10 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         return false;
     }
     const bool made = CatchOutOfMemory([&] {
+        source->state = std::make_unique<SnapshotSource>();
+        source->ops = &kSnapshotOps;
         source->charset = options.characterSet;
-        source->openedOptions = options;
+        SnapshotOf(*source).openedOptions = options;
         source->delimitedStream = std::make_unique<ZuDelimitedTextStream>(options, nullptr);
         if (text != nullptr) {
             source->flags |= kSnapshotInMemory;
@@ -141,18 +162,19 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
     if (source.delimitedStream != nullptr) source.delimitedStream->SetTextStream(nullptr);
     source.agent.reset();
     source.flags &= static_cast<uint16_t>(~kSnapshotFileOpen);
+    SnapshotSource& snapshot = SnapshotOf(source);
     SnapshotLog out(log, dd);
     const ustring snapshotName = LeafOf(source.file);
     // What the look-ups found on their way.
-    if (source.notes.indexOutOfDate)
-        out.WithDD(kLogWarning, kSnapshotMsgIndexOutOfDate, "uuuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
-                   source.notes.askedKey.c_str(), source.notes.foundKey.c_str());
-    if (!source.notes.movedAside.empty())
-        out.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(source.indexFile).c_str(), snapshotName.c_str(),
-                   source.notes.movedAside.c_str());
+    if (snapshot.notes.indexOutOfDate)
+        out.WithDD(kLogWarning, kSnapshotMsgIndexOutOfDate, "uuuuu", LeafOf(snapshot.indexFile).c_str(),
+                   snapshotName.c_str(), snapshot.notes.askedKey.c_str(), snapshot.notes.foundKey.c_str());
+    if (!snapshot.notes.movedAside.empty())
+        out.WithDD(kLogError, kSnapshotMsgIndexMovedAside, "uuuu", LeafOf(snapshot.indexFile).c_str(),
+                   snapshotName.c_str(), snapshot.notes.movedAside.c_str());
     bool succeeded = true;
-    if (source.index != nullptr) {
-        const SnapshotAppArea area = ReadAppArea(*source.index);
+    if (snapshot.index != nullptr) {
+        const SnapshotAppArea area = ReadAppArea(*snapshot.index);
         if ((source.flags & kSnapshotRecordsInIndex) != 0 && area.unsavedUpdates != 0) {
             if ((source.flags & kSnapshotWriteBack) == 0) {
                 succeeded = false;
@@ -164,17 +186,17 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
             }
         }
         if (const MacStatus closed = CloseIndex(source); closed != kMacNoError) {
-            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(source.indexFile).c_str(), closed);
+            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot.indexFile).c_str(), closed);
             succeeded = false;
         }
     }
-    FreeMemoryBlock(source.recordBuffer);
-    source.recordBuffer = nullptr;
+    FreeMemoryBlock(snapshot.recordBuffer);
+    snapshot.recordBuffer = nullptr;
     source.delimitedStream.reset();
     // Only a file the source made or recognised goes, and never one that may hold updates.
     // Nothing waits in one that goes: left behind, it is checked like any other at the next open.
     const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
-    if (IsPathSet(source.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
+    if (IsPathSet(snapshot.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
         (temporary || ((source.flags & kSnapshotDeleteIndex) != 0 && succeeded)))
-        (void)MacFileDelete(source.indexFile.Path());
+        (void)MacFileDelete(snapshot.indexFile.Path());
 }

@@ -11,24 +11,92 @@
 // built under the same settings; anything else, including a file found damaged or a record
 // whose key is not the one the tree gave it, is rebuilt from the snapshot.
 //
-// Members of DataSource that a snapshot uses: charset (the settings' character set), agent and
-// delimitedStream (over the file or the memory handle), record (the current record), flags
-// (kSnapshot... in data_source.h), file, indexFile, index, recordBuffer, cachedKeyValid and
-// cachedKey (the index key of the current record), recordPlace (its place; -1 for a record
-// not yet stored), recordHeader (its 16 header bytes in the data/index file).
+// A snapshot source is a DataSource of kind 0 whose state is a SnapshotSource. Members of
+// DataSource that a snapshot uses: charset (the settings' character set), agent and
+// delimitedStream (over the file or the memory handle), flags (kSnapshot... below, and
+// kSourceForUpdate), file (the snapshot).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/common/data_source.h"
+#include "datalink/engine/sources/data_index/data_index_file.h"
 #include "framework/base/mac_memory.h"
+#include "framework/base/memory_block.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/delimited_record.h"
 #include "framework/text/ustring.h"
+
+// Units of a snapshot's index key, terminator included.
+inline constexpr std::size_t kIndexKeyUnits = 64;
+
+// Flags of a snapshot source, beside kSourceForUpdate.
+inline constexpr uint16_t kSnapshotFileOpen = 0x01;
+inline constexpr uint16_t kSnapshotIndexOpen = 0x02;
+inline constexpr uint16_t kSnapshotDeleteIndex = 0x04;  // delete the data/index file on closing
+inline constexpr uint16_t kSnapshotInMemory = 0x08;
+inline constexpr uint16_t kSnapshotRecordsInIndex = 0x20;
+inline constexpr uint16_t kSnapshotWriteBack = 0x40;
+// The data/index file is a temporary one (text in memory, or a data/index file that cannot be
+// written), deleted when the source closes.
+inline constexpr uint16_t kSnapshotTemporaryIndex = 0x80;
+// The file at indexFile is one the source made or recognised as a data/index file: the only
+// kind it ever deletes.
+inline constexpr uint16_t kSnapshotIndexOurs = 0x100;
+
+// What a snapshot source found while it answered look-ups, logged when it closes (look-ups
+// have no log).
+struct SnapshotNotes {
+    // The data/index file did not match the snapshot and was built anew: the key asked for and
+    // the key of the record the stale file gave.
+    bool indexOutOfDate = false;
+    ustring askedKey;
+    ustring foundKey;
+    // A damaged data/index file that held unsaved updates, moved aside under this name.
+    ustring movedAside;
+};
+
+class IndexRecordChunks;
+class SetRecordList;
+
+// The state of a snapshot source: its data/index file and the current record.
+struct SnapshotSource : DataSourceState {
+    SnapshotSource();
+    ~SnapshotSource() override;
+    SnapshotSource(const SnapshotSource&) = delete;
+    SnapshotSource& operator=(const SnapshotSource&) = delete;
+
+    ZuFile indexFile;
+    DataIndexFile* index = nullptr;
+    // The current record, its index key (while cachedKeyValid), its place (-1 for a record not
+    // yet stored) and its 16 header bytes in the data/index file.
+    ZuDelimitedRecord record;  // variable
+    int16_t cachedKeyValid = 0;
+    char16_t cachedKey[kIndexKeyUnits] = {};
+    int64_t recordPlace = -1;
+    uint8_t recordHeader[16] = {};
+    // The bytes of a record read from or written to the data/index file.
+    ZuMemoryBlock* recordBuffer = nullptr;
+    // Chunks of a small data/index file read for its records (snapshot_records.h).
+    std::unique_ptr<IndexRecordChunks> recordChunks;
+    // The records set since the data/index file was opened (snapshot_records.h).
+    std::unique_ptr<SetRecordList> setRecords;
+    // The delimited settings the snapshot was opened with (the stream's own skip-header flag
+    // is cleared once the header is read).
+    ZuDelimitedOptions openedOptions{};
+    SnapshotNotes notes;
+};
+
+// The state of a snapshot source (a source its opener made).
+inline SnapshotSource& SnapshotOf(DataSource& source) { return static_cast<SnapshotSource&>(*source.state); }
+inline const SnapshotSource& SnapshotOf(const DataSource& source) {
+    return static_cast<const SnapshotSource&>(*source.state);
+}
 
 // What the snapshot source logs (entries of the messages list).
 inline constexpr LogMessageID kSnapshotMsgCantOpenSnapshot = 162;
@@ -91,16 +159,18 @@ inline constexpr LogMessageID kSnapshotTextRecordTooLarge = 222;
 int CompareKeysExact(const void* a, const void* b, int32_t length);
 int CompareKeysNoCase(const void* a, const void* b, int32_t length);
 
-// The value of a field (by its index in the descriptor) of the record with the key: 0, 6
-// (not found, also when the record's key differs from the one asked), 8 (the data/index file
-// failed: its status) or 9 (the snapshot text could not be read).
+// The value of a field (by its index in the descriptor) of the record with the key: GFWK_OK,
+// GFWK_KEYNOTFOUND (also when the record's key differs from the one asked), GFWK_DIFAILURE (the
+// data/index file failed: its status) or GFWK_DATAFILEFAILURE (the snapshot text could not be
+// read). The read of the snapshot's operations.
 GFWKResult SnapshotGetField(ustring& value, MacStatus& status, std::u16string_view key, int16_t fieldIndex,
                             DataSource& source, const DataDescriptor* dd);
 // Sets a field of the record with the key, creating the record when it is missing and create
-// is set: 0, 1 (not opened for update), 9 (not found) or 12 (the data/index file failed; also
-// a record the snapshot's encoding cannot hold, or one too large for an update, which the
-// error text (kDataSourceErrorTextUnits units, may be null) then explains). Nothing is stored
-// when it fails.
+// is set: SFWK_OK, SFWK_NOTUPDATEABLE (not opened for update), SFWK_KEYNOTFOUND or
+// SFWK_DIFAILURE (the data/index file failed; also a record the snapshot's encoding cannot
+// hold, or one too large for an update, which the error text (kDataSourceErrorTextUnits units,
+// may be null) then explains). Nothing is stored when it fails. The write of the snapshot's
+// operations.
 SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustring& value, std::u16string_view key,
                             int16_t fieldIndex, DataSource& source, const DataDescriptor* dd, bool create);
 
@@ -111,5 +181,7 @@ SFWKResult SnapshotSetField(MacStatus& status, char16_t* errorText, const ustrin
 // as they were.
 [[nodiscard]] bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);
 
-// The snapshot part of CloseDataSource.
+// The close of a snapshot source (its operations' close): writes the snapshot back when it was
+// updated and opened to be written back, closes its data/index file and deletes it when it is a
+// temporary one, or when it is not to be kept and nothing remains to be written back.
 void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log);

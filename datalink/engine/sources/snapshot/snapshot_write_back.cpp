@@ -94,7 +94,12 @@ private:
 class SnapshotWriteBack {
 public:
     SnapshotWriteBack(DataSource& source, const DataDescriptor& dd, ZuMessageLog* log)
-        : s_(source), dd_(dd), log_(log, &dd), key_(KeyFieldOf(dd)), snapshotName_(LeafOf(source.file)) {}
+        : s_(source),
+          snapshot_(SnapshotOf(source)),
+          dd_(dd),
+          log_(log, &dd),
+          key_(KeyFieldOf(dd)),
+          snapshotName_(LeafOf(source.file)) {}
 
     bool Run();
 
@@ -147,6 +152,7 @@ private:
     bool Discard();
 
     DataSource& s_;
+    SnapshotSource& snapshot_;
     const DataDescriptor& dd_;
     SnapshotLog log_;
     KeyFieldUse key_;
@@ -184,7 +190,7 @@ bool SnapshotWriteBack::CantWrite(MacStatus status) {
 }
 
 bool SnapshotWriteBack::Run() {
-    const SnapshotAppArea area = ReadAppArea(*s_.index);
+    const SnapshotAppArea area = ReadAppArea(*snapshot_.index);
     encoding_ = IsTextEncoding(area.textEncoding) ? static_cast<ZuTextEncoding>(area.textEncoding)
                                                   : DelimitedCharacterSetEncoding(s_.charset);
     // Read in large chunks, kept as the source's own reading keeps them: the records copied
@@ -206,7 +212,7 @@ bool SnapshotWriteBack::Run() {
     // last-write time as they now are, so that the next open knows the snapshot it indexes.
     uint64_t created = 0;
     uint64_t modified = 0;
-    MacStatus status = MacFileGetDates(s_.indexFile.Path(), &created, &modified);
+    MacStatus status = MacFileGetDates(snapshot_.indexFile.Path(), &created, &modified);
     if (status == kMacNoError) status = MacFileSetDates(s_.file.Path(), &created, &modified);
     if (status != kMacNoError) log_.Plain(kLogError, kSnapshotMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
     uint64_t snapshotCreated = 0;
@@ -214,19 +220,19 @@ bool SnapshotWriteBack::Run() {
     const bool known = MacFileGetDates(s_.file.Path(), &snapshotCreated, &origin.modified) == kMacNoError;
     SnapshotAppArea saved = area;
     saved.unsavedUpdates = 0;
-    WriteAppArea(*s_.index, saved);
-    if (known) WriteOrigin(*s_.index, origin);
+    WriteAppArea(*snapshot_.index, saved);
+    if (known) WriteOrigin(*snapshot_.index, origin);
     if (const MacStatus closed = CloseIndex(s_); closed != kMacNoError) {
         // The snapshot is whole, but the data/index file may still say that updates wait, for
         // another snapshot: it goes, and the next open builds it anew. One that cannot go makes
         // the next open leave both files alone until the user moves it away.
-        if (MacFileDelete(s_.indexFile.Path()) != kMacNoError)
-            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(s_.indexFile).c_str(), closed);
+        if (MacFileDelete(snapshot_.indexFile.Path()) != kMacNoError)
+            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot_.indexFile).c_str(), closed);
         return true;
     }
     // The data/index file keeps the snapshot's times (its close wrote the header). Nothing
     // waits in it any more, so a failure here costs the next open a rebuild at most.
-    if (known) (void)MacFileSetDates(s_.indexFile.Path(), &snapshotCreated, &origin.modified);
+    if (known) (void)MacFileSetDates(snapshot_.indexFile.Path(), &snapshotCreated, &origin.modified);
     return true;
 }
 
@@ -259,7 +265,7 @@ bool SnapshotWriteBack::Scan() {
     // A mark the probe could not read would be copied as text.
     if (const MacStatus error = original_->LastError(); error != kMacNoError && error != kMacEndOfFile)
         return CantWrite(error);
-    ZuDelimitedOptions options = s_.openedOptions;
+    ZuDelimitedOptions options = snapshot_.openedOptions;
     ZuDelimitedTextStream stream(options, std::make_unique<ZuTextStream>(original_.get(), kZuFoldLineEnds));
     ZuTextStream& text = *stream.GetTextStream();
     text.SetEncoding(encoding_, false);
@@ -448,7 +454,7 @@ bool SnapshotWriteBack::Pair() {
     std::size_t next = 0;
     std::size_t number = 0;
     bool disordered = false;
-    const MacStatus status = DataIndexWalk(s_.index, 0, [&](const void* found, int64_t data) {
+    const MacStatus status = DataIndexWalk(snapshot_.index, 0, [&](const void* found, int64_t data) {
         const auto* key = static_cast<const char16_t*>(found);
         ++number;
         // Records whose key the tree lacks were never indexed.
@@ -489,7 +495,7 @@ bool SnapshotWriteBack::Pair() {
 }
 
 bool SnapshotWriteBack::CantGetRecord(const Entry& entry, std::size_t number, MacStatus status) {
-    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(s_.indexFile).c_str(), KeyOf(entry),
+    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(snapshot_.indexFile).c_str(), KeyOf(entry),
                static_cast<int32_t>(number), status);
     return false;
 }
@@ -509,8 +515,8 @@ bool SnapshotWriteBack::ReadSetBits() {
     }
     // Every record set since the file was opened is known, and no earlier one was left unsaved:
     // no header need be read.
-    if (s_.setRecords != nullptr && s_.setRecords->Complete(*s_.index)) {
-        const std::vector<int64_t>& set = s_.setRecords->Places();
+    if (snapshot_.setRecords != nullptr && snapshot_.setRecords->Complete(*snapshot_.index)) {
+        const std::vector<int64_t>& set = snapshot_.setRecords->Places();
         for (std::size_t i : stored) entries_[i].copy = !std::binary_search(set.begin(), set.end(), entries_[i].data);
         return true;
     }
@@ -524,7 +530,7 @@ bool SnapshotWriteBack::ReadSetBits() {
     }
     std::size_t failedAt = 0;
     const MacStatus status = ReadIndexRecordHeaders(
-        s_, places,
+        snapshot_, places,
         [&](std::size_t i, const uint8_t* header, std::size_t count) {
             entries_[stored[i]].copy = !RecordWasSet(header);
             // A set record is encoded from the bytes read here, not read again.
@@ -565,20 +571,20 @@ bool SnapshotWriteBack::WriteAll() {
 // The indexed records in key order: those that were set encoded, each padded to the
 // descriptor's fields; the others copied from the snapshot.
 bool SnapshotWriteBack::WriteRecords() {
-    s_.cachedKeyValid = 0;
+    snapshot_.cachedKeyValid = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         if (entry.copy) {
             if (!CopyRange(keyed_[static_cast<std::size_t>(entry.keyed)].range)) return false;
             continue;
         }
-        s_.recordPlace = entry.data;
+        snapshot_.recordPlace = entry.data;
         const auto saved = setRecords_.find(i);
         const MacStatus read = saved != setRecords_.end()
-                                   ? DecodeIndexRecord(s_, setBytes_.data() + saved->second.first, saved->second.second)
-                                   : ReadIndexRecord(s_);
+                                   ? DecodeIndexRecord(snapshot_, setBytes_.data() + saved->second.first, saved->second.second)
+                                   : ReadIndexRecord(snapshot_);
         if (read != kMacNoError) return CantGetRecord(entry, i + 1, read);
-        ZuDelimitedRecord& record = s_.record;
+        ZuDelimitedRecord& record = snapshot_.record;
         if (record.Count() < static_cast<std::size_t>(std::max<int16_t>(dd_.fieldCount, 0)) &&
             !record.SetFieldCount(static_cast<std::size_t>(dd_.fieldCount), ustring()))
             return CantWrite(kMacOutOfMemory);
@@ -670,7 +676,7 @@ bool SnapshotWriteBack::Discard() {
 
 bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) {
     SnapshotLog out(log, dd);
-    if ((source.flags & kSnapshotInMemory) != 0 || source.index == nullptr || !HasKeyField(dd)) {
+    if ((source.flags & kSnapshotInMemory) != 0 || SnapshotOf(source).index == nullptr || !HasKeyField(dd)) {
         out.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
                   (source.flags & kSnapshotInMemory) != 0 ? kMacFileNotFound : kMacBadParameter);
         return false;

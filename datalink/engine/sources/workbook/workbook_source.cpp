@@ -392,7 +392,7 @@ bool ChooseSheet(WorkbookSource& wb, const ZuFile& file, WorkbookSheetChooser ch
 // Reads (or prepares) the workbook and maps it: kOpened, kCancelled, or kFailed when logged.
 WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, void* chooserData, bool forUpdate,
                               const DataDescriptor& dd, const OpenLog& log, OpenedFile& opened) {
-    WorkbookSource& wb = *source.workbook;
+    WorkbookSource& wb = *WorkbookOf(source);
     const char16_t* path = source.file.Path();
     if (forUpdate) {
         const bool existed = PathExists(path);
@@ -559,7 +559,7 @@ SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourc
 }
 
 void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
-    if (WorkbookSource* wb = source.workbook.get(); wb != nullptr) {
+    if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) {
         // The file is let go first: the save moves a new file over it.
         if (wb->lockDescriptor >= 0) (void)_close(wb->lockDescriptor);
         wb->lockDescriptor = -1;
@@ -571,7 +571,7 @@ void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
             }
         }
     }
-    source.workbook.reset();
+    source.state.reset();
     source.delimitedStream.reset();
 }
 
@@ -579,7 +579,7 @@ const DataSourceOps kWorkbookOps = {ReadOp, WriteOp, nullptr, CloseOp};
 
 // The field and sheet entries of a request; false when the source has no map for the field.
 bool EntriesOf(DataSource& source, int16_t fieldIndex, WorkbookSource*& wb, const WorkbookFieldEntry*& field) {
-    wb = source.workbook.get();
+    wb = WorkbookOf(source);
     if (wb == nullptr || fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= wb->fields.size()) return false;
     field = &wb->fields[static_cast<std::size_t>(fieldIndex)];
     return field->sheetEntry < wb->sheets.size();
@@ -608,10 +608,11 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
     opened.file.Assign(file);
     WorkbookOpenResult result = WorkbookOpenResult::kFailed;
     try {
-        source->workbook = std::make_unique<WorkbookSource>();
+        source->state = std::make_unique<WorkbookSource>();
+        WorkbookSource& wb = *WorkbookOf(*source);
         UErrorCode status = U_ZERO_ERROR;
-        source->workbook->collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
-        if (U_FAILURE(status) || source->workbook->collator == nullptr) {
+        wb.collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || wb.collator == nullptr) {
             openLog.NoMemory();
         } else {
             source->delimitedStream = std::make_unique<ZuDelimitedTextStream>();
@@ -631,7 +632,7 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
     }
     if (result == WorkbookOpenResult::kOpened) return result;
     // A failed or cancelled open writes nothing, and takes away a file it made.
-    if (source->workbook != nullptr) source->workbook->modified = false;
+    if (WorkbookSource* wb = WorkbookOf(*source); wb != nullptr) wb->modified = false;
     CloseDataSource(slot, dd, nullptr);
     if (opened.made) (void)MacFileDelete(opened.file.Path());
     return result;

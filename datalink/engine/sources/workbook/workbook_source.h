@@ -82,12 +82,12 @@ struct WorkbookFieldEntry {
     std::size_t sheetEntry = 0;
 };
 
-// The workbook members of a DataSource (its workbook member). The DataSource's file (the
-// workbook), flags (kSourceForUpdate), charset (kWorkbookCharset) and delimitedStream (no text
-// stream; its sub-value separator, the session's, separates repetitions) serve it too.
-struct WorkbookSource {
+// The state of a workbook source. The DataSource's file (the workbook), flags
+// (kSourceForUpdate), charset (kWorkbookCharset) and delimitedStream (no text stream; its
+// sub-value separator, the session's, separates repetitions) serve it too.
+struct WorkbookSource : DataSourceState {
     WorkbookSource();
-    ~WorkbookSource();
+    ~WorkbookSource() override;
     WorkbookSource(const WorkbookSource&) = delete;
     WorkbookSource& operator=(const WorkbookSource&) = delete;
 
@@ -107,6 +107,9 @@ struct WorkbookSource {
     // Key cells read by look-ups so far.
     uint64_t keyCellsRead = 0;
 };
+
+// The state of a workbook source; null before its opener made it.
+inline WorkbookSource* WorkbookOf(DataSource& source) { return static_cast<WorkbookSource*>(source.state.get()); }
 
 // What OpenWorkbookSource made of the open.
 enum class [[nodiscard]] WorkbookOpenResult { kFailed, kOpened, kCancelled };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/sources/current_sources.h"
 #include "tests/datalink/engine/descriptor/linked_descriptor_fixture.h"
 #include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
 #include "tests/datalink/engine/sources/table_source.h"
@@ -49,8 +50,8 @@ TEST_F(DataSourceTest, OneSlotPerKindAndOpeningAKindClosesItsSlot) {
     ASSERT_NE(OpenTableSource(kExcelWorkbookKind, workbook), nullptr);
     EXPECT_EQ(GetOpenDataSource(kODBCKind), odbc);
     EXPECT_EQ(odbc->kind, kODBCKind);
-    EXPECT_EQ(odbc->recordPlace, -1);
-    EXPECT_TRUE(odbc->record.IsVariable());
+    EXPECT_EQ(odbc->state, nullptr) << "a new source holds nothing of its kind until its opener makes it";
+    EXPECT_EQ(odbc->flags, 0);
 
     ASSERT_NE(OpenTableSource(kODBCKind, second), nullptr);
     EXPECT_EQ(first.closes, 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/sources/current_sources.h"
 #include "tests/datalink/engine/sources/odbc/odbc_fixture.h"
 #include "tests/datalink/engine/sources/odbc/odbc_trace.h"
 
@@ -318,7 +319,7 @@ TEST_P(OdbcEncodingTest, NonAsciiValuesRoundTrip) {
     Sql(c.backend, "INSERT INTO " + table_ + " VALUES ('A1', 'Ärger – “Zitat” €', NULL)");
     UseDD(u"\tsku[* D\"$T\" %\"" + std::u16string(c.encoding) + u"\"]\ttitle[D\"$T\"]\tprice[D\"$T\"]");
     ASSERT_TRUE(Open(Connection(c.backend) + U16(c.extra))) << Messages();
-    EXPECT_EQ(Source()->odbc->wide, std::u16string_view(c.encoding) == u"UTF-16");
+    EXPECT_EQ(OdbcOf(*Source())->wide, std::u16string_view(c.encoding) == u"UTF-16");
 
     EXPECT_EQ(Get(u"A1", u"title"), FromUtf8("Ärger – “Zitat” €"));
     EXPECT_EQ(Get(u"A1", u"price"), u"") << "NULL reads as empty";
@@ -385,8 +386,8 @@ TEST_F(OdbcOpenTest, DataSourceNamesMatchExactly) {
         EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, kOdbcMsgNoSuchDsn, {}));
         LoggedEntries().clear();
         ASSERT_TRUE(Open(dsn)) << Messages();
-        EXPECT_EQ(std::u16string(Source()->odbc->name), dsn);
-        EXPECT_FALSE(Source()->odbc->driverFlag);
+        EXPECT_EQ(std::u16string(OdbcOf(*Source())->name), dsn);
+        EXPECT_FALSE(OdbcOf(*Source())->driverFlag);
         EXPECT_EQ(Source()->kind, kODBCKind);
         EXPECT_EQ(Source()->charset, 2);
         EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR)) << "connected; the table is not there";
@@ -484,7 +485,7 @@ TEST_F(OdbcOpenTest, AccessDriversBindLongValuesAsLongText) {
         SCOPED_TRACE(Utf8(dsn));
         const std::string trace = sandbox_.Posix("tmp/bind-" + Utf8(dsn) + ".log");
         ASSERT_TRUE(Open(dsn)) << Messages();
-        EXPECT_EQ(Source()->odbc->driverFlag, std::u16string_view(dsn) == kAccessDsn);
+        EXPECT_EQ(OdbcOf(*Source())->driverFlag, std::u16string_view(dsn) == kAccessDsn);
         {
             OdbcTrace tracing(trace);
             ASSERT_TRUE(tracing.Started());
@@ -525,7 +526,7 @@ TEST_F(OdbcOpenTest, PasswordsReachTheServerWhateverTheyHold) {
         LoggedEntries().clear();
         ASSERT_TRUE(Open(connection, U16(role), FromUtf8(password))) << Messages();
         EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR)) << "connected; the table is not there";
-        EXPECT_EQ(std::u16string(Source()->odbc->user), U16(role));
+        EXPECT_EQ(std::u16string(OdbcOf(*Source())->user), U16(role));
         CloseOdbcSource(log_);
         EXPECT_FALSE(Open(connection, U16(role), FromUtf8(password + "x")));
         ASSERT_EQ(LoggedMessagesOf(), std::vector<int32_t>{kOdbcMsgConnectionFailed}) << Messages();
@@ -542,9 +543,9 @@ TEST_F(OdbcOpenTest, PasswordsInTheConnectionTextAreNotKept) {
     ASSERT_TRUE(Open(U16("DRIVER=SQLite3;PWD=hunter2;Database=" + sqliteFile_ + "; Password = swordfish"), u"u",
                      u"letmein"))
         << Messages();
-    const std::string kept = Utf8(Source()->odbc->name);
+    const std::string kept = Utf8(OdbcOf(*Source())->name);
     EXPECT_EQ(kept, "DRIVER=SQLite3;Database=" + sqliteFile_);
-    EXPECT_EQ(std::u16string(Source()->odbc->user), u"u");
+    EXPECT_EQ(std::u16string(OdbcOf(*Source())->user), u"u");
     CloseOdbcSource(log_);
     // The SQLite driver names the database it could not open; the password attributes stay
     // starred even if a driver should echo the whole string.
@@ -573,7 +574,7 @@ TEST_F(OdbcOpenTest, TheCurrentDescriptorNamesTheDataSource) {
     LoggedEntries().clear();
     ASSERT_TRUE(OpenCurrentOdbc(u"", u"", log_)) << Messages();
     DataSource* first = Source();
-    EXPECT_EQ(std::u16string(first->odbc->name), kLiteDsn);
+    EXPECT_EQ(std::u16string(OdbcOf(*first)->name), kLiteDsn);
     // Opening again closes what slot 1 held first.
     ASSERT_TRUE(OpenCurrentOdbc(u"", u"", log_)) << Messages();
     EXPECT_NE(Source(), nullptr);

@@ -76,11 +76,11 @@ protected:
         ASSERT_TRUE(PrepareOdbcBuffers(*source_, dd_));
     }
     std::string Bytes() const {
-        const auto* block = static_cast<const char*>(source_->odbc->valueBuffer->block);
-        return std::string(block, static_cast<std::size_t>(source_->odbc->valueLength));
+        const auto* block = static_cast<const char*>(OdbcOf(*source_)->valueBuffer->block);
+        return std::string(block, static_cast<std::size_t>(OdbcOf(*source_)->valueLength));
     }
     void SetBytes(std::string_view bytes) {
-        OdbcSource& odbc = *source_->odbc;
+        OdbcSource& odbc = *OdbcOf(*source_);
         ASSERT_EQ(SetMacHandleSize(odbc.valueBuffer, static_cast<int64_t>(bytes.size())), kMacNoError);
         if (!bytes.empty()) std::memcpy(odbc.valueBuffer->block, bytes.data(), bytes.size());
         odbc.valueLength = static_cast<int64_t>(bytes.size());
@@ -129,7 +129,7 @@ TEST_F(OdbcValueTest, ValuesInEachEncoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.encoding << " " << Utf8(c.value));
         Prepare(c.encoding);
-        EXPECT_EQ(source_->odbc->wide, c.wide);
+        EXPECT_EQ(OdbcOf(*source_)->wide, c.wide);
         EXPECT_EQ(source_->charset, c.charset);
         ASSERT_TRUE(EncodeOdbcValue(*source_, c.value));
         EXPECT_EQ(Bytes(), c.bytes);
@@ -152,7 +152,7 @@ TEST_F(OdbcValueTest, TheBufferGrowsAndShrinksWithTheValue) {
     Prepare(kZuEncodingUtf8);
     const std::u16string big(100000, u'\u00e9');
     ASSERT_TRUE(EncodeOdbcValue(*source_, big));
-    EXPECT_EQ(source_->odbc->valueLength, 200000);
+    EXPECT_EQ(OdbcOf(*source_)->valueLength, 200000);
     EXPECT_EQ(Decoded(), big);
     ASSERT_TRUE(EncodeOdbcValue(*source_, u"short"));
     EXPECT_EQ(Bytes(), "short");
@@ -161,7 +161,7 @@ TEST_F(OdbcValueTest, TheBufferGrowsAndShrinksWithTheValue) {
 
 TEST_F(OdbcValueTest, TheSqlTextGrowsFourTimesAtAStep) {
     Prepare(kZuEncodingUtf8);
-    OdbcSource& odbc = *source_->odbc;
+    OdbcSource& odbc = *OdbcOf(*source_);
     EXPECT_EQ(odbc.sqlCapacity, 1024);
     ASSERT_TRUE(SqlAppendAscii(odbc, "SELECT "));
     ASSERT_TRUE(SqlAppendText(odbc, u"caf\u00e9"));

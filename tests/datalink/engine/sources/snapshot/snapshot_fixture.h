@@ -129,6 +129,7 @@ protected:
         return OpenSnapshotSource(0, ZuFile(), text_, false, false, true, options_, dd_, log_);
     }
     DataSource* Source() const { return GetOpenDataSource(0); }
+    SnapshotSource& Snapshot() const { return SnapshotOf(*Source()); }
     void Close() { CloseDataSource(0, dd_, log_); }
 
     // The value of a field, or "#" and the result code when the read failed.

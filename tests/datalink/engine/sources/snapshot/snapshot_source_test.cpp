@@ -20,16 +20,16 @@ protected:
         int64_t data = -1;
         int16_t code = kDataIndexFind;
         const auto keyBytes = 2 * static_cast<int32_t>(std::u16string_view(key).size() + 1);
-        EXPECT_EQ(DataIndexAccess(&code, Source()->index, 0, &data, &pointer, keyBytes, CompareKeysNoCase),
+        EXPECT_EQ(DataIndexAccess(&code, Snapshot().index, 0, &data, &pointer, keyBytes, CompareKeysNoCase),
                   kMacNoError);
         EXPECT_EQ(code, kDataIndexFound);
         if (place != nullptr) *place = data;
         std::string bytes(16, '\0');
-        EXPECT_EQ(MacFileRead(Source()->index->RefNum(), kMacFromStart, data, 16, bytes.data(), nullptr), kMacNoError);
+        EXPECT_EQ(MacFileRead(Snapshot().index->RefNum(), kMacFromStart, data, 16, bytes.data(), nullptr), kMacNoError);
         return bytes;
     }
     // The root node of the data/index file of the open source.
-    int64_t Root() const { return Source()->index->Tree(0)->root; }
+    int64_t Root() const { return Snapshot().index->Tree(0)->root; }
 };
 
 std::u16string Repeat(std::u16string_view unit, std::size_t times) {
@@ -199,7 +199,7 @@ TEST_F(SnapshotSourceTest, SnapshotInMemoryUsesATemporaryIndex) {
     ASSERT_TRUE(OpenText(u"b,Bee\ra,Ay\r")) << Messages();
     EXPECT_EQ(Get(u"A", u"Name"), u"Ay");
     EXPECT_EQ(Get(u"b", u"Name"), u"Bee");
-    const std::u16string index = Source()->indexFile.Path();
+    const std::u16string index = Snapshot().indexFile.Path();
     EXPECT_TRUE(PathExists(index.c_str()));
     EXPECT_EQ(Set(u"a", u"Name", u"x"), SFWK_NOTUPDATEABLE);
     Close();
@@ -361,12 +361,12 @@ TEST_F(SnapshotSourceTest, StoredRecordsDropTrailingEmptyFieldsAndEncodeLengths)
     // allocated size, text bytes, magic, field count, table bytes; the table and the texts.
     EXPECT_EQ(StoredHeader(u"a"), std::string("\x20\0\0\0\x04\0\0\0\xAD\xDE\x03\0\x03\0\0\0", 16));
     ASSERT_EQ(Get(u"a", u"B"), u"b");
-    EXPECT_EQ(Source()->record.Count(), 3u);
+    EXPECT_EQ(Snapshot().record.Count(), 3u);
     EXPECT_EQ(Get(u"a", u"D"), u"");
     int64_t place = 0;
     EXPECT_EQ(StoredHeader(u"k", &place), std::string("\0\x01\0\0\x82\0\0\0\xAD\xDE\x02\0\x03\0\0\0", 16));
     std::string table(4, '\0');
-    EXPECT_EQ(MacFileRead(Source()->index->RefNum(), kMacFromStart, place + 16, 4, table.data(), nullptr), kMacNoError);
+    EXPECT_EQ(MacFileRead(Snapshot().index->RefNum(), kMacFromStart, place + 16, 4, table.data(), nullptr), kMacNoError);
     EXPECT_EQ(table, std::string("\x01\x80\x01\0", 4));
     EXPECT_EQ(Get(u"k", u"A"), sixtyFour);
 

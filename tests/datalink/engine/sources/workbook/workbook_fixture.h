@@ -78,7 +78,7 @@ protected:
         return OpenWorkbookSource(kExcelWorkbookKind, FileOf(name), chooser, data, forUpdate, dd_, log_);
     }
     DataSource* Source() const { return GetOpenDataSource(kExcelWorkbookKind); }
-    WorkbookSource& Workbook() const { return *Source()->workbook; }
+    WorkbookSource& Workbook() const { return *WorkbookOf(*Source()); }
     void Close() { CloseDataSource(kExcelWorkbookKind, dd_, log_); }
 
     // The value of a field, or "#" and the result code when the read failed (error_ says why).
