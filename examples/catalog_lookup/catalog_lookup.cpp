@@ -72,18 +72,6 @@ bool IsWorkbookPath(std::string_view path) {
     return true;
 }
 
-std::u16string FromUtf8(std::string_view bytes) {
-    ustring text;
-    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
-    return text;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string bytes;
-    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) bytes.clear();
-    return bytes;
-}
-
 // The arguments, or nothing when they do not follow the usage line.
 std::optional<Arguments> Parse(int argc, char** argv) {
     Arguments args;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <new>
 #include <string>
 #include <system_error>
@@ -20,6 +19,7 @@
 
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/workbook/cell_text.h"
+#include "framework/base/out_of_memory.h"
 #include "framework/files/file_replacement.h"
 #include "framework/files/mac_files.h"
 #include "framework/text/string_bridges.h"
@@ -49,18 +49,6 @@ constexpr char16_t kNoKeyColumnText[] = u"Column header not found for key field 
 
 // ---- Texts
 
-std::u16string FromUtf8(std::string_view bytes) {
-    ustring text;
-    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
-    return text;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string bytes;
-    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) throw std::bad_alloc();
-    return bytes;
-}
-
 // Copies text into an error-text buffer of units units, cut to fit without parting a pair.
 void CopyErrorText(char16_t* errorText, std::size_t units, std::u16string_view text) {
     if (errorText == nullptr || units == 0) return;
@@ -72,13 +60,6 @@ void CopyErrorText(char16_t* errorText, std::size_t units, std::u16string_view t
 
 void ClearErrorText(char16_t* errorText) {
     if (errorText != nullptr) errorText[0] = 0;
-}
-
-// The message of a library exception, "unknown" for one without any.
-std::u16string ExceptionText(const std::exception* exception) {
-    const char* what = exception != nullptr ? exception->what() : nullptr;
-    if (what == nullptr || *what == 0) return u"unknown";
-    return FromUtf8(what);
 }
 
 // The text of a file layer's status (a positive one is a C run-time errno value).
@@ -177,75 +158,49 @@ bool FindSheetByTitle(const xlsx::Workbook& workbook, std::u16string_view title,
     return true;
 }
 
-// Each of these is false with the layer's message as the error text.
-bool SetWorkbookSheetTitle(const xlsx::Worksheet& sheet, std::u16string_view title, std::u16string& error) {
-    try {
-        xlsx::Worksheet(sheet).SetTitle(title);
-        return true;
-    } catch (const xlsx::Error& e) {
-        error = ExceptionText(&e);
-        return false;
-    }
+void SetWorkbookSheetTitle(const xlsx::Worksheet& sheet, std::u16string_view title) {
+    xlsx::Worksheet(sheet).SetTitle(title);
 }
 
-bool AppendHeaderColumn(const xlsx::Worksheet& sheet, std::u16string_view text, std::u16string& error) {
-    std::string utf8;
-    try {
-        utf8 = ToUtf8(text);
-    } catch (const std::bad_alloc&) {
-        error = u"no memory";
-        return false;
-    }
-    try {
-        const uint32_t column = sheet.HasCells() ? sheet.HighestColumn() + 1 : 1;
-        sheet.CellAt(column, 1).SetText(utf8);
-        return true;
-    } catch (const xlsx::Error& e) {
-        error = ExceptionText(&e);
-        return false;
-    }
+void AppendHeaderColumn(const xlsx::Worksheet& sheet, std::u16string_view text) {
+    const std::string utf8 = ToUtf8(text);
+    const uint32_t column = sheet.HasCells() ? sheet.HighestColumn() + 1 : 1;
+    sheet.CellAt(column, 1).SetText(utf8);
 }
 
 // Builds the headers of a new workbook (of one sheet) from the descriptor: the key field's table
 // titles sheet 0; fields of other tables go to sheets of those titles; each sheet gets the
-// header of every column and key column its fields need that it lacks.
-bool PrepareNewWorkbook(xlsx::Workbook& workbook, const DataDescriptor& dd, icu::Collator& collator,
-                        std::u16string& error) {
+// header of every column and key column its fields need that it lacks. Throws as the workbook
+// layer does.
+void PrepareNewWorkbook(xlsx::Workbook& workbook, const DataDescriptor& dd, icu::Collator& collator) {
     const int16_t keyIndex = KeyFieldIndex(dd);
     const DDFieldSpec& key = KeyFieldOf(dd);
     const xlsx::Worksheet first = workbook.Sheet(0);
-    if (key.table[0] != 0 && !SetWorkbookSheetTitle(first, key.table, error)) return false;
-    if (UsesMapPositionsOnly(dd)) return true;
+    if (key.table[0] != 0) SetWorkbookSheetTitle(first, key.table);
+    if (UsesMapPositionsOnly(dd)) return;
     for (int16_t i = 0; i < dd.fieldCount; ++i) {
         const DDFieldSpec& field = dd.fields[static_cast<std::size_t>(i)];
         xlsx::Worksheet sheet = first;
         if (field.table[0] != 0) {
             if (i == keyIndex) {
-                if (!SetWorkbookSheetTitle(first, field.table, error)) return false;
+                SetWorkbookSheetTitle(first, field.table);
             } else if (!EqualNoCase(field.table, key.table)) {
                 std::size_t index = 0;
                 if (FindSheetByTitle(workbook, field.table, index)) {
                     sheet = workbook.Sheet(index);
                 } else {
-                    try {
-                        sheet = workbook.CreateSheet();
-                    } catch (const xlsx::Error& e) {
-                        error = ExceptionText(&e);
-                        return false;
-                    }
-                    if (!SetWorkbookSheetTitle(sheet, field.table, error)) return false;
+                    sheet = workbook.CreateSheet();
+                    SetWorkbookSheetTitle(sheet, field.table);
                 }
             }
         }
         const std::u16string_view keyColumn =
             sheet != first ? FirstSet(field.keyColumn, FirstSet(key.column, key.name)) : std::u16string_view(field.keyColumn);
-        if (!keyColumn.empty() && FindColumnByHeader(sheet, keyColumn, collator) == 0 &&
-            !AppendHeaderColumn(sheet, keyColumn, error))
-            return false;
+        if (!keyColumn.empty() && FindColumnByHeader(sheet, keyColumn, collator) == 0)
+            AppendHeaderColumn(sheet, keyColumn);
         const std::u16string_view column = FirstSet(field.column, field.name);
-        if (FindColumnByHeader(sheet, column, collator) == 0 && !AppendHeaderColumn(sheet, column, error)) return false;
+        if (FindColumnByHeader(sheet, column, collator) == 0) AppendHeaderColumn(sheet, column);
     }
-    return true;
 }
 
 // ---- Reading the file
@@ -279,6 +234,7 @@ MacStatus ReadWorkbookFile(const ZuFile& file, std::string& bytes, std::u16strin
             break;
         }
     }
+    // Only read: its close loses nothing, and the read's status is the one that counts.
     (void)MacFileClose(ref);
     return status;
 }
@@ -292,6 +248,26 @@ public:
         : log_(log), ddName_(dd != nullptr ? dd->ddName : u""), fileName_(LeafOf(file.Path())) {}
 
     void NoMemory() const { LogMessage(log_, kLogFatalError, nullptr, -1, 0, kMsgNoMemory, "u", ddName_); }
+    // Runs one step of the open through the workbook layer: true when it ran to its end; else
+    // false, logged as running out of memory, or as the message with the layer's text.
+    template <typename Step>
+    bool Run(LogMessageID message, Step&& step) const {
+        enum class Outcome { kDone, kNoMemory, kFailed };
+        std::u16string error;
+        const Outcome outcome = CatchLibraryFailure(
+            Outcome::kNoMemory,
+            [&](std::string_view what) {
+                error = FromUtf8(what);
+                return Outcome::kFailed;
+            },
+            [&] {
+                step();
+                return Outcome::kDone;
+            });
+        if (outcome == Outcome::kNoMemory) NoMemory();
+        if (outcome == Outcome::kFailed) WithText(kLogFatalError, message, error);
+        return outcome == Outcome::kDone;
+    }
     void WithText(LogSeverity level, LogMessageID message, std::u16string_view text) const {
         const ustring argument{std::u16string(text)};
         LogMessage(log_, level, nullptr, -1, 0, message, "uuu", ddName_, fileName_.c_str(), argument.c_str());
@@ -416,19 +392,12 @@ WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, 
             log.WithText(kLogFatalError, kMsgCantOpenWorkbook, error);
             return WorkbookOpenResult::kFailed;
         }
-        try {
-            wb.workbook.LoadFromMemory(bytes);
-        } catch (const xlsx::Error& e) {
-            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, ExceptionText(&e));
+        if (!log.Run(kMsgCantOpenWorkbook, [&] { wb.workbook.LoadFromMemory(bytes); }))
             return WorkbookOpenResult::kFailed;
-        }
         if (!ChooseSheet(wb, source.file, chooser, chooserData, dd, chosen)) return WorkbookOpenResult::kCancelled;
     } else {
-        std::u16string error;
-        if (!PrepareNewWorkbook(wb.workbook, dd, *wb.collator, error)) {
-            log.WithText(kLogFatalError, kMsgCantCreateWorkbook, error);
+        if (!log.Run(kMsgCantCreateWorkbook, [&] { PrepareNewWorkbook(wb.workbook, dd, *wb.collator); }))
             return WorkbookOpenResult::kFailed;
-        }
         wb.modified = true;
     }
     return MapFields(wb, chosen, dd, log) ? WorkbookOpenResult::kOpened : WorkbookOpenResult::kFailed;
@@ -560,7 +529,8 @@ SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourc
 
 void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
     if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) {
-        // The file is let go first: the save moves a new file over it.
+        // The file is let go first: the save moves a new file over it. The descriptor only
+        // held the file: its close loses nothing.
         if (wb->lockDescriptor >= 0) (void)_close(wb->lockDescriptor);
         wb->lockDescriptor = -1;
         if ((source.flags & kSourceForUpdate) != 0 && wb->modified) {
@@ -589,6 +559,7 @@ bool EntriesOf(DataSource& source, int16_t fieldIndex, WorkbookSource*& wb, cons
 
 WorkbookSource::WorkbookSource() = default;
 WorkbookSource::~WorkbookSource() {
+    // The descriptor only held the file: its close loses nothing.
     if (lockDescriptor >= 0) (void)_close(lockDescriptor);
 }
 
@@ -607,33 +578,29 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
     OpenedFile opened;
     opened.file.Assign(file);
     WorkbookOpenResult result = WorkbookOpenResult::kFailed;
-    try {
+    const bool ran = openLog.Run(kMsgCantOpenWorkbook, [&] {
         source->state = std::make_unique<WorkbookSource>();
         WorkbookSource& wb = *WorkbookOf(*source);
         UErrorCode status = U_ZERO_ERROR;
         wb.collator.reset(icu::Collator::createInstance(icu::Locale::getDefault(), status));
         if (U_FAILURE(status) || wb.collator == nullptr) {
             openLog.NoMemory();
-        } else {
-            source->delimitedStream = std::make_unique<ZuDelimitedTextStream>();
-            source->delimitedStream->Options().subValueSeparator = SessionPrefs().delimitedOptions.subValueSeparator;
-            if (dd == nullptr) {
-                openLog.WithText(kLogFatalError, kMsgCantOpenWorkbook, u"No data descriptor is in effect");
-            } else {
-                result = LoadAndMap(*source, chooser, chooserData, forUpdate, *dd, openLog, opened);
-            }
+            return;
         }
-    } catch (const std::bad_alloc&) {
-        openLog.NoMemory();
-        result = WorkbookOpenResult::kFailed;
-    } catch (const std::exception& e) {
-        openLog.WithText(kLogFatalError, kMsgCantOpenWorkbook, ExceptionText(&e));
-        result = WorkbookOpenResult::kFailed;
-    }
+        source->delimitedStream = std::make_unique<ZuDelimitedTextStream>();
+        source->delimitedStream->Options().subValueSeparator = SessionPrefs().delimitedOptions.subValueSeparator;
+        if (dd == nullptr) {
+            openLog.WithText(kLogFatalError, kMsgCantOpenWorkbook, u"No data descriptor is in effect");
+            return;
+        }
+        result = LoadAndMap(*source, chooser, chooserData, forUpdate, *dd, openLog, opened);
+    });
+    if (!ran) result = WorkbookOpenResult::kFailed;
     if (result == WorkbookOpenResult::kOpened) return result;
     // A failed or cancelled open writes nothing, and takes away a file it made.
     if (WorkbookSource* wb = WorkbookOf(*source); wb != nullptr) wb->modified = false;
     CloseDataSource(slot, dd, nullptr);
+    // The open's failure is the one reported; a made file that cannot go stays empty.
     if (opened.made) (void)MacFileDelete(opened.file.Path());
     return result;
 }
@@ -647,7 +614,11 @@ GFWKResult GetWorkbookField(ustring& value, char16_t* errorText, std::u16string_
         CopyErrorText(errorText, kDataSourceErrorTextUnits, u"The field has no column in the workbook");
         return GFWK_SPREADSHEETERROR;
     }
-    try {
+    auto failed = [&](std::string_view what) {
+        CopyErrorText(errorText, kDataSourceErrorTextUnits, FromUtf8(what));
+        return GFWK_SPREADSHEETERROR;
+    };
+    return CatchLibraryFailure(GFWK_OUTOFMEMORY, failed, [&] {
         WorkbookSheetEntry& entry = wb->sheets[field->sheetEntry];
         if (!entry.sheet.HasCells()) return GFWK_KEYNOTFOUND;
         KeySearch search;
@@ -667,15 +638,7 @@ GFWKResult GetWorkbookField(ustring& value, char16_t* errorText, std::u16string_
             value.ReplaceWithUtf8(value.size(), 0, decoded.data(), decoded.size());
         }
         return GFWK_OK;
-    } catch (const std::bad_alloc&) {
-        return GFWK_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        CopyErrorText(errorText, kDataSourceErrorTextUnits, ExceptionText(&e));
-        return GFWK_SPREADSHEETERROR;
-    } catch (...) {
-        CopyErrorText(errorText, kDataSourceErrorTextUnits, ExceptionText(nullptr));
-        return GFWK_SPREADSHEETERROR;
-    }
+    });
 }
 
 SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16string_view keyColumn,
@@ -689,7 +652,11 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
         CopyErrorText(errorText, kDataSourceErrorTextUnits, u"The field has no column in the workbook");
         return SFWK_SPREADSHEETFAILURE;
     }
-    try {
+    auto failed = [&](std::string_view what) {
+        CopyErrorText(errorText, kDataSourceErrorTextUnits, FromUtf8(what));
+        return SFWK_SPREADSHEETFAILURE;
+    };
+    return CatchLibraryFailure(SFWK_OUTOFMEMORY, failed, [&] {
         WorkbookSheetEntry& entry = wb->sheets[field->sheetEntry];
         KeySearch search;
         uint32_t row = 0;
@@ -722,15 +689,7 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
         wb->modified = true;
         NoteCellWritten(*wb, entry.sheet, field->column, row);
         return SFWK_OK;
-    } catch (const std::bad_alloc&) {
-        return SFWK_OUTOFMEMORY;
-    } catch (const std::exception& e) {
-        CopyErrorText(errorText, kDataSourceErrorTextUnits, ExceptionText(&e));
-        return SFWK_SPREADSHEETFAILURE;
-    } catch (...) {
-        CopyErrorText(errorText, kDataSourceErrorTextUnits, ExceptionText(nullptr));
-        return SFWK_SPREADSHEETFAILURE;
-    }
+    });
 }
 
 bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText) {
@@ -745,13 +704,18 @@ bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* 
     if (dot == std::u16string_view::npos || dot < leaf) return fail(u"Workbook file name has no extension");
 
     std::string bytes;
-    try {
-        bytes = workbook.SaveToMemory();
-    } catch (const std::bad_alloc&) {
-        return fail(u"out of memory");
-    } catch (const std::exception& e) {
-        return fail(ExceptionText(&e));
-    }
+    std::u16string failure = u"out of memory";
+    const bool serialized = CatchLibraryFailure(
+        false,
+        [&](std::string_view what) {
+            failure = FromUtf8(what);
+            return false;
+        },
+        [&] {
+            bytes = workbook.SaveToMemory();
+            return true;
+        });
+    if (!serialized) return fail(failure);
 
     ZuFileReplacement replacement;
     replacement.KeepCandidateIfMoveFails(true);

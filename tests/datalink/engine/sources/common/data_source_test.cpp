@@ -142,7 +142,7 @@ TEST_F(PlugInUnloadTest, UnloadWritesBackWhatWasUpdated) {
     std::ifstream in(set_->Sandbox().Posix("cat.txt"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kUpdated);
     EXPECT_EQ(MacOpenFileCount(), 0u);
-    EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);
+    EXPECT_TRUE(LoggedEntries().empty()) << ToUtf8(LoggedEntries()[0].text);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "datalink/engine/sources/common/data_source.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/odbc/odbc_source.h"
+#include "framework/text/string_bridges.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 
 extern char** environ;
@@ -78,13 +79,6 @@ inline std::string Literal(std::string_view text) {
 }
 
 inline std::u16string U16(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-// The test's text as UTF-16 (from UTF-8).
-inline std::u16string FromUtf8(std::string_view bytes) {
-    ustring text;
-    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
-    return text;
-}
 
 // The databases the tests use, each with the connection string of one driver.
 enum class OdbcBackend { kSqlite, kPostgresUnicode, kPostgresAnsi };
@@ -220,11 +214,11 @@ protected:
         return SetFieldWithKey(status, error_, ustring(value), key, field, subfield, false, nullptr, Source(), dd_,
                                create);
     }
-    std::string ErrorText() const { return Utf8(error_); }
+    std::string ErrorText() const { return ToUtf8(error_); }
 
     static std::string Messages() {
         std::string text;
-        for (const LoggedEntry& entry : LoggedEntries()) text += Utf8(entry.text) + "\n";
+        for (const LoggedEntry& entry : LoggedEntries()) text += ToUtf8(entry.text) + "\n";
         return text;
     }
     // The numbers of the messages logged so far (of 160 to 215, by their wording); 0 for others.

@@ -109,13 +109,13 @@ TEST_P(OdbcSourceTest, LongValuesAreReadInParts) {
         SCOPED_TRACE(units);
         std::u16string value;
         for (std::size_t i = 0; i < units; ++i) value.push_back(static_cast<char16_t>(u'a' + i % 26));
-        Sql("UPDATE " + table_ + " SET title = " + Literal(Utf8(value)) + " WHERE sku = 'A1'");
+        Sql("UPDATE " + table_ + " SET title = " + Literal(ToUtf8(value)) + " WHERE sku = 'A1'");
         EXPECT_EQ(Get(u"A1", u"title"), value);
         // Two bytes a character in UTF-8, and a character that ends a part in the middle.
         const std::u16string accented = u"é" + value.substr(0, units / 2) + u"😀";
         EXPECT_EQ(Set(u"A1", u"title", accented), SFWK_OK) << ErrorText();
         EXPECT_EQ(Get(u"A1", u"title"), accented);
-        EXPECT_EQ(TitleOf("A1"), Utf8(accented));
+        EXPECT_EQ(TitleOf("A1"), ToUtf8(accented));
     }
 }
 
@@ -200,7 +200,7 @@ TEST_P(OdbcSourceTest, AKeyFieldWithWIsStillABoundKey) {
     ASSERT_TRUE(Open(Backend())) << Messages();
     const std::string before = Dump();
     for (const char16_t* key : {u"1=1", u"sku = sku", u"x' OR '1'='1"}) {
-        SCOPED_TRACE(Utf8(key));
+        SCOPED_TRACE(ToUtf8(key));
         EXPECT_EQ(Get(key, u"title"), Failed(GFWK_KEYNOTFOUND));
         EXPECT_EQ(Set(key, u"title", u"changed"), SFWK_KEYNOTFOUND);
         EXPECT_EQ(Set(key, u"title", u"changed", true), SFWK_ODBCUPDATEERROR);
@@ -362,7 +362,7 @@ protected:
     }
     bool LoggedText(std::string_view text) const {
         for (const std::u16string& entry : MessageTexts())
-            if (Utf8(entry).find(text) != std::string::npos) return true;
+            if (ToUtf8(entry).find(text) != std::string::npos) return true;
         return false;
     }
     std::vector<std::string> roles_;
@@ -429,7 +429,7 @@ TEST_F(OdbcOpenTest, FailuresAreLoggedAndLeaveTheSlotEmpty) {
     EXPECT_TRUE(Open(name, u"u", u"p")) << Messages();
     LoggedEntries().clear();
     EXPECT_FALSE(Open(name + u"1", u"u", u"p"));
-    EXPECT_EQ(Utf8(LoggedEntries().at(0).text).find("connection string longer than 256 units") != std::string::npos,
+    EXPECT_EQ(ToUtf8(LoggedEntries().at(0).text).find("connection string longer than 256 units") != std::string::npos,
               true)
         << Messages();
 }
@@ -482,8 +482,8 @@ TEST_F(OdbcOpenTest, AccessDriversBindLongValuesAsLongText) {
     Sql(OdbcBackend::kSqlite, "INSERT INTO " + table_ + " VALUES ('A1', 'Anchor', '1')", true, DsnDatabase());
     UseDD(kCatalogDD);
     for (const auto& [dsn, longType] : {std::pair{kAccessDsn, "-1 SQL_LONGVARCHAR"}, std::pair{kLiteDsn, "12 SQL_VARCHAR"}}) {
-        SCOPED_TRACE(Utf8(dsn));
-        const std::string trace = sandbox_.Posix("tmp/bind-" + Utf8(dsn) + ".log");
+        SCOPED_TRACE(ToUtf8(dsn));
+        const std::string trace = sandbox_.Posix("tmp/bind-" + ToUtf8(dsn) + ".log");
         ASSERT_TRUE(Open(dsn)) << Messages();
         EXPECT_EQ(OdbcOf(*Source())->driverFlag, std::u16string_view(dsn) == kAccessDsn);
         {
@@ -543,7 +543,7 @@ TEST_F(OdbcOpenTest, PasswordsInTheConnectionTextAreNotKept) {
     ASSERT_TRUE(Open(U16("DRIVER=SQLite3;PWD=hunter2;Database=" + sqliteFile_ + "; Password = swordfish"), u"u",
                      u"letmein"))
         << Messages();
-    const std::string kept = Utf8(OdbcOf(*Source())->name);
+    const std::string kept = ToUtf8(OdbcOf(*Source())->name);
     EXPECT_EQ(kept, "DRIVER=SQLite3;Database=" + sqliteFile_);
     EXPECT_EQ(std::u16string(OdbcOf(*Source())->user), u"u");
     CloseOdbcSource(log_);
@@ -656,7 +656,7 @@ TEST_F(OdbcTransactionTest, AFailedWriteLeavesTheRowAsItWas) {
         {u"C3", u"price", u"bad", true, SFWK_ODBCUPDATEERROR},             // an insert that fails
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8(c.value));
+        SCOPED_TRACE(ToUtf8(c.value));
         EXPECT_EQ(Set(c.key, c.field, c.value, c.create), c.result);
         EXPECT_NE(ErrorText(), "");
         EXPECT_EQ(Dump(), before);

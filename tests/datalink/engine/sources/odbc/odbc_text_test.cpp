@@ -45,7 +45,7 @@ TEST(OdbcTextTest, DiagnosticsLoseNamesLinesAndTrailingStops) {
         {std::u16string(253, u'y') + u"\U0001F600z", std::u16string(253, u'y') + u"\U0001F600"},
         {u"a\xD800" u"b\xDC00" u"c\xD800", u"a\uFFFDb\uFFFDc\uFFFD"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Clean(c.message), c.text) << Utf8(c.message.substr(0, 40));
+    for (const Case& c : cases) EXPECT_EQ(Clean(c.message), c.text) << ToUtf8(c.message.substr(0, 40));
 }
 
 TEST(OdbcTextTest, ErrorTextsWithoutHandles) {
@@ -127,7 +127,7 @@ TEST_F(OdbcValueTest, ValuesInEachEncoding) {
         {kZuEncodingUtf8, false, 2, u"", "", u""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.encoding << " " << Utf8(c.value));
+        SCOPED_TRACE(testing::Message() << c.encoding << " " << ToUtf8(c.value));
         Prepare(c.encoding);
         EXPECT_EQ(OdbcOf(*source_)->wide, c.wide);
         EXPECT_EQ(source_->charset, c.charset);

@@ -152,7 +152,7 @@ protected:
     // Every log entry so far, one a line.
     static std::string Messages() {
         std::string text;
-        for (const LoggedEntry& entry : LoggedEntries()) text += Utf8(entry.text) + "\n";
+        for (const LoggedEntry& entry : LoggedEntries()) text += ToUtf8(entry.text) + "\n";
         return text;
     }
     static void ClearMessages() { LoggedEntries().clear(); }

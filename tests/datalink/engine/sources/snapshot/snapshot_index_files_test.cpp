@@ -69,8 +69,8 @@ TEST_F(SnapshotIndexFilesTest, FilesInUseByAnotherProcessAreLeftAlone) {
                 EXPECT_FALSE(Open("use.txt", c.forUpdate, true, keepIndex));
                 EXPECT_EQ(GetOpenDataSource(0), nullptr);
                 ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-                EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                          Utf8(ExpectedEntry(5, kSnapshotMsgInUse, {u"dd.txt", c.inUse, u"use.txt"})));
+                EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                          ToUtf8(ExpectedEntry(5, kSnapshotMsgInUse, {u"dd.txt", c.inUse, u"use.txt"})));
                 EXPECT_TRUE(other.Release());
             }
             EXPECT_EQ(ReadFile("use.txt"), bytes);
@@ -172,8 +172,8 @@ TEST_F(SnapshotIndexFilesTest, RecordsFoundCarryTheKeyAskedFor) {
     EXPECT_EQ(Get(u"b", u"Name"), u"Bo");
     Close();
     ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-    EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-              Utf8(ExpectedEntry(3, kSnapshotMsgIndexOutOfDate, {u"dd.txt", u"swap.txt.x", u"swap.txt", u"a", u"b"})));
+    EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+              ToUtf8(ExpectedEntry(3, kSnapshotMsgIndexOutOfDate, {u"dd.txt", u"swap.txt.x", u"swap.txt", u"a", u"b"})));
     // Built anew, the index is sound again.
     MarkIndex("swap.txt");
     ClearMessages();
@@ -276,8 +276,8 @@ TEST_F(SnapshotIndexFilesTest, ReadOnlyIndexServesReadingOnly) {
             EXPECT_EQ(Get(u"b", u"Name"), u"Bee");
             Close();
             ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-            EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                      Utf8(ExpectedEntry(3, kSnapshotMsgIndexReadOnlyForReading, {u"dd.txt", u"ro.txt.x", u"ro.txt"})));
+            EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                      ToUtf8(ExpectedEntry(3, kSnapshotMsgIndexReadOnlyForReading, {u"dd.txt", u"ro.txt.x", u"ro.txt"})));
             EXPECT_EQ(ReadFile("ro.txt.x"), before);
             EXPECT_EQ(Files(), files);
             EXPECT_TRUE(fs::is_empty(sandbox_.Posix("tmp"))) << "the temporary index is gone";
@@ -309,8 +309,8 @@ TEST_F(SnapshotIndexFilesTest, FailedClosesOfTheIndexAreReported) {
             Close();
         }
         ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                  Utf8(ExpectedEntry(5, kSnapshotMsgCantCloseIndex, {u"close.txt.x", ToU16("-36")})));
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                  ToUtf8(ExpectedEntry(5, kSnapshotMsgCantCloseIndex, {u"close.txt.x", ToU16("-36")})));
         EXPECT_TRUE(Exists("close.txt.x"));
     }
 
@@ -379,7 +379,7 @@ TEST_F(SnapshotIndexFilesTest, FailedTreeUpdatesOfAMovedRecordAreReported) {
             EXPECT_EQ(after, u"a value that no longer fits the record's run");
         } else {
             EXPECT_EQ(result, SFWK_DIFAILURE);
-            EXPECT_TRUE(after == u"v" || after == u"#6" || after == u"#8") << Utf8(after);
+            EXPECT_TRUE(after == u"v" || after == u"#6" || after == u"#8") << ToUtf8(after);
         }
         EXPECT_EQ(Get(u"k#21", u"Name"), u"v");
         Close();
@@ -446,7 +446,7 @@ TEST_F(SnapshotIndexFilesTest, FirstRecordOfAKeyIsIndexedAndLaterOnesTold) {
             ExpectedEntry(4, kSnapshotMsgDuplicateKey, {u"dd.txt", u"dup.txt", u"b", u"6"}),
         };
         ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
-        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Utf8(LoggedEntries()[i].text), Utf8(expected[i]));
+        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(ToUtf8(LoggedEntries()[i].text), ToUtf8(expected[i]));
         if (forUpdate) {
             EXPECT_EQ(Set(u"d", u"Name", u"7", 0, true), SFWK_OK);
             EXPECT_EQ(Get(u"d", u"Name"), u"7");

@@ -59,7 +59,7 @@ protected:
     }
     std::vector<std::string> LoggedTexts() const {
         std::vector<std::string> texts;
-        for (const LoggedEntry& entry : LoggedEntries()) texts.push_back(Utf8(entry.text));
+        for (const LoggedEntry& entry : LoggedEntries()) texts.push_back(ToUtf8(entry.text));
         return texts;
     }
 };

@@ -63,7 +63,7 @@ TEST(MakeIndexKeyTest, NormalisesAndHashesLongKeys) {
         {Repeat(u"x", 60) + u"      y", false, Repeat(u"x", 60) + u" y"},
         {Repeat(u"x", 256), false, u"(none)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(IndexKeyOf(c.text, c.keep), c.key) << Utf8(c.text);
+    for (const auto& c : cases) EXPECT_EQ(IndexKeyOf(c.text, c.keep), c.key) << ToUtf8(c.text);
     EXPECT_EQ(IndexKeyOf(Repeat(u"x", 64), false).size(), 63u);
     EXPECT_NE(IndexKeyOf(seventy, false), IndexKeyOf(seventy.substr(0, 69) + u"K", false));
     EXPECT_NE(IndexKeyOf(Repeat(u"x", 255), false), u"(none)");
@@ -118,14 +118,14 @@ TEST_F(SnapshotSourceTest, KeyFlagsDecideWhichKeysAreTheSame) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.dd) + " case " + std::to_string(n));
+        SCOPED_TRACE(ToUtf8(c.dd) + " case " + std::to_string(n));
         UseDD(c.dd);
         const std::string name = "keys" + std::to_string(n++) + ".txt";
         WriteFile(name, SnapshotBytes(c.records));
         ClearMessages();
         for (bool forUpdate : {false, true}) {
             ASSERT_TRUE(Open(name, forUpdate)) << Messages();
-            for (const auto& [key, value] : c.lookups) EXPECT_EQ(Get(key, u"Name"), value) << Utf8(key);
+            for (const auto& [key, value] : c.lookups) EXPECT_EQ(Get(key, u"Name"), value) << ToUtf8(key);
             Close();
         }
         // The first open builds (and warns); the second rebuilds for the records to move in.
@@ -162,7 +162,7 @@ TEST_F(SnapshotSourceTest, LongKeysSharingAnIndexKeyAreTold) {
         }
         Close();
     }
-    EXPECT_EQ(ReadFile("long.txt"), "\"" + Utf8(first) + "\",\"changed\"\r\nshort,s\r\n");
+    EXPECT_EQ(ReadFile("long.txt"), "\"" + ToUtf8(first) + "\",\"changed\"\r\nshort,s\r\n");
 }
 
 // An empty tree answers every look-up with "not found" and takes new records.
@@ -297,8 +297,8 @@ TEST_F(SnapshotSourceTest, UnsavedUpdatesNeverMeetAChangedSnapshot) {
                                             log_));
             EXPECT_EQ(GetOpenDataSource(0), nullptr);
             ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-            EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                      Utf8(ExpectedEntry(5, kSnapshotMsgUnsavedUpdatesKept, {u"touch.txt.x", u"touch.txt"})));
+            EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                      ToUtf8(ExpectedEntry(5, kSnapshotMsgUnsavedUpdatesKept, {u"touch.txt.x", u"touch.txt"})));
             EXPECT_EQ(ReadFile("touch.txt"), snapshot);
             EXPECT_EQ(ReadFile("touch.txt.x"), index);
         }
@@ -383,7 +383,7 @@ TEST_F(SnapshotSourceTest, StoredRecordsDropTrailingEmptyFieldsAndEncodeLengths)
     EXPECT_EQ(StoredHeader(u"m", &again).substr(0, 4), std::string("\x40\0\0\0", 4));
     EXPECT_EQ(again, after);
     Close();
-    EXPECT_EQ(ReadFile("rec.txt"), "a,,b,,\r\nk," + Utf8(sixtyFour) + "\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
+    EXPECT_EQ(ReadFile("rec.txt"), "a,,b,,\r\nk," + ToUtf8(sixtyFour) + "\r\n\"m\",\"y\",\"\",\"\",\"\"\r\n");
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
@@ -502,8 +502,8 @@ TEST_F(SnapshotSourceTest, RebuildDeletesOnlyADataIndexFile) {
         EXPECT_EQ(Get(u"a", u"Name"), u"Ay");
         Close();
         ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text),
-                  Utf8(ExpectedEntry(4, kSnapshotMsgIndexMovedAside,
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                  ToUtf8(ExpectedEntry(4, kSnapshotMsgIndexMovedAside,
                                      {u"dd.txt", u"own.txt.x", u"own.txt", ToU16(c.aside)})));
         EXPECT_EQ(ReadFile(c.aside), c.bytes);
         EXPECT_EQ(Exists("own.txt.x"), c.keepIndex);
@@ -893,7 +893,7 @@ TEST_F(SnapshotSourceTest, BuildWarningsNameTheRecord) {
     ASSERT_EQ(LoggedEntries().size(), expected.size()) << Messages();
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(LoggedEntries()[i].level, expected[i].level);
-        EXPECT_EQ(Utf8(LoggedEntries()[i].text), Utf8(expected[i].text));
+        EXPECT_EQ(ToUtf8(LoggedEntries()[i].text), ToUtf8(expected[i].text));
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(SnapshotWriteBackTest, EightBitTextKeepsItsEncodingAndRefusesWhatItCannot
     const SetResult refused = SetWithText(u"C1", u"City", u"\u6771\u4EAC");
     EXPECT_EQ(refused.result, SFWK_DIFAILURE);
     EXPECT_EQ(refused.status, kSnapshotValueNotEncodable);
-    EXPECT_EQ(Utf8(refused.errorText),
+    EXPECT_EQ(ToUtf8(refused.errorText),
               " (the field \xE2\x80\x98" "City\xE2\x80\x99 would hold the character \xE2\x80\x98\xE6\x9D\xB1\xE2\x80\x99 "
               "(U+6771), which the snapshot\xE2\x80\x99s encoding can\xE2\x80\x99t hold; nothing of the update was "
               "written)");
@@ -94,8 +94,8 @@ TEST_F(SnapshotWriteBackTest, EightBitTextKeepsItsEncodingAndRefusesWhatItCannot
     ASSERT_TRUE(Open("mixed.txt", true)) << Messages();
     const SetResult other = SetWithText(u"M1", u"City", u"y");
     EXPECT_EQ(other.result, SFWK_DIFAILURE);
-    EXPECT_NE(Utf8(other.errorText).find("field \xE2\x80\x98Name\xE2\x80\x99"), std::string::npos)
-        << Utf8(other.errorText);
+    EXPECT_NE(ToUtf8(other.errorText).find("field \xE2\x80\x98Name\xE2\x80\x99"), std::string::npos)
+        << ToUtf8(other.errorText);
     // What it can hold is written, in Windows-1252.
     EXPECT_EQ(Set(u"C1", u"City", u"K\u00F6ln \u20AC"), SFWK_OK);
     Close();
@@ -167,7 +167,7 @@ TEST_F(SnapshotWriteBackTest, RecordTooLargeForAnUpdateStaysInTheText) {
     const SetResult refused = SetWithText(u"big", u"Note", u"changed");
     EXPECT_EQ(refused.result, SFWK_DIFAILURE);
     EXPECT_EQ(refused.status, kSnapshotRecordTooLarge);
-    EXPECT_EQ(Utf8(refused.errorText),
+    EXPECT_EQ(ToUtf8(refused.errorText),
               " (the record takes 1200042 bytes in the data/index file, which stores records of up to 1048576 bytes "
               "for an update; the record can only be read)");
     EXPECT_EQ(Get(u"big", u"Note"), u"n");

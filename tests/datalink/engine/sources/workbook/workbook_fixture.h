@@ -20,15 +20,10 @@
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/workbook/workbook_source.h"
 #include "framework/files/mac_files.h"
+#include "framework/text/string_bridges.h"
 #include "host/win/win_files.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 #include "tests/datalink/workbook/workbook_test_support.h"
-
-inline std::u16string U16(std::string_view utf8) {
-    ustring text;
-    text.ReplaceWithUtf8(0, 0, utf8.data(), utf8.size());
-    return text;
-}
 
 class WorkbookFixture : public DDFixture {
 protected:
@@ -68,7 +63,7 @@ protected:
     std::vector<std::string> Files() const { return sandbox_.RootFiles(); }
     ZuFile FileOf(const std::string& name) const {
         ZuFile file;
-        const std::u16string path = sandbox_.Win(U16(name));
+        const std::u16string path = sandbox_.Win(FromUtf8(name));
         file.PathBuffer()[path.copy(file.PathBuffer(), kMacPathCapacity - 1)] = 0;
         return file;
     }
@@ -86,18 +81,18 @@ protected:
         ustring value;
         MacStatus status = 0;
         const GFWKResult result = GetFieldWithKey(value, status, error_, key, field, subfield, false, Source(), dd_);
-        if (result != GFWK_OK) return u"#" + U16(std::to_string(result));
+        if (result != GFWK_OK) return u"#" + FromUtf8(std::to_string(result));
         return value;
     }
     SFWKResult Set(std::u16string_view key, const char16_t* field, std::u16string_view value, bool create = false) {
         MacStatus status = 0;
         return SetFieldWithKey(status, error_, ustring(value), key, field, 0, false, Source(), Source(), dd_, create);
     }
-    std::string ErrorText() const { return Utf8(error_); }
+    std::string ErrorText() const { return ToUtf8(error_); }
 
     static std::string Messages() {
         std::string text;
-        for (const LoggedEntry& entry : LoggedEntries()) text += Utf8(entry.text) + "\n";
+        for (const LoggedEntry& entry : LoggedEntries()) text += ToUtf8(entry.text) + "\n";
         return text;
     }
     // The numbers of the messages logged so far (of 190 to 215, by their wording); 0 for others.

@@ -28,7 +28,7 @@ class WorkbookSourceTest : public WorkbookFixture {};
 TEST_F(WorkbookSourceTest, HeadersMapTheFieldsOfOneSheetAndAKeyFindsItsRow) {
     CopyFixture("keys.xlsx");
     for (const char16_t* dd : {u"\tKey[*]\tPrice", u"\tKey[* D\"Data\"]\tPrice", u"\tPrice\tKey[* D\"Data\"]"}) {
-        SCOPED_TRACE(Utf8(dd));
+        SCOPED_TRACE(ToUtf8(dd));
         UseDD(dd);
         ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
         const WorkbookSource& wb = Workbook();
@@ -60,7 +60,7 @@ TEST_F(WorkbookSourceTest, AHeaderInAnotherCaseIsNoHeaderOfTheField) {
         {u"\tKey[* D\"Data\"]\tPrice[F\"PRICE\"]", u"PRICE"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.dd));
+        SCOPED_TRACE(ToUtf8(c.dd));
         ClearMessages();
         UseDD(c.dd);
         EXPECT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kFailed);
@@ -102,7 +102,7 @@ TEST_F(WorkbookSourceTest, KeysMatchAsNormalisedAndCollated) {
         {u"\tKey[* S D\"Data\"]\tName", u"B - 2", u"#6"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.dd) + " " + Utf8(c.key));
+        SCOPED_TRACE(ToUtf8(c.dd) + " " + ToUtf8(c.key));
         UseDD(c.dd);
         ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
         EXPECT_EQ(Get(c.key, u"Name"), c.name);
@@ -138,7 +138,7 @@ TEST_F(WorkbookSourceTest, ValuesAreTheTextsTheWorkbookShowsWithEscapesDecoded) 
         CopyFixture(name);
         ASSERT_EQ(Open(name), WorkbookOpenResult::kOpened) << Messages();
         for (const auto& c : cases)
-            EXPECT_EQ(Get(c.key, u"Value"), std::string(name) == "types.xlsx" ? c.shown : c.shown1904) << Utf8(c.key);
+            EXPECT_EQ(Get(c.key, u"Value"), std::string(name) == "types.xlsx" ? c.shown : c.shown1904) << ToUtf8(c.key);
         Close();
     }
 }
@@ -265,7 +265,7 @@ TEST_F(WorkbookSourceTest, UsesMapPositionsOnlyWhenNothingNamesAColumnOrAnotherT
     };
     for (const auto& c : cases) {
         UseDD(c.dd);
-        EXPECT_EQ(UsesMapPositionsOnly(*dd_), c.positional) << Utf8(c.dd);
+        EXPECT_EQ(UsesMapPositionsOnly(*dd_), c.positional) << ToUtf8(c.dd);
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(WorkbookSourceTest, EachFailedOpenLogsItsMessageAndLeavesNoSource) {
         EXPECT_EQ(Logged()[0], c.message) << Messages();
         EXPECT_EQ(LoggedEntries()[0].level, c.level);
         if (!c.arguments.empty()) {
-            std::vector<std::u16string> arguments{dd_->ddName, U16(c.file)};
+            std::vector<std::u16string> arguments{dd_->ddName, FromUtf8(c.file)};
             arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
             EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(c.level, c.message, arguments));
         }
@@ -373,7 +373,7 @@ TEST_F(WorkbookSourceTest, DamagedWorkbooksAreMessage206WithTheLayersText) {
         } else {
             ++read;
             ASSERT_EQ(result, WorkbookOpenResult::kOpened) << Messages();
-            EXPECT_EQ(Get(U16(fields[2]), u"K"), U16(fields[2]));
+            EXPECT_EQ(Get(FromUtf8(fields[2]), u"K"), FromUtf8(fields[2]));
             Close();
             EXPECT_TRUE(LoggedEntries().empty()) << Messages();
         }
@@ -418,7 +418,7 @@ TEST_F(WorkbookSourceTest, TheFileIsHeldAgainstOtherWritersWhileOpenForUpdate) {
     ASSERT_EQ(LoggedEntries().size(), 1u);
     EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 206,
                                                      {dd_->ddName, u"keys.xlsx",
-                                                      U16(std::generic_category().message(EACCES))}));
+                                                      FromUtf8(std::generic_category().message(EACCES))}));
     EXPECT_EQ(Open("keys.xlsx", false), WorkbookOpenResult::kOpened) << "reading needs no hold";
     EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
     Close();
@@ -480,7 +480,7 @@ TEST_F(WorkbookSourceTest, NumericFieldsTakeNumbersByTheDescriptorsSeparatorsAnd
         {u"\tKey[* D\"Data\"]\tPrice", u"12.75", {"s", "12.75"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(Utf8(c.dd) + " " + Utf8(c.value));
+        SCOPED_TRACE(ToUtf8(c.dd) + " " + ToUtf8(c.value));
         CopyFixture("keys.xlsx");
         UseDD(c.dd);
         ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
@@ -532,12 +532,12 @@ TEST_F(WorkbookSourceTest, ParseWorkbookNumberReadsTheDescriptorsSeparators) {
     };
     for (const auto& c : cases) {
         double value = -123;
-        EXPECT_EQ(ParseWorkbookNumber(c.text, c.thousands, c.decimal, value), c.number) << Utf8(c.text);
+        EXPECT_EQ(ParseWorkbookNumber(c.text, c.thousands, c.decimal, value), c.number) << ToUtf8(c.text);
         if (c.number) {
-            EXPECT_EQ(value, c.value) << Utf8(c.text);
-            EXPECT_FALSE(std::signbit(value)) << Utf8(c.text);
+            EXPECT_EQ(value, c.value) << ToUtf8(c.text);
+            EXPECT_FALSE(std::signbit(value)) << ToUtf8(c.text);
         } else {
-            EXPECT_EQ(value, -123) << Utf8(c.text);
+            EXPECT_EQ(value, -123) << ToUtf8(c.text);
         }
     }
 }
@@ -585,7 +585,7 @@ TEST_F(WorkbookSourceTest, TheKeyIndexAnswersWhatTheScanAnswers) {
         u"Z-1", u"z-1", u"Y 2", u"Y  2", u"X\u00013", u"new", u"NEW", u"",  u" "};
     for (const char16_t* dd : {u"\tKey[*]\tName\tAlias[F\"Key\"]", u"\tKey[* A]\tName\tAlias[F\"Key\"]",
                                u"\tKey[* S]\tName\tAlias[F\"Key\"]"}) {
-        SCOPED_TRACE(Utf8(dd));
+        SCOPED_TRACE(ToUtf8(dd));
         UseDD(dd);
         std::vector<std::u16string> answers[2];
         for (const bool index : {true, false}) {
@@ -603,10 +603,10 @@ TEST_F(WorkbookSourceTest, TheKeyIndexAnswersWhatTheScanAnswers) {
                         out.push_back(Get(key, u"Name"));
                         break;
                     case 2:
-                        out.push_back(u"set " + U16(std::to_string(Set(key, u"Name", other, true))));
+                        out.push_back(u"set " + FromUtf8(std::to_string(Set(key, u"Name", other, true))));
                         break;
                     default:
-                        out.push_back(u"alias " + U16(std::to_string(Set(key, u"Alias", other, random() % 2 == 0))));
+                        out.push_back(u"alias " + FromUtf8(std::to_string(Set(key, u"Alias", other, random() % 2 == 0))));
                         break;
                 }
             }
@@ -709,7 +709,7 @@ TEST_F(WorkbookSourceTest, SaveWorkbookWritesANewFileBesideAndMovesItOver) {
     uint64_t created = 0;
     ASSERT_EQ(MacFileGetDates(FileOf("book.xlsx").Path(), &created, nullptr), kMacNoError);
     char16_t error[kWorkbookSaveErrorUnits] = {};
-    ASSERT_TRUE(SaveWorkbook(workbook, FileOf("book.xlsx"), error)) << Utf8(error);
+    ASSERT_TRUE(SaveWorkbook(workbook, FileOf("book.xlsx"), error)) << ToUtf8(error);
     EXPECT_EQ(Files(), std::vector<std::string>{"book.xlsx"});
     EXPECT_EQ(CellOf(Openpyxl("book.xlsx"), "Sheet1!A1"), (std::pair<std::string, std::string>{"s", "saved"}));
     uint64_t after = 0;
@@ -724,7 +724,7 @@ TEST_F(WorkbookSourceTest, SaveWorkbookWritesANewFileBesideAndMovesItOver) {
         faults.FailNth(ZuFileOperation::kRename, 1, kMacFileBusy);
         EXPECT_FALSE(SaveWorkbook(workbook, FileOf("book.xlsx"), error));
     }
-    EXPECT_EQ(Utf8(error), "file busy (-47); the changes are in book.vellacord2.xlsx");
+    EXPECT_EQ(ToUtf8(error), "file busy (-47); the changes are in book.vellacord2.xlsx");
     EXPECT_TRUE(ReadFile("book.xlsx") == before);
     EXPECT_EQ(ReadFile("book.vellacord.xlsx"), "someone's");
     EXPECT_EQ(CellOf(Openpyxl("book.vellacord2.xlsx"), "Sheet1!A1"), (std::pair<std::string, std::string>{"s", "saved"}))
@@ -733,9 +733,9 @@ TEST_F(WorkbookSourceTest, SaveWorkbookWritesANewFileBesideAndMovesItOver) {
     // Only the file name's last '.' counts.
     std::filesystem::create_directory(PosixPath("data.d"));
     EXPECT_FALSE(SaveWorkbook(workbook, FileOf("data.d/book"), error));
-    EXPECT_EQ(Utf8(error), "Workbook file name has no extension");
+    EXPECT_EQ(ToUtf8(error), "Workbook file name has no extension");
     EXPECT_TRUE(std::filesystem::is_empty(PosixPath("data.d")));
-    EXPECT_TRUE(SaveWorkbook(workbook, FileOf("data.d/book.v1.xlsx"), error)) << Utf8(error);
+    EXPECT_TRUE(SaveWorkbook(workbook, FileOf("data.d/book.v1.xlsx"), error)) << ToUtf8(error);
     EXPECT_TRUE(Exists("data.d/book.v1.xlsx"));
 }
 
@@ -850,8 +850,8 @@ TEST_F(WorkbookSourceTest, AWorkbookSourceIsUnicode) {
     ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
     EXPECT_EQ(Get(key, u"Name"), name);
     const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
-    EXPECT_EQ(CellOf(view, "Data!A13"), (std::pair<std::string, std::string>{"s", Utf8(key.c_str())}));
-    EXPECT_EQ(CellOf(view, "Data!C13"), (std::pair<std::string, std::string>{"s", Utf8(name.c_str())}));
+    EXPECT_EQ(CellOf(view, "Data!A13"), (std::pair<std::string, std::string>{"s", ToUtf8(key.c_str())}));
+    EXPECT_EQ(CellOf(view, "Data!C13"), (std::pair<std::string, std::string>{"s", ToUtf8(name.c_str())}));
 }
 
 // What the source does not write is carried through its save: every other part keeps its
