@@ -132,6 +132,8 @@ MacStatus TreeBuilder::Claim(int64_t* failedItem) {
             MacStatus status = AllocBlocks(c_, &address, g_.nodeBytes);
             // Blocks given out while a node holds them: the group's bitmap is damaged.
             if (status == kMacNoError && NodeIn(c_, address, g_.runBytes) != kNone) {
+                // The damage is what the build reports; the blocks go back only to leave the
+                // bitmap as it was.
                 (void)FreeBlocks(c_, address, g_.nodeBytes);
                 status = Damaged(c_, DataIndexCheck::kBitmapFreesNode, GroupOf(c_, address));
             }
@@ -228,9 +230,13 @@ MacStatus TreeBuilder::Pull(DataIndexItemSource& items, int64_t count) {
 }
 
 void TreeBuilder::Release() {
+    auto release = [&](int64_t address) {
+        // After the failure that ended the build, which is the one reported: a run that cannot
+        // be given back only takes room in the file.
+        (void)FreeBlocks(c_, address, g_.nodeBytes);
+    };
     for (auto level = levels_.rbegin(); level != levels_.rend(); ++level)
-        level->addresses.ForEachBackwards(g_.runBytes,
-                                          [&](int64_t address) { (void)FreeBlocks(c_, address, g_.nodeBytes); });
+        level->addresses.ForEachBackwards(g_.runBytes, release);
 }
 
 MacStatus TreeBuilder::Run(DataIndexItemSource& items, int64_t count, int64_t* failedItem) {

@@ -24,9 +24,17 @@ struct DataIndexFile::State : Cache {
     TreeBuffers buffers;
 };
 
+// The state of an open file, for the calls on it below (the file keeps it to itself).
+class DataIndexFileAccess {
+public:
+    static DataIndexFile::State& Of(DataIndexFile* file) { return file->Internal(); }
+};
+
 namespace {
 
 using State = DataIndexFile::State;
+
+State& StateOf(DataIndexFile* file) { return DataIndexFileAccess::Of(file); }
 
 // The trees are in s already, and the new file is open.
 [[nodiscard]] MacStatus InitialiseState(State& s) {
@@ -149,6 +157,8 @@ MacStatus DataIndexCreate(const char16_t* path, uint32_t, uint32_t, DataIndexFil
         }
         const MacStatus status = InitialiseState(*state);
         if (status != kMacNoError) {
+            // The failure of the initialisation is the one reported; the half-made file goes
+            // as far as it can.
             if (state->refNum != 0) (void)MacFileClose(state->refNum);
             (void)MacFileDelete(path);
             return status;
@@ -168,13 +178,14 @@ MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile*
         const MacStatus status = OpenStore(*state, path, permission);
         if (status != kMacNoError) {
             if (damage != nullptr) *damage = state->damage;
+            // The file was only read; the failure of the open is the one reported.
             if (state->refNum != 0) (void)MacFileClose(state->refNum);
             return status;
         }
-        // Without memory for them the nodes are read when they are reached; what the reading
-        // ahead finds damaged is found again by the operation that reaches it.
         if (readAheadBytes > 0) {
             const DataIndexDamage damageBefore = state->damage;
+            // Without memory for them the nodes are read when they are reached; what the reading
+            // ahead finds damaged is found again by the operation that reaches it.
             (void)CatchOutOfMemory([&] { ReadUpperLevels(*state, readAheadBytes); });
             state->damage = damageBefore;
         }
@@ -185,7 +196,7 @@ MacStatus DataIndexOpen(const char16_t* path, uint8_t permission, DataIndexFile*
 
 MacStatus DataIndexClose(DataIndexFile* file) {
     if (file == nullptr) return kMacBadParameter;
-    const MacStatus flushed = Guarded(file->Internal(), [&] { return FlushHeader(file->Internal()); });
+    const MacStatus flushed = Guarded(StateOf(file), [&] { return FlushHeader(StateOf(file)); });
     const MacStatus closed = MacFileClose(file->RefNum());
     delete file;
     return closed != kMacNoError ? closed : flushed;
@@ -193,14 +204,14 @@ MacStatus DataIndexClose(DataIndexFile* file) {
 
 MacStatus DataIndexFlushHeader(DataIndexFile* file) {
     if (file == nullptr) return kMacBadParameter;
-    return Guarded(file->Internal(), [&] { return FlushHeader(file->Internal()); });
+    return Guarded(StateOf(file), [&] { return FlushHeader(StateOf(file)); });
 }
 
 MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t byteCount) {
     if (file == nullptr || address == nullptr) return kMacBadParameter;
-    return Guarded(file->Internal(), [&] {
+    return Guarded(StateOf(file), [&] {
         int64_t found = kNone;
-        const MacStatus status = AllocBlocks(file->Internal(), &found, byteCount);
+        const MacStatus status = AllocBlocks(StateOf(file), &found, byteCount);
         if (status == kMacNoError) *address = found;
         return status;
     });
@@ -208,7 +219,7 @@ MacStatus DataIndexAllocBlocks(DataIndexFile* file, int64_t* address, int64_t by
 
 MacStatus DataIndexFreeBlocks(DataIndexFile* file, int64_t address, int64_t byteCount) {
     if (file == nullptr) return kMacBadParameter;
-    return Guarded(file->Internal(), [&] { return FreeBlocks(file->Internal(), address, byteCount); });
+    return Guarded(StateOf(file), [&] { return FreeBlocks(StateOf(file), address, byteCount); });
 }
 
 MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int64_t* data, void** key,
@@ -220,7 +231,7 @@ MacStatus DataIndexAccess(int16_t* code, DataIndexFile* file, int32_t tree, int6
         key == nullptr || *key == nullptr || keyLength < 0 || compare == nullptr || tree < 0 ||
         tree >= file->TreeCount())
         return kMacBadParameter;
-    State& s = file->Internal();
+    State& s = StateOf(file);
     return Guarded(s, [&]() -> MacStatus {
         // The caller's data and key change only when the whole call succeeds.
         int16_t outcome = kDataIndexFailed;
@@ -262,7 +273,7 @@ MacStatus BuildFrom(DataIndexFile* file, int32_t tree, const DataIndexBuildItem*
     if (file == nullptr || compare == nullptr || tree < 0 || tree >= file->TreeCount() || count < 0 ||
         (items == nullptr && array == nullptr && count > 0))
         return kMacBadParameter;
-    State& s = file->Internal();
+    State& s = StateOf(file);
     return Guarded(s, [&]() -> MacStatus {
         // The nodes' blocks are claimed one after another; the bitmaps and the header are
         // written once, at the end.
@@ -297,6 +308,6 @@ MacStatus DataIndexBuildTreeFrom(DataIndexFile* file, int32_t tree, DataIndexIte
 
 MacStatus DataIndexWalk(DataIndexFile* file, int32_t tree, const DataIndexVisit& visit) {
     if (file == nullptr || !visit || tree < 0 || tree >= file->TreeCount()) return kMacBadParameter;
-    State& s = file->Internal();
+    State& s = StateOf(file);
     return Guarded(s, [&] { return WalkTree(s, tree, visit); });
 }

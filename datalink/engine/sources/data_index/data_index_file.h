@@ -184,9 +184,11 @@ public:
     // kNone while none has.
     const DataIndexDamage& Damage() const;
 
+private:
+    // The calls on an open file below reach its state through this, and nothing else does.
+    friend class DataIndexFileAccess;
     State& Internal() { return *state_; }
 
-private:
     std::unique_ptr<State> state_;
 };
 

@@ -31,8 +31,8 @@ OdbcReturn Result(SQLRETURN r) {
 // checker then reports the cache as lost, with no name for the code. Kept loaded for good, the
 // cache stays reachable.
 void KeepInstallerLoaded() {
-    static const bool kept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr;
-    (void)kept;
+    // Once for the process; a library that cannot be loaded leaves the report, nothing worse.
+    [[maybe_unused]] static const bool kept = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE) != nullptr;
 }
 
 SQLWCHAR* Wide(char16_t* text) { return reinterpret_cast<SQLWCHAR*>(text); }

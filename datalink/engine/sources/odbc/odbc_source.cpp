@@ -261,10 +261,10 @@ OdbcReturn RunStatement(OdbcSource& odbc, bool direct) {
     return OdbcExecDirect(odbc.statement, text.data(), static_cast<int32_t>(text.size()));
 }
 
-// Ends the statement that ran: its cursor closed and its parameters unbound. A statement that
-// will not end makes the next one on it fail, which reports it.
+// Ends the statement that ran: its cursor closed and its parameters unbound.
 void EndStatement(OdbcSource& odbc) {
     if (odbc.statement == nullptr) return;
+    // A statement that will not end makes the next one on it fail, which reports it.
     (void)OdbcCloseCursor(odbc.statement);
     (void)OdbcResetParameters(odbc.statement);
 }
@@ -715,11 +715,13 @@ void ReleaseOdbcSource(OdbcSource& odbc) {
     if (odbc.connection != nullptr) {
         // A transaction left open would keep the connection from closing.
         RollBack(odbc);
+        // The source goes whatever the driver answers: its handle is freed next.
         (void)OdbcDisconnect(odbc.connection);
     }
     OdbcFreeConnection(odbc.connection);
     OdbcFreeEnvironment(odbc.environment);
     for (MacHandle* handle : {&odbc.sqlText, &odbc.valueBuffer, &odbc.keyBuffer}) {
+        // The buffer's last use: a handle that cannot be disposed of has nobody to tell.
         if (*handle != nullptr) (void)DisposeMacHandle(*handle);
         *handle = nullptr;
     }
@@ -983,9 +985,9 @@ std::u16string_view SqlTextOf(const OdbcSource& odbc) {
 bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
     if (OdbcOf(source) == nullptr || source.delimitedStream == nullptr || source.agent == nullptr) return false;
     OdbcSource& odbc = *OdbcOf(source);
+    const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
     // Room for the whole value at once, so that the agent does not grow the buffer by steps;
     // without it the agent grows the buffer as it writes.
-    const int64_t estimate = static_cast<int64_t>(value.size()) * (odbc.wide ? 4 : 3) + 4;
     if (GetMacHandleSize(odbc.valueBuffer) < estimate) (void)SetMacHandleSize(odbc.valueBuffer, estimate);
     ZuTextStream& text = ValueStream(source);
     text.ClearStatus();

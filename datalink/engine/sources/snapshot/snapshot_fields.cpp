@@ -99,7 +99,7 @@ KeyCheck CheckKey(const ustring& cell, std::u16string_view text, const char16_t*
             return KeyCheck::kStale;
     }
     // One index key may stand for several texts: a long key's shortened form, or a literal key
-    // of 63 units that equals it.
+    // of kLongestIndexKey units that equals it.
     return SameKey(cell, text, use) ? KeyCheck::kSame : KeyCheck::kOther;
 }
 
@@ -327,9 +327,9 @@ private:
             return SFWK_OK;
         }
         if (deleted) {
-            // The key goes back to its old record; whether it got there, the find below tells.
             data = oldData_;
             code = kDataIndexInsertKey;
+            // The key goes back to its old record; whether it got there, the find below tells.
             (void)DataIndexAccess(&code, snapshot_.index, 0, &data, &pointer, keyBytes, use_.compare);
         }
         // Where the key leads now decides which run is in use; the other one is given back
@@ -344,6 +344,7 @@ private:
         }
         snapshot_.recordPlace = oldData_;
         if (found != kMacNoError) return Failed(found);
+        // The new run holds nothing the tree leads to: giving it back only frees room.
         (void)ReleaseIndexRun(snapshot_, newRun);
         // A key that no longer leads anywhere dropped out of the tree: that is the failure.
         if (code != kDataIndexFound) return Failed(result != kMacNoError ? result : kDataIndexDamaged);

@@ -286,6 +286,9 @@ private:
     // among them, in record order; the runs of duplicate records stored in the file go. The
     // keys that remain, one for each, are counted in *unique (when given).
     MacStatus TellMessages(int64_t* unique);
+    // Before a failure that stops the build: the messages of the records read so far are told
+    // first. How telling them goes changes nothing; the failure is the one reported.
+    void TellMessagesBeforeFailure() { (void)TellMessages(nullptr); }
     // Adds a message about a record to those told later.
     MacStatus AddMessage(int32_t number, RecordMessageKind kind, const char16_t* text, std::size_t units);
     // Builds the tree at once from the sorted keys.
@@ -502,13 +505,14 @@ bool IndexBuilder::Create() {
     WriteAppArea(*index, area_);
     status = DataIndexFlushHeader(index);
     // A build that fails leaves a file that never got the snapshot's creation time, which no
-    // later open reuses: how its close goes changes nothing, and the failure that stopped the
-    // build is the one told.
+    // later open reuses.
     if (status != kMacNoError) {
+        // How its close goes changes nothing; the failure that stopped the build is the one told.
         (void)CloseIndex(s_);
         return CreateFailed(status);
     }
     if (!ReadRecords()) {
+        // As above: the reading's failure is the one told.
         (void)CloseIndex(s_);
         return false;
     }
@@ -522,6 +526,7 @@ bool IndexBuilder::Create() {
     if (!Temporary()) {
         status = MacFileSetDates(snapshot_.indexFile.Path(), &created_, &origin_.modified);
         if (status != kMacNoError) {
+            // The file never got the snapshot's times either: its close changes nothing.
             (void)CloseIndex(s_);
             log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
             return false;
@@ -581,7 +586,7 @@ bool IndexBuilder::ReadRecords() {
             else if (record.Count() > static_cast<std::size_t>(kRecordFieldLimit)) status = kRecordTooManyFields;
         }
         if (status == kZuRecordOK || status == kZuRecordEndOfInput) return false;
-        (void)TellMessages(nullptr);
+        TellMessagesBeforeFailure();
         const auto message = static_cast<LogMessageID>(kSnapshotMsgReadStatusBase + status);
         if (status == kRecordTooManyFields)
             log_.WithDD(kLogFatalError, message, "uudd", snapshotName_.c_str(), number, kRecordFieldLimit);
@@ -603,7 +608,7 @@ bool IndexBuilder::ReadRecords() {
         if (readFailed()) return false;
         if (record.Status() == kZuRecordEndOfInput) break;
         if (const MacStatus status = NoteEncoding(); status != kMacNoError) {
-            (void)TellMessages(nullptr);
+            TellMessagesBeforeFailure();
             return CreateFailed(status);
         }
         if (!IndexRecord(number, place)) return false;
@@ -656,7 +661,7 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
             // A record no run holds stays in the snapshot text: it can be read, not set.
             if (status == kSnapshotRecordTooLarge) snapshot_.recordPlace = TextPlaceData(place);
             else if (status != kMacNoError) {
-                (void)TellMessages(nullptr);
+                TellMessagesBeforeFailure();
                 log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(),
                             number, status);
                 return false;
@@ -674,7 +679,7 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
         status = keys_.Add(entry_.data(), static_cast<uint32_t>(entry_.size()));
     }
     if (status != kMacNoError) {
-        (void)TellMessages(nullptr);
+        TellMessagesBeforeFailure();
         return CreateFailed(status);
     }
     return true;

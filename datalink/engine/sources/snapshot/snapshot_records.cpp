@@ -409,8 +409,8 @@ MacStatus WriteIndexRecord(SnapshotSource& source, bool set, IndexRecordRun* old
     source.recordPlace = place;
     std::memcpy(source.recordHeader, bytes, kRecordHeaderBytes);
     if (set) {
+        // Without the list (no memory for it), the write-back reads every header.
         if (source.setRecords == nullptr) (void)CatchOutOfMemory([&] { source.setRecords = std::make_unique<SetRecordList>(); });
-        // Without the list, the write-back reads every header.
         if (source.setRecords != nullptr) source.setRecords->NoteSet(*source.index, place);
     }
     const IndexRecordRun released = moves ? old : IndexRecordRun{};

@@ -194,9 +194,9 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
     snapshot.recordBuffer = nullptr;
     source.delimitedStream.reset();
     // Only a file the source made or recognised goes, and never one that may hold updates.
-    // Nothing waits in one that goes: left behind, it is checked like any other at the next open.
     const bool temporary = (source.flags & (kSnapshotInMemory | kSnapshotTemporaryIndex)) != 0;
-    if (IsPathSet(snapshot.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
-        (temporary || ((source.flags & kSnapshotDeleteIndex) != 0 && succeeded)))
-        (void)MacFileDelete(snapshot.indexFile.Path());
+    const bool goes = IsPathSet(snapshot.indexFile.Path()) && (source.flags & kSnapshotIndexOurs) != 0 &&
+                      (temporary || ((source.flags & kSnapshotDeleteIndex) != 0 && succeeded));
+    // Nothing waits in one that goes: left behind, it is checked like any other at the next open.
+    if (goes) (void)MacFileDelete(snapshot.indexFile.Path());
 }
