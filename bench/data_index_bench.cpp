@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "datalink/engine/sources/data_index_file.h"
-#include "datalink/engine/sources/snapshot_index_build.h"
-#include "datalink/engine/sources/spill_sorter.h"
+#include "datalink/engine/sources/data_index/data_index_file.h"
+#include "datalink/engine/sources/snapshot/snapshot_index_build.h"
+#include "datalink/engine/sources/data_index/spill_sorter.h"
 #include "framework/files/zu_file.h"
 
 namespace {

@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/sources/odbc_source.h"
+#include "datalink/engine/sources/odbc/odbc_source.h"
 
 extern char** environ;
 

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/sources/snapshot_source.h"
-#include "datalink/engine/sources/snapshot_text_agent.h"
+#include "datalink/engine/sources/snapshot/snapshot_source.h"
+#include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/files/file_replacement.h"
 #include "framework/files/mac_files.h"

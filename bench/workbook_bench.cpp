@@ -21,9 +21,9 @@
 
 #include "bench/ratio_reporter.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/sources/workbook_source.h"
+#include "datalink/engine/sources/workbook/workbook_source.h"
 #include "host/win/win_sandbox.h"
 
 extern char** environ;

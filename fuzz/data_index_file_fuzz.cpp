@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "datalink/engine/sources/data_index_file.h"
+#include "datalink/engine/sources/data_index/data_index_file.h"
 #include "framework/base/mac_memory.h"
 #include "framework/files/mac_files.h"
 #include "host/win/win_sandbox.h"

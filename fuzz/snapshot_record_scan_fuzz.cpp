@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "datalink/engine/sources/snapshot_record_scan.h"
-#include "datalink/engine/sources/snapshot_text_agent.h"
+#include "datalink/engine/sources/snapshot/snapshot_record_scan.h"
+#include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 #include "framework/text/text_stream.h"
 #include "host/win/win_sandbox.h"
 #include "tests/support/reader_records.h"

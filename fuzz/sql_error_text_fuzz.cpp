@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "datalink/engine/sources/odbc_source.h"
+#include "datalink/engine/sources/odbc/odbc_source.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct Codec {
         Check(PrepareOdbcBuffers(source, dd));
     }
     ustring Decode(const uint8_t* bytes, std::size_t size) {
-        OdbcSource& odbc = *source.odbc;
+        OdbcSource& odbc = *OdbcOf(source);
         Check(SetMacHandleSize(odbc.valueBuffer, static_cast<int64_t>(size)) == kMacNoError);
         if (size > 0) std::memcpy(odbc.valueBuffer->block, bytes, size);
         odbc.valueLength = static_cast<int64_t>(size);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const ustring value = codec.Decode(data, size);
         if (kEncodings[i] != kZuEncodingUtf8 && kEncodings[i] != kZuEncodingUtf16) continue;
         Check(EncodeOdbcValue(codec.source, value));
-        const OdbcSource& odbc = *codec.source.odbc;
+        const OdbcSource& odbc = *OdbcOf(codec.source);
         const std::string encoded(static_cast<const char*>(odbc.valueBuffer->block),
                                   static_cast<std::size_t>(odbc.valueLength));
         Check(codec.Decode(reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()) == value);

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "datalink/engine/sources/workbook_source.h"
+#include "datalink/engine/sources/workbook/workbook_source.h"
 
 namespace {
 

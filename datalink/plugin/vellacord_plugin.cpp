@@ -2,7 +2,7 @@
 // resources that combine its implementations into classes.
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/tag_data.h"

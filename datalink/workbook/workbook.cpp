@@ -6,12 +6,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <system_error>
 
 #include "datalink/workbook/text_codec.h"
 #include "datalink/workbook/workbook_state.h"
@@ -379,35 +374,11 @@ Workbook::~Workbook() = default;
 Workbook::Workbook(Workbook&&) noexcept = default;
 Workbook& Workbook::operator=(Workbook&&) noexcept = default;
 
-void Workbook::Load(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) throw Error("Can’t read the workbook file: " + error.message());
-    if (size > detail::kMaxPackageBytes) throw Error("The workbook is larger than 1 GiB");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error(std::string("Can’t open the workbook file: ") + std::strerror(errno));
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(in.gcount()) != bytes.size()) throw Error("Can’t read the workbook file to its end");
-    state_ = detail::LoadWorkbook(detail::Package::FromBytes(std::move(bytes)));
-}
-
 void Workbook::LoadFromMemory(std::string_view bytes) {
     state_ = detail::LoadWorkbook(detail::Package::FromBytes(std::string(bytes)));
 }
 
 std::string Workbook::SaveToMemory() const { return state_->Serialize(); }
-
-void Workbook::Save(const std::filesystem::path& path) const {
-    const std::string bytes = SaveToMemory();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) throw Error(std::string("Can’t create the workbook file: ") + std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-    const int writeError = errno;
-    if (std::fclose(file) != 0 || !written) {
-        throw Error(std::string("Can’t write the workbook file: ") + std::strerror(written ? errno : writeError));
-    }
-}
 
 std::size_t Workbook::SheetCount() const { return state_->sheets.size(); }
 

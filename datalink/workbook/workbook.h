@@ -1,5 +1,5 @@
 // xlsx::Workbook, Worksheet and Cell: Excel workbooks (.xlsx, Transitional Office Open XML)
-// read, changed and saved in place.
+// read, changed and saved, as bytes: files are the caller's.
 //
 // Reading. A workbook is a zip package: _rels/.rels leads to the workbook part, whose
 // relationships lead to its sheets, shared strings and styles (relative and absolute
@@ -37,11 +37,10 @@
 // Renaming a sheet does not rewrite formulas or defined names that refer to it.
 //
 // Errors are thrown as xlsx::Error with a message. Handles (Worksheet, Cell) are small values
-// that stay valid as long as their workbook (a Load makes them invalid); one thread at a time.
+// that stay valid as long as their workbook (a load makes them invalid); one thread at a time.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -161,13 +160,12 @@ public:
     Workbook(Workbook&&) noexcept;
     Workbook& operator=(Workbook&&) noexcept;
 
-    // Replaces the workbook with one read from a file or from bytes. Throws Error (the
-    // workbook is then unchanged).
-    void Load(const std::filesystem::path& path);
+    // Replaces the workbook with one read from bytes. Throws Error (the workbook is then
+    // unchanged). Files are the caller's: the engine reads and writes them through its file
+    // layer, into a new file that replaces the workbook only when complete.
     void LoadFromMemory(std::string_view bytes);
 
-    // Writes the workbook to the file (created or truncated), or as bytes. Throws Error.
-    void Save(const std::filesystem::path& path) const;
+    // The workbook's bytes, as a save writes them. Throws Error.
     std::string SaveToMemory() const;
 
     std::size_t SheetCount() const;

@@ -16,10 +16,11 @@
 
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
+#include "datalink/engine/sources/current_sources.h"
 #include "datalink/engine/sources/field_access.h"
-#include "datalink/engine/sources/odbc_source.h"
-#include "datalink/engine/sources/workbook_source.h"
+#include "datalink/engine/sources/odbc/odbc_source.h"
+#include "datalink/engine/sources/workbook/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"
@@ -70,18 +71,6 @@ bool IsWorkbookPath(std::string_view path) {
     for (std::size_t i = 0; i < end.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(end[i])) != kExtension[i]) return false;
     return true;
-}
-
-std::u16string FromUtf8(std::string_view bytes) {
-    ustring text;
-    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
-    return text;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string bytes;
-    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) bytes.clear();
-    return bytes;
 }
 
 // The arguments, or nothing when they do not follow the usage line.

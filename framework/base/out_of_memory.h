@@ -1,5 +1,4 @@
-// CatchOutOfMemory: the boundary where a standard container's failure to get memory becomes a
-// status.
+// CatchOutOfMemory and CatchLibraryFailure: the boundaries where exceptions become statuses.
 //
 // The system reports failures with status codes; the standard library throws when memory runs
 // out. Code that grows strings and containers runs inside this boundary, so that no such
@@ -7,8 +6,10 @@
 // could not have had the memory either, and counts the same.
 #pragma once
 
+#include <exception>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -37,5 +38,29 @@ template <typename Function>
         return false;
     } catch (const std::length_error&) {
         return false;
+    }
+}
+
+// Runs function, which calls a library that reports its failures by throwing (the workbook
+// layer), and gives its result: outOfMemory when it ran out of memory (as CatchOutOfMemory), or
+// failed(message) when it threw anything else, message being what the exception says (UTF-8),
+// or "unknown" for one that says nothing or is no std::exception. No exception of function
+// leaves it; failed is called outside the function's work, to turn the message into the
+// caller's result and text.
+template <typename Function, typename Failed>
+[[nodiscard]] std::invoke_result_t<Function&> CatchLibraryFailure(std::invoke_result_t<Function&> outOfMemory,
+                                                                  Failed&& failed, Function&& function) {
+    constexpr std::string_view kUnknown = "unknown";
+    try {
+        return function();
+    } catch (const std::bad_alloc&) {
+        return outOfMemory;
+    } catch (const std::length_error&) {
+        return outOfMemory;
+    } catch (const std::exception& e) {
+        const char* what = e.what();
+        return failed(what != nullptr && *what != 0 ? std::string_view(what) : kUnknown);
+    } catch (...) {
+        return failed(kUnknown);
     }
 }

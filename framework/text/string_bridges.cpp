@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "framework/base/out_of_memory.h"
 #include "framework/text/buffer_strings.h"
@@ -52,6 +53,18 @@ int AppendUtf16AsUtf8(std::string& text, const char16_t* units, std::size_t unit
         text.append(chunk, used);
     });
     return appended ? 0 : kOutOfMemory;
+}
+
+std::u16string FromUtf8(std::string_view bytes) {
+    ustring text;
+    text.ReplaceWithUtf8(0, 0, bytes.data(), bytes.size());
+    return text;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string bytes;
+    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) throw std::bad_alloc();
+    return bytes;
 }
 
 int PMStringToUStr(const PMString& string, char16_t* buffer, std::size_t capacity) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "host/core/pm_string.h"
 
@@ -16,6 +17,12 @@ PMString MakePMStringFromUtf8(const char* bytes, std::size_t byteCount);
 // Appends the UTF-8 form of the units; a lone surrogate is dropped. 0, or 12 when the string
 // cannot grow.
 [[nodiscard]] int AppendUtf16AsUtf8(std::string& text, const char16_t* units, std::size_t unitCount);
+
+// UTF-8 as UTF-16, a byte that does not start a valid sequence taken alone as above; and
+// UTF-16 as UTF-8, a lone surrogate dropped. Both throw std::bad_alloc when memory runs out, as
+// the standard strings they give do.
+std::u16string FromUtf8(std::string_view bytes);
+std::string ToUtf8(std::u16string_view text);
 
 // Copies the string and a terminator into the buffer (UStrCopyN): 0, 22 for a null buffer, or
 // 34 when they do not fit, which leaves the buffer empty.

@@ -43,8 +43,7 @@ std::string EncodeDDText(std::u16string_view text, DDFileEncoding encoding, DDLi
             bytes = "\xEF\xBB\xBF";
             [[fallthrough]];
         case DDFileEncoding::kUtf8:
-            // The only failure is a string that cannot grow.
-            if (AppendUtf16AsUtf8(bytes, lines.data(), lines.size()) != 0) throw std::bad_alloc();
+            bytes += ToUtf8(lines);
             return bytes;
         default: {
             const bool little = encoding == DDFileEncoding::kUtf16LeBom;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "datalink/engine/sources/snapshot_text_agent.h"
+#include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 #include "framework/files/zu_file.h"
 #include "framework/text/delimited_record.h"
 #include "framework/text/text_encoding.h"

@@ -324,7 +324,8 @@ DDSpecResult FieldSpecParser::ApplyRepeatSeparator(const ustring& argument) {
     const bool number = std::all_of(argument.begin(), argument.end(), [](char16_t u) { return u >= '0' && u <= '9'; });
     int32_t separator = 0;
     if (number) {
-        // More than three digits is out of range whatever they are.
+        // More than three digits is out of range whatever they are; up to three always convert
+        // (a failure would leave 0, refused below).
         if (argument.size() <= 3) (void)UStrToInt(argument.c_str(), &separator);
         if (separator < 1 || separator > 255) return kDDSpecBadRepeatSeparator;
     } else if (UTextCodePointCount(argument.data(), argument.size()) == 1) {

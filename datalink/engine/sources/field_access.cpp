@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "datalink/engine/sources/snapshot_source.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/text/text_encoding.h"
 
@@ -38,10 +37,9 @@ std::vector<std::pair<std::size_t, std::size_t>> Pieces(const ustring& value, co
     return pieces;
 }
 
-// The default repeat separator of a source: for a snapshot the mark its reader holds each
-// sub-value separator as (the writer turns it back), else its sub-value setting.
+// The default repeat separator of a source: its kind's, else its sub-value setting.
 int32_t DefaultSeparator(const DataSource& source) {
-    if (source.kind == kSnapshotFileKind) return kSubValueMark;
+    if (source.ops != nullptr && source.ops->repetitionSeparator != 0) return source.ops->repetitionSeparator;
     return source.delimitedStream != nullptr ? source.delimitedStream->Options().subValueSeparator : ',';
 }
 
@@ -52,26 +50,42 @@ int32_t SeparatorOf(const DDFieldSpec& field, const DataSource& source) {
     return field.repeatSeparator != 0 ? field.repeatSeparator : DefaultSeparator(source);
 }
 
-// What a request names of its field, besides the field itself.
+// What a request names of its field, besides the field itself. The key is the one given, or
+// the value of an indirect key field (held in indirectKey), always whole: a key cut short could
+// find the record of another key.
 struct FieldNames {
+    FieldNames() = default;
+    FieldNames(const FieldNames&) = delete;
+    FieldNames& operator=(const FieldNames&) = delete;
+
     std::u16string_view column;
     std::u16string_view keyColumn;
     std::u16string_view table;
-    ustring key;
+    std::u16string_view key;
+    ustring indirectKey;
     int32_t separator = 0;
+
+    void TakeIndirectKey(ustring&& found, std::u16string_view column) {
+        indirectKey = std::move(found);
+        key = indirectKey;
+        keyColumn = column;
+    }
 };
 
-FieldNames NamesOf(const DDFieldSpec& field, const DataDescriptor& dd, std::u16string_view key,
-                   const DataSource& source) {
+void NameField(FieldNames& names, const DDFieldSpec& field, const DataDescriptor& dd, std::u16string_view key,
+               const DataSource& source) {
     const DDFieldSpec& keyField = dd.fields[static_cast<std::size_t>(dd.keyField < 0 ? 0 : dd.keyField)];
-    FieldNames names;
     names.column = FirstSet(field.column, field.name);
     names.keyColumn = FirstSet(field.keyColumn, FirstSet(keyField.column, keyField.name));
     names.table = field.table;
-    // Whole: a key cut short could find the record of another key.
-    names.key.assign(key);
+    names.key = key;
     names.separator = SeparatorOf(field, source);
-    return names;
+}
+
+// Whether the field's key comes from an indirect key field (a kind without a source follows it
+// as most kinds do).
+bool FollowsIndirectKey(const DDFieldSpec& field, const DataSource& source) {
+    return field.indirectKeyField[0] != 0 && (source.ops == nullptr || source.ops->followsIndirectKeys);
 }
 
 // The key column of a key that came from an indirect key field.
@@ -85,23 +99,20 @@ void ClearErrorText(char16_t* errorText) {
     if (errorText != nullptr) errorText[0] = 0;
 }
 
-// The value of a field from the source, by its kind.
+// Whether a source's kind has a source to read: a kind whose source is not built answers as a
+// source that is not open.
+bool Readable(const DataSource* source) {
+    return source != nullptr && source->ops != nullptr && source->ops->read != nullptr;
+}
+
+// The value of a field from the source, through its kind's read.
 GFWKResult ReadValue(ustring& value, MacStatus& status, char16_t* errorText, const FieldNames& names, int16_t field,
                      bool picture, DataSource& source, const DataDescriptor& dd, bool keepTransaction = false) {
     value.clear();
-    switch (source.kind) {
-        case kSnapshotFileKind:
-            return SnapshotGetField(value, status, names.key, field, source, &dd);
-        case kODBCKind:
-        case kExcelWorkbookKind: {
-            if (source.ops == nullptr || source.ops->read == nullptr) return GFWK_KEYNOTFOUND;
-            const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, field, picture,
-                                                 keepTransaction};
-            return source.ops->read(source, dd, request, value, status, errorText);
-        }
-        default:
-            return GFWK_OK;
-    }
+    if (!Readable(&source)) return GFWK_KEYNOTFOUND;
+    const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, field, picture,
+                                         keepTransaction};
+    return source.ops->read(source, dd, request, value, status, errorText);
 }
 
 // GetFieldWithKey; depth counts the indirect keys followed, so that a chain of them that comes
@@ -122,24 +133,16 @@ GFWKResult GetField(ustring& value, MacStatus& status, char16_t* errorText, std:
     if (subfield >= 1 && !repeating) return GFWK_NOTREPEATING;
     if (source == nullptr) return GFWK_KEYNOTFOUND;
     return CatchOutOfMemory(GFWK_OUTOFMEMORY, [&] {
-        // A snapshot looks the key up as given, and follows no indirect key: none of the names,
-        // and no copy of the key, for each look-up.
-        if (source->kind == kSnapshotFileKind) {
-            const GFWKResult result = SnapshotGetField(value, status, key, k, *source, dd);
-            if (result == GFWK_OK && subfield >= 1 && !PickRepetition(value, subfield, SeparatorOf(field, *source)))
-                return GFWK_OUTOFMEMORY;
-            return result;
-        }
-        FieldNames names = NamesOf(field, *dd, key, *source);
-        if (field.indirectKeyField[0] != 0) {
+        FieldNames names;
+        NameField(names, field, *dd, key, *source);
+        if (FollowsIndirectKey(field, *source)) {
             if (depth >= dd->fieldCount) return GFWK_INDIRKEYTOOLONG;
             ustring indirect;
             const GFWKResult result = GetField(indirect, status, errorText, names.key, field.indirectKeyField, 0,
                                                picture, source, dd, depth + 1);
             if (result != GFWK_OK) return result;
             if (indirect.size() >= kIndirectKeyLimit) return GFWK_INDIRKEYTOOLONG;
-            names.key = std::move(indirect);
-            names.keyColumn = IndirectKeyColumn(field, *dd);
+            names.TakeIndirectKey(std::move(indirect), IndirectKeyColumn(field, *dd));
         }
         const GFWKResult result = ReadValue(value, status, errorText, names, k, picture, *source, *dd);
         if (result == GFWK_OK && subfield >= 1 && !PickRepetition(value, subfield, names.separator))
@@ -182,9 +185,7 @@ SetStop SetStopOfRead(GFWKResult result) {
 // Whether a set may reach the destination at all: a kind whose source is not built answers as
 // a destination that is not open.
 bool Reachable(const DataSource* destination) {
-    if (destination == nullptr) return false;
-    if (destination->kind != kODBCKind && destination->kind != kExcelWorkbookKind) return true;
-    return destination->ops != nullptr && destination->ops->read != nullptr && destination->ops->write != nullptr;
+    return Readable(destination) && destination->ops->write != nullptr;
 }
 
 }  // namespace
@@ -219,16 +220,16 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
         return how.result;
     };
     const auto set = [&]() -> SFWKResult {
-        FieldNames names = NamesOf(field, *dd, key, *destination);
-        if (field.indirectKeyField[0] != 0 && destination->kind != kSnapshotFileKind) {
+        FieldNames names;
+        NameField(names, field, *dd, key, *destination);
+        if (FollowsIndirectKey(field, *destination)) {
             if (indirectSource == nullptr) return SFWK_NOINDIRECTSOURCE;
             ustring indirect;
             const GFWKResult found = GetFieldWithKey(indirect, status, errorText, names.key, field.indirectKeyField, 0,
                                                      picture, indirectSource, dd);
             if (found == GFWK_OK) {
                 if (indirect.size() >= kIndirectKeyLimit) return stop(SetStopOfRead(GFWK_INDIRKEYTOOLONG));
-                names.key = std::move(indirect);
-                names.keyColumn = IndirectKeyColumn(field, *dd);
+                names.TakeIndirectKey(std::move(indirect), IndirectKeyColumn(field, *dd));
             } else if (found != GFWK_KEYNOTFOUND || !create) {
                 return stop(SetStopOfRead(found));
             }
@@ -251,19 +252,9 @@ SFWKResult SetFieldWithKey(MacStatus& status, char16_t* errorText, const ustring
         // Nothing to write ends the read's transaction too.
         if (read == GFWK_OK && *toWrite == current) return stop({SFWK_OK, true});
 
-        switch (destination->kind) {
-            case kSnapshotFileKind:
-                return SnapshotSetField(status, errorText, *toWrite, names.key, k, *destination, dd, create);
-            case kODBCKind:
-            case kExcelWorkbookKind: {
-                const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture,
-                                                     false};
-                return destination->ops->write(*destination, *dd, request, *toWrite, create, read != GFWK_OK, status,
-                                               errorText);
-            }
-            default:
-                return SFWK_OK;
-        }
+        const DataSourceFieldRequest request{names.table, names.keyColumn, names.key, names.column, k, picture, false};
+        return destination->ops->write(*destination, *dd, request, *toWrite, create, read != GFWK_OK, status,
+                                       errorText);
     };
     SFWKResult result = SFWK_OK;
     if (!CatchOutOfMemory([&] { result = set(); })) return stop({SFWK_OUTOFMEMORY, true});

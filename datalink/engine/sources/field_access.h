@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 #include "framework/base/mac_status.h"
 #include "framework/text/ustring.h"
 

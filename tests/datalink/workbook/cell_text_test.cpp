@@ -12,7 +12,7 @@ using workbook_test::Fixture;
 
 xlsx::Workbook Load(const std::string& name) {
     xlsx::Workbook workbook;
-    workbook.Load(Fixture(name));
+    workbook_test::LoadWorkbookFile(workbook, Fixture(name));
     return workbook;
 }
 

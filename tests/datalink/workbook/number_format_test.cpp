@@ -382,7 +382,7 @@ void ExpectAgreementWithLibreOffice(const std::string& workbookName, const std::
     const auto expected = workbook_test::ReadShownTexts(workbook_test::Fixture(expectedName));
     ASSERT_FALSE(expected.empty());
     xlsx::Workbook workbook;
-    workbook.Load(workbook_test::Fixture(workbookName));
+    workbook_test::LoadWorkbookFile(workbook, workbook_test::Fixture(workbookName));
     const xlsx::Worksheet sheet = workbook.Sheet(0);
     std::size_t compared = 0;
     for (const auto& [place, text] : expected) {

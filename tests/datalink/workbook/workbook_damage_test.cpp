@@ -24,7 +24,7 @@ TEST(WorkbookDamageTest, EveryDamagedPackageIsReportedOrReadSafely) {
         ++count;
         xlsx::Workbook workbook;
         try {
-            workbook.Load(Fixture("damaged/" + name + ".xlsx"));
+            workbook_test::LoadWorkbookFile(workbook, Fixture("damaged/" + name + ".xlsx"));
         } catch (const xlsx::Error& error) {
             EXPECT_EQ(kind, "error") << error.what();
             EXPECT_NE(std::string(error.what()).find(text), std::string::npos) << error.what();
@@ -97,10 +97,10 @@ TEST(WorkbookDamageTest, FlippedBytesNeverCrash) {
 TEST(WorkbookDamageTest, MissingFilesAndFoldersAreErrors) {
     workbook_test::Sandbox sandbox;
     xlsx::Workbook workbook;
-    EXPECT_THROW(workbook.Load(sandbox / "absent.xlsx"), xlsx::Error);
-    EXPECT_THROW(workbook.Load(sandbox.path()), xlsx::Error);
-    EXPECT_THROW(workbook.Save(sandbox / "no such folder" / "book.xlsx"), xlsx::Error);
-    EXPECT_THROW(workbook.Save(sandbox.path()), xlsx::Error);
+    EXPECT_THROW(workbook_test::LoadWorkbookFile(workbook, sandbox / "absent.xlsx"), xlsx::Error);
+    EXPECT_THROW(workbook_test::LoadWorkbookFile(workbook, sandbox.path()), xlsx::Error);
+    EXPECT_THROW(workbook_test::SaveWorkbookFile(workbook, sandbox / "no such folder" / "book.xlsx"), xlsx::Error);
+    EXPECT_THROW(workbook_test::SaveWorkbookFile(workbook, sandbox.path()), xlsx::Error);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using workbook_test::Sandbox;
 
 xlsx::Workbook Load(const std::filesystem::path& path) {
     xlsx::Workbook workbook;
-    workbook.Load(path);
+    workbook_test::LoadWorkbookFile(workbook, path);
     return workbook;
 }
 
@@ -186,7 +186,7 @@ TEST(WorkbookTest, CreatedSheetsTakeFreeTitlesAndParts) {
     const xlsx::Worksheet sixth = workbook.CreateSheet();
     EXPECT_EQ(sixth.Title(), u"Sheet7");
     xlsx::Worksheet(sixth).CellAt(2, 2).SetText("in the new sheet");
-    workbook.Save(sandbox / "sheets.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "sheets.xlsx");
 
     const auto view = workbook_test::ReadWithOpenpyxl(sandbox / "sheets.xlsx", sandbox / "out.txt");
     const std::vector<std::string> titles = {"Sheet6", "Second", "Chart", "Third", "Sheet5", "Sheet7"};
@@ -288,7 +288,7 @@ TEST(WorkbookTest, WrittenValuesReadBackHereAndInOpenpyxl) {
     EXPECT_EQ(workbook.Sheet(0).LowestColumn(), 1u);
     EXPECT_EQ(workbook.Sheet(0).HighestColumn(), 28u);
     EXPECT_EQ(workbook.Sheet(0).HighestRow(), 9u);
-    workbook.Save(sandbox / "written.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "written.xlsx");
 
     const xlsx::Workbook again = Load(sandbox / "written.xlsx");
     ASSERT_EQ(again.SheetCount(), 2u);
@@ -314,7 +314,7 @@ TEST(WorkbookTest, ControlCharactersAreStoredAsEscapes) {
     const std::string text = std::string("a\x01" "b\rc\x1F" "d\xEF\xBF\xBE") + "_x0041_";
     cell.SetText(text);
     EXPECT_EQ(cell.Text(), "a_x0001_b_x000D_c_x001F_d_xFFFE__x005F_x0041_");
-    workbook.Save(sandbox / "escapes.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "escapes.xlsx");
     const xlsx::Workbook again = Load(sandbox / "escapes.xlsx");
     std::string stored(again.Sheet(0).CellAt(1, 1).Text());
     EXPECT_EQ(DecodeOoxmlEscapes(stored), text);
@@ -338,7 +338,7 @@ TEST(WorkbookTest, AReplacedCellKeepsItsStyleAndLosesItsFormula) {
     EXPECT_EQ(sheet.CellAt(1, 10).StyleIndex(), style);
     EXPECT_FALSE(sheet.CellAt(1, 12).HasFormula());
     EXPECT_EQ(sheet.HighestRow(), 13u);
-    workbook.Save(sandbox / "types.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "types.xlsx");
 
     const xlsx::Workbook again = Load(sandbox / "types.xlsx");
     const xlsx::Worksheet read = again.Sheet(0);
@@ -365,7 +365,7 @@ TEST(WorkbookTest, SharedStringCountsFollowTheCells) {
     sheet.CellAt(2, 6).SetText("plain");  // a plain text the list has: shared again
     sheet.CellAt(2, 7).SetText("Bold and plain");  // the same letters as a rich text: a new item
     sheet.CellAt(1, 4).SetNumber(1);      // a shared text replaced by a number
-    workbook.Save(sandbox / "strings.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "strings.xlsx");
 
     const std::string strings = workbook_test::PartBytes(sandbox / "strings.xlsx", "xl/sharedStrings.xml", sandbox / "sst");
     // 10 references + 3 written - 1 replaced; 9 items + 2 new ones.
@@ -392,7 +392,7 @@ TEST(WorkbookTest, RowsAndCellsGoInOrderAmongThoseOfOtherProducers) {
     sheet.CellAt(1, 5).SetText("A5");    // a new cell before the row's first
     sheet.CellAt(2, 7).SetNumber(7);     // a new row at the end
     EXPECT_EQ(sheet.NextRow(), 8u);
-    workbook.Save(sandbox / "edits.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "edits.xlsx");
 
     const std::string xml = workbook_test::PartBytes(sandbox / "edits.xlsx", "xl/worksheets/sheet1.xml", sandbox / "part");
     const std::string original = workbook_test::PartBytes(Fixture("edits.xlsx"), "xl/worksheets/sheet1.xml", sandbox / "part");
@@ -475,7 +475,7 @@ TEST(WorkbookTest, AZipWithDataDescriptorsReadsAndWrites) {
         EXPECT_EQ(CellToText(workbook.Sheet(0).CellAt(1, row)), CellToText(types.Sheet(0).CellAt(1, row))) << row;
     }
     workbook.Sheet(0).CellAt(2, 1).SetText("written");
-    workbook.Save(sandbox / "streamed.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "streamed.xlsx");
     const auto view = workbook_test::ReadWithOpenpyxl(sandbox / "streamed.xlsx", sandbox / "out.txt");
     EXPECT_EQ(view.cells.at("Types!B1").second, "written");
     EXPECT_EQ(view.cells.at("Types!A2").second, "-7.25");
@@ -488,7 +488,7 @@ TEST(WorkbookTest, PartsThatWereNotChangedKeepTheirBytes) {
     sheet.CellAt(2, 1).SetText("changed");
     sheet.CellAt(1, 9).SetNumber(9);
     sheet.CellAt(26, 2).SetNumber(26);
-    workbook.Save(sandbox / "extras.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "extras.xlsx");
 
     const auto before = workbook_test::PartDigests(Fixture("extras.xlsx"), sandbox / "parts.txt");
     const auto after = workbook_test::PartDigests(sandbox / "extras.xlsx", sandbox / "parts.txt");
@@ -535,7 +535,7 @@ TEST(WorkbookTest, AnOverwrittenFormulaDropsTheCalculationChain) {
     ASSERT_TRUE(sheet.CellAt(4, 1).HasFormula());
     EXPECT_EQ(CellToText(sheet.CellAt(4, 1)), "10");
     sheet.CellAt(4, 1).SetNumber(100);
-    workbook.Save(sandbox / "extras.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "extras.xlsx");
 
     const auto parts = workbook_test::PartDigests(sandbox / "extras.xlsx", sandbox / "parts.txt");
     EXPECT_EQ(parts.count("xl/calcChain.xml"), 0u);
@@ -565,7 +565,7 @@ TEST(WorkbookTest, OverwritingASharedFormulaKeepsTheValuesOfTheCellsThatShareIt)
     sheet.CellAt(3, 1).SetText("no formula");
     EXPECT_FALSE(sheet.CellAt(3, 2).HasFormula());
     EXPECT_FALSE(sheet.CellAt(3, 3).HasFormula());
-    workbook.Save(sandbox / "extras.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "extras.xlsx");
     const auto view = workbook_test::ReadWithOpenpyxl(sandbox / "extras.xlsx", sandbox / "out.txt");
     EXPECT_EQ(view.cells.at("Data!C1").second, "no formula");
     EXPECT_EQ(view.cells.at("Data!C2"), std::make_pair(std::string("n"), std::string("4.0")));
@@ -578,7 +578,7 @@ TEST(WorkbookTest, RenamedSheetsChangeOnlyTheirTitles) {
     Sandbox sandbox;
     xlsx::Workbook workbook = Load(Fixture("sheets.xlsx"));
     workbook.Sheet(1).SetTitle(u"Renamed & <quoted> \"x\"");
-    workbook.Save(sandbox / "sheets.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "sheets.xlsx");
     const std::string before = workbook_test::PartBytes(Fixture("sheets.xlsx"), "xl/workbook.xml", sandbox / "a");
     const std::string after = workbook_test::PartBytes(sandbox / "sheets.xlsx", "xl/workbook.xml", sandbox / "b");
     std::string expected = before;
@@ -596,10 +596,10 @@ TEST(WorkbookTest, SavingAgainAfterMoreChanges) {
     xlsx::Workbook workbook = Load(Fixture("strings.xlsx"));
     xlsx::Worksheet sheet = workbook.Sheet(0);
     sheet.CellAt(2, 2).SetText("first");
-    workbook.Save(sandbox / "one.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "one.xlsx");
     sheet.CellAt(2, 2).SetText("second");
     sheet.CellAt(2, sheet.NextRow()).SetText("appended");
-    workbook.Save(sandbox / "two.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "two.xlsx");
     EXPECT_EQ(CellToText(Load(sandbox / "one.xlsx").Sheet(0).CellAt(2, 2)), "first");
     const xlsx::Workbook two = Load(sandbox / "two.xlsx");
     EXPECT_EQ(CellToText(two.Sheet(0).CellAt(2, 2)), "second");
@@ -616,7 +616,7 @@ TEST(WorkbookTest, AWorkbookSavedByLibreOfficeReadsAndWrites) {
     sheet.CellAt(1, 1).SetNumber(5);
     sheet.CellAt(2, 3).SetText("replaced formula");
     sheet.CellAt(3, sheet.NextRow()).SetText("appended");
-    workbook.Save(sandbox / "libreoffice.xlsx");
+    workbook_test::SaveWorkbookFile(workbook, sandbox / "libreoffice.xlsx");
     const auto view = workbook_test::ReadWithOpenpyxl(sandbox / "libreoffice.xlsx", sandbox / "out.txt");
     EXPECT_EQ(view.cells.at("Formulas!A1").second, "5.0");
     EXPECT_EQ(view.cells.at("Formulas!B3"), std::make_pair(std::string("s"), std::string("replaced formula")));
@@ -632,24 +632,24 @@ TEST(WorkbookTest, LibreOfficeReadsWhatWasWritten) {
     {
         xlsx::Workbook workbook;
         WriteValues(workbook.Sheet(0));
-        workbook.Save(sandbox / "new.xlsx");
+        workbook_test::SaveWorkbookFile(workbook, sandbox / "new.xlsx");
     }
     {
         xlsx::Workbook workbook = Load(Fixture("extras.xlsx"));
         workbook.Sheet(0).CellAt(2, 1).SetText("changed");
         workbook.Sheet(0).CellAt(4, 1).SetNumber(100);
-        workbook.Save(sandbox / "extras.xlsx");
+        workbook_test::SaveWorkbookFile(workbook, sandbox / "extras.xlsx");
     }
     {
         xlsx::Workbook workbook = Load(Fixture("edits.xlsx"));
         workbook.Sheet(0).CellAt(3, 3).SetNumber(33);
         workbook.Sheet(0).CellAt(1, 4).SetText("four");
-        workbook.Save(sandbox / "edits.xlsx");
+        workbook_test::SaveWorkbookFile(workbook, sandbox / "edits.xlsx");
     }
     {
         xlsx::Workbook workbook = Load(Fixture("libreoffice/formulas.xlsx"));
         workbook.SheetByTitle(u"Formulas").CellAt(2, 3).SetText("replaced formula");
-        workbook.Save(sandbox / "formulas.xlsx");
+        workbook_test::SaveWorkbookFile(workbook, sandbox / "formulas.xlsx");
     }
     const std::filesystem::path shown = sandbox / "shown";
     ASSERT_TRUE(workbook_test::ConvertWithLibreOffice(

@@ -14,11 +14,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "datalink/workbook/cell_text.h"
 #include "datalink/workbook/workbook.h"
+#include "datalink/workbook/workbook_error.h"
 
 extern char** environ;
 
@@ -38,6 +40,31 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A workbook read from a file, and one written to a file (created or truncated): the tests'
+// way to files, which the layer leaves to its callers (the engine reads and writes workbooks
+// through its file layer). Both throw xlsx::Error, as the layer does, when the file cannot be
+// read or written.
+inline void LoadWorkbookFile(xlsx::Workbook& workbook, const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) throw xlsx::Error("Can’t read the workbook file: " + error.message());
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw xlsx::Error("Can’t open the workbook file");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<std::size_t>(in.gcount()) != bytes.size()) throw xlsx::Error("Can’t read the workbook file to its end");
+    workbook.LoadFromMemory(bytes);
+}
+
+inline void SaveWorkbookFile(const xlsx::Workbook& workbook, const std::filesystem::path& path) {
+    const std::string bytes = workbook.SaveToMemory();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw xlsx::Error("Can’t create the workbook file");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) throw xlsx::Error("Can’t write the workbook file");
 }
 
 inline std::string FromHex(const std::string& hex) {

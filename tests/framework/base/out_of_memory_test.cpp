@@ -1,6 +1,7 @@
 // The out-of-memory boundary: a call's own result passes through, a failure to get memory
 // (or a container asked to grow past its largest size) becomes the status given, and any other
-// exception is none of its business.
+// exception is none of its business. The boundary of a library that throws: the same, and any
+// other exception becomes the caller's result with the exception's message.
 #include "framework/base/out_of_memory.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,42 @@ TEST(OutOfMemoryTest, OtherExceptionsGoOn) {
     EXPECT_THROW((void)CatchOutOfMemory(kNoMemory, []() -> Outcome { throw std::runtime_error("other"); }),
                  std::runtime_error);
     EXPECT_THROW((void)CatchOutOfMemory([] { throw std::out_of_range("other"); }), std::out_of_range);
+}
+
+// What CatchLibraryFailure makes of each way a call may end: the result, and the message the
+// failure was handed (empty when it was not called).
+TEST(OutOfMemoryTest, ALibrarysFailureBecomesTheCallersResultWithItsMessage) {
+    struct Case {
+        const char* name;
+        void (*call)();
+        Outcome result;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"returns", [] {}, kDone, ""},
+        {"no memory", [] { throw std::bad_alloc(); }, kNoMemory, ""},
+        {"too long", [] { (void)std::string().append(std::string().max_size() + 1, 'x'); }, kNoMemory, ""},
+        {"library error", [] { throw std::runtime_error("Part xl/workbook.xml is missing"); }, kOther,
+         "Part xl/workbook.xml is missing"},
+        {"no message", [] { throw std::runtime_error(""); }, kOther, "unknown"},
+        {"no std::exception", [] { throw 42; }, kOther, "unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string message;
+        const Outcome result = CatchLibraryFailure(
+            kNoMemory,
+            [&](std::string_view what) {
+                message = what;
+                return kOther;
+            },
+            [&] {
+                c.call();
+                return kDone;
+            });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(message, c.message);
+    }
 }
 
 }  // namespace

@@ -61,12 +61,6 @@ void Record(const char16_t* entry, int32_t level, const K2ZuPageItemRef* item, i
     gCalls.push_back({entry, level, item, textIndex, value});
 }
 
-std::string Utf8(std::u16string_view text) {
-    std::string out;
-    EXPECT_EQ(AppendUtf16AsUtf8(out, text.data(), text.size()), 0);
-    return out;
-}
-
 class MessageLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,7 +115,7 @@ TEST_F(MessageLogTest, GoldenSession) {
     const auto record = [&golden](const char* name, const ustring& out) {
         std::u16string text = out;
         std::replace(text.begin(), text.end(), u'\r', u'\n');
-        golden += std::string("=== ") + name + "\n" + Utf8(text) + "\n";
+        golden += std::string("=== ") + name + "\n" + ToUtf8(text) + "\n";
     };
 
     // Session 1: every level, locations, long parameters under each letter.

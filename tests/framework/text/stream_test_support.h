@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/text/stream_agent.h"
+#include "framework/text/string_bridges.h"
 #include "framework/text/text_stream.h"
 
 // Takes every byte through Overflow (it has no write area) until it has taken limit bytes.
@@ -68,8 +69,3 @@ inline std::string FileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline std::u16string FromUtf8(const std::string& utf8) {
-    std::u16string out(ConvertToUtf16(nullptr, 0, utf8.data(), utf8.size(), kZuEncodingUtf8), u'\0');
-    ConvertToUtf16(out.data(), out.size(), utf8.data(), utf8.size(), kZuEncodingUtf8);
-    return out;
-}

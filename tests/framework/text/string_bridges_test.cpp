@@ -1,4 +1,5 @@
-// Host string bridges: UTF-8 into host strings, UTF-16 into UTF-8, host strings into buffers.
+// Host string bridges: UTF-8 into host strings and UTF-16, UTF-16 into UTF-8, host strings into
+// buffers.
 #include "framework/text/string_bridges.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ TEST(StringBridgesTest, Utf8IntoPMString) {
         const PMString made = MakePMStringFromUtf8(c.utf8.data(), c.utf8.size());
         EXPECT_EQ(made.Units(), c.expected);
         EXPECT_FALSE(made.IsTranslatable());
+        EXPECT_EQ(FromUtf8(c.utf8), c.expected);
     }
 }
 
@@ -51,6 +53,7 @@ TEST(StringBridgesTest, Utf16AsUtf8) {
         std::string text = "> ";
         EXPECT_EQ(AppendUtf16AsUtf8(text, c.units.data(), c.units.size()), 0);
         EXPECT_EQ(text, "> " + c.expected);
+        EXPECT_EQ(ToUtf8(c.units), c.expected);
     }
     // Longer than one chunk.
     const std::u16string euros(200, u'\u20AC');
@@ -64,6 +67,8 @@ TEST(StringBridgesTest, Utf16AsUtf8) {
     EXPECT_EQ(AppendUtf16AsUtf8(text, mixed.data(), mixed.size()), 0);
     EXPECT_EQ(text.size(), 700u);
     EXPECT_EQ(PMString(std::string_view(text)).Units(), mixed);
+    EXPECT_EQ(ToUtf8(mixed), text);
+    EXPECT_EQ(FromUtf8(text), mixed);
 }
 
 TEST(StringBridgesTest, PMStringIntoBuffer) {

@@ -32,7 +32,7 @@ protected:
 TEST_F(CatalogExampleTest, TheCatalogueReadsWithItsMapsAndStyles) {
     const ZuFile folder = ExampleFolder();
     ASSERT_TRUE(ReadDataDescriptor(dd_, folder, u"Catalog.txt", nullptr, u"", false, log_));
-    EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);
+    EXPECT_TRUE(LoggedEntries().empty()) << ToUtf8(LoggedEntries()[0].text);
 
     ASSERT_EQ(dd_->fieldCount, 5);
     const char16_t* names[] = {u"SKU", u"Name", u"Price", u"Description", u"Picture"};

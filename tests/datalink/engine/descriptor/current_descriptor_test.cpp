@@ -29,7 +29,7 @@ protected:
     void WriteDD(const std::string& name, std::u16string_view text) const { set_->WriteDD(name, text); }
     DataDescriptor* ReadDD(const char16_t* name, const char16_t* map = u"") {
         DataDescriptor* dd = nullptr;
-        EXPECT_TRUE(set_->Read(dd, name, map)) << Utf8(name);
+        EXPECT_TRUE(set_->Read(dd, name, map)) << ToUtf8(name);
         return dd;
     }
     // Stores a tuple the way another part of the plug-in would, with the command.

@@ -38,7 +38,7 @@ protected:
         std::vector<std::u16string> parameters{u"dd.txt"};
         parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
         EXPECT_EQ(LoggedEntries()[0].level, c.level);
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(c.level, c.message, parameters)));
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text), ToUtf8(ExpectedEntry(c.level, c.message, parameters)));
         EXPECT_EQ(MessageOf(LoggedEntries()[0]), c.message);
     }
 };

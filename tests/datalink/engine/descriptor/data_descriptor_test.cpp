@@ -58,7 +58,7 @@ TEST_P(DDEdgeCaseTest, TheSampleReadsWhole) {
     Write("(Price Styles).txt", "Retail\t,2\t$^W^.^F\r");
     WriteDD("sample.txt", kSampleDD);
     ASSERT_TRUE(Read(u"sample.txt", u"alt"));
-    EXPECT_TRUE(LoggedEntries().empty()) << Utf8(LoggedEntries()[0].text);
+    EXPECT_TRUE(LoggedEntries().empty()) << ToUtf8(LoggedEntries()[0].text);
 
     EXPECT_EQ(dd_->version, 1);
     EXPECT_EQ(dd_->fieldCount, 4);
@@ -221,9 +221,9 @@ TEST_P(DDEdgeCaseTest, MatchesDDName) {
     WriteDD("Catalog", u"\tK[*]");
     ASSERT_TRUE(Read(u"Catalog"));
     for (const char16_t* name : {u"Catalog", u"CATALOG", u"catalog.TXT", u"Catalog.dd"})
-        EXPECT_TRUE(MatchesDDName(name, dd_)) << Utf8(name);
+        EXPECT_TRUE(MatchesDDName(name, dd_)) << ToUtf8(name);
     for (const char16_t* name : {u"Catalog.txt2", u"Catalo", u"Catalog.d", u"Catalogs", u"", u"Catalog.txt.dd"})
-        EXPECT_FALSE(MatchesDDName(name, dd_)) << Utf8(name);
+        EXPECT_FALSE(MatchesDDName(name, dd_)) << ToUtf8(name);
     EXPECT_FALSE(MatchesDDName(u"Catalog", nullptr));
 
     WriteDD("Catalog.txt", u"\tK[*]");
@@ -278,8 +278,8 @@ TEST_F(DataDescriptorTest, TheOdbcPasswordNeverReachesTheLog) {
     EndLogSession(log_, &logText);
     EXPECT_GE(LoggedEntries().size(), 10u);
     for (const LoggedEntry& entry : LoggedEntries()) {
-        EXPECT_EQ(entry.text.find(u"hunter2"), std::u16string::npos) << Utf8(entry.text);
-        EXPECT_NE(MessageOf(entry), 0) << Utf8(entry.text);
+        EXPECT_EQ(entry.text.find(u"hunter2"), std::u16string::npos) << ToUtf8(entry.text);
+        EXPECT_NE(MessageOf(entry), 0) << ToUtf8(entry.text);
     }
     EXPECT_EQ(logText.find(u"hunter2"), ustring::npos);
     EXPECT_NE(logText.find(u"********"), ustring::npos);

@@ -33,12 +33,6 @@ inline void KeepEntry(const char16_t* entry, int32_t level, const K2ZuPageItemRe
     if (text != u"[BEGIN]" && text != u"[END]") LoggedEntries().push_back({level, std::u16string(text)});
 }
 
-inline std::string Utf8(std::u16string_view text) {
-    std::string out;
-    EXPECT_EQ(AppendUtf16AsUtf8(out, text.data(), text.size()), 0);
-    return out;
-}
-
 // A number as a message shows it (a status, a count).
 inline std::u16string Decimal(int32_t value) {
     const std::string digits = std::to_string(value);
@@ -171,7 +165,7 @@ protected:
 
     const DDFieldSpec& Field(const char16_t* name) const {
         const int16_t k = FindDDField(dd_, name);
-        EXPECT_GE(k, 0) << Utf8(name);
+        EXPECT_GE(k, 0) << ToUtf8(name);
         return dd_->fields[static_cast<std::size_t>(k < 0 ? 0 : k)];
     }
 

@@ -157,7 +157,7 @@ TEST(FieldSpecTest, ModifiersArgumentsAndResults) {
         {u"Pw[!\"1234567890123456789012345678901234567890123456789012345678901234\"]", kDDSpecNameTooLong, nullptr},
     };
     for (const FieldCase& c : cases) {
-        SCOPED_TRACE(Utf8(c.spec));
+        SCOPED_TRACE(ToUtf8(c.spec));
         const Parsed parsed(c.spec);
         EXPECT_EQ(parsed.result, c.result);
         if (c.check) c.check(parsed);
@@ -204,7 +204,7 @@ TEST(MapSpecTest, PositionsNamesAndResults) {
         {u"2[F\"1234567890123456789012345678901234567890123456789012345678901234\"]", kDDSpecNameTooLong, -1, u"", u""},
     };
     for (const MapCase& c : cases) {
-        SCOPED_TRACE(Utf8(c.spec));
+        SCOPED_TRACE(ToUtf8(c.spec));
         DDMap map{};
         map.positions.assign(3, 0);
         EXPECT_EQ(ParseMapSpec(map, 1, c.spec, 3), c.result);
@@ -229,7 +229,7 @@ TEST(MaskSecretsTest, PasswordsAndConnectionStringsAreMasked) {
         {u"Pw[!\"a\" F\"col\"]", u"Pw[!\"********\" F\"col\"]"},
         {u"Name\"!\"", u"Name\"!\""},
     };
-    for (const auto& [spec, shown] : cases) EXPECT_EQ(std::u16string(MaskDDSpecSecrets(spec)), shown) << Utf8(spec);
+    for (const auto& [spec, shown] : cases) EXPECT_EQ(std::u16string(MaskDDSpecSecrets(spec)), shown) << ToUtf8(spec);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST(KeyTextTest, Normalisation) {
         ustring collapsed(c.text), kept(c.text);
         NormalizeKeyText(collapsed, true);
         NormalizeKeyText(kept, false);
-        EXPECT_EQ(std::u16string(collapsed), c.collapsed) << Utf8(c.text);
-        EXPECT_EQ(std::u16string(kept), c.kept) << Utf8(c.text);
+        EXPECT_EQ(std::u16string(collapsed), c.collapsed) << ToUtf8(c.text);
+        EXPECT_EQ(std::u16string(kept), c.kept) << ToUtf8(c.text);
     }
 }
 

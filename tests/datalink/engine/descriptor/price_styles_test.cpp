@@ -47,7 +47,7 @@ TEST(SplitPriceTest, Cases) {
         {u".", 2, false, true, u".", u"", false, kPriceSplitNoDigits},
     };
     for (const SplitCase& c : cases) {
-        SCOPED_TRACE(Utf8(c.value));
+        SCOPED_TRACE(ToUtf8(c.value));
         const PriceParts parts = SplitPrice(c.value, ',', '.', c.digits, c.keepWholeZeros, c.keepFractionZeros);
         EXPECT_EQ(std::u16string(parts.whole), c.whole);
         EXPECT_EQ(std::u16string(parts.fraction), c.fraction);
@@ -144,7 +144,7 @@ TEST_F(PriceStylesTest, FormatPriceThroughStyles) {
         {u"", u"12.5", u"12."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8(Format(c.style, c.value)), Utf8(c.price)) << Utf8(c.style) << " " << Utf8(c.value);
+        EXPECT_EQ(ToUtf8(Format(c.style, c.value)), ToUtf8(c.price)) << ToUtf8(c.style) << " " << ToUtf8(c.value);
     EXPECT_EQ(Format(u"Std", u"1234.5", '.', ','), u"1.234,50");
     EXPECT_EQ(Format(u"Std", u"1.234,5", ',', '.', '.', ','), u"1,234.50");
 
@@ -211,7 +211,7 @@ TEST_F(PriceStylesTest, EachMalformedFileGivesItsMessage) {
         ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{c.message});
         std::vector<std::u16string> parameters{u"dd.txt"};
         parameters.insert(parameters.end(), c.parameters.begin(), c.parameters.end());
-        EXPECT_EQ(Utf8(LoggedEntries()[0].text), Utf8(ExpectedEntry(c.level, c.message, parameters)));
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text), ToUtf8(ExpectedEntry(c.level, c.message, parameters)));
         if (c.names.empty()) EXPECT_EQ(dd_->priceStyles, nullptr);
         else EXPECT_EQ(StyleNames(), c.names);
     }

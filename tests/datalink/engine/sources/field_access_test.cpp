@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/datalink/engine/sources/snapshot_fixture.h"
+#include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
 #include "tests/datalink/engine/sources/table_source.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST_F(FieldAccessTest, GetChecksTheRequestAndPicksRepetitions) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(c.key, c.field, c.subfield), c.expected)
-            << Utf8(c.key.substr(0, 8)) << " " << Utf8(c.field) << " " << c.subfield;
+            << ToUtf8(c.key.substr(0, 8)) << " " << ToUtf8(c.field) << " " << c.subfield;
     EXPECT_TRUE(LoggedEntries().empty()) << "field access logs nothing itself: " << Messages();
 }
 
@@ -145,7 +145,7 @@ TEST_F(FieldAccessTest, SetMergesRepetitionsAndWritesOnlyWhatChanged) {
             EXPECT_EQ(ReadFile("cat.txt"), original);
         } else {
             EXPECT_NE(ReadFile("cat.txt"), original);
-            EXPECT_EQ(LineOf(Utf8(c.key)), c.line);
+            EXPECT_EQ(LineOf(ToUtf8(c.key)), c.line);
         }
         EXPECT_TRUE(LoggedEntries().empty()) << Messages();
     }
@@ -350,7 +350,7 @@ TEST_F(FieldAccessTest, RepetitionHelpers) {
     for (const Pick& p : picks) {
         ustring value(p.value);
         ASSERT_TRUE(PickRepetition(value, p.n, p.separator));
-        EXPECT_EQ(value, p.piece) << Utf8(p.value) << " " << p.n;
+        EXPECT_EQ(value, p.piece) << ToUtf8(p.value) << " " << p.n;
     }
     struct Replace {
         std::u16string current;
@@ -366,7 +366,7 @@ TEST_F(FieldAccessTest, RepetitionHelpers) {
     for (const Replace& r : replaces) {
         ustring merged(u"junk");
         ASSERT_TRUE(ReplaceRepetition(merged, r.n, ',', ustring(r.current), ustring(r.value)));
-        EXPECT_EQ(merged, r.merged) << Utf8(r.current) << " " << r.n << " " << Utf8(r.value);
+        EXPECT_EQ(merged, r.merged) << ToUtf8(r.current) << " " << r.n << " " << ToUtf8(r.value);
     }
 }
 

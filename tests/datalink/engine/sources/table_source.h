@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "datalink/engine/sources/data_source.h"
+#include "datalink/engine/sources/common/data_source.h"
 
 struct TableRows {
     TableRows() = default;

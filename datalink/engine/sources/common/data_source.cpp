@@ -1,0 +1,77 @@
+// The table of open data sources, and closing them.
+#include "datalink/engine/sources/common/data_source.h"
+
+#include <array>
+#include <new>
+
+#include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/resources/string_lists.h"
+
+namespace {
+
+std::array<DataSource*, kDataSourceSlots>& OpenDataSources() {
+    static std::array<DataSource*, kDataSourceSlots> slots{};
+    return slots;
+}
+
+bool IsSlot(int32_t slot) { return slot >= 0 && slot < kDataSourceSlots; }
+
+// The kinds that have a name and never a source: an empty value for every key, and a write
+// that changes nothing.
+const DataSourceOps kNameOnlyOps = {
+    [](DataSource&, const DataDescriptor&, const DataSourceFieldRequest&, ustring&, MacStatus&, char16_t*) {
+        return GFWK_OK;
+    },
+    [](DataSource&, const DataDescriptor&, const DataSourceFieldRequest&, const ustring&, bool, bool, MacStatus&,
+       char16_t*) { return SFWK_OK; },
+    nullptr,
+    nullptr,
+};
+
+}  // namespace
+
+void InitDataSource(DataSource& source) {
+    source.kind = kSnapshotFileKind;
+    source.charset = 0;
+    source.delimitedStream.reset();
+    source.agent.reset();
+    source.state.reset();
+    source.flags = 0;
+    source.file.Clear();
+    source.ops = nullptr;
+}
+
+DataSource* GetOpenDataSource(int32_t slot) { return IsSlot(slot) ? OpenDataSources()[slot] : nullptr; }
+
+DataSource* CreateDataSource(int32_t slot, ZuDataKind kind) {
+    if (!IsSlot(slot)) return nullptr;
+    CloseDataSource(slot, GetCurrentDD(), nullptr);
+    auto* source = new (std::nothrow) DataSource;
+    if (source == nullptr) return nullptr;
+    source->kind = kind;
+    if (kind == kFileMakerProKind || kind == kFileMakerProRuntimeKind) source->ops = &kNameOnlyOps;
+    OpenDataSources()[slot] = source;
+    return source;
+}
+
+void CloseDataSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log) {
+    DataSource* source = GetOpenDataSource(slot);
+    if (source == nullptr) return;
+    if (source->ops != nullptr && source->ops->close != nullptr) source->ops->close(*source, dd, log);
+    delete source;
+    OpenDataSources()[slot] = nullptr;
+}
+
+void CloseSnapshotSource(ZuMessageLog* log) { CloseDataSource(kSnapshotFileKind, GetCurrentDD(), log); }
+
+void CloseOdbcSource(ZuMessageLog* log) { CloseDataSource(kODBCKind, GetCurrentDD(), log); }
+
+void CloseAllDataSources() {
+    for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+}
+
+bool IsOnlineDataKind(int32_t kind) { return kind >= kODBCKind && kind <= kFileMakerProRuntimeKind; }
+
+bool RegisterLogStringLists() {
+    return SetLogStringLists(static_cast<int16_t>(kLogTextsStringList), static_cast<int16_t>(kMessagesStringList)) != 0;
+}
