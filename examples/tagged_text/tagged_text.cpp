@@ -94,12 +94,6 @@ std::optional<Arguments> Parse(int argc, char** argv) {
     return args;
 }
 
-std::string ToUtf8(std::u16string_view text) {
-    std::string bytes;
-    if (AppendUtf16AsUtf8(bytes, text.data(), text.size()) != 0) bytes.clear();
-    return bytes;
-}
-
 std::optional<std::string> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
