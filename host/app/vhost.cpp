@@ -4,7 +4,8 @@
 //
 // `vhost --dump DOCUMENT [PLUGINS...]` loads the plug-ins, opens the document and prints its
 // outline (host/layout/document_dump.h) and nothing else on standard output; problems go to
-// standard error, with exit status 1.
+// standard error, with exit status 1: a damaged document with the check that found it, the
+// object and the record (DocumentDamage).
 //
 // `--font-catalogue FILE` before either form makes the host read its font catalogue from FILE
 // (host/text/font_catalogue.h); a bad line stops host start with the line and the reason on
@@ -112,6 +113,8 @@ int Dump(const std::string& document, const std::vector<std::string>& plugins) {
     if (db == nullptr) {
         std::fprintf(stderr, "vhost: %s cannot be opened: %s (0x%X)\n", document.c_str(),
                      ErrorUtils::PMGetErrorString(error).GetUTF8String().c_str(), error.Get());
+        if (const DocumentDamage& damage = host.GetSession().LastOpenDamage(); damage.Found())
+            std::fprintf(stderr, "vhost: damage found by %s\n", DescribeDamage(damage).c_str());
         status = 1;
     } else {
         const std::string outline = DumpDocument(db);

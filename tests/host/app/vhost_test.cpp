@@ -3,11 +3,16 @@
 // catalogue serves the host, and a bad one stops it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/core/host_ids.h"
 #include "host/core/session.h"
+#include "host/testing/document_file_bytes.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/run_program.h"
 #include "host/text/fonts.h"
@@ -80,6 +85,40 @@ TEST_F(VhostFontCatalogueTest, ABadCatalogueStopsTheProgramAndAGoodOneServes) {
     const ProgramRun plugins = RunProgram(VHOST, {"--font-catalogue", good.string(), VC_TEST_PLUGIN_DIR});
     EXPECT_EQ(plugins.status, 0) << plugins.err;
     EXPECT_EQ(plugins.out.rfind("vhost: host started\n", 0), 0u);
+}
+
+// A damaged document: the error on standard error, and the check that found the damage with
+// where it found it.
+class VhostDocumentTest : public VhostFontCatalogueTest {};
+
+TEST_F(VhostDocumentTest, ADamagedDocumentIsReportedWithItsCheck) {
+    IDataBase* doc = NewDocument("Damaged");
+    const UID workspace = InterfacePtr<IDocument>(doc, doc->GetRootUID())->GetDocWorkSpace().GetUID();
+    const std::filesystem::path saved = Sandbox() / "saved.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, saved), kSuccess);
+    std::ifstream in(saved, std::ios::binary);
+    const std::optional<document_file_bytes::File> good =
+        document_file_bytes::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(good);
+    ASSERT_NE(good->Find(workspace.Get()), nullptr);
+
+    document_file_bytes::File version = *good;
+    version.version = 2;
+    document_file_bytes::File cut = *good;
+    cut.Find(workspace.Get())->images[kPersistSwatchListImpl.Get()].pop_back();
+    char record[160];
+    std::snprintf(record, sizeof record, "record.unreadable at UID %u (class 0x%X), record 0x%X", workspace.Get(),
+                  kDocWorkspaceBoss.Get(), kPersistSwatchListImpl.Get());
+    const std::pair<document_file_bytes::File, std::string> cases[] = {{version, "file.version at offset 8"}, {cut, record}};
+    for (const auto& [file, where] : cases) {
+        SCOPED_TRACE(where);
+        const std::filesystem::path damaged = Write("damaged.vcd", document_file_bytes::Write(file));
+        const ProgramRun run = RunProgram(VHOST, {"--dump", damaged.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vhost: " + damaged.string() + " cannot be opened: The file is damaged or is not a document. " +
+                               "(0xF0000003)\nvhost: damage found by " + where + "\n");
+    }
 }
 
 TEST(VhostTest, FontCatalogueWithoutFileOrFormIsAUsageError) {
