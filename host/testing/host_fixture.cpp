@@ -128,6 +128,13 @@ void HostFixture::ExpectDamageRefused(const std::filesystem::path& file, const D
     }
 }
 
+void HostFixture::ExpectDamageRefused(IDataBase* db, const DamageAt& at) {
+    const std::filesystem::path file = sandbox_ / "damaged.vcd";
+    ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db), kSuccess);
+    ExpectDamageRefused(file, at);
+}
+
 void HostFixture::ExpectEachDamageRefused(const document_file_bytes::File& parsed, const std::vector<DamageCase>& cases) {
     const std::filesystem::path file = sandbox_ / "damaged.vcd";
     for (const DamageCase& c : cases) {

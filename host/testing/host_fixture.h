@@ -55,6 +55,8 @@ protected:
     // Damage tables. The file must not open: kDamagedFileError, no document left open by it,
     // and the damage found where at says.
     void ExpectDamageRefused(const std::filesystem::path& file, const DamageAt& at);
+    // The same for a document made damaged in memory: it is saved to the sandbox and closed.
+    void ExpectDamageRefused(IDataBase* db, const DamageAt& at);
     // Each case is done to a copy of parsed, which is written to the sandbox with a correct
     // checksum and must be refused where the case says.
     void ExpectEachDamageRefused(const document_file_bytes::File& parsed, const std::vector<DamageCase>& cases);

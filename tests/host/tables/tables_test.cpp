@@ -561,14 +561,11 @@ TEST_F(TablesTest, DamagedTablesAreRefusedOnOpen) {
         IDataBase* db = NewDocument("Damaged");
         const SplitTables s = BuildSplitTables(db);
         c.damage(db, s);
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
         const UID named = c.named == Named::kMerged ? s.merged
                           : c.named == Named::kSplit ? s.split
                           : c.named == Named::kStory ? s.story
                                                      : kInvalidUID;
-        ExpectDamageRefused(file, {c.check, named});
+        ExpectDamageRefused(db, {c.check, named});
         ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     }
 }

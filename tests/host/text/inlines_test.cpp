@@ -410,10 +410,7 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
                 break;
             }
         }
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
-        ExpectDamageRefused(file, {check, named});
+        ExpectDamageRefused(db, {check, named});
     }
 }
 

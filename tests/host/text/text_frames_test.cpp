@@ -474,10 +474,7 @@ TEST_F(TextFramesTest, DamagedFrameListsAreRefusedOnOpen) {
                 break;
             }
         }
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
-        ExpectDamageRefused(file, {check, named});
+        ExpectDamageRefused(db, {check, named});
     }
 }
 
