@@ -1,8 +1,8 @@
 // Fuzz target: the document-file reader. Any bytes must give a database or
-// kDamagedFileError, never a crash; a database read must make its objects (which reads
-// their images), write itself back, print its outline and stand a walk of every spread and
-// master spread with the master items shown on its pages, by the host's interfaces and again
-// through the framework's document wrapper and iterators. The target puts the end marker and
+// kDamagedFileError with the check that found the damage, never a crash; a database read must
+// make its objects (which reads their images), write itself back, print its outline and stand
+// a walk of every spread and master spread with the master items shown on its pages, by the
+// host's interfaces and again through the framework's document wrapper and iterators. The target puts the end marker and
 // a correct checksum on inputs long enough to hold them, so the fuzzer reaches the structure
 // behind; its stories are read run by run and paragraph by paragraph. Seeds:
 // fuzz/corpus/document_file (a document of two objects, the pages-and-masters test document as
@@ -28,6 +28,7 @@
 #include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/core/stream_records.h"
 #include "host/layout/document_dump.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/hierarchy.h"
@@ -215,9 +216,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::size_t body = bytes.size() - 4;
         bytes.replace(body - 4, 4, "VEND");
         const auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), body));
-        for (int i = 0; i < 4; ++i) bytes[body + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        stream_records::PutLittle(crc, reinterpret_cast<unsigned char*>(bytes.data() + body));
     }
-    if (DataBase::Deserialize(host->Model(), nullptr, bytes, &db) != kSuccess) return 0;
+    DocumentDamage damage;
+    const ErrorCode result = DataBase::Deserialize(host->Model(), nullptr, bytes, &db, &damage);
+    // A refusal says which check found the damage; nothing else leaves a damage record.
+    if ((result == kDamagedFileError) != damage.Found() || damage.check == "unnamed") __builtin_trap();
+    if (result != kSuccess) return 0;
     for (UID uid : db->UIDs()) {
         IPMUnknown* object = db->Instantiate(uid, kIID_IUNKNOWN);
         if (object == nullptr) continue;

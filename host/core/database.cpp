@@ -2,9 +2,11 @@
 #include "host/core/database.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "host/core/boss.h"
+#include "host/core/host_ids.h"
 #include "host/core/pm_stream.h"
 
 namespace {
@@ -20,23 +22,69 @@ void ReadImage(IPMUnknown* object, ImplementationID impl, ReadWriteImplFn readWr
     readWrite(object, stream, impl);
 }
 
-std::vector<DocumentCheck>& DocumentChecks() {
-    static std::vector<DocumentCheck> checks;
+struct StagedCheck {
+    DocumentCheckStage stage;
+    DocumentCheck check;
+};
+
+std::vector<StagedCheck>& DocumentChecks() {
+    static std::vector<StagedCheck> checks;
     return checks;
 }
 
 }  // namespace
 
-void AddDocumentCheck(DocumentCheck check) {
-    if (check != nullptr) DocumentChecks().push_back(check);
+void AddDocumentCheck(DocumentCheck check, DocumentCheckStage stage) {
+    if (check == nullptr) return;
+    std::vector<StagedCheck>& checks = DocumentChecks();
+    // After the last of its stage or an earlier one.
+    auto at = std::find_if(checks.begin(), checks.end(), [stage](const StagedCheck& c) { return c.stage > stage; });
+    checks.insert(at, StagedCheck{stage, check});
 }
 
-ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db) {
-    for (DocumentCheck check : DocumentChecks()) {
-        const ErrorCode result = check(model, db);
-        if (result != kSuccess) return result;
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db, DocumentDamage& damage) {
+    for (const StagedCheck& staged : DocumentChecks()) {
+        const ErrorCode result = staged.check(model, db, damage);
+        if (result == kSuccess) continue;
+        // A refusal always says by which check; the class is the stored object's.
+        if (result == kDamagedFileError && !damage.Found()) damage.check = "unnamed";
+        if (damage.Found() && damage.uid != kInvalidUID) damage.cls = db.GetClass(damage.uid);
+        return result;
     }
     return kSuccess;
+}
+
+void NoteDamage(DocumentDamage& damage, std::string_view check, UID uid, ImplementationID impl, int64_t offset) {
+    if (damage.Found()) return;
+    damage.check = check;
+    damage.uid = uid;
+    damage.impl = impl;
+    damage.offset = offset;
+}
+
+ErrorCode Damaged(DocumentDamage& damage, std::string_view check, UID uid, ImplementationID impl, int64_t offset) {
+    NoteDamage(damage, check, uid, impl, offset);
+    return kDamagedFileError;
+}
+
+std::string DescribeDamage(const DocumentDamage& damage) {
+    if (!damage.Found()) return "none";
+    char buf[160];
+    std::string text(damage.check);
+    if (damage.uid != kInvalidUID) {
+        std::snprintf(buf, sizeof buf, " at UID %u (class 0x%X)", damage.uid.Get(), damage.cls.Get());
+        text += buf;
+    }
+    if (damage.impl != kInvalidImpl) {
+        std::snprintf(buf, sizeof buf, "%s record 0x%X", damage.uid != kInvalidUID ? "," : " in", damage.impl.Get());
+        text += buf;
+    }
+    if (damage.offset >= 0) {
+        std::snprintf(buf, sizeof buf, "%s offset %lld", damage.uid != kInvalidUID || damage.impl != kInvalidImpl ? "," : " at",
+                      static_cast<long long>(damage.offset));
+        text += buf;
+    }
+    return text;
 }
 
 IPMUnknown* InstantiateInterface(IDataBase* db, UID uid, PMIID iid) {

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/core/document_damage.h"
 #include "host/core/ids.h"
 #include "host/core/object_model.h"
 #include "host/core/pm_string.h"
@@ -65,9 +66,14 @@ UIDRef GetUIDRef(const IPMUnknown* obj);
 
 // A check of a document just read from a file, beyond what the file format itself checks
 // (host libraries add them for the records they own, while they load). A result other than
-// kSuccess refuses the file with that code.
-using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db);
-void AddDocumentCheck(DocumentCheck check);
+// kSuccess refuses the file with that code; a check that finds damage says where through
+// NoteDamage (document_damage.h) and answers kDamagedFileError.
+using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db, DocumentDamage& damage);
+// Checks run stage by stage, in the order added within a stage: first those that read records
+// of their own, then those that read what another check vouches for (the text in stories,
+// through TextStories::StoredOwnedUnits), so that damage is reported by the check it is for.
+enum class DocumentCheckStage : uint8_t { kOwnRecords, kOverStories };
+void AddDocumentCheck(DocumentCheck check, DocumentCheckStage stage = DocumentCheckStage::kOwnRecords);
 
 // Images of an object's persistent implementations, by implementation.
 using ImageMap = std::map<ImplementationID, std::string>;
@@ -175,14 +181,16 @@ public:
     // whole new file is written. Clears the dirty flag and remembers the file on success.
     [[nodiscard]] ErrorCode SaveToFile(const std::filesystem::path& path);
     // Reads a document file. A damaged or truncated file gives kDamagedFileError, one that
-    // cannot be read kCannotOpenFileError, and no database.
+    // cannot be read kCannotOpenFileError, and no database; damage, when given, says where the
+    // file was found damaged (nothing Found() for any other result).
     [[nodiscard]] static ErrorCode OpenFile(ObjectModel& model, ChangeRecorder* recorder,
-                                            const std::filesystem::path& path, std::unique_ptr<DataBase>* out);
+                                            const std::filesystem::path& path, std::unique_ptr<DataBase>* out,
+                                            DocumentDamage* damage = nullptr);
     // The document format of the database's current state, and the database a format holds
     // (which must also pass every document check).
     std::string Serialize() const;
     [[nodiscard]] static ErrorCode Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
-                                               std::unique_ptr<DataBase>* out);
+                                               std::unique_ptr<DataBase>* out, DocumentDamage* damage = nullptr);
 
 private:
     // The stored images of an object are those of implementations not made (yet), or not
@@ -197,7 +205,7 @@ private:
     };
 
     static ErrorCode DeserializeOwned(ObjectModel& model, ChangeRecorder* recorder, std::unique_ptr<char[]> bytes,
-                                      std::size_t size, std::unique_ptr<DataBase>* out);
+                                      std::size_t size, std::unique_ptr<DataBase>* out, DocumentDamage& damage);
     Object* Find(UID uid);
     const Object* Find(UID uid) const;
     // The place of a new object (absent until filled in).

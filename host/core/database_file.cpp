@@ -20,12 +20,25 @@
 //   end-8   4      end marker: 'V' 'E' 'N' 'D'
 //   end-4   4      CRC-32 (zlib's) of every byte before it
 //
-// A reader refuses the file as damaged when the magic, version, marker or checksum is wrong,
-// when a count or length reaches past the end, when UIDs or ImplementationIDs are not
-// ascending, when a UID is 0 or not below the next UID, when the root is not among the
-// objects, or when bytes are left over; then the document checks that host libraries add
-// (AddDocumentCheck) look at the records they own. Images of implementations that are not
-// registered, and objects of classes that are not, are kept and written back byte for byte.
+// A reader refuses the file as damaged (kDamagedFileError), and says by which check and at
+// which offset (DocumentDamage, document_damage.h):
+//   file.length        the file is shorter than a header and a trailer
+//   file.magic         the magic is wrong
+//   file.end-marker    the end marker is not 8 bytes before the end (a file cut short or grown)
+//   file.checksum      the checksum does not match: reported in place of any of the checks
+//                      below, which bytes changed after the save make fail first
+//   file.version       the format version is not 1
+//   file.root          the root UID is 0, not below the next UID, or not among the objects
+//   file.object-count  more objects than the bytes could hold
+//   file.object-record an object record's UID, class and count do not fit
+//   file.uid           a UID is 0, not ascending, or not below the next UID
+//   file.image-count   more images than the bytes could hold
+//   file.image-length  an image reaches past the end
+//   file.image-order   ImplementationIDs not ascending
+//   file.left-over     bytes after the last object
+// Then the document checks that host libraries add (AddDocumentCheck) look at the records
+// they own. Images of implementations that are not registered, and objects of classes that
+// are not, are kept and written back byte for byte.
 //
 // A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
 // name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
@@ -39,7 +52,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -52,9 +64,11 @@
 #include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
 #include "host/core/pm_stream.h"
+#include "host/core/stream_records.h"
 
-// Runs the checks added by AddDocumentCheck (database.cpp).
-ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db);
+// Runs the checks added by AddDocumentCheck (database.cpp); the first to refuse the file says
+// where in damage.
+ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db, DocumentDamage& damage);
 
 namespace {
 
@@ -64,9 +78,7 @@ constexpr uint32_t kFormatVersion = 1;
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::size_t kTrailerSize = 8;
 
-void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+using stream_records::AppendLittle32;
 
 // A CRC-32 taken a part at a time.
 class Crc {
@@ -124,12 +136,7 @@ public:
     Reader(const char* data, std::size_t size) : data_(data), size_(size) {}
     bool U32(uint32_t& v) {
         if (size_ - pos_ < 4) return false;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&v, data_ + pos_, 4);
-        } else {
-            v = 0;
-            for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
-        }
+        v = stream_records::GetLittle<uint32_t>(reinterpret_cast<const unsigned char*>(data_ + pos_));
         pos_ += 4;
         return true;
     }
@@ -239,19 +246,19 @@ void DataBase::AppendImages(const Object& obj, std::string& out, IPMStream* scra
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.impl < b.impl; });
-    PutU32(out, static_cast<uint32_t>(entries.size()));
+    AppendLittle32(out, static_cast<uint32_t>(entries.size()));
     auto* memory = static_cast<MemoryXferBytes*>(static_cast<PMStream*>(scratch)->GetXferBytes());
     for (const Entry& e : entries) {
-        PutU32(out, e.impl.Get());
+        AppendLittle32(out, e.impl.Get());
         if (e.made == nullptr) {
-            PutU32(out, static_cast<uint32_t>(e.stored.size()));
+            AppendLittle32(out, static_cast<uint32_t>(e.stored.size()));
             out += e.stored;
             continue;
         }
         scratch->Seek(0, kSeekFromStart);
         memory->SetEndOfStream();
         e.readWrite(e.made->object, scratch, e.impl);
-        PutU32(out, static_cast<uint32_t>(memory->Bytes().size()));
+        AppendLittle32(out, static_cast<uint32_t>(memory->Bytes().size()));
         out += memory->Bytes();
     }
 }
@@ -261,48 +268,63 @@ std::string DataBase::Serialize() const {
     // About what the last save wrote, so the text is not moved while it grows.
     out.reserve(serializedSizeHint_ + serializedSizeHint_ / 8);
     out.append(kMagic, sizeof kMagic);
-    PutU32(out, kFormatVersion);
-    PutU32(out, root_.Get());
-    PutU32(out, nextUID_);
-    PutU32(out, static_cast<uint32_t>(count_));
+    AppendLittle32(out, kFormatVersion);
+    AppendLittle32(out, root_.Get());
+    AppendLittle32(out, nextUID_);
+    AppendLittle32(out, static_cast<uint32_t>(count_));
     // One scratch stream for every image written from an object.
     InterfacePtr<IPMStream> scratch(StreamUtil::CreateMemoryStreamWrite());
     ForEachObject([&](UID uid, const Object& obj) {
-        PutU32(out, uid.Get());
-        PutU32(out, obj.cls.Get());
+        AppendLittle32(out, uid.Get());
+        AppendLittle32(out, obj.cls.Get());
         AppendImages(obj, out, scratch);
     });
     out.append(kEndMarker, sizeof kEndMarker);
-    PutU32(out, CrcOf(out.data(), out.size()));
+    AppendLittle32(out, CrcOf(out.data(), out.size()));
     serializedSizeHint_ = out.size();
     return out;
 }
 
 ErrorCode DataBase::Deserialize(ObjectModel& model, ChangeRecorder* recorder, const std::string& bytes,
-                                std::unique_ptr<DataBase>* out) {
+                                std::unique_ptr<DataBase>* out, DocumentDamage* damage) {
     auto copy = std::make_unique_for_overwrite<char[]>(bytes.size());
     std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return DeserializeOwned(model, recorder, std::move(copy), bytes.size(), out);
+    DocumentDamage found;
+    const ErrorCode result = DeserializeOwned(model, recorder, std::move(copy), bytes.size(), out, found);
+    if (damage != nullptr) *damage = found;
+    return result;
 }
 
 ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorder, std::unique_ptr<char[]> owned,
-                                     std::size_t size, std::unique_ptr<DataBase>* out) {
+                                     std::size_t size, std::unique_ptr<DataBase>* out, DocumentDamage& damage) {
     out->reset();
+    damage = DocumentDamage{};
     const char* bytes = owned.get();
-    if (size < kHeaderSize + kTrailerSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return kDamagedFileError;
+    if (size < kHeaderSize + kTrailerSize) return Damaged(damage, "file.length", kInvalidUID, kInvalidImpl, 0);
+    if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return Damaged(damage, "file.magic", kInvalidUID, kInvalidImpl, 0);
     const std::size_t bodyEnd = size - kTrailerSize;
-    if (std::memcmp(bytes + bodyEnd, kEndMarker, sizeof kEndMarker) != 0) return kDamagedFileError;
+    if (std::memcmp(bytes + bodyEnd, kEndMarker, sizeof kEndMarker) != 0)
+        return Damaged(damage, "file.end-marker", kInvalidUID, kInvalidImpl, static_cast<int64_t>(bodyEnd));
     Reader crcReader(bytes + bodyEnd + 4, 4);
     uint32_t storedCrc = 0;
-    if (!crcReader.U32(storedCrc)) return kDamagedFileError;
+    if (!crcReader.U32(storedCrc)) return Damaged(damage, "file.length", kInvalidUID, kInvalidImpl, 0);
     CrcAhead crc(bytes, bodyEnd + 4);
+    // Bytes changed after the save fail the checksum: that is the damage to report, whichever
+    // check of the structure they made fail first.
+    const auto damaged = [&](std::string_view check, std::size_t at, UID uid = kInvalidUID) {
+        if (crc.Finish() != storedCrc) return Damaged(damage, "file.checksum", kInvalidUID, kInvalidImpl, static_cast<int64_t>(bodyEnd + 4));
+        return Damaged(damage, check, uid, kInvalidImpl, static_cast<int64_t>(at));
+    };
 
     Reader in(bytes + sizeof kMagic, bodyEnd - sizeof kMagic);
+    // The offset in the file of what in reads next.
+    const auto at = [&in] { return sizeof kMagic + in.Position(); };
     uint32_t version = 0, root = 0, nextUID = 0, count = 0;
-    if (!in.U32(version) || !in.U32(root) || !in.U32(nextUID) || !in.U32(count)) return kDamagedFileError;
-    if (version != kFormatVersion || root == 0 || root >= nextUID) return kDamagedFileError;
+    if (!in.U32(version) || !in.U32(root) || !in.U32(nextUID) || !in.U32(count)) return damaged("file.length", 0);
+    if (version != kFormatVersion) return damaged("file.version", 8);
+    if (root == 0 || root >= nextUID) return damaged("file.root", 12);
     // Each object record takes at least 12 bytes, so a count beyond that is damage.
-    if (count > in.Remaining() / 12) return kDamagedFileError;
+    if (count > in.Remaining() / 12) return damaged("file.object-count", 20);
 
     auto db = std::make_unique<DataBase>(model, Kind::kDocument, recorder);
     // The table holds the objects at their UIDs; UIDs far apart (the table would be more
@@ -311,18 +333,21 @@ ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorde
     db->fileImages_.reserve(std::min<std::size_t>(std::size_t{count} * 4, in.Remaining() / 8));
     uint32_t lastUID = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        crc.Reach(sizeof kMagic + in.Position());
+        crc.Reach(at());
+        const std::size_t objectAt = at();
         uint32_t uid = 0, cls = 0, implCount = 0;
-        if (!in.U32(uid) || !in.U32(cls) || !in.U32(implCount)) return kDamagedFileError;
-        if (uid <= lastUID || uid >= nextUID || implCount > in.Remaining() / 8) return kDamagedFileError;
+        if (!in.U32(uid) || !in.U32(cls) || !in.U32(implCount)) return damaged("file.object-record", objectAt);
+        if (uid <= lastUID || uid >= nextUID) return damaged("file.uid", objectAt, UID(uid));
+        if (implCount > in.Remaining() / 8) return damaged("file.image-count", objectAt + 8, UID(uid));
         lastUID = uid;
         const std::size_t first = db->fileImages_.size();
         uint32_t lastImpl = 0;
         for (uint32_t j = 0; j < implCount; ++j) {
+            const std::size_t imageAt = at();
             uint32_t impl = 0, length = 0;
             std::string_view image;
-            if (!in.U32(impl) || !in.U32(length) || !in.Bytes(length, image)) return kDamagedFileError;
-            if (j != 0 && impl <= lastImpl) return kDamagedFileError;
+            if (!in.U32(impl) || !in.U32(length) || !in.Bytes(length, image)) return damaged("file.image-length", imageAt + 4, UID(uid));
+            if (j != 0 && impl <= lastImpl) return damaged("file.image-order", imageAt, UID(uid));
             lastImpl = impl;
             db->fileImages_.push_back(StoredImage{ImplementationID(impl), image});
         }
@@ -333,12 +358,14 @@ ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorde
         obj.imageCount = implCount;
         ++db->count_;
     }
-    if (in.Remaining() != 0 || db->Find(UID(root)) == nullptr || crc.Finish() != storedCrc) return kDamagedFileError;
+    if (in.Remaining() != 0) return damaged("file.left-over", at());
+    if (db->Find(UID(root)) == nullptr) return damaged("file.root", 12);
+    if (crc.Finish() != storedCrc) return damaged("file.checksum", bodyEnd + 4);
     db->root_ = UID(root);
     db->nextUID_ = nextUID;
     db->fileImagesLeft_ = db->fileImages_.size();
     db->fileBytes_ = std::move(owned);
-    const ErrorCode checked = RunDocumentChecks(model, *db);
+    const ErrorCode checked = RunDocumentChecks(model, *db, damage);
     if (checked != kSuccess) return checked;
     db->ReleaseFileIfUnused();
     *out = std::move(db);
@@ -363,8 +390,9 @@ ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
 }
 
 ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const std::filesystem::path& path,
-                             std::unique_ptr<DataBase>* out) {
+                             std::unique_ptr<DataBase>* out, DocumentDamage* damage) {
     out->reset();
+    if (damage != nullptr) *damage = DocumentDamage{};
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kCannotOpenFileError;
     // The size it has now in one read, then whatever more there is: a file that grows as it
@@ -405,7 +433,9 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
     }
     close(fd);
     if (failed) return kCannotOpenFileError;
-    const ErrorCode result = DeserializeOwned(model, recorder, std::move(bytes), size, out);
+    DocumentDamage found;
+    const ErrorCode result = DeserializeOwned(model, recorder, std::move(bytes), size, out, found);
     if (result == kSuccess) (*out)->file_ = path;
+    if (damage != nullptr) *damage = found;
     return result;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "host/core/object_model.h"
+#include "host/core/stream_records.h"
 
 std::size_t MemoryXferBytes::Read(void* buffer, std::size_t count) {
     const std::size_t available = pos_ < bytes_.size() ? bytes_.size() - pos_ : 0;
@@ -127,18 +128,10 @@ void PMStream::Transfer(uint8_t* buf, std::size_t count) {
 
 template <class T>
 T PMStream::XferLittleEndian(T& value) {
-    using U = std::make_unsigned_t<T>;
     uint8_t buf[sizeof(T)];
-    if (!reading_) {
-        auto u = static_cast<U>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) buf[i] = static_cast<uint8_t>(u >> (8 * i));
-    }
+    if (!reading_) stream_records::PutLittle(value, buf);
     Transfer(buf, sizeof(T));
-    if (reading_) {
-        U u = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i) u = static_cast<U>(u | (static_cast<U>(buf[i]) << (8 * i)));
-        value = static_cast<T>(u);
-    }
+    if (reading_) value = stream_records::GetLittle<T>(buf);
     return value;
 }
 

@@ -272,7 +272,7 @@ DataBase* Session::NewDocument(const PMString& name) {
 
 DataBase* Session::OpenDocument(const std::filesystem::path& file, ErrorCode* error) {
     std::unique_ptr<DataBase> db;
-    const ErrorCode result = DataBase::OpenFile(model_, &commands_, file, &db);
+    const ErrorCode result = DataBase::OpenFile(model_, &commands_, file, &db, &lastOpenDamage_);
     if (error != nullptr) *error = result;
     if (result != kSuccess) return nullptr;
     DataBase* raw = Adopt(std::move(db));

@@ -104,6 +104,9 @@ public:
     DataBase* NewDocument(const PMString& name);
     // Opens a document file; null, with the error, when it cannot be opened.
     DataBase* OpenDocument(const std::filesystem::path& file, ErrorCode* error);
+    // Where the last OpenDocument found its file damaged (nothing Found() when it opened, or
+    // failed for another reason).
+    const DocumentDamage& LastOpenDamage() const { return lastOpenDamage_; }
     // Saves to the document's file (kNoFileError when it has none).
     [[nodiscard]] ErrorCode SaveDocument(IDataBase* db);
     // Saves under a new file through the save-as command. On failure the global error code
@@ -128,4 +131,5 @@ private:
     ISession* session_ = nullptr;        // one reference held
     std::unique_ptr<DataBase> sessionDB_;
     std::vector<std::unique_ptr<DataBase>> documents_;
+    DocumentDamage lastOpenDamage_;
 };

@@ -27,13 +27,13 @@ struct GraphicAttrsRecord {
     std::vector<GraphicAttrEntry> entries;  // ascending IDs
     template <class X>
     void Xfer(X& x) {
-        XferList(x, entries, [](X& xx, GraphicAttrEntry& e) {
+        XferList(x, entries, [&x](GraphicAttrEntry& e) {
             int32_t id = static_cast<int32_t>(e.id.Get());
-            xx.Int32(id);
+            x.Int32(id);
             e.id = ClassID(static_cast<uint32_t>(id));
-            xx.Real(e.value.real);
-            xx.Int32(e.value.first);
-            xx.Int32(e.value.second);
+            x.Real(e.value.real);
+            x.Int32(e.value.first);
+            x.Int32(e.value.second);
         });
     }
     bool Valid() const {

@@ -19,7 +19,14 @@
 // - applied masters are master spreads, overrides and referenced items are page items.
 // Objects of classes that are not registered (a plug-in's, opened without it) cannot be
 // read: they may stand wherever a page item may, and their own records go unchecked.
-// Any failure makes the file kDamagedFileError.
+// Any failure makes the file kDamagedFileError, noted as damage with the check's name: a record
+// that does not read whole or holds a value it may not, record.unreadable, record.left-over or
+// record.value (stream_records.h), naming the object and the record; across records
+// layout.list-class, layout.list-twice, layout.list-missing, layout.reference,
+// layout.spread-layer, layout.child-class, layout.child-twice, layout.child-parent,
+// layout.spread-layers, layout.spread-parent, layout.no-parent, layout.parent-missing,
+// layout.inline-child, layout.parent-unlisted and layout.cycle, each naming the object whose
+// record says what is wrong.
 //
 // The check reads the stored images once, in UID order, and keeps what the checks across
 // records need in one array of the objects, found by binary search on their UIDs.
@@ -35,22 +42,14 @@
 #include "host/layout/layout_records.h"
 
 using namespace layout_records;
+using stream_records::DecodeImage;
+using stream_records::RecordRead;
 
 namespace {
 
 // An inline (host/compose) and a graphic cell's content (host/tables) hold a page item; their own
 // checks there pair the two.
 enum class Kind : uint8_t { kOther, kUnknown, kSpread, kMasterSpread, kSpreadLayer, kDocumentLayer, kPage, kPageItem, kInline };
-
-// Reads a whole record from an image.
-template <class Record>
-bool Decode(std::string_view image, Record* record) {
-    ImageReader reader(image);
-    record->Xfer(reader);
-    if (!reader.Good() || !reader.AtEnd()) return false;
-    if constexpr (requires { record->Valid(); }) return record->Valid();
-    return true;
-}
 
 struct Entry {
     UID uid;
@@ -65,11 +64,13 @@ struct Entry {
 struct Reference {
     UID uid;
     enum class Want : uint8_t { kMasterSpread, kItem } want;
+    UID holder;  // the object whose record names it
+    ImplementationID impl;
 };
 
 class Checker {
 public:
-    explicit Checker(const ObjectModel& model) : model_(model) {}
+    Checker(const ObjectModel& model, DocumentDamage& damage) : model_(model), damage_(damage) {}
 
     bool Run(const DataBase& db) {
         root_ = db.GetRootUID();
@@ -83,6 +84,11 @@ public:
     }
 
 private:
+    bool Fail(std::string_view check, UID uid, ImplementationID impl = kInvalidImpl) {
+        NoteDamage(damage_, check, uid, impl);
+        return false;
+    }
+
     // The kind of a class and the layout records its objects carry, worked out once a class.
     struct ClassInfo {
         Kind kind = Kind::kOther;
@@ -160,7 +166,8 @@ private:
             while (impl != info.impls.end() && *impl < image.impl) ++impl;
             if (impl == info.impls.end()) break;
             if (*impl != image.impl) continue;
-            if (!ReadRecord(uid, image.impl, image.bytes, &entry)) return false;
+            if (const RecordRead read = ReadRecord(uid, image.impl, image.bytes, &entry); !read)
+                return Fail(read.Check(), uid, image.impl);
         }
         objects_.push_back(std::move(entry));
         uids_.push_back(uid);
@@ -168,43 +175,45 @@ private:
     }
 
     template <class Record>
-    static bool Just(std::string_view image) {
+    static RecordRead Just(std::string_view image) {
         Record r;
-        return Decode(image, &r);
+        return DecodeImage(image, &r);
     }
 
-    bool ReadRecord(UID uid, ImplementationID impl, std::string_view image, Entry* entry) {
+    RecordRead ReadRecord(UID uid, ImplementationID impl, std::string_view image, Entry* entry) {
         switch (impl.Get()) {
-            case kPersistHierarchyImpl.Get(): return Decode(image, &entry->hierarchy);
+            case kPersistHierarchyImpl.Get(): return DecodeImage(image, &entry->hierarchy);
             case kPersistSpreadLayerImpl.Get(): {
                 UIDRecord layer;
-                if (!Decode(image, &layer)) return false;
+                const RecordRead read = DecodeImage(image, &layer);
                 entry->hasSpreadLayer = true;
                 entry->docLayer = layer.uid;
-                return true;
+                return read;
             }
             case kPersistAppliedMasterImpl.Get():
             case kPersistReferencedItemImpl.Get(): {
                 UIDRecord ref;
-                if (!Decode(image, &ref)) return false;
-                if (ref.uid != kInvalidUID)
-                    references_.push_back(Reference{ref.uid, impl == kPersistAppliedMasterImpl ? Reference::Want::kMasterSpread
-                                                                                               : Reference::Want::kItem});
-                return true;
+                const RecordRead read = DecodeImage(image, &ref);
+                if (read && ref.uid != kInvalidUID)
+                    references_.push_back(Reference{ref.uid,
+                                                    impl == kPersistAppliedMasterImpl ? Reference::Want::kMasterSpread
+                                                                                      : Reference::Want::kItem,
+                                                    uid, impl});
+                return read;
             }
             case kPersistOverrideListImpl.Get(): {
                 OverrideListRecord overrides;
-                if (!Decode(image, &overrides)) return false;
+                const RecordRead read = DecodeImage(image, &overrides);
                 for (const auto& [masterItem, overrideItem] : overrides.entries) {
-                    references_.push_back(Reference{masterItem, Reference::Want::kItem});
-                    references_.push_back(Reference{overrideItem, Reference::Want::kItem});
+                    references_.push_back(Reference{masterItem, Reference::Want::kItem, uid, impl});
+                    references_.push_back(Reference{overrideItem, Reference::Want::kItem, uid, impl});
                 }
-                return true;
+                return read;
             }
             // The document's lists are read on the root only.
-            case kPersistSpreadListImpl.Get(): return uid != root_ || Decode(image, &spreads_);
-            case kPersistMasterSpreadListImpl.Get(): return uid != root_ || Decode(image, &masters_);
-            case kPersistLayerListImpl.Get(): return uid != root_ || Decode(image, &layers_);
+            case kPersistSpreadListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &spreads_);
+            case kPersistMasterSpreadListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &masters_);
+            case kPersistLayerListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &layers_);
             case kPersistTransformImpl.Get(): return Just<MatrixRecord>(image);
             case kPersistPageGeometryImpl.Get(): return Just<PageSizeRecord>(image);
             case kPersistPageNameImpl.Get(): return Just<PageNameRecord>(image);
@@ -216,7 +225,9 @@ private:
                 PathRecord path;
                 ImageScanner scanner(image);
                 path.Xfer(scanner);
-                return scanner.Good() && scanner.AtEnd();
+                if (!scanner.Good()) return RecordRead::Fault::kUnreadable;
+                if (!scanner.AtEnd()) return RecordRead::Fault::kLeftOver;
+                return scanner.AllFinite() ? RecordRead() : RecordRead::Fault::kValue;
             }
             case kPersistImageGeometryImpl.Get(): return Just<ImageSizeRecord>(image);
             case kPersistImageAttributesImpl.Get(): return Just<ImageAttributesRecord>(image);
@@ -225,38 +236,48 @@ private:
             case kPersistItemLockImpl.Get(): return Just<BoolRecord>(image);
             case kPersistTextColumnsImpl.Get(): return Just<ColumnsRecord>(image);
             case kPersistGraphicBoundsImpl.Get(): return Just<BoundsRecord>(image);
-            default: return true;  // not a layout record
+            default: return RecordRead();  // not a layout record
         }
     }
 
-    bool CheckList(const std::vector<UID>& uids, Kind kind) {
+    bool CheckList(const std::vector<UID>& uids, Kind kind, ImplementationID impl) {
         std::set<UID> seen;
-        for (UID uid : uids)
-            if (KindOf(uid) != kind || !seen.insert(uid).second) return false;
+        for (UID uid : uids) {
+            if (KindOf(uid) != kind) return Fail("layout.list-class", root_, impl);
+            if (!seen.insert(uid).second) return Fail("layout.list-twice", root_, impl);
+        }
         return true;
     }
 
     bool CheckLists() {
-        if (!CheckList(spreads_.uids, Kind::kSpread) || !CheckList(masters_.uids, Kind::kMasterSpread) ||
-            !CheckList(layers_.uids, Kind::kDocumentLayer))
+        if (!CheckList(spreads_.uids, Kind::kSpread, kPersistSpreadListImpl) ||
+            !CheckList(masters_.uids, Kind::kMasterSpread, kPersistMasterSpreadListImpl) ||
+            !CheckList(layers_.uids, Kind::kDocumentLayer, kPersistLayerListImpl))
             return false;
-        // Every spread is in its list.
+        // Every spread is in its list: the lists name spreads each once, so as many as there
+        // are spreads name them all.
         std::size_t spreadObjects = 0, masterObjects = 0;
         for (const Entry& e : objects_) {
             spreadObjects += e.kind == Kind::kSpread;
             masterObjects += e.kind == Kind::kMasterSpread;
         }
-        return spreads_.uids.size() == spreadObjects && masters_.uids.size() == masterObjects;
+        if (spreads_.uids.size() == spreadObjects && masters_.uids.size() == masterObjects) return true;
+        const std::set<UID> listed[2] = {{spreads_.uids.begin(), spreads_.uids.end()}, {masters_.uids.begin(), masters_.uids.end()}};
+        for (const Entry& e : objects_)
+            if ((e.kind == Kind::kSpread && !listed[0].contains(e.uid)) || (e.kind == Kind::kMasterSpread && !listed[1].contains(e.uid)))
+                return Fail("layout.list-missing", e.uid);
+        return Fail("layout.list-missing", root_);
     }
 
     bool CheckReferences() {
         for (const Reference& r : references_) {
             const bool fits = r.want == Reference::Want::kMasterSpread ? KindOf(r.uid) == Kind::kMasterSpread
                                                                        : ItemSlot(r.uid);
-            if (!fits) return false;
+            if (!fits) return Fail("layout.reference", r.holder, r.impl);
         }
         for (const Entry& e : objects_)
-            if (e.hasSpreadLayer && e.docLayer != kInvalidUID && KindOf(e.docLayer) != Kind::kDocumentLayer) return false;
+            if (e.hasSpreadLayer && e.docLayer != kInvalidUID && KindOf(e.docLayer) != Kind::kDocumentLayer)
+                return Fail("layout.spread-layer", e.uid, kPersistSpreadLayerImpl);
         return true;
     }
 
@@ -275,11 +296,11 @@ private:
     // A spread's children: the page layer, then one spread layer per document layer in order.
     bool CheckSpreadLayers(const Entry& spread) {
         const std::vector<UID>& children = spread.hierarchy.children;
-        if (children.size() != layers_.uids.size() + 1) return false;
+        if (children.size() != layers_.uids.size() + 1) return Fail("layout.spread-layers", spread.uid, kPersistHierarchyImpl);
         for (std::size_t i = 0; i < children.size(); ++i) {
             const Entry* layer = Find(children[i]);
-            if (layer == nullptr || layer->kind != Kind::kSpreadLayer) return false;
-            if (layer->docLayer != (i == 0 ? kInvalidUID : layers_.uids[i - 1])) return false;
+            if (layer == nullptr || layer->kind != Kind::kSpreadLayer || layer->docLayer != (i == 0 ? kInvalidUID : layers_.uids[i - 1]))
+                return Fail("layout.spread-layers", spread.uid, kPersistHierarchyImpl);
         }
         return true;
     }
@@ -290,10 +311,11 @@ private:
         for (Entry& e : objects_) {
             if (!e.hasHierarchy) continue;
             for (UID child : e.hierarchy.children) {
-                if (!ChildFits(e, child)) return false;
+                if (!ChildFits(e, child)) return Fail("layout.child-class", e.uid, kPersistHierarchyImpl);
                 const Entry* c = Find(child);
-                if (listed[IndexOf(c)]++ != 0) return false;
-                if (c->kind != Kind::kUnknown && c->hierarchy.parent != e.uid) return false;
+                if (listed[IndexOf(c)]++ != 0) return Fail("layout.child-twice", e.uid, kPersistHierarchyImpl);
+                if (c->kind != Kind::kUnknown && c->hierarchy.parent != e.uid)
+                    return Fail("layout.child-parent", child, kPersistHierarchyImpl);
             }
             if ((e.kind == Kind::kSpread || e.kind == Kind::kMasterSpread) && !CheckSpreadLayers(e)) return false;
         }
@@ -301,22 +323,23 @@ private:
             if (!e.hasHierarchy) continue;
             const UID parent = e.hierarchy.parent;
             if (e.kind == Kind::kSpread || e.kind == Kind::kMasterSpread) {
-                if (parent != kInvalidUID) return false;
+                if (parent != kInvalidUID) return Fail("layout.spread-parent", e.uid, kPersistHierarchyImpl);
                 continue;
             }
             // Loose page items (made outside any spread) have no parent; all else has one,
             // which names it (parents of a class nobody can read are taken at their word).
             if (parent == kInvalidUID) {
-                if (e.kind != Kind::kPageItem) return false;
+                if (e.kind != Kind::kPageItem) return Fail("layout.no-parent", e.uid, kPersistHierarchyImpl);
                 continue;
             }
             const Entry* p = Find(parent);
-            if (p == nullptr) return false;
+            if (p == nullptr) return Fail("layout.parent-missing", e.uid, kPersistHierarchyImpl);
             if (p->kind == Kind::kInline) {
-                if (e.kind != Kind::kPageItem) return false;
+                if (e.kind != Kind::kPageItem) return Fail("layout.inline-child", e.uid, kPersistHierarchyImpl);
                 continue;
             }
-            if (p->kind != Kind::kUnknown && (!p->hasHierarchy || listed[IndexOf(&e)] == 0)) return false;
+            if (p->kind != Kind::kUnknown && (!p->hasHierarchy || listed[IndexOf(&e)] == 0))
+                return Fail("layout.parent-unlisted", e.uid, kPersistHierarchyImpl);
         }
         return NoCycles();
     }
@@ -330,7 +353,7 @@ private:
             std::size_t at = start;
             while (true) {
                 if (state[at] == 2) break;
-                if (state[at] == 1) return false;
+                if (state[at] == 1) return Fail("layout.cycle", objects_[at].uid, kPersistHierarchyImpl);
                 state[at] = 1;
                 walk.push_back(at);
                 const Entry& e = objects_[at];
@@ -344,6 +367,7 @@ private:
     }
 
     const ObjectModel& model_;
+    DocumentDamage& damage_;
     UID root_;
     bool ok_ = true;
     std::vector<Entry> objects_;  // in UID order, as visited
@@ -358,8 +382,8 @@ private:
     const ClassInfo* lastInfo_ = nullptr;
 };
 
-ErrorCode CheckLayout(const ObjectModel& model, DataBase& db) {
-    return Checker(model).Run(db) ? kSuccess : kDamagedFileError;
+ErrorCode CheckLayout(const ObjectModel& model, DataBase& db, DocumentDamage& damage) {
+    return Checker(model, damage).Run(db) ? kSuccess : kDamagedFileError;
 }
 
 struct CheckRegistration {

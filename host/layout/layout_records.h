@@ -4,15 +4,14 @@
 //
 // Each record is an implementation's whole image. Integers are 32-bit, reals 8-byte IEEE
 // doubles, booleans one byte, UIDs 32-bit, strings a 32-bit UTF-16 unit count and the units,
-// all little-endian (the host stream's encoding, pm_stream.h). A list is a 32-bit count and
-// its entries. The headers of the interfaces give each record's fields in order.
+// all little-endian (the record codec, host/core/stream_records.h, whose transfers the records
+// are written for). A list is a 32-bit count and its entries. The headers of the interfaces
+// give each record's fields in order.
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "host/core/database.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
+#include "host/core/stream_records.h"
 #include "host/layout/geometry.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/page_item_data.h"
@@ -28,154 +28,29 @@ class ICommand;
 
 namespace layout_records {
 
-// Transfers values through a host stream, in its direction.
-class StreamXfer {
-public:
-    static constexpr bool kKeeps = true;  // lists read are kept
-    explicit StreamXfer(IPMStream* stream) : stream_(stream) {}
-    bool Reading() const { return stream_->IsReading(); }
-    bool Good() const { return stream_->GetStreamState() == kStreamStateGood; }
-    void Fail() { stream_->SetStreamState(kStreamStateFailure); }
-    void Int32(int32_t& v) { stream_->XferInt32(v); }
-    void Real(double& v) { stream_->XferRealNumber(v); }
-    void Bool(bool& v) { stream_->XferBool(v); }
-    void Uid(UID& v) { stream_->XferReference(v); }
-    void String(PMString& v) {
-        v.ReadWrite(stream_);
-        if (Reading()) v.SetTranslatable(false);
-    }
-    // Several reals in one transfer (the same bytes as one Real after another).
-    template <std::size_t N>
-    void Reals(double* (&v)[N]) {
-        uint8_t buf[8 * N];
-        if (!Reading())
-            for (std::size_t i = 0; i < N; ++i) PutReal(*v[i], buf + 8 * i);
-        if (stream_->XferByte(buf, sizeof buf) != sizeof buf && Reading()) {
-            for (double* d : v) *d = 0;
-            return;
-        }
-        if (Reading())
-            for (std::size_t i = 0; i < N; ++i) *v[i] = GetReal(buf + 8 * i);
-    }
+using stream_records::ImageReader;
+using stream_records::StreamXfer;
+using stream_records::XferList;
 
-private:
-    static void PutReal(double d, uint8_t* out) {
-        uint64_t u = 0;
-        std::memcpy(&u, &d, sizeof d);
-        for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
-    }
-    static double GetReal(const uint8_t* in) {
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(in[i]) << (8 * i);
-        double d = 0;
-        std::memcpy(&d, &u, sizeof d);
-        return d;
-    }
-
-    IPMStream* stream_;
-};
-
-// Reads an image held in memory, never past its end; a read past it fails the reader.
-class ImageReader {
-public:
-    static constexpr bool kKeeps = true;
-    explicit ImageReader(std::string_view bytes) : bytes_(bytes) {}
-    bool Reading() const { return true; }
-    bool Good() const { return good_; }
-    void Fail() { good_ = false; }
-    bool AtEnd() const { return pos_ == bytes_.size(); }
-    void Int32(int32_t& v) {
-        uint32_t u = 0;
-        if (Take(4)) u = Little(4);
-        v = static_cast<int32_t>(u);
-    }
-    void Real(double& v) {
-        uint64_t u = Take(8) ? Little(8) : 0;
-        std::memcpy(&v, &u, sizeof v);
-    }
-    void Bool(bool& v) { v = Take(1) && Little(1) != 0; }
-    void Uid(UID& v) {
-        int32_t raw = 0;
-        Int32(raw);
-        v = UID(static_cast<uint32_t>(raw));
-    }
-    void String(PMString& v) {
-        int32_t count = 0;
-        Int32(count);
-        std::u16string units;
-        if (count < 0 || static_cast<std::size_t>(count) > (bytes_.size() - pos_) / 2) {
-            if (count != 0) Fail();
-        } else {
-            units.resize(static_cast<std::size_t>(count));
-            for (char16_t& c : units) {
-                Take(2);
-                c = static_cast<char16_t>(Little(2));
-            }
-        }
-        v = PMString(std::u16string_view(units));
-        v.SetTranslatable(false);
-    }
-    template <std::size_t N>
-    void Reals(double* (&v)[N]) {
-        if (!Take(8 * N)) {
-            for (double* d : v) *d = 0;
-            return;
-        }
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes_.data() + start_);
-        for (std::size_t i = 0; i < N; ++i) {
-            uint64_t u = 0;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(&u, in + 8 * i, sizeof u);
-            } else {
-                for (int b = 0; b < 8; ++b) u |= static_cast<uint64_t>(in[8 * i + b]) << (8 * b);
-            }
-            std::memcpy(v[i], &u, sizeof u);
-        }
-    }
-
-private:
-    bool Take(std::size_t n) {
-        if (!good_ || bytes_.size() - pos_ < n) {
-            good_ = false;
-            return false;
-        }
-        start_ = pos_;
-        pos_ += n;
-        return true;
-    }
-    uint64_t Little(std::size_t n) const {
-        uint64_t u = 0;
-        // The stored order is the machine's on most machines: then the bytes are the value.
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(&u, bytes_.data() + start_, n);
-            return u;
-        }
-        for (std::size_t i = 0; i < n; ++i) u |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[start_ + i])) << (8 * i);
-        return u;
-    }
-
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-    std::size_t start_ = 0;
-    bool good_ = true;
-};
-
-// Reads an image through to its end without keeping the entries of its lists, failing at a
-// real that is not finite: enough to check a record whose every real must be finite.
+// Reads an image through to its end without keeping the entries of its lists, noting a real
+// that is not finite: enough to check a record whose every real must be finite.
 class ImageScanner : public ImageReader {
 public:
     static constexpr bool kKeeps = false;
     using ImageReader::ImageReader;
     void Real(double& v) {
         ImageReader::Real(v);
-        if (!std::isfinite(v)) Fail();
+        allFinite_ = allFinite_ && std::isfinite(v);
     }
     template <std::size_t N>
     void Reals(double* (&v)[N]) {
         ImageReader::Reals(v);
-        for (double* d : v)
-            if (!std::isfinite(*d)) Fail();
+        for (double* d : v) allFinite_ = allFinite_ && std::isfinite(*d);
     }
+    bool AllFinite() const { return allFinite_; }
+
+private:
+    bool allFinite_ = true;
 };
 
 template <class X>
@@ -200,36 +75,9 @@ void XferMatrix(X& x, PMMatrix& m) {
     if (x.Reading()) m = PMMatrix(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-// A count and the entries; a negative count fails the reader, and reading stops at the
-// first entry that does not fit.
-template <class X, class T, class Each>
-void XferList(X& x, std::vector<T>& list, Each each) {
-    auto count = static_cast<int32_t>(list.size());
-    x.Int32(count);
-    if (!x.Reading()) {
-        for (T& t : list) each(x, t);
-        return;
-    }
-    list.clear();
-    if (count < 0) x.Fail();
-    if constexpr (!X::kKeeps) {
-        T t{};
-        for (int32_t i = 0; i < count && x.Good(); ++i) each(x, t);
-        return;
-    }
-    // A damaged count ends reading at the first entry that does not fit, so only a little is
-    // reserved in advance.
-    if (x.Good() && count > 0) list.reserve(static_cast<std::size_t>(std::min<int32_t>(count, 64)));
-    for (int32_t i = 0; i < count && x.Good(); ++i) {
-        T t{};
-        each(x, t);
-        if (x.Good()) list.push_back(std::move(t));
-    }
-}
-
 template <class X>
 void XferUIDs(X& x, std::vector<UID>& uids) {
-    XferList(x, uids, [](X& xx, UID& u) { xx.Uid(u); });
+    XferList(x, uids, [&x](UID& u) { x.Uid(u); });
 }
 
 inline bool Finite(const PMPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -307,9 +155,9 @@ struct OverrideListRecord {
     std::vector<std::pair<UID, UID>> entries;  // master item, override
     template <class X>
     void Xfer(X& x) {
-        XferList(x, entries, [](X& xx, std::pair<UID, UID>& e) {
-            xx.Uid(e.first);
-            xx.Uid(e.second);
+        XferList(x, entries, [&x](std::pair<UID, UID>& e) {
+            x.Uid(e.first);
+            x.Uid(e.second);
         });
     }
 };
@@ -338,11 +186,11 @@ struct PathRecord {
     PMPathList paths;
     template <class X>
     void Xfer(X& x) {
-        XferList(x, paths, [](X& xx, PMPath& path) {
-            xx.Bool(path.closed);
-            XferList(xx, path.points, [](X& xxx, PMPathPoint& p) {
+        XferList(x, paths, [&x](PMPath& path) {
+            x.Bool(path.closed);
+            XferList(x, path.points, [&x](PMPathPoint& p) {
                 double* v[6] = {&p.anchor.x, &p.anchor.y, &p.left.x, &p.left.y, &p.right.x, &p.right.y};
-                xxx.Reals(v);
+                x.Reals(v);
             });
         });
     }
@@ -387,9 +235,9 @@ struct LabelRecord {
     template <class X>
     void Xfer(X& x) {
         x.String(label);
-        XferList(x, keyed, [](X& xx, std::pair<PMString, PMString>& e) {
-            xx.String(e.first);
-            xx.String(e.second);
+        XferList(x, keyed, [&x](std::pair<PMString, PMString>& e) {
+            x.String(e.first);
+            x.String(e.second);
         });
     }
 };

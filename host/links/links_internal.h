@@ -16,13 +16,15 @@
 #include "host/core/database.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
+#include "host/core/stream_records.h"
 #include "host/core/uid.h"
 #include "host/files/id_file.h"
 #include "host/files/uri.h"
 
 namespace links_internal {
 
-inline bool Good(IPMStream* s) { return s->GetStreamState() == kStreamStateGood; }
+using stream_records::DecodeImage;
+using stream_records::Good;
 
 // ILink: resource, linked time.
 struct LinkRecord {
@@ -55,17 +57,6 @@ struct NameRecord {
     PMString name;
     void ReadWrite(IPMStream* s);
 };
-
-// Reads a record from a whole image: true when it reads good, to the last byte, and valid.
-template <class Record>
-bool DecodeImage(const std::string& image, Record* record) {
-    InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(image));
-    if (!s) return false;
-    record->ReadWrite(s.get());
-    if (!Good(s.get()) || s->Seek(0, kSeekFromCurrent) != image.size()) return false;
-    if constexpr (requires { record->Valid(); }) return record->Valid();
-    return true;
-}
 
 // The identity text of every resource the stand-in makes.
 inline constexpr char16_t kFileResourceId[] = u"file";

@@ -7,7 +7,9 @@
 // classes from 0; finite stroke patterns without negative values. Across records: the lists
 // name objects of their class (swatches, font families, languages, stroke styles), each once;
 // a tint's base is a swatch, and following tint bases ends. Any failure makes the file
-// kDamagedFileError.
+// kDamagedFileError, noted as damage by its check: record.unreadable, record.left-over or
+// record.value for a record, resource.list-class and resource.list-twice for a list (naming the
+// workspace and the list), resource.tint-base and resource.tint-cycle for a tint.
 #include <map>
 #include <set>
 #include <span>
@@ -20,18 +22,22 @@
 #include "host/resources/swatch_list.h"
 
 using namespace resources_internal;
+using stream_records::RecordRead;
 
 namespace {
 
 class Checker {
 public:
-    explicit Checker(const ObjectModel& model) : model_(model) {}
+    Checker(const ObjectModel& model, DocumentDamage& damage) : model_(model), damage_(damage) {}
 
     bool Run(const DataBase& db) {
         db.VisitStoredImageSlices([this](UID uid, ClassID cls, std::span<const StoredImage> images) {
             classes_[uid] = cls;
-            for (const StoredImage& image : images)
-                if (ok_) ok_ = ReadRecord(uid, image.impl, image.bytes);
+            for (const StoredImage& image : images) {
+                if (!ok_) return;
+                if (const RecordRead read = ReadRecord(uid, image.impl, image.bytes); !read)
+                    ok_ = Fail(read.Check(), uid, image.impl);
+            }
         });
         return ok_ && CheckLists() && CheckTints();
     }
@@ -40,35 +46,42 @@ private:
     struct List {
         std::vector<UID> uids;
         ClassID base;
+        UID holder;
+        ImplementationID impl;
     };
 
+    bool Fail(std::string_view check, UID uid, ImplementationID impl) const {
+        NoteDamage(damage_, check, uid, impl);
+        return false;
+    }
+
     template <class Record>
-    static bool Just(std::string_view image) {
+    static RecordRead Just(std::string_view image) {
         Record r;
         return DecodeImage(image, &r);
     }
 
-    bool ReadRecord(UID uid, ImplementationID impl, std::string_view image) {
+    RecordRead ReadRecord(UID uid, ImplementationID impl, std::string_view image) {
         if (impl == kPersistColorDataImpl) return Just<ColorRecord>(image);
         if (impl == kPersistFontFamilyImpl) return Just<FamilyRecord>(image);
         if (impl == kPersistLanguageImpl) return Just<LanguageRecord>(image);
         if (impl == kPersistStrokeStyleInfoImpl) return Just<StrokeStyleRecord>(image);
         if (impl == kPersistSwatchDataImpl) {
             SwatchRecord swatch;
-            if (!DecodeImage(image, &swatch)) return false;
-            if (swatch.kind == kTintSwatch) tints_[uid] = swatch.tintBase;
-            return true;
+            const RecordRead read = DecodeImage(image, &swatch);
+            if (read && swatch.kind == kTintSwatch) tints_[uid] = swatch.tintBase;
+            return read;
         }
         const ClassID want = impl == kPersistSwatchListImpl       ? kSwatchBoss
                              : impl == kPersistDocFontListImpl    ? kFontFamilyBoss
                              : impl == kPersistLanguageListImpl   ? kLanguageBoss
                              : impl == kPersistStrokeStyleTableImpl ? kStrokeStyleBoss
                                                                     : kInvalidClass;
-        if (!want) return true;  // not a text record
+        if (!want) return RecordRead();  // not a text record
         UIDListRecord list;
-        if (!DecodeImage(image, &list)) return false;
-        lists_.push_back(List{std::move(list.uids), want});
-        return true;
+        const RecordRead read = DecodeImage(image, &list);
+        if (read) lists_.push_back(List{std::move(list.uids), want, uid, impl});
+        return read;
     }
 
     bool IsA(UID uid, ClassID base) const {
@@ -79,19 +92,21 @@ private:
     bool CheckLists() const {
         for (const List& list : lists_) {
             std::set<UID> seen;
-            for (UID uid : list.uids)
-                if (!IsA(uid, list.base) || !seen.insert(uid).second) return false;
+            for (UID uid : list.uids) {
+                if (!IsA(uid, list.base)) return Fail("resource.list-class", list.holder, list.impl);
+                if (!seen.insert(uid).second) return Fail("resource.list-twice", list.holder, list.impl);
+            }
         }
         return true;
     }
 
     bool CheckTints() const {
         for (const auto& [tint, base] : tints_) {
-            if (!IsA(base, kSwatchBoss)) return false;
+            if (!IsA(base, kSwatchBoss)) return Fail("resource.tint-base", tint, kPersistSwatchDataImpl);
             // A chain of tints no longer than the tints there are ends.
             UID at = base;
             for (std::size_t steps = 0; tints_.count(at) != 0; ++steps) {
-                if (steps > tints_.size()) return false;
+                if (steps > tints_.size()) return Fail("resource.tint-cycle", tint, kPersistSwatchDataImpl);
                 at = tints_.at(at);
             }
         }
@@ -99,14 +114,15 @@ private:
     }
 
     const ObjectModel& model_;
+    DocumentDamage& damage_;
     bool ok_ = true;
     std::map<UID, ClassID> classes_;
     std::map<UID, UID> tints_;  // tint swatch -> its base
     std::vector<List> lists_;
 };
 
-ErrorCode CheckText(const ObjectModel& model, DataBase& db) {
-    return Checker(model).Run(db) ? kSuccess : kDamagedFileError;
+ErrorCode CheckText(const ObjectModel& model, DataBase& db, DocumentDamage& damage) {
+    return Checker(model, damage).Run(db) ? kSuccess : kDamagedFileError;
 }
 
 struct CheckRegistration {

@@ -4,9 +4,8 @@
 //
 // Records go through the host stream (pm_stream.h): integers 32-bit, reals 8-byte doubles,
 // booleans one byte, UIDs 32-bit, strings a 32-bit unit count and the units, a list a 32-bit
-// count and its entries, all little-endian. The interfaces' headers give each record's
-// fields in order. A negative count fails the stream; reading stops at the first entry that
-// does not fit, so no count reserves more than the data can hold.
+// count and its entries, all little-endian (the record codec, host/core/stream_records.h).
+// The interfaces' headers give each record's fields in order.
 #pragma once
 
 #include <algorithm>
@@ -19,13 +18,16 @@
 #include "host/core/object_model.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
+#include "host/core/stream_records.h"
 #include "host/core/uid.h"
 #include "host/resources/font_catalogue.h"
 #include "host/resources/resource_workspace.h"
 
 namespace resources_internal {
 
-inline bool Good(IPMStream* s) { return s->GetStreamState() == kStreamStateGood; }
+using stream_records::DecodeImage;
+using stream_records::Good;
+using stream_records::XferList;
 
 // A host string read is not translatable.
 inline void XferString(IPMStream* s, PMString& v) {
@@ -37,24 +39,6 @@ inline void XferUnit(IPMStream* s, char16_t& unit) {
     auto v = static_cast<uint16_t>(unit);
     s->XferInt16(v);
     unit = static_cast<char16_t>(v);
-}
-
-template <class T, class Each>
-void XferList(IPMStream* s, std::vector<T>& list, Each each) {
-    auto count = static_cast<int32_t>(list.size());
-    s->XferInt32(count);
-    if (!s->IsReading()) {
-        for (T& t : list) each(t);
-        return;
-    }
-    list.clear();
-    if (count < 0) s->SetStreamState(kStreamStateFailure);
-    if (Good(s) && count > 0) list.reserve(static_cast<std::size_t>(std::min<int32_t>(count, 64)));
-    for (int32_t i = 0; i < count && Good(s); ++i) {
-        T t{};
-        each(t);
-        if (Good(s)) list.push_back(std::move(t));
-    }
 }
 
 // Colour data (IColorData): space, components (at most kMaxColorComponents).
@@ -134,17 +118,6 @@ struct StrokeStyleRecord {
     void ReadWrite(IPMStream* s);
     bool Valid() const;
 };
-
-// Reads a record from a whole image: true when it reads good, to the last byte, and valid.
-template <class Record>
-bool DecodeImage(std::string_view image, Record* record) {
-    InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(image));
-    if (!s) return false;
-    record->ReadWrite(s.get());
-    if (!Good(s.get()) || s->Seek(0, kSeekFromCurrent) != image.size()) return false;
-    if constexpr (requires { record->Valid(); }) return record->Valid();
-    return true;
-}
 
 using HostResources::WorkspaceOf;
 

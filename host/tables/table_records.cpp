@@ -6,31 +6,11 @@
 #include <set>
 #include <string>
 
+#include "host/core/stream_records.h"
+
 namespace table_records {
 
-namespace {
-
-bool Good(IPMStream* s) { return s->GetStreamState() == kStreamStateGood; }
-
-// A count, then each entry by xfer; reading stops at the first failure.
-template <class T, class Fn>
-void XferList(IPMStream* s, std::vector<T>& items, Fn xfer) {
-    auto count = static_cast<int32_t>(items.size());
-    s->XferInt32(count);
-    if (s->IsWriting()) {
-        for (T& item : items) xfer(item);
-        return;
-    }
-    items.clear();
-    if (count < 0) s->SetStreamState(kStreamStateFailure);
-    for (int32_t i = 0; i < count && Good(s); ++i) {
-        T item{};
-        xfer(item);
-        if (Good(s)) items.push_back(std::move(item));
-    }
-}
-
-}  // namespace
+using stream_records::XferList;
 
 void TableRecord::Xfer(IPMStream* s) {
     int32_t version = 1;
@@ -57,50 +37,52 @@ void TableRecord::Xfer(IPMStream* s) {
 
 void XferFrame(IPMStream* s, UID& model) { s->XferReference(model); }
 
-std::string CheckGrid(const TableRecord& r) {
+GridProblem FindGridProblem(const TableRecord& r) {
     if (r.rows < 1 || r.cols < 1 || r.rows > kMaxRows || r.cols > kMaxColumns ||
         static_cast<int64_t>(r.rows) * r.cols > kMaxPositions)
-        return "the grid's size is out of range";
+        return {"table.grid-size", "the grid's size is out of range"};
     if (r.rowHeights.size() != static_cast<std::size_t>(r.rows) || r.rowOptions.size() != r.rowHeights.size() ||
         r.colWidths.size() != static_cast<std::size_t>(r.cols))
-        return "the row or column lists do not match the grid";
+        return {"table.grid-lists", "the row or column lists do not match the grid"};
     for (const auto* sizes : {&r.rowHeights, &r.colWidths})
         for (double v : *sizes)
-            if (!std::isfinite(v) || v < 0 || v > 15552) return "a row height or column width is out of range";
+            if (!std::isfinite(v) || v < 0 || v > 15552) return {"table.grid-sizes", "a row height or column width is out of range"};
     std::size_t starts = 1;
     for (std::size_t row = 0; row < r.rowOptions.size(); ++row) {
         const int32_t option = r.rowOptions[row];
-        if (option != 0 && option != 1) return "a row option is neither 0 nor 1";
-        if (option == 1 && row == 0) return "row 0 carries the option of a frame start";
+        if (option != 0 && option != 1) return {"table.row-option", "a row option is neither 0 nor 1"};
+        if (option == 1 && row == 0) return {"table.row-option", "row 0 carries the option of a frame start"};
         starts += static_cast<std::size_t>(option);
     }
-    if (r.frames.size() != starts) return "the table's frames do not match its frame starts";
+    if (r.frames.size() != starts) return {"table.frame-count", "the table's frames do not match its frame starts"};
     if (std::set<UID>(r.frames.begin(), r.frames.end()).size() != r.frames.size() ||
         r.frames.end() != std::find(r.frames.begin(), r.frames.end(), kInvalidUID))
-        return "a table frame is listed twice or is 0";
+        return {"table.frame-twice", "a table frame is listed twice or is 0"};
     std::vector<uint8_t> covered(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols), 0);
     std::set<uint32_t> ids;
     GridAddress previous{-1, -1};
     for (const CellRecord& c : r.cells) {
         if (c.rows < 1 || c.cols < 1 || c.row < 0 || c.col < 0 || c.row > r.rows - c.rows || c.col > r.cols - c.cols)
-            return "a cell's area leaves the grid";
+            return {"table.cell-area", "a cell's area leaves the grid"};
         if (c.row < previous.row || (c.row == previous.row && c.col <= previous.col))
-            return "the cells are not in row-major order of their anchors";
+            return {"table.cell-order", "the cells are not in row-major order of their anchors"};
         previous = GridAddress{c.row, c.col};
         if (!c.id || c.id.Get() >= r.nextGridID || !ids.insert(c.id.Get()).second)
-            return "a cell's GridID is 0, used twice or not below the next one";
-        if (c.kind != kTextCellKind && c.kind != kGraphicCellKind) return "a cell's kind is unknown";
-        if ((c.kind == kGraphicCellKind) != (c.content != kInvalidUID)) return "a cell's content does not match its kind";
+            return {"table.cell-id", "a cell's GridID is 0, used twice or not below the next one"};
+        if (c.kind != kTextCellKind && c.kind != kGraphicCellKind) return {"table.cell-kind", "a cell's kind is unknown"};
+        if ((c.kind == kGraphicCellKind) != (c.content != kInvalidUID)) return {"table.cell-content", "a cell's content does not match its kind"};
         for (int32_t y = c.row; y < c.row + c.rows; ++y)
             for (int32_t x = c.col; x < c.col + c.cols; ++x) {
                 uint8_t& at = covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.cols) +
                                       static_cast<std::size_t>(x)];
-                if (at != 0) return "two cells overlap";
+                if (at != 0) return {"table.cell-overlap", "two cells overlap"};
                 at = 1;
             }
     }
-    if (std::find(covered.begin(), covered.end(), 0) != covered.end()) return "a position of the grid is in no cell";
+    if (std::find(covered.begin(), covered.end(), 0) != covered.end()) return {"table.cell-missing", "a position of the grid is in no cell"};
     return {};
 }
+
+std::string CheckGrid(const TableRecord& r) { return std::string(FindGridProblem(r).what); }
 
 }  // namespace table_records

@@ -1,9 +1,8 @@
 // Private to host/tables: the stored records of a table model and a table frame, one codec
 // each (the implementations' ReadWrite and the check of opened documents share them).
 //
-// Integers are 32-bit, reals 8-byte doubles, UIDs 32-bit, little-endian (pm_stream.h). A list
-// is a 32-bit count and its entries, read one at a time, so a damaged count ends at the end of
-// the data instead of claiming memory for it.
+// Integers are 32-bit, reals 8-byte doubles, UIDs 32-bit, little-endian; a list is a 32-bit
+// count and its entries (the record codec, host/core/stream_records.h).
 //
 // | record | fields |
 // |---|---|
@@ -13,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/core/pm_stream.h"
@@ -52,10 +53,16 @@ struct TableRecord {
 // Reads or writes a table frame's record.
 void XferFrame(IPMStream* s, UID& model);
 
-// The first thing wrong with a record's grid, as a sentence: areas inside the grid, covering it
-// exactly without overlap, anchors row-major, GridIDs unique and below the next one, sizes
-// finite and from 0, one option per row (none on row 0), one frame per frame start; empty when
-// nothing is.
+// The first thing wrong with a record's grid: areas inside the grid, covering it exactly
+// without overlap, anchors row-major, GridIDs unique and below the next one, sizes finite and
+// from 0, one option per row (none on row 0), one frame per frame start. The check's name
+// (table.*, as DocumentDamage names it) and a sentence; both empty when nothing is wrong.
+struct GridProblem {
+    std::string_view check;
+    std::string_view what;
+};
+GridProblem FindGridProblem(const TableRecord& r);
+// The sentence alone.
 std::string CheckGrid(const TableRecord& r);
 
 }  // namespace table_records

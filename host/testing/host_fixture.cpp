@@ -2,6 +2,7 @@
 #include "host/testing/host_fixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 #include "host/core/error_utils.h"
 #include "host/resources/font_catalogue.h"
@@ -107,6 +108,44 @@ ErrorCode HostFixture::SaveDocumentAs(IDataBase* db, const std::filesystem::path
 ErrorCode HostFixture::CloseDocument(IDataBase* db) { return TakeError(host_->GetSession().CloseDocument(db)); }
 
 ErrorCode HostFixture::ProcessCommand(ICommand* cmd) { return TakeError(CmdUtils::ProcessCommand(cmd)); }
+
+void HostFixture::ExpectDamageRefused(const std::filesystem::path& file, const DamageAt& at) {
+    const std::size_t open = host_->GetSession().Documents().size();
+    ErrorCode error = kSuccess;
+    EXPECT_EQ(OpenDocument(file, &error), nullptr);
+    EXPECT_EQ(error.Get(), kDamagedFileError.Get());
+    EXPECT_EQ(host_->GetSession().Documents().size(), open) << "nothing is half loaded";
+    const DocumentDamage& damage = LastOpenDamage();
+    EXPECT_EQ(damage.check, at.check) << DescribeDamage(damage);
+    if (at.uid != kInvalidUID) {
+        EXPECT_EQ(damage.uid.Get(), at.uid.Get()) << DescribeDamage(damage);
+    }
+    if (at.impl != kInvalidImpl) {
+        EXPECT_EQ(damage.impl.Get(), at.impl.Get()) << DescribeDamage(damage);
+    }
+    if (at.offset >= 0) {
+        EXPECT_EQ(damage.offset, at.offset) << DescribeDamage(damage);
+    }
+}
+
+void HostFixture::ExpectDamageRefused(IDataBase* db, const DamageAt& at) {
+    const std::filesystem::path file = sandbox_ / "damaged.vcd";
+    ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db), kSuccess);
+    ExpectDamageRefused(file, at);
+}
+
+void HostFixture::ExpectEachDamageRefused(const document_file_bytes::File& parsed, const std::vector<DamageCase>& cases) {
+    const std::filesystem::path file = sandbox_ / "damaged.vcd";
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        document_file_bytes::File damaged = parsed;
+        c.damage(damaged);
+        std::filesystem::remove(file);
+        std::ofstream(file, std::ios::binary) << document_file_bytes::Write(damaged);
+        ExpectDamageRefused(file, c.at);
+    }
+}
 
 ErrorCode HostFixture::Undo(IDataBase* db) { return host_->Commands().Undo(static_cast<DataBase*>(db)); }
 

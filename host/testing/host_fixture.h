@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/testing/damage_cases.h"
 
 class HostFixture : public ::testing::Test {
 protected:
@@ -48,6 +49,17 @@ protected:
     ErrorCode SaveDocumentAs(IDataBase* db, const std::filesystem::path& file);
     ErrorCode CloseDocument(IDataBase* db);
     ErrorCode ProcessCommand(ICommand* cmd);
+
+    // Where the last OpenDocument found its file damaged.
+    const DocumentDamage& LastOpenDamage() { return host_->GetSession().LastOpenDamage(); }
+    // Damage tables. The file must not open: kDamagedFileError, no document left open by it,
+    // and the damage found where at says.
+    void ExpectDamageRefused(const std::filesystem::path& file, const DamageAt& at);
+    // The same for a document made damaged in memory: it is saved to the sandbox and closed.
+    void ExpectDamageRefused(IDataBase* db, const DamageAt& at);
+    // Each case is done to a copy of parsed, which is written to the sandbox with a correct
+    // checksum and must be refused where the case says.
+    void ExpectEachDamageRefused(const document_file_bytes::File& parsed, const std::vector<DamageCase>& cases);
 
     ErrorCode Undo(IDataBase* db);
     ErrorCode Redo(IDataBase* db);

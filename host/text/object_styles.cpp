@@ -93,13 +93,12 @@ struct ObjectStyleRecord {
     std::vector<ClassID> categories;
     TextFrameOptions options;
     void Xfer(IPMStream* s) {
-        XferList(s, categories, [](IPMStream* st, ClassID& c) {
+        XferList(s, categories, [s](ClassID& c) {
             int32_t v = static_cast<int32_t>(c.Get());
-            st->XferInt32(v);
+            s->XferInt32(v);
             c = ClassID(static_cast<uint32_t>(v));
         });
         XferOptions(s, options);
-        if (s->IsReading() && !Valid()) Fail(s);
     }
     bool Valid() const {
         for (std::size_t i = 0; i < categories.size(); ++i)
@@ -145,7 +144,7 @@ public:
     }
     void ReadWrite(IPMStream* stream, ImplementationID) {
         record_.Xfer(stream);
-        if (stream->IsReading() && !Good(stream)) record_ = ObjectStyleRecord{};
+        if (stream->IsReading() && (!Good(stream) || !record_.Valid())) record_ = ObjectStyleRecord{};
     }
 
 private:
@@ -491,29 +490,33 @@ void WriteAppliedStyle(IDataBase* db, UID uid, DumpLine& line) {
 }
 
 // The check on open: object style records read whole with known categories and options in
-// range, only object styles carry them, and a page item's applied style is an object style.
-ErrorCode CheckObjectStyles(const ObjectModel&, DataBase& db) {
+// range (record.*), only object styles carry them (style.object-class), and a page item's
+// applied style is an object style (style.applied).
+ErrorCode CheckObjectStyles(const ObjectModel&, DataBase& db, DocumentDamage& damage) {
     std::map<UID, ClassID> classes;
-    std::vector<UID> applied;
-    bool ok = true;
+    std::vector<std::pair<UID, UID>> applied;  // item -> its style
     db.VisitStoredImages([&](UID uid, ClassID cls, const ImageMap& images) {
         classes[uid] = cls;
         for (const auto& [impl, image] : images) {
-            if (!ok) return;
+            if (damage.Found()) return;
+            stream_records::RecordRead read;
             if (impl == kPersistObjectStyleImpl) {
                 ObjectStyleRecord record;
-                ok = cls == kObjectStyleBoss && Decode(image, &record);
+                read = DecodeImage(image, &record);
+                if (read && cls != kObjectStyleBoss) NoteDamage(damage, "style.object-class", uid, impl);
             } else if (impl == kPersistAppliedObjectStyleImpl) {
                 UIDRecord record;
-                ok = Decode(image, &record);
-                if (record.uid != kInvalidUID) applied.push_back(record.uid);
+                read = DecodeImage(image, &record);
+                if (record.uid != kInvalidUID) applied.emplace_back(uid, record.uid);
             }
+            if (!read) NoteDamage(damage, read.Check(), uid, impl);
         }
     });
-    if (!ok) return kDamagedFileError;
-    for (UID style : applied) {
+    if (damage.Found()) return kDamagedFileError;
+    for (const auto& [item, style] : applied) {
         auto it = classes.find(style);
-        if (it == classes.end() || it->second != kObjectStyleBoss) return kDamagedFileError;
+        if (it == classes.end() || it->second != kObjectStyleBoss)
+            return Damaged(damage, "style.applied", item, kPersistAppliedObjectStyleImpl);
     }
     return kSuccess;
 }

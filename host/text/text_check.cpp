@@ -17,6 +17,9 @@
 //   style's kind and based-on chains end; a tree's root group and default style are of its
 //   kind.
 // A live check also wants neighbouring runs to differ (the edits join equal ones).
+// A failure names its check (DocumentDamage): record.* for a record that does not read whole,
+// text.* for stories, their strands, blocks and runs, style.* for styles, groups and trees;
+// the object named is the one whose record says what is wrong.
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -34,6 +37,7 @@
 #include "host/text/text_records.h"
 
 using namespace text_records;
+using stream_records::RecordRead;
 
 namespace {
 
@@ -65,8 +69,10 @@ public:
     }
 
 private:
-    bool Fail(const std::string& what, UID uid) {
+    // Notes what is wrong: the check's name (DocumentDamage) and a line for a person.
+    bool Fail(std::string_view check, const std::string& what, UID uid, ImplementationID impl = kInvalidImpl) {
         problem_ = what + " (object " + std::to_string(uid.Get()) + ")";
+        NoteDamage(damage_, check, uid, impl);
         return false;
     }
 
@@ -83,15 +89,16 @@ private:
     }
     template <class Record>
     bool Read(UID uid, ClassID cls, ImplementationID impl, Record* record, const char* what) {
-        if (ClassOf(uid) != cls) return Fail(std::string(what) + " is missing or of another class", uid);
+        if (ClassOf(uid) != cls) return Fail("text.part-class", std::string(what) + " is missing or of another class", uid);
         const std::string* image = Image(uid, impl);
-        if (image == nullptr) return Fail(std::string(what) + " has no record", uid);
-        if (!Decode(*image, record)) return Fail(std::string(what) + " does not read whole", uid);
+        if (image == nullptr) return Fail("text.part-record", std::string(what) + " has no record", uid, impl);
+        if (const RecordRead read = DecodeImage(*image, record); !read)
+            return Fail(read.Check(), std::string(what) + " does not read whole", uid, impl);
         return true;
     }
     // Each block and strand belongs to one owner.
     bool Claim(UID uid, const char* what) {
-        if (!claimed_.insert(uid).second) return Fail(std::string(what) + " is used twice", uid);
+        if (!claimed_.insert(uid).second) return Fail("text.part-twice", std::string(what) + " is used twice", uid);
         return true;
     }
 
@@ -107,6 +114,10 @@ private:
     std::set<UID> claimed_;
     bool strict_ = false;
     std::string problem_;
+    DocumentDamage damage_;
+
+public:
+    const DocumentDamage& Damage() const { return damage_; }
 };
 
 bool ValidName(const PMString& name) {
@@ -119,7 +130,7 @@ bool TextCheck::CheckStyles() {
             StyleRecord r;
             if (!Read(uid, cls, kPersistStyleImpl, &r, "a style")) return false;
             // Object styles, and only they, are of their own class.
-            if ((r.kind == kObjectStyleKind) != (cls == kObjectStyleBoss)) return Fail("a style is of the wrong class", uid);
+            if ((r.kind == kObjectStyleKind) != (cls == kObjectStyleBoss)) return Fail("style.class", "a style is of the wrong class", uid, kPersistStyleImpl);
             styles_.emplace(uid, std::move(r));
         } else if (cls == kStyleGroupBoss) {
             StyleGroupRecord r;
@@ -129,46 +140,46 @@ bool TextCheck::CheckStyles() {
     }
     std::set<UID> listed;
     for (const auto& [uid, g] : groups_) {
-        if ((g.nodeKind == kStyleRootGroupNode) != (g.parent == kInvalidUID)) return Fail("a root group has a parent, or a group none", uid);
-        if (g.nodeKind != kStyleRootGroupNode && !ValidName(g.name)) return Fail("a style group has a bad name", uid);
+        if ((g.nodeKind == kStyleRootGroupNode) != (g.parent == kInvalidUID)) return Fail("style.group-parent", "a root group has a parent, or a group none", uid, kPersistStyleGroupImpl);
+        if (g.nodeKind != kStyleRootGroupNode && !ValidName(g.name)) return Fail("style.name", "a style group has a bad name", uid, kPersistStyleGroupImpl);
         for (std::size_t i = 0; i < g.entries.size(); ++i) {
             const UID e = g.entries[i];
-            if (!listed.insert(e).second) return Fail("a style node is listed twice", uid);
+            if (!listed.insert(e).second) return Fail("style.listed-twice", "a style node is listed twice", uid, kPersistStyleGroupImpl);
             auto s = styles_.find(e);
             auto sub = groups_.find(e);
             PMString name;
             if (s != styles_.end()) {
-                if (s->second.parent != uid || s->second.kind != g.styleKind) return Fail("a style's group does not match", e);
+                if (s->second.parent != uid || s->second.kind != g.styleKind) return Fail("style.group-mismatch", "a style's group does not match", e, kPersistStyleImpl);
                 name = s->second.name;
             } else if (sub != groups_.end()) {
                 if (sub->second.parent != uid || sub->second.styleKind != g.styleKind || sub->second.nodeKind != kStyleGroupNode)
-                    return Fail("a style group's group does not match", e);
+                    return Fail("style.group-mismatch", "a style group's group does not match", e, kPersistStyleGroupImpl);
                 name = sub->second.name;
             } else {
-                return Fail("a style group lists something that is no style", uid);
+                return Fail("style.group-entry", "a style group lists something that is no style", uid, kPersistStyleGroupImpl);
             }
             for (std::size_t j = 0; j < i; ++j) {
                 auto other = styles_.find(g.entries[j]);
                 const PMString& otherName = other != styles_.end() ? other->second.name : groups_[g.entries[j]].name;
-                if (otherName.Compare(false, name) == 0) return Fail("two styles of a group have one name", uid);
+                if (otherName.Compare(false, name) == 0) return Fail("style.same-name", "two styles of a group have one name", uid, kPersistStyleGroupImpl);
             }
         }
     }
     for (const auto& [uid, g] : groups_)
-        if (g.nodeKind != kStyleRootGroupNode && listed.count(uid) == 0) return Fail("a style group is in no group", uid);
+        if (g.nodeKind != kStyleRootGroupNode && listed.count(uid) == 0) return Fail("style.unlisted", "a style group is in no group", uid, kPersistStyleGroupImpl);
     for (const auto& [uid, s] : styles_) {
-        if (!ValidName(s.name)) return Fail("a style has a bad name", uid);
-        if (listed.count(uid) == 0) return Fail("a style is in no group", uid);
+        if (!ValidName(s.name)) return Fail("style.name", "a style has a bad name", uid, kPersistStyleImpl);
+        if (listed.count(uid) == 0) return Fail("style.unlisted", "a style is in no group", uid, kPersistStyleImpl);
         const int32_t kind = s.kind;
         const auto sameKind = [this, kind](UID other) {
             auto it = styles_.find(other);
             return it != styles_.end() && it->second.kind == kind;
         };
-        if (s.next != kInvalidUID && !sameKind(s.next)) return Fail("a style's next style is no style of its kind", uid);
+        if (s.next != kInvalidUID && !sameKind(s.next)) return Fail("style.next", "a style's next style is no style of its kind", uid, kPersistStyleImpl);
         std::size_t steps = 0;
         for (UID at = s.basedOn; at != kInvalidUID; at = styles_[at].basedOn) {
-            if (!sameKind(at)) return Fail("a style is based on no style of its kind", uid);
-            if (at == uid || ++steps > styles_.size()) return Fail("a style's based-on chain comes back", uid);
+            if (!sameKind(at)) return Fail("style.based-on", "a style is based on no style of its kind", uid, kPersistStyleImpl);
+            if (at == uid || ++steps > styles_.size()) return Fail("style.based-on-cycle", "a style's based-on chain comes back", uid, kPersistStyleImpl);
         }
     }
     for (const auto& [uid, cls] : all_) {
@@ -179,27 +190,28 @@ bool TextCheck::CheckStyles() {
             const std::string* image = Image(uid, impl);
             if (image == nullptr) continue;
             ObjectStyleTreeRecord tree;
-            bool whole = false;
+            RecordRead read;
             if (kind == kObjectStyleKind) {
-                whole = Decode(*image, &tree);
+                read = DecodeImage(*image, &tree);
             } else {
                 StyleTreeRecord plain;
-                whole = Decode(*image, &plain);
+                read = DecodeImage(*image, &plain);
                 tree.rootGroup = plain.rootGroup;
                 tree.defaultStyle = plain.defaultStyle;
             }
-            if (!whole) return Fail("a style tree does not read whole", uid);
+            if (!read) return Fail(read.Check(), "a style tree does not read whole", uid, impl);
             for (UID other : {tree.noneStyle, tree.textFrameStyle}) {
                 auto it = styles_.find(other);
                 if (other != kInvalidUID && (it == styles_.end() || it->second.kind != kind))
-                    return Fail("a style tree's default is no style of its kind", uid);
+                    return Fail("style.tree-default", "a style tree's default is no style of its kind", uid, impl);
             }
             if (tree.rootGroup == kInvalidUID && tree.defaultStyle == kInvalidUID) continue;
             auto root = groups_.find(tree.rootGroup);
             if (root == groups_.end() || root->second.nodeKind != kStyleRootGroupNode || root->second.styleKind != kind)
-                return Fail("a style tree's root is no root group of its kind", uid);
+                return Fail("style.tree-root", "a style tree's root is no root group of its kind", uid, impl);
             auto def = styles_.find(tree.defaultStyle);
-            if (def == styles_.end() || def->second.kind != kind) return Fail("a style tree's default is no style of its kind", uid);
+            if (def == styles_.end() || def->second.kind != kind)
+                return Fail("style.tree-default", "a style tree's default is no style of its kind", uid, impl);
         }
     }
     return true;
@@ -209,28 +221,31 @@ bool TextCheck::CheckStoryList(UID root, UID onlyStory) {
     std::set<UID> stories;
     if (const std::string* image = Image(root, kPersistStoryListImpl)) {
         StoryListRecord list;
-        if (!Decode(*image, &list)) return Fail("the story list does not read whole", root);
+        if (const RecordRead read = DecodeImage(*image, &list); !read)
+            return Fail(read.Check(), "the story list does not read whole", root, kPersistStoryListImpl);
         for (UID s : list.stories) {
-            if (ClassOf(s) != kTextStoryBoss) return Fail("the story list names no story", s);
-            if (!stories.insert(s).second) return Fail("the story list names a story twice", s);
+            if (ClassOf(s) != kTextStoryBoss)
+                return Fail("text.story-list-class", "the story list names no story", root, kPersistStoryListImpl);
+            if (!stories.insert(s).second)
+                return Fail("text.story-list-twice", "the story list names a story twice", root, kPersistStoryListImpl);
         }
     }
     for (const auto& [uid, cls] : all_)
         if (cls == kTextStoryBoss && stories.count(uid) == 0 && (!onlyStory || uid == onlyStory))
-            return Fail("a story is not in the story list", uid);
+            return Fail("text.story-unlisted", "a story is not in the story list", uid);
     return true;
 }
 
 bool TextCheck::CheckStory(UID story) {
     StoryRecord r;
     if (!Read(story, kTextStoryBoss, kPersistTextModelImpl, &r, "a story")) return false;
-    if (r.threads.empty()) return Fail("a story has no thread", story);
+    if (r.threads.empty()) return Fail("text.threads", "a story has no thread", story, kPersistTextModelImpl);
     int64_t total = 0;
     for (int32_t length : r.threads) {
-        if (length < 1) return Fail("a thread is empty", story);
+        if (length < 1) return Fail("text.threads", "a thread is empty", story, kPersistTextModelImpl);
         total += length;
     }
-    if (total > std::numeric_limits<int32_t>::max()) return Fail("a story is too long", story);
+    if (total > std::numeric_limits<int32_t>::max()) return Fail("text.threads", "a story is too long", story, kPersistTextModelImpl);
     for (UID strand : {r.textStrand, r.paraStrand, r.charStrand, r.ownedStrand})
         if (!Claim(strand, "a strand")) return false;
 
@@ -243,15 +258,18 @@ bool TextCheck::CheckStory(UID story) {
             return false;
         const auto returns = std::count(block.units.begin(), block.units.end(), kTextChar_CR);
         if (block.units.empty() || static_cast<int64_t>(block.units.size()) != ref.units || returns != ref.returns)
-            return Fail("a text block does not hold what its strand says", ref.block);
-        if (static_cast<int64_t>(text.size()) + ref.units > total) return Fail("the text is longer than its threads", story);
+            return Fail("text.block", "a text block does not hold what its strand says", r.textStrand, kPersistTextStrandImpl);
+        if (static_cast<int64_t>(text.size()) + ref.units > total)
+            return Fail("text.length", "the text is longer than its threads", story, kPersistTextModelImpl);
         text += block.units;
     }
-    if (static_cast<int64_t>(text.size()) != total) return Fail("the text and its threads differ in length", story);
+    if (static_cast<int64_t>(text.size()) != total)
+        return Fail("text.length", "the text and its threads differ in length", story, kPersistTextModelImpl);
     int64_t end = 0;
     for (int32_t length : r.threads) {
         end += length;
-        if (text[static_cast<std::size_t>(end - 1)] != kTextChar_CR) return Fail("a thread does not end in a return", story);
+        if (text[static_cast<std::size_t>(end - 1)] != kTextChar_CR)
+            return Fail("text.thread-end", "a thread does not end in a return", story, kPersistTextModelImpl);
     }
     if (!CheckRuns(r.paraStrand, kParaAttrStrandBoss, text) || !CheckRuns(r.charStrand, kCharAttrStrandBoss, text))
         return false;
@@ -260,8 +278,11 @@ bool TextCheck::CheckStory(UID story) {
     if (!Read(r.ownedStrand, kOwnedItemStrandBoss, kPersistOwnedItemStrandImpl, &owned, "an owned-item strand")) return false;
     int64_t previous = -1;
     for (const auto& [at, uid] : owned.items) {
-        if (at <= previous || at >= total) return Fail("an owned object's index is out of order or past the end", r.ownedStrand);
-        if (!ClassOf(uid) || uid == story) return Fail("an owned object does not exist", r.ownedStrand);
+        if (at <= previous || at >= total)
+            return Fail("text.owned-index", "an owned object's index is out of order or past the end", r.ownedStrand,
+                        kPersistOwnedItemStrandImpl);
+        if (!ClassOf(uid) || uid == story)
+            return Fail("text.owned-object", "an owned object does not exist", r.ownedStrand, kPersistOwnedItemStrandImpl);
         previous = at;
     }
     for (const OwnedTextSpanData& span : r.spans) {
@@ -272,8 +293,8 @@ bool TextCheck::CheckStory(UID story) {
             threadStart = threadEnd;
         }
         if (span.start < threadStart || span.length < 0 || int64_t{span.start} + span.length > threadEnd - 1)
-            return Fail("a span of owned text leaves its thread", story);
-        if (!ClassOf(span.owner)) return Fail("a span's owner does not exist", story);
+            return Fail("text.span", "a span of owned text leaves its thread", story, kPersistTextModelImpl);
+        if (!ClassOf(span.owner)) return Fail("text.span-owner", "a span's owner does not exist", story, kPersistTextModelImpl);
     }
     return true;
 }
@@ -282,7 +303,8 @@ bool TextCheck::CheckRuns(UID strand, ClassID cls, const std::u16string& text) {
     AttributeStrandRecord record;
     const char* what = cls == kParaAttrStrandBoss ? "a paragraph strand" : "a character strand";
     if (!Read(strand, cls, kPersistAttributeStrandImpl, &record, what)) return false;
-    if (record.strandClass != cls) return Fail("an attribute strand is of another kind", strand);
+    if (record.strandClass != cls)
+        return Fail("text.strand-kind", "an attribute strand is of another kind", strand, kPersistAttributeStrandImpl);
     const int32_t kind = cls == kParaAttrStrandBoss ? kParagraphStyleKind : kCharacterStyleKind;
     int64_t at = 0;
     const text_records::Run* last = nullptr;
@@ -294,26 +316,29 @@ bool TextCheck::CheckRuns(UID strand, ClassID cls, const std::u16string& text) {
             return false;
         int64_t units = 0;
         for (const text_records::Run& run : block.runs) {
-            if (run.length < 1) return Fail("a run is empty", ref.block);
+            if (run.length < 1) return Fail("text.run", "a run is empty", ref.block, kPersistRunBlockImpl);
             units += run.length;
             at += run.length;
-            if (at > static_cast<int64_t>(text.size())) return Fail("runs go past the text", strand);
+            if (at > static_cast<int64_t>(text.size()))
+                return Fail("text.runs-length", "runs go past the text", strand, kPersistAttributeStrandImpl);
             auto style = styles_.find(run.style);
-            if (style == styles_.end() || style->second.kind != kind) return Fail("a run's style is no style of its kind", ref.block);
+            if (style == styles_.end() || style->second.kind != kind)
+                return Fail("text.run-style", "a run's style is no style of its kind", ref.block, kPersistRunBlockImpl);
             if (cls == kParaAttrStrandBoss && text[static_cast<std::size_t>(at - 1)] != kTextChar_CR)
-                return Fail("a paragraph run ends inside a paragraph", ref.block);
+                return Fail("text.paragraph-run", "a paragraph run ends inside a paragraph", ref.block, kPersistRunBlockImpl);
             if (strict_ && last != nullptr && last->style == run.style && last->overrides->IsEqual(run.overrides.get(), nullptr))
-                return Fail("two neighbouring runs are equal", ref.block);
+                return Fail("text.runs-equal", "two neighbouring runs are equal", ref.block, kPersistRunBlockImpl);
             last = &run;
         }
         if (block.runs.empty() || units != ref.units || static_cast<int64_t>(block.runs.size()) != ref.runs)
-            return Fail("a run block does not hold what its strand says", ref.block);
+            return Fail("text.run-block", "a run block does not hold what its strand says", strand, kPersistAttributeStrandImpl);
     }
-    if (at != static_cast<int64_t>(text.size())) return Fail("runs do not cover the text", strand);
+    if (at != static_cast<int64_t>(text.size()))
+        return Fail("text.runs-length", "runs do not cover the text", strand, kPersistAttributeStrandImpl);
     return true;
 }
 
-ErrorCode CheckOpenedDocument(const ObjectModel&, DataBase& db) {
+ErrorCode CheckOpenedDocument(const ObjectModel&, DataBase& db, DocumentDamage& damage) {
     TextCheck check;
     bool any = false;
     // The check reads the images after the walk, so it keeps copies of those it reads (the text
@@ -330,7 +355,9 @@ ErrorCode CheckOpenedDocument(const ObjectModel&, DataBase& db) {
         any = any || (IsTextClass(cls) && cls != kDocBoss && cls != kDocWorkspaceBoss);
     });
     if (!any) return kSuccess;
-    return check.Run(db.GetRootUID(), kInvalidUID, false).empty() ? kSuccess : kDamagedFileError;
+    if (check.Run(db.GetRootUID(), kInvalidUID, false).empty()) return kSuccess;
+    damage = check.Damage();
+    return kDamagedFileError;
 }
 
 struct CheckRegistration {
@@ -381,18 +408,18 @@ std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db) {
         TextStrandRecord strand;
         OwnedItemsRecord owned;
         const std::string* storyImage = image(story, kPersistTextModelImpl);
-        const std::string* strandImage = storyImage != nullptr && Decode(*storyImage, &r)
+        const std::string* strandImage = storyImage != nullptr && DecodeImage(*storyImage, &r)
                                              ? image(r.textStrand, kPersistTextStrandImpl)
                                              : nullptr;
         const std::string* ownedImage = image(r.ownedStrand, kPersistOwnedItemStrandImpl);
-        if (strandImage == nullptr || ownedImage == nullptr || !Decode(*strandImage, &strand) ||
-            !Decode(*ownedImage, &owned))
+        if (strandImage == nullptr || ownedImage == nullptr || !DecodeImage(*strandImage, &strand) ||
+            !DecodeImage(*ownedImage, &owned))
             continue;
         std::u16string text;
         for (const TextBlockRef& ref : strand.blocks) {
             TextBlockRecord block;
             const std::string* blockImage = image(ref.block, kPersistTextBlockImpl);
-            if (blockImage == nullptr || !Decode(*blockImage, &block)) break;
+            if (blockImage == nullptr || !DecodeImage(*blockImage, &block)) break;
             text += block.units;
         }
         for (const auto& [at, item] : owned.items)

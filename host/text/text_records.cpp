@@ -2,7 +2,6 @@
 #include "host/text/text_records.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace text_records {
@@ -12,6 +11,11 @@ namespace {
 // Reads and writes go a piece at a time: a damaged count meets the end of the data long
 // before it claims its memory.
 constexpr std::size_t kPiece = 64 * 1024;
+
+unsigned char* Bytes(std::string& buf) { return reinterpret_cast<unsigned char*>(buf.data()); }
+
+using stream_records::GetLittle;
+using stream_records::PutLittle;
 
 }  // namespace
 
@@ -42,12 +46,7 @@ bool XferInt32Groups(IPMStream* s, std::vector<int32_t>& values, std::size_t wid
     std::string buf;
     if (s->IsWriting()) {
         buf.resize(values.size() * 4);
-        if constexpr (std::endian::native == std::endian::little) {
-            if (!values.empty()) std::memcpy(buf.data(), values.data(), buf.size());
-        } else {
-            for (std::size_t i = 0; i < values.size(); ++i)
-                for (int b = 0; b < 4; ++b) buf[4 * i + b] = static_cast<char>(static_cast<uint32_t>(values[i]) >> (8 * b));
-        }
+        for (std::size_t i = 0; i < values.size(); ++i) PutLittle(values[i], Bytes(buf) + 4 * i);
         if (!buf.empty()) s->XferByte(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
         return Good(s);
     }
@@ -61,15 +60,7 @@ bool XferInt32Groups(IPMStream* s, std::vector<int32_t>& values, std::size_t wid
         if (!Good(s)) break;
         const std::size_t at = values.size();
         values.resize(at + n / 4);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(values.data() + at, buf.data(), n / 4 * 4);
-        } else {
-            for (std::size_t i = 0; i + 3 < n; i += 4) {
-                uint32_t v = 0;
-                for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<unsigned char>(buf[i + b])) << (8 * b);
-                values[at + i / 4] = static_cast<int32_t>(v);
-            }
-        }
+        for (std::size_t i = 0; i < n / 4; ++i) values[at + i] = GetLittle<int32_t>(Bytes(buf) + 4 * i);
         left -= n;
     }
     if (!Good(s)) values.clear();
@@ -82,14 +73,7 @@ bool XferUnits(IPMStream* s, std::u16string& units) {
     std::string buf;
     if (s->IsWriting()) {
         buf.resize(units.size() * 2);
-        if constexpr (std::endian::native == std::endian::little) {
-            if (!units.empty()) std::memcpy(buf.data(), units.data(), buf.size());
-        } else {
-            for (std::size_t i = 0; i < units.size(); ++i) {
-                buf[2 * i] = static_cast<char>(units[i] & 0xFF);
-                buf[2 * i + 1] = static_cast<char>(units[i] >> 8);
-            }
-        }
+        for (std::size_t i = 0; i < units.size(); ++i) PutLittle(static_cast<uint16_t>(units[i]), Bytes(buf) + 2 * i);
         if (!buf.empty()) s->XferByte(reinterpret_cast<uint8_t*>(buf.data()), buf.size());
         return Good(s);
     }
@@ -103,13 +87,7 @@ bool XferUnits(IPMStream* s, std::u16string& units) {
         if (!Good(s)) break;
         const std::size_t at = units.size();
         units.resize(at + n / 2);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(units.data() + at, buf.data(), n / 2 * 2);
-        } else {
-            for (std::size_t i = 0; i + 1 < n; i += 2)
-                units[at + i / 2] = static_cast<char16_t>(static_cast<unsigned char>(buf[i]) |
-                                                          (static_cast<unsigned char>(buf[i + 1]) << 8));
-        }
+        for (std::size_t i = 0; i < n / 2; ++i) units[at + i] = static_cast<char16_t>(GetLittle<uint16_t>(Bytes(buf) + 2 * i));
         left -= n;
     }
     if (!Good(s)) units.clear();
@@ -123,19 +101,19 @@ void StoryRecord::Xfer(IPMStream* s) {
         Fail(s);
         return;
     }
-    XferList(s, threads, [](IPMStream* ss, int32_t& length) { ss->XferInt32(length); });
+    XferList(s, threads, [s](int32_t& length) { s->XferInt32(length); });
     s->XferReference(textStrand);
     s->XferReference(paraStrand);
     s->XferReference(charStrand);
     s->XferReference(ownedStrand);
-    XferList(s, spans, [](IPMStream* ss, OwnedTextSpanData& span) {
-        ss->XferInt32(span.start);
-        ss->XferInt32(span.length);
+    XferList(s, spans, [s](OwnedTextSpanData& span) {
+        s->XferInt32(span.start);
+        s->XferInt32(span.length);
         int32_t flag = span.flag ? 1 : 0;
-        ss->XferInt32(flag);
-        if (ss->IsReading() && flag != 0 && flag != 1) Fail(ss);
+        s->XferInt32(flag);
+        if (s->IsReading() && flag != 0 && flag != 1) Fail(s);
         span.flag = flag != 0;
-        ss->XferReference(span.owner);
+        s->XferReference(span.owner);
     });
     s->XferInt32(changes);
 }
@@ -179,23 +157,23 @@ void AttributeStrandRecord::Xfer(IPMStream* s) {
 }
 
 void OwnedItemsRecord::Xfer(IPMStream* s) {
-    XferList(s, items, [](IPMStream* ss, std::pair<int32_t, UID>& item) {
-        ss->XferInt32(item.first);
-        ss->XferReference(item.second);
+    XferList(s, items, [s](std::pair<int32_t, UID>& item) {
+        s->XferInt32(item.first);
+        s->XferReference(item.second);
     });
 }
 
 void RunBlockRecord::Xfer(IPMStream* s) {
-    XferList(s, runs, [](IPMStream* ss, Run& run) {
-        ss->XferInt32(run.length);
-        ss->XferReference(run.style);
-        if (ss->IsWriting()) {
+    XferList(s, runs, [s](Run& run) {
+        s->XferInt32(run.length);
+        s->XferReference(run.style);
+        if (s->IsWriting()) {
             // Shared lists are never changed; writing one leaves it as it is.
-            const_cast<AttributeBossList&>(*run.overrides).ReadWrite(ss);
+            const_cast<AttributeBossList&>(*run.overrides).ReadWrite(s);
             return;
         }
         auto list = std::make_shared<AttributeBossList>();
-        list->ReadWrite(ss);
+        list->ReadWrite(s);
         run.overrides = std::move(list);
     });
 }

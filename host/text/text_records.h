@@ -3,9 +3,10 @@
 // ReadWrite and by the check of opened documents), and the transfers they share.
 //
 // Integers are 32-bit, reals 8-byte IEEE doubles, UIDs 32-bit, strings a 32-bit unit count and
-// the units, little-endian (the host stream's encoding, pm_stream.h). A list is a 32-bit count
-// and its entries; a blob a 32-bit byte count and the bytes. Lists and blobs are read a piece
-// at a time, so a damaged count ends at the end of the data instead of claiming memory for it.
+// the units, little-endian (the record codec, host/core/stream_records.h). A list is a 32-bit
+// count and its entries; a blob a 32-bit byte count and the bytes. Lists and blobs are read a
+// piece at a time, so a damaged count ends at the end of the data instead of claiming memory
+// for it.
 //
 // | record | fields |
 // |---|---|
@@ -30,6 +31,7 @@
 #include "host/core/ids.h"
 #include "host/core/pm_stream.h"
 #include "host/core/pm_string.h"
+#include "host/core/stream_records.h"
 #include "host/text/text_attributes.h"
 #include "host/text/text_model.h"
 #include "host/text/text_styles.h"
@@ -44,10 +46,11 @@ inline constexpr int32_t kMinBlockRuns = 16;
 // A chunk of the text strand (op 3) holds at most this many units.
 inline constexpr int32_t kChunkUnits = 256;
 
-inline bool Good(IPMStream* s) { return s->GetStreamState() == kStreamStateGood; }
-inline void Fail(IPMStream* s) { s->SetStreamState(kStreamStateFailure); }
-// All of an image of size bytes was read, and well.
-inline bool AtEnd(IPMStream* s, std::size_t size) { return Good(s) && s->Seek(0, kSeekFromCurrent) == size; }
+using stream_records::AtEnd;
+using stream_records::DecodeImage;
+using stream_records::Fail;
+using stream_records::Good;
+using stream_records::XferList;
 
 // A byte count and the bytes; false (the stream failed) when they do not read whole.
 bool XferBlob(IPMStream* s, std::string& bytes);
@@ -57,28 +60,8 @@ bool XferInt32Groups(IPMStream* s, std::vector<int32_t>& values, std::size_t wid
 // A unit count and the units, in one transfer.
 bool XferUnits(IPMStream* s, std::u16string& units);
 
-// A count and the entries; a negative count fails the stream, reading stops at the first
-// entry that does not read whole, and what was read of a failed list is dropped.
-template <class T, class Each>
-void XferList(IPMStream* s, std::vector<T>& list, Each each) {
-    auto count = static_cast<int32_t>(list.size());
-    s->XferInt32(count);
-    if (s->IsWriting()) {
-        for (T& t : list) each(s, t);
-        return;
-    }
-    list.clear();
-    if (count < 0) Fail(s);
-    for (int32_t i = 0; i < count && Good(s); ++i) {
-        T t{};
-        each(s, t);
-        if (Good(s)) list.push_back(std::move(t));
-    }
-    if (!Good(s)) list.clear();
-}
-
 inline void XferUIDs(IPMStream* s, std::vector<UID>& uids) {
-    XferList(s, uids, [](IPMStream* ss, UID& u) { ss->XferReference(u); });
+    XferList(s, uids, [s](UID& u) { s->XferReference(u); });
 }
 
 inline void XferString(IPMStream* s, PMString& text) {
@@ -184,13 +167,5 @@ struct ObjectStyleTreeRecord {
         s->XferReference(textFrameStyle);
     }
 };
-
-// Reads a whole record from an image: false when it does not read whole or leaves bytes over.
-template <class Record>
-bool Decode(std::string_view image, Record* record) {
-    InterfacePtr<IPMStream> s(StreamUtil::CreateMemoryStreamRead(image));
-    record->Xfer(s);
-    return AtEnd(s, image.size());
-}
 
 }  // namespace text_records

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +20,7 @@
 #include "host/text/object_styles.h"
 #include "fuzz/snapshot_bytes.h"
 #include "tests/framework/document/document_fixture.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
@@ -439,8 +439,6 @@ TEST_F(PageItemInfoTest, FuzzSeedsAreGatheredSnapshotsInTheirByteForm) {
     const Seed seeds[] = {{"rectangle", 0, 0, rect}, {"line", 0, 1, line}, {"oval", 0, 2, oval},
                           {"picture", 2, 3, picture}, {"text", 1, 4, text}};
     const std::filesystem::path dir = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/snapshot_apply";
-    const bool update = std::getenv("VC_UPDATE_GOLDEN") != nullptr;
-    if (update) std::filesystem::create_directories(dir);
     for (const Seed& s : seeds) {
         snapshot_bytes::Writer w;
         w.out.push_back(static_cast<char>(s.cls));
@@ -449,12 +447,12 @@ TEST_F(PageItemInfoTest, FuzzSeedsAreGatheredSnapshotsInTheirByteForm) {
                                   : s.cls == 1 ? RoundTrip<ZuTextItemInfo>(s.uid, w)
                                                : RoundTrip<ZuImageItemInfo>(s.uid, w);
         EXPECT_EQ(again, w.out.substr(2)) << s.name;
-        const std::filesystem::path file = dir / (std::string(s.name) + ".bin");
-        if (update) {
-            std::ofstream(file, std::ios::binary) << w.out;
-        } else {
-            std::ifstream in(file, std::ios::binary);
-            EXPECT_TRUE(in) << file << ": run with VC_UPDATE_GOLDEN=1 to write the seeds";
+        const std::string name = std::string(s.name) + ".bin";
+        const std::filesystem::path written = Sandbox() / name;
+        std::ofstream(written, std::ios::binary) << w.out;
+        if (!UpdateFuzzSeedIfAsked(written, "snapshot_apply/" + name)) {
+            std::ifstream in(dir / name, std::ios::binary);
+            EXPECT_TRUE(in) << dir / name << ": run with VC_UPDATE_GOLDEN=1 to write the seeds";
         }
     }
 }

@@ -1,14 +1,20 @@
 // vhost's command line: the usage asked for goes to standard output with exit status 0; a
 // command line without plug-ins is a usage error (standard error, exit status 2); another font
-// catalogue serves the host, and a bad one stops it.
+// catalogue serves the host, and a bad one stops it; --id tells what a number is; a damaged
+// document is reported with the check that found the damage.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/core/host_ids.h"
 #include "host/core/session.h"
 #include "host/resources/fonts.h"
+#include "host/testing/document_file_bytes.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/run_program.h"
 
@@ -80,6 +86,95 @@ TEST_F(VhostFontCatalogueTest, ABadCatalogueStopsTheProgramAndAGoodOneServes) {
     const ProgramRun plugins = RunProgram(VHOST, {"--font-catalogue", good.string(), VC_TEST_PLUGIN_DIR});
     EXPECT_EQ(plugins.status, 0) << plugins.err;
     EXPECT_EQ(plugins.out.rfind("vhost: host started\n", 0), 0u);
+}
+
+// A damaged document: the error on standard error, and the check that found the damage with
+// where it found it.
+class VhostDocumentTest : public VhostFontCatalogueTest {};
+
+TEST_F(VhostDocumentTest, ADamagedDocumentIsReportedWithItsCheck) {
+    IDataBase* doc = NewDocument("Damaged");
+    const UID workspace = InterfacePtr<IDocument>(doc, doc->GetRootUID())->GetDocWorkSpace().GetUID();
+    const std::filesystem::path saved = Sandbox() / "saved.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, saved), kSuccess);
+    std::ifstream in(saved, std::ios::binary);
+    const std::optional<document_file_bytes::File> good =
+        document_file_bytes::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(good);
+    ASSERT_NE(good->Find(workspace.Get()), nullptr);
+
+    document_file_bytes::File version = *good;
+    version.version = 2;
+    document_file_bytes::File cut = *good;
+    cut.Find(workspace.Get())->images[kPersistSwatchListImpl.Get()].pop_back();
+    char record[160];
+    std::snprintf(record, sizeof record, "record.unreadable at UID %u (class 0x%X), record 0x%X", workspace.Get(),
+                  kDocWorkspaceBoss.Get(), kPersistSwatchListImpl.Get());
+    const std::pair<document_file_bytes::File, std::string> cases[] = {{version, "file.version at offset 8"}, {cut, record}};
+    for (const auto& [file, where] : cases) {
+        SCOPED_TRACE(where);
+        const std::filesystem::path damaged = Write("damaged.vcd", document_file_bytes::Write(file));
+        const ProgramRun run = RunProgram(VHOST, {"--dump", damaged.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vhost: " + damaged.string() + " cannot be opened: The file is damaged or is not a document. " +
+                               "(0xF0000003)\nvhost: damage found by " + where + "\n");
+    }
+}
+
+// --id: every name of a number, its block, and where it is implemented, hexadecimal or decimal.
+TEST(VhostTest, IdPrintsEveryNameOfANumberAndWhereItIsImplemented) {
+    const ProgramRun hex = RunProgram(VHOST, {"--id", "0x233"});
+    EXPECT_EQ(hex.status, 0) << hex.err;
+    EXPECT_EQ(hex.out,
+              "0x233 (563)\n"
+              "  interface kIID_IPARAGRAPHACCESS\n"
+              "  interface of class 0xF0000700 kTextStoryBoss: implementation 0xF0000733 ParagraphAccess in "
+              "libhost_text.so, by the host\n");
+    const ProgramRun decimal = RunProgram(VHOST, {"--id", "563"});
+    EXPECT_EQ(decimal.status, 0);
+    EXPECT_EQ(decimal.out, hex.out);
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> lines;  // in the output, in this order
+    };
+    const Case cases[] = {
+        {{"--id", "630"},
+         0,
+         {"  interface kIID_ITEXTPARCELLAYOUT\n",
+          "  interface kIID_ITEXTSTORYTHREAD (the number of kIID_ITEXTPARCELLAYOUT in another role)\n",
+          "  interface of class 0xF0000D01 kCellTextBoss: implementation 0xF0000D05 CellText in libhost_tables.so",
+          "  interface added to class 0xF0000700 kTextStoryBoss by the host: implementation 0xF0000E04"}},
+        {{"--id", "0xF0000700"},
+         0,
+         {"  interface kIID_ISTORYLIST\n", "  class kTextStoryBoss\n", "  implementation kTextAttrKindImpl\n",
+          "  in the block 0xF0000700-0xF00007FF of host/text",
+          "  class kTextStoryBoss registered by the host, implemented in libhost_text.so"}},
+        {{"--id", "0x7E000", VC_TEST_PLUGIN_DIR},
+         0,
+         {"  class kTestBoss registered by plug-in TestPluginA, implemented in TestPluginA.so\n",
+          "  implementation 0x7E000 TestProbe in TestPluginA.so, by plug-in TestPluginA\n"}},
+        {{"--id", "12345678"}, 1, {"0xBC614E (12345678)\n  no name and no registration\n"}},
+        {{"--id", "0xF0000F00"}, 1, {"  in the block 0xF0000F00-0xF0000FFF of host/testing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ProgramRun run = RunProgram(VHOST, c.arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = run.out.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << "\n" << run.out;
+            if (found != std::string::npos) at = found + line.size();
+        }
+    }
+    for (const char* bad : {"", "0x", "12x", "-1", "0x100000000"}) {
+        const ProgramRun run = RunProgram(VHOST, {"--id", bad});
+        EXPECT_EQ(run.status, 2) << bad;
+        EXPECT_EQ(run.err.rfind("usage: vhost", 0), 0u) << bad;
+    }
 }
 
 TEST(VhostTest, FontCatalogueWithoutFileOrFormIsAUsageError) {

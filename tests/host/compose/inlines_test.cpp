@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "host/testing/document_builder.h"
 #include "host/text/text_commands.h"
 #include "tests/host/text/text_fixture.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
@@ -344,10 +344,7 @@ TEST_F(InlinesTest, InlinesSurviveSaveAndOpen) {
     EXPECT_NE(outline.find("offsets=0.000,2.500,0.000"), std::string::npos) << outline;
     const auto file = Sandbox() / "inlines.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
-        const auto seed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/text_inlines.vcd";
-        std::filesystem::copy_file(file, seed, std::filesystem::copy_options::overwrite_existing);
-    }
+    UpdateFuzzSeedIfAsked(file, "document_file/text_inlines.vcd");
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     db_ = OpenDocument(file);
     ASSERT_NE(db_, nullptr);
@@ -361,10 +358,12 @@ TEST_F(InlinesTest, InlinesSurviveSaveAndOpen) {
 
 TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
     enum class Damage { kNotOnItsCharacter, kOtherStory, kTwoItems, kNoItem, kItemNamesNoInline, kStrayChild, kBare, kOwnFrame };
-    const Damage damages[] = {Damage::kNotOnItsCharacter, Damage::kOtherStory, Damage::kTwoItems,
-                              Damage::kNoItem,            Damage::kItemNamesNoInline, Damage::kStrayChild,
-                              Damage::kBare,              Damage::kOwnFrame};
-    for (Damage damage : damages) {
+    // Each with the check that refuses it.
+    const std::pair<Damage, std::string_view> cases[] = {
+        {Damage::kNotOnItsCharacter, "inline.anchor"}, {Damage::kOtherStory, "inline.anchor"},         {Damage::kTwoItems, "inline.held-count"},
+        {Damage::kNoItem, "inline.held-count"},            {Damage::kItemNamesNoInline, "inline.held-item"}, {Damage::kStrayChild, "inline.stray-child"},
+        {Damage::kBare, "inline.records"},              {Damage::kOwnFrame, "inline.own-frame"}};
+    for (const auto& [damage, check] : cases) {
         SCOPED_TRACE(static_cast<int>(damage));
         IDataBase* db = NewDocument("Damaged");
         DocumentBuilder layout(db);
@@ -378,6 +377,7 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
         ASSERT_NE(inlineUID, kInvalidUID);
         const UID held = TextInlines::HeldItemOf(db, inlineUID);
         InterfacePtr<IHierarchy> inlineH(db, inlineUID), heldH(db, held);
+        UID named = inlineUID;  // the object the refusal names
         switch (damage) {
             case Damage::kNotOnItsCharacter: {
                 const UID stray = db->NewUID(kInlineBoss);
@@ -386,6 +386,7 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
                 const UID item = layout.AddFrame(layer, PMRect(0, 0, 5, 5));
                 ASSERT_TRUE(AttachChild(UIDRef(db, stray), item));
                 ASSERT_EQ(TextStories::PlaceOwnedItem(db, story, 0, stray), kSuccess);
+                named = stray;
                 break;
             }
             case Damage::kOtherStory: InterfacePtr<IInlineAnchor>(db, inlineUID)->SetStoryUID(b.Story(u"\uFFFC")); break;
@@ -396,10 +397,10 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
                 const UID item = layout.AddFrame(layer, PMRect(0, 0, 5, 5));
                 DetachChild(UIDRef(db, item));
                 InterfacePtr<IHierarchy>(db, item)->SetParentUID(inlineUID);
+                named = item;
                 break;
             }
-            // The damage is the bare inline itself; its UID is not needed.
-            case Damage::kBare: (void)b.Own(b.Story(u"\uFFFC"), 0, kInlineBoss); break;
+            case Damage::kBare: named = b.Own(b.Story(u"\uFFFC"), 0, kInlineBoss); break;
             case Damage::kOwnFrame: {
                 // Written directly: the hierarchy's own calls refuse the cycle this makes.
                 DetachChild(UIDRef(db, held));
@@ -409,12 +410,7 @@ TEST_F(InlinesTest, DamagedInlinesAreRefusedOnOpen) {
                 break;
             }
         }
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(file, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+        ExpectDamageRefused(db, {check, named});
     }
 }
 

@@ -22,7 +22,7 @@
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
 #include "host/text/object_styles.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -268,35 +268,24 @@ TEST_F(TextFrameOptionsTest, DamagedOptionsAreRefusedOnOpen) {
     const uint32_t impl = kPersistTextColumnOptionsImpl.Get();
     // The record: baseline kind @0, minimum @4, justification @12, limit @16, setting @24, fixed
     // width @28 (reals little-endian, so their high words are at +4).
-    struct Case {
-        const char* what;
-        std::function<void(dfb::File&)> damage;
-    };
+    ASSERT_NE(good->Find(item_.Get()), nullptr);
+    ASSERT_EQ(good->Find(item_.Get())->images.count(impl), 1u);
     auto set = [&](std::size_t at, uint32_t value) {
         return [=, this](dfb::File& f) { dfb::SetU32(f.Find(item_.Get())->images[impl], at, value); };
     };
-    const std::vector<Case> cases{
-        {"a baseline code of 6", set(0, 6)},
-        {"a minimum of -1", set(8, 0xBFF00000)},
-        {"a justification code of 4", set(12, 4)},
-        {"a limit that is no number", set(20, 0x7FF80000)},
-        {"a setting of 5", set(24, 5)},
-        {"a fixed width of -1", set(32, 0xBFF00000)},
-        {"a record cut short", [&](dfb::File& f) { f.Find(item_.Get())->images[impl].pop_back(); }},
-        {"a record too long", [&](dfb::File& f) { f.Find(item_.Get())->images[impl].push_back('\0'); }},
+    const std::vector<DamageCase> cases{
+        {"a baseline code of 6", set(0, 6), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a minimum of -1", set(8, 0xBFF00000), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a justification code of 4", set(12, 4), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a limit that is no number", set(20, 0x7FF80000), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a setting of 5", set(24, 5), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a fixed width of -1", set(32, 0xBFF00000), {"record.value", item_, kPersistTextColumnOptionsImpl}},
+        {"a record cut short", [&](dfb::File& f) { f.Find(item_.Get())->images[impl].pop_back(); }, {"record.unreadable", item_, kPersistTextColumnOptionsImpl}},
+        {"a record too long", [&](dfb::File& f) { f.Find(item_.Get())->images[impl].push_back('\0'); }, {"record.left-over", item_, kPersistTextColumnOptionsImpl}},
         {"options on the frame",
-         [&](dfb::File& f) { f.Find(frame_.Get())->images[impl] = f.Find(item_.Get())->images[impl]; }},
+         [&](dfb::File& f) { f.Find(frame_.Get())->images[impl] = f.Find(item_.Get())->images[impl]; }, {"frame.options-class", frame_, kPersistTextColumnOptionsImpl}},
     };
-    for (const Case& c : cases) {
-        dfb::File damaged = *good;
-        ASSERT_NE(damaged.Find(item_.Get()), nullptr);
-        ASSERT_EQ(damaged.Find(item_.Get())->images.count(impl), 1u);
-        c.damage(damaged);
-        std::ofstream(file, std::ios::binary) << dfb::Write(damaged);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(file, &error), nullptr) << c.what;
-        EXPECT_EQ(error, kDamagedFileError) << c.what;
-    }
+    ExpectEachDamageRefused(*good, cases);
 }
 
 }  // namespace

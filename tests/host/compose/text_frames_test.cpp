@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "host/testing/document_builder.h"
 #include "host/text/text_commands.h"
 #include "tests/host/text/text_fixture.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
@@ -434,10 +434,7 @@ TEST_F(TextFramesTest, ThreadsInsetsAndOptionsSurviveSaveAndOpen) {
     const std::string outline = Dump();
     const auto file = Sandbox() / "threads.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
-        const auto seed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/text_threads.vcd";
-        std::filesystem::copy_file(file, seed, std::filesystem::copy_options::overwrite_existing);
-    }
+    UpdateFuzzSeedIfAsked(file, "document_file/text_threads.vcd");
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     db_ = OpenDocument(file);
     ASSERT_NE(db_, nullptr);
@@ -446,8 +443,12 @@ TEST_F(TextFramesTest, ThreadsInsetsAndOptionsSurviveSaveAndOpen) {
 
 TEST_F(TextFramesTest, DamagedFrameListsAreRefusedOnOpen) {
     enum class Damage { kListNamesASpline, kListNamesAnItemTwice, kColumnNotListed, kTwoLists };
-    for (Damage damage :
-         {Damage::kListNamesASpline, Damage::kListNamesAnItemTwice, Damage::kColumnNotListed, Damage::kTwoLists}) {
+    // Each with the check that refuses it.
+    const std::pair<Damage, std::string_view> cases[] = {{Damage::kListNamesASpline, "frame.list-class"},
+                                                         {Damage::kListNamesAnItemTwice, "frame.list-twice"},
+                                                         {Damage::kColumnNotListed, "frame.column-unlisted"},
+                                                         {Damage::kTwoLists, "frame.list-twice"}};
+    for (const auto& [damage, check] : cases) {
         SCOPED_TRACE(static_cast<int>(damage));
         IDataBase* db = NewDocument("Damaged");
         DocumentBuilder layout(db);
@@ -458,22 +459,22 @@ TEST_F(TextFramesTest, DamagedFrameListsAreRefusedOnOpen) {
         const UID story = b.StoryOf(frames[0]);
         InterfacePtr<ITextFrameList> list(db, story);
         const UID item = b.ColumnItem(frames[0]);
+        UID named = story;  // the object the refusal names
         switch (damage) {
             case Damage::kListNamesASpline: list->SetFrames({item, frames[1]}); break;
             case Damage::kListNamesAnItemTwice: list->SetFrames({item, item, b.ColumnItem(frames[1])}); break;
-            case Damage::kColumnNotListed: list->SetFrames({item}); break;
+            case Damage::kColumnNotListed:
+                list->SetFrames({item});
+                named = b.ColumnItem(frames[1]);
+                break;
             case Damage::kTwoLists: {
-                InterfacePtr<ITextFrameList> other(db, b.Story(u"other"));
+                named = b.Story(u"other");
+                InterfacePtr<ITextFrameList> other(db, named);
                 other->SetFrames({item});
                 break;
             }
         }
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(file, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+        ExpectDamageRefused(db, {check, named});
     }
 }
 

@@ -7,16 +7,19 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/file_faults.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/core/model_fixture.h"
 
 namespace {
@@ -37,14 +40,12 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
     return names;
 }
 
-void PutU32(std::string& bytes, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+namespace dfb = document_file_bytes;
 
 // Puts a correct checksum on a file, so the reader's other checks are what refuse it.
 std::string WithChecksum(std::string bytes) {
     const std::size_t body = bytes.size() - 4;
-    PutU32(bytes, body, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), body)));
+    dfb::SetU32(bytes, body, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), body)));
     return bytes;
 }
 
@@ -166,45 +167,75 @@ TEST_F(DataBaseTest, DamagedFilesAreRefusedWithAnError) {
     const std::filesystem::path file = SaveSampleDocument();
     const std::string good = ReadFile(file);
     ASSERT_GT(good.size(), 60u);
+    const std::optional<dfb::File> parsed = dfb::Parse(good);
+    ASSERT_TRUE(parsed);
+    ASSERT_GE(parsed->objects.size(), 2u);
+    // Where each object record starts.
+    std::vector<std::size_t> objectAt;
+    for (std::size_t at = 24; const dfb::Object& o : parsed->objects) {
+        objectAt.push_back(at);
+        at += 12;
+        for (const auto& [impl, bytes] : o.images) at += 8 + bytes.size();
+    }
+    const auto changed = [&](std::size_t at, uint32_t v) {
+        std::string bytes = good;
+        dfb::SetU32(bytes, at, v);
+        return WithChecksum(bytes);
+    };
+    const UID first(parsed->objects[0].uid);
+    const auto twoImages = std::find_if(parsed->objects.begin(), parsed->objects.end(),
+                                        [](const dfb::Object& o) { return o.images.size() >= 2; });
+    ASSERT_NE(twoImages, parsed->objects.end());
+    const std::size_t twoImagesAt = objectAt[static_cast<std::size_t>(twoImages - parsed->objects.begin())];
+    const std::size_t secondImageAt = twoImagesAt + 12 + 8 + twoImages->images.begin()->second.size();
 
-    std::vector<std::pair<std::string, std::string>> cases;
-    for (std::size_t n = 0; n < good.size(); ++n) cases.emplace_back("cut at " + std::to_string(n), good.substr(0, n));
+    struct Case {
+        std::string what;
+        std::string bytes;
+        DamageAt at;
+    };
+    std::vector<Case> cases;
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        // Cut short, the file has no end marker where one should be.
+        const DamageAt at = n < 32 ? DamageAt{"file.length", {}, {}, 0} : DamageAt{"file.end-marker", {}, {}, static_cast<int64_t>(n - 8)};
+        cases.push_back({"cut at " + std::to_string(n), good.substr(0, n), at});
+    }
     std::string flipped = good;
     flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
-    cases.emplace_back("a flipped bit", flipped);
-    cases.emplace_back("extra bytes", good + "x");
+    const auto end = static_cast<int64_t>(good.size());
+    cases.push_back({"a flipped bit", flipped, {"file.checksum", {}, {}, end - 4}});
+    cases.push_back({"extra bytes", good + "x", {"file.end-marker", {}, {}, end + 1 - 8}});
     std::string magic = good;
     magic[1] = 'X';
-    cases.emplace_back("wrong magic", WithChecksum(magic));
-    std::string version = good;
-    PutU32(version, 8, 2);
-    cases.emplace_back("unknown version", WithChecksum(version));
-    std::string count = good;
-    PutU32(count, 20, 0x7FFFFFFF);
-    cases.emplace_back("object count beyond the file", WithChecksum(count));
-    std::string length = good;
-    PutU32(length, 24 + 12 + 4, 0xFFFFFFF0);  // the first image's length
-    cases.emplace_back("image length beyond the file", WithChecksum(length));
-    std::string root = good;
-    PutU32(root, 12, 0x7000);
-    cases.emplace_back("root UID not below the next UID", WithChecksum(root));
-    std::string uid = good;
-    PutU32(uid, 24, 0);
-    cases.emplace_back("UID 0", WithChecksum(uid));
+    cases.push_back({"wrong magic", WithChecksum(magic), {"file.magic", {}, {}, 0}});
+    cases.push_back({"unknown version", changed(8, 2), {"file.version", {}, {}, 8}});
+    cases.push_back({"object count beyond the file", changed(20, 0x7FFFFFFF), {"file.object-count", {}, {}, 20}});
+    cases.push_back({"an object too few", changed(20, static_cast<uint32_t>(parsed->objects.size() - 1)),
+                     {"file.left-over", {}, {}, static_cast<int64_t>(objectAt.back())}});
+    cases.push_back({"image length beyond the file", changed(24 + 12 + 4, 0xFFFFFFF0), {"file.image-length", first, {}, 24 + 12 + 4}});
+    cases.push_back({"image count beyond the file", changed(24 + 8, 0x7FFFFFFF), {"file.image-count", first, {}, 24 + 8}});
+    cases.push_back({"images not ascending", changed(secondImageAt, twoImages->images.begin()->first),
+                     {"file.image-order", UID(twoImages->uid), {}, static_cast<int64_t>(secondImageAt)}});
+    cases.push_back({"root UID not below the next UID", changed(12, 0x7000), {"file.root", {}, {}, 12}});
+    std::string rootMissing = changed(16, parsed->nextUID + 10);
+    dfb::SetU32(rootMissing, 12, parsed->nextUID + 5);
+    cases.push_back({"root among no objects", WithChecksum(rootMissing), {"file.root", {}, {}, 12}});
+    cases.push_back({"UID 0", changed(24, 0), {"file.uid", {}, {}, 24}});
+    cases.push_back({"UIDs not ascending", changed(objectAt[1], first.Get()),
+                     {"file.uid", first, {}, static_cast<int64_t>(objectAt[1])}});
 
-    for (const auto& [what, bytes] : cases) {
-        SCOPED_TRACE(what);
-        const std::filesystem::path damaged = Sandbox() / "damaged.vcd";
-        WriteFile(damaged, bytes);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(damaged, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+    const std::filesystem::path damaged = Sandbox() / "damaged.vcd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(damaged, c.bytes);
+        ExpectDamageRefused(damaged, c.at);
     }
     EXPECT_EQ(host().GetSession().Documents().size(), 0u);
 
     ErrorCode error = kSuccess;
     EXPECT_EQ(OpenDocument(Sandbox() / "missing.vcd", &error), nullptr);
     EXPECT_EQ(error, kCannotOpenFileError);
+    EXPECT_FALSE(LastOpenDamage().Found()) << "a file that cannot be read is no damage";
     EXPECT_EQ(ErrorUtils::PMGetErrorString(kDamagedFileError).GetUTF8String(),
               "The file is damaged or is not a document.");
 }
@@ -368,7 +399,7 @@ TEST_F(DataBaseTest, AFileWhoseNextUIDIsFarAheadOpensAndSavesInOrder) {
     const std::filesystem::path file = SaveSampleDocument();
     std::string far = ReadFile(file);
     constexpr uint32_t kFarUID = 0xFFFFFF00;
-    PutU32(far, 16, kFarUID);
+    dfb::SetU32(far, 16, kFarUID);
     WriteFile(file, WithChecksum(far));
 
     RestartHost();
@@ -397,7 +428,7 @@ TEST_F(DataBaseTest, AFileWhoseNextUIDIsFarAheadOpensAndSavesInOrder) {
     EXPECT_TRUE(doc->IsValidUID(UID(kFarUID)));
     // The same objects; the next UID stays past the one handed out, which is never reused.
     std::string expected = saved;
-    PutU32(expected, 16, kFarUID + 2);
+    dfb::SetU32(expected, 16, kFarUID + 2);
     ASSERT_EQ(SaveDocumentAs(doc, copy), kSuccess);
     EXPECT_EQ(ReadFile(copy), WithChecksum(expected));
 }

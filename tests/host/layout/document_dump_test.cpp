@@ -11,12 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/layout/layout_fixture.h"
+#include "host/testing/fuzz_seeds.h"
 
 extern char** environ;
 
@@ -25,12 +25,6 @@ namespace {
 namespace dfb = document_file_bytes;
 
 const std::filesystem::path kGolden = std::filesystem::path(VC_SOURCE_DIR) / "tests/data/host/layout/pages_and_masters.dump";
-const std::filesystem::path kSeed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/pages_and_masters.vcd";
-
-bool Updating() {
-    const char* v = std::getenv("VC_UPDATE_GOLDEN");
-    return v != nullptr && std::string(v) == "1";
-}
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -71,11 +65,10 @@ TEST_F(DocumentDumpTest, ThePagesAndMastersOutlineMatchesItsGoldenFile) {
     const std::string outline = Dump();
     const std::filesystem::path saved = Sandbox() / "pages_and_masters.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, saved), kSuccess);
-    if (Updating()) {
+    if (UpdateFuzzSeedIfAsked(saved, "document_file/pages_and_masters.vcd")) {
         std::filesystem::create_directories(kGolden.parent_path());
         WriteFile(kGolden, outline);
-        WriteFile(kSeed, ReadFile(saved));
-        GTEST_SKIP() << "wrote " << kGolden << " and " << kSeed;
+        GTEST_SKIP() << "wrote " << kGolden << " and the fuzz seed";
     }
     EXPECT_EQ(outline, ReadFile(kGolden));
     // The program prints the same for the saved document, and nothing else.

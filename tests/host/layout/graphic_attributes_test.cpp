@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,7 +19,8 @@
 #include "host/core/service.h"
 #include "host/layout/layout_commands.h"
 #include "host/layout/text_wrap.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
+#include "host/testing/fuzz_seeds.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
@@ -32,7 +32,6 @@ ErrorCode Taken(ErrorCode result) {
     return result;
 }
 
-const std::filesystem::path kSeed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/graphics.vcd";
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -346,11 +345,7 @@ TEST_F(GraphicAttributesTest, AttributesWrapAndContourSurviveSaveAndReopen) {
     const std::filesystem::path file = Sandbox() / "graphics.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
     const std::string bytes = ReadFile(file);
-    const char* update = std::getenv("VC_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        std::filesystem::remove(kSeed);
-        std::ofstream(kSeed, std::ios::binary) << bytes;
-    }
+    UpdateFuzzSeedIfAsked(file, "document_file/graphics.vcd");
     ErrorCode error = kSuccess;
     IDataBase* reopened = OpenDocument(file, &error);
     ASSERT_NE(reopened, nullptr) << error.Get();
@@ -386,42 +381,42 @@ TEST_F(GraphicAttributesTest, DamagedRecordsAreRefused) {
         const char* what;
         uint32_t impl;
         std::function<void(std::string&)> change;
+        std::string_view check;  // the check that refuses it, on the frame's record
     };
     const std::vector<Damage> cases = {
-        {"attributes cut short", attrs, [](std::string& s) { s.pop_back(); }},
-        {"attributes grown", attrs, [](std::string& s) { s.push_back('\0'); }},
-        {"a count past the end", attrs, [](std::string& s) { dfb::SetU32(s, 0, 1000); }},
-        {"an unknown ID", attrs, [&](std::string& s) { dfb::SetU32(s, entry(0, 0), 28263); }},
-        {"IDs out of order", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 0), 28299); }},
-        {"a NaN weight", attrs, [&](std::string& s) { s.replace(entry(0, 4), 8, dfb::Real(nan)); }},
-        {"a colour naming a page", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 12), f_.page1.Get()); }},
-        {"a colour naming nothing", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 12), 99999); }},
+        {"attributes cut short", attrs, [](std::string& s) { s.pop_back(); }, "record.unreadable"},
+        {"attributes grown", attrs, [](std::string& s) { s.push_back('\0'); }, "record.left-over"},
+        {"a count past the end", attrs, [](std::string& s) { dfb::SetU32(s, 0, 1000); }, "record.unreadable"},
+        {"an unknown ID", attrs, [&](std::string& s) { dfb::SetU32(s, entry(0, 0), 28263); }, "record.value"},
+        {"IDs out of order", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 0), 28299); }, "record.value"},
+        {"a NaN weight", attrs, [&](std::string& s) { s.replace(entry(0, 4), 8, dfb::Real(nan)); }, "record.value"},
+        {"a colour naming a page", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 12), f_.page1.Get()); }, "graphic.reference"},
+        {"a colour naming nothing", attrs, [&](std::string& s) { dfb::SetU32(s, entry(1, 12), 99999); }, "graphic.reference"},
         {"a stroke style of the wrong class", attrs,
-         [&](std::string& s) { dfb::SetU32(s, entry(2, 12), kStrokeStyleBoss.Get()); }},
-        {"an arrowhead that is none", attrs, [&](std::string& s) { dfb::SetU32(s, entry(3, 12), kSwatchBoss.Get()); }},
-        {"wrap mode 4", wrapImpl, [](std::string& s) { dfb::SetU32(s, 0, 4); }},
-        {"wrap side 6", wrapImpl, [](std::string& s) { dfb::SetU32(s, 4, 6); }},
+         [&](std::string& s) { dfb::SetU32(s, entry(2, 12), kStrokeStyleBoss.Get()); }, "graphic.reference"},
+        {"an arrowhead that is none", attrs, [&](std::string& s) { dfb::SetU32(s, entry(3, 12), kSwatchBoss.Get()); }, "graphic.reference"},
+        {"wrap mode 4", wrapImpl, [](std::string& s) { dfb::SetU32(s, 0, 4); }, "record.value"},
+        {"wrap side 6", wrapImpl, [](std::string& s) { dfb::SetU32(s, 4, 6); }, "record.value"},
         {"an infinite wrap offset", wrapImpl,
-         [](std::string& s) { s.replace(9, 8, dfb::Real(std::numeric_limits<double>::infinity())); }},
-        {"wrap cut short", wrapImpl, [](std::string& s) { s.pop_back(); }},
-        {"contour type 6", contour, [](std::string& s) { dfb::SetU32(s, 0, 6); }},
-        {"a contour byte of 300", contour, [](std::string& s) { dfb::SetU32(s, 12, 300); }},
-        {"a path index of -2", contour, [](std::string& s) { dfb::SetU32(s, 17, 0xFFFFFFFE); }},
-        {"contour grown", contour, [](std::string& s) { s.push_back('\0'); }},
+         [](std::string& s) { s.replace(9, 8, dfb::Real(std::numeric_limits<double>::infinity())); }, "record.value"},
+        {"wrap cut short", wrapImpl, [](std::string& s) { s.pop_back(); }, "record.unreadable"},
+        {"contour type 6", contour, [](std::string& s) { dfb::SetU32(s, 0, 6); }, "record.value"},
+        {"a contour byte of 300", contour, [](std::string& s) { dfb::SetU32(s, 12, 300); }, "record.value"},
+        {"a path index of -2", contour, [](std::string& s) { dfb::SetU32(s, 17, 0xFFFFFFFE); }, "record.value"},
+        {"contour grown", contour, [](std::string& s) { s.push_back('\0'); }, "record.left-over"},
     };
+    std::vector<DamageCase> table;
     for (const Damage& d : cases) {
-        SCOPED_TRACE(d.what);
-        dfb::File damaged = *parsed;
-        dfb::Object* o = damaged.Find(f_.imageFrame.Get());
-        ASSERT_NE(o, nullptr);
-        ASSERT_EQ(o->images.count(d.impl), 1u);
-        d.change(o->images[d.impl]);
-        const std::filesystem::path bad = Sandbox() / (std::string("damaged-") + std::to_string(&d - cases.data()) + ".vcd");
-        std::ofstream(bad, std::ios::binary) << dfb::Write(damaged);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(bad, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+        table.push_back({d.what,
+                         [&, d](dfb::File& f) {
+                             dfb::Object* o = f.Find(f_.imageFrame.Get());
+                             ASSERT_NE(o, nullptr);
+                             ASSERT_EQ(o->images.count(d.impl), 1u);
+                             d.change(o->images[d.impl]);
+                         },
+                         {d.check, f_.imageFrame, ImplementationID(d.impl)}});
     }
+    ExpectEachDamageRefused(*parsed, table);
 }
 
 }  // namespace

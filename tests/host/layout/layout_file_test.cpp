@@ -1,6 +1,7 @@
 // Layout in the document file: save, reopen and save again gives the same bytes and the same
 // outline; damaged files (cut at every length, a flipped bit, each layout record's fields
-// corrupted under a correct checksum) are refused with kDamagedFileError.
+// corrupted under a correct checksum) are refused with kDamagedFileError by the check each
+// damage is for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +12,7 @@
 
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
@@ -81,11 +82,6 @@ TEST_F(LayoutFileTest, ADocumentSavedWithoutItsRecordsMadeReopensTheSame) {
     EXPECT_EQ(DumpDocument(reopened), outline);
 }
 
-struct Damage {
-    std::string what;
-    std::function<void(dfb::File&)> change;
-};
-
 TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     const std::filesystem::path file = SaveFull();
     const std::string good = ReadFile(file);
@@ -112,7 +108,7 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     const UID layer1Part = Get<IHierarchy>(f_.unassignedFrame)->GetParentUID();
     const UID backPart = Get<IHierarchy>(f_.backFrame)->GetParentUID();
 
-    std::vector<Damage> cases;
+    std::vector<DamageCase> cases;
     // Every layout record, cut by a byte and grown by one.
     const std::vector<std::pair<UID, ImplementationID>> records = {
         {root, kPersistSpreadListImpl},       {root, kPersistMasterSpreadListImpl},
@@ -130,56 +126,72 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     for (const auto& [uid, impl] : records) {
         char name[64];
         std::snprintf(name, sizeof name, "object %u, record 0x%X", uid.Get(), impl.Get());
-        cases.push_back({std::string(name) + " cut by a byte", [=](dfb::File& f) { image(f, uid, impl).pop_back(); }});
-        cases.push_back({std::string(name) + " with a byte left over", [=](dfb::File& f) { image(f, uid, impl) += 'x'; }});
+        cases.push_back({std::string(name) + " cut by a byte", [=](dfb::File& f) { image(f, uid, impl).pop_back(); },
+                         {"record.unreadable", uid, impl}});
+        cases.push_back({std::string(name) + " with a byte left over", [=](dfb::File& f) { image(f, uid, impl) += 'x'; },
+                         {"record.left-over", uid, impl}});
     }
     // Lists.
-    cases.push_back({"spread count beyond the record", setU32(root, kPersistSpreadListImpl, 0, huge)});
-    cases.push_back({"a negative spread count", setU32(root, kPersistSpreadListImpl, 0, 0xFFFFFFFF)});
-    cases.push_back({"a master spread in the spread list", setU32(root, kPersistSpreadListImpl, 4, f_.masterA.Get())});
-    cases.push_back({"a spread twice", setU32(root, kPersistSpreadListImpl, 8, f_.spread1.Get())});
-    cases.push_back({"a spread that does not exist", setU32(root, kPersistSpreadListImpl, 4, 9999)});
+    cases.push_back({"spread count beyond the record", setU32(root, kPersistSpreadListImpl, 0, huge), {"record.unreadable", root, kPersistSpreadListImpl}});
+    cases.push_back({"a negative spread count", setU32(root, kPersistSpreadListImpl, 0, 0xFFFFFFFF), {"record.unreadable", root, kPersistSpreadListImpl}});
+    cases.push_back({"a master spread in the spread list", setU32(root, kPersistSpreadListImpl, 4, f_.masterA.Get()), {"layout.list-class", root, kPersistSpreadListImpl}});
+    cases.push_back({"a spread twice", setU32(root, kPersistSpreadListImpl, 8, f_.spread1.Get()), {"layout.list-twice", root, kPersistSpreadListImpl}});
+    cases.push_back({"a spread that does not exist", setU32(root, kPersistSpreadListImpl, 4, 9999), {"layout.list-class", root, kPersistSpreadListImpl}});
     cases.push_back({"a spread left out of the list", [&](dfb::File& f) {
                          std::string& list = image(f, root, kPersistSpreadListImpl);
                          dfb::SetU32(list, 0, 1);
                          list.resize(8);
-                     }});
-    cases.push_back({"a spread in the master list", setU32(root, kPersistMasterSpreadListImpl, 4, f_.spread2.Get())});
-    cases.push_back({"a spread layer in the layer list", setU32(root, kPersistLayerListImpl, 4, layer1Part.Get())});
-    cases.push_back({"a layer twice", setU32(root, kPersistLayerListImpl, 8, f_.layer1.Get())});
+                     }, {"layout.list-missing", f_.spread2}});
+    cases.push_back({"a spread in the master list", setU32(root, kPersistMasterSpreadListImpl, 4, f_.spread2.Get()), {"layout.list-class", root, kPersistMasterSpreadListImpl}});
+    cases.push_back({"a spread layer in the layer list", setU32(root, kPersistLayerListImpl, 4, layer1Part.Get()), {"layout.list-class", root, kPersistLayerListImpl}});
+    cases.push_back({"a layer twice", setU32(root, kPersistLayerListImpl, 8, f_.layer1.Get()), {"layout.list-twice", root, kPersistLayerListImpl}});
     // Hierarchies.
-    cases.push_back({"a spread with a parent", setU32(f_.spread1, kPersistHierarchyImpl, 0, f_.spread2.Get())});
-    cases.push_back({"child count beyond the record", setU32(f_.spread1, kPersistHierarchyImpl, 4, huge)});
+    cases.push_back({"a spread with a parent", setU32(f_.spread1, kPersistHierarchyImpl, 0, f_.spread2.Get()), {"layout.spread-parent", f_.spread1, kPersistHierarchyImpl}});
+    cases.push_back({"child count beyond the record", setU32(f_.spread1, kPersistHierarchyImpl, 4, huge), {"record.unreadable", f_.spread1, kPersistHierarchyImpl}});
     cases.push_back({"a spread's layers out of order", [&](dfb::File& f) {
                          std::string& h = image(f, f_.spread2, kPersistHierarchyImpl);
                          const std::string first = h.substr(8, 4);
                          h.replace(8, 4, h.substr(12, 4));
                          h.replace(12, 4, first);
-                     }});
+                     }, {"layout.spread-layers", f_.spread2, kPersistHierarchyImpl}});
     cases.push_back({"a spread without its part of a layer", [&](dfb::File& f) {
                          std::string& h = image(f, f_.spread2, kPersistHierarchyImpl);
                          dfb::SetU32(h, 4, 2);
                          h.resize(16);
                          f.Find(backPart.Get());  // the part stays, its parent no longer names it
-                     }});
+                     }, {"layout.spread-layers", f_.spread2, kPersistHierarchyImpl}});
     cases.push_back({"an item's parent not naming it",
-                     setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, backPart.Get())});
-    cases.push_back({"an item's parent that does not exist", setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, 9999)});
+                     setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, backPart.Get()), {"layout.child-parent", f_.unassignedFrame, kPersistHierarchyImpl}});
+    // Taken out of its layer's children, so that its own record is what is wrong.
+    auto unlist = [&](dfb::File& f, UID parent, UID child) {
+        std::string& h = image(f, parent, kPersistHierarchyImpl);
+        for (std::size_t at = 8; at + 4 <= h.size(); at += 4)
+            if (dfb::GetU32(h, at) == child.Get()) h.erase(at, 4);
+        dfb::SetU32(h, 4, static_cast<uint32_t>((h.size() - 8) / 4));
+    };
+    cases.push_back({"an item's parent that does not exist",
+                     [&](dfb::File& f) {
+                         setU32(f_.unassignedFrame, kPersistHierarchyImpl, 0, 9999)(f);
+                         unlist(f, layer1Part, f_.unassignedFrame);
+                     },
+                     {"layout.parent-missing", f_.unassignedFrame, kPersistHierarchyImpl}});
+    cases.push_back({"an item its parent does not list", [&](dfb::File& f) { unlist(f, layer1Part, f_.unassignedFrame); },
+                     {"layout.parent-unlisted", f_.unassignedFrame, kPersistHierarchyImpl}});
     cases.push_back({"a page layer holding an item", [&](dfb::File& f) {
                          std::string& h = image(f, pageLayer1, kPersistHierarchyImpl);
                          dfb::SetU32(h, 4, 2);
                          h += dfb::U32(f_.pasteboardFrame.Get());
                          dfb::SetU32(image(f, f_.pasteboardFrame, kPersistHierarchyImpl), 0, pageLayer1.Get());
                          // the item's old layer still names it
-                     }});
+                     }, {"layout.child-class", pageLayer1, kPersistHierarchyImpl}});
     cases.push_back({"a page among items", [&](dfb::File& f) {
                          std::string& h = image(f, f_.groupOfThree, kPersistHierarchyImpl);
                          dfb::SetU32(h, 8, f_.page1.Get());
-                     }});
+                     }, {"layout.child-class", f_.groupOfThree, kPersistHierarchyImpl}});
     cases.push_back({"a child named twice", [&](dfb::File& f) {
                          std::string& h = image(f, f_.groupOfThree, kPersistHierarchyImpl);
                          dfb::SetU32(h, 12, f_.groupFrames[0].Get());
-                     }});
+                     }, {"layout.child-twice", f_.groupOfThree, kPersistHierarchyImpl}});
     cases.push_back({"a cycle of two groups", [&](dfb::File& f) {
                          // The text group and its holder each hold the other.
                          std::string& group = image(f, f_.textGroup, kPersistHierarchyImpl);
@@ -192,53 +204,44 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
                          for (std::size_t at = 8; at + 4 <= part.size(); at += 4)
                              if (dfb::GetU32(part, at) == f_.textHolder.Get()) part.erase(at, 4);
                          dfb::SetU32(part, 4, static_cast<uint32_t>((part.size() - 8) / 4));
-                     }});
+                     }, {"layout.cycle", {}, kPersistHierarchyImpl}});
     // Values.
-    cases.push_back({"a layer name beyond the record", setU32(f_.layer1, kPersistDocumentLayerImpl, 0, huge)});
-    cases.push_back({"a spread layer of a page", setU32(layer1Part, kPersistSpreadLayerImpl, 0, f_.page1.Get())});
-    cases.push_back({"a negative prefix length", setU32(f_.masterA, kPersistMasterSpreadImpl, 0, 0xFFFFFFFE)});
-    cases.push_back({"a page of no width", setReal(f_.page1, kPersistPageGeometryImpl, 0, 0)});
-    cases.push_back({"a page of no number", setReal(f_.page1, kPersistPageGeometryImpl, 8, nan)});
+    cases.push_back({"a layer name beyond the record", setU32(f_.layer1, kPersistDocumentLayerImpl, 0, huge), {"record.unreadable", f_.layer1, kPersistDocumentLayerImpl}});
+    cases.push_back({"a spread layer of a page", setU32(layer1Part, kPersistSpreadLayerImpl, 0, f_.page1.Get()), {"layout.spread-layer", layer1Part, kPersistSpreadLayerImpl}});
+    cases.push_back({"a negative prefix length", setU32(f_.masterA, kPersistMasterSpreadImpl, 0, 0xFFFFFFFE), {"record.unreadable", f_.masterA, kPersistMasterSpreadImpl}});
+    cases.push_back({"a page of no width", setReal(f_.page1, kPersistPageGeometryImpl, 0, 0), {"record.value", f_.page1, kPersistPageGeometryImpl}});
+    cases.push_back({"a page of no number", setReal(f_.page1, kPersistPageGeometryImpl, 8, nan), {"record.value", f_.page1, kPersistPageGeometryImpl}});
     cases.push_back({"a matrix that cannot be inverted", [&](dfb::File& f) {
                          std::string& m = image(f, f_.image, kPersistTransformImpl);
                          m.replace(0, 8, dfb::Real(0));
                          m.replace(24, 8, dfb::Real(0));
-                     }});
+                     }, {"record.value", f_.image, kPersistTransformImpl}});
     cases.push_back({"an infinite translation",
-                     setReal(f_.image, kPersistTransformImpl, 32, std::numeric_limits<double>::infinity())});
-    cases.push_back({"a document spread as master", setU32(f_.page1, kPersistAppliedMasterImpl, 0, f_.spread2.Get())});
-    cases.push_back({"an override of a page", setU32(f_.page2, kPersistOverrideListImpl, 4, f_.page3.Get())});
-    cases.push_back({"an override by nothing", setU32(f_.page2, kPersistOverrideListImpl, 8, 0)});
-    cases.push_back({"override count beyond the record", setU32(f_.page2, kPersistOverrideListImpl, 0, huge)});
+                     setReal(f_.image, kPersistTransformImpl, 32, std::numeric_limits<double>::infinity()), {"record.value", f_.image, kPersistTransformImpl}});
+    cases.push_back({"a document spread as master", setU32(f_.page1, kPersistAppliedMasterImpl, 0, f_.spread2.Get()), {"layout.reference", f_.page1, kPersistAppliedMasterImpl}});
+    cases.push_back({"an override of a page", setU32(f_.page2, kPersistOverrideListImpl, 4, f_.page3.Get()), {"layout.reference", f_.page2, kPersistOverrideListImpl}});
+    cases.push_back({"an override by nothing", setU32(f_.page2, kPersistOverrideListImpl, 8, 0), {"layout.reference", f_.page2, kPersistOverrideListImpl}});
+    cases.push_back({"override count beyond the record", setU32(f_.page2, kPersistOverrideListImpl, 0, huge), {"record.unreadable", f_.page2, kPersistOverrideListImpl}});
     cases.push_back({"a number text beyond the record", [&](dfb::File& f) {
                          std::string& names = image(f, f_.page3, kPersistPageNameImpl);
                          dfb::SetU32(names, 4 + 2 * 3, 200);
-                     }});
-    cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge)});
-    cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan)});
-    cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0)});
-    cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge)});
+                     }, {"record.unreadable", f_.page3, kPersistPageNameImpl}});
+    cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge), {"record.unreadable", f_.imageFrame, kPersistPathGeometryImpl}});
+    cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan), {"record.value", f_.imageFrame, kPersistPathGeometryImpl}});
+    cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0), {"record.value", f_.image, kPersistImageGeometryImpl}});
+    cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge), {"record.unreadable", f_.image, kPersistItemNameImpl}});
     cases.push_back({"keyed labels beyond the record", [&](dfb::File& f) {
                          std::string& label = image(f, f_.unassignedFrame, kPersistLabelDataImpl);
                          const std::size_t keyedAt = 4 + 2 * dfb::GetU32(label, 0);
                          dfb::SetU32(label, keyedAt, huge);
-                     }});
-    cases.push_back({"a reference to a page", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, f_.page1.Get())});
-    cases.push_back({"a reference to nothing there", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, 9999)});
-    cases.push_back({"no columns", setU32(f_.columnItems[0], kPersistTextColumnsImpl, 0, 0)});
-    cases.push_back({"a negative gutter", setReal(f_.columnItems[0], kPersistTextColumnsImpl, 4, -1)});
-    cases.push_back({"graphic bounds turned over", setReal(graphic_, kPersistGraphicBoundsImpl, 16, -5)});
+                     }, {"record.unreadable", f_.unassignedFrame, kPersistLabelDataImpl}});
+    cases.push_back({"a reference to a page", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, f_.page1.Get()), {"layout.reference", f_.unassignedFrame, kPersistReferencedItemImpl}});
+    cases.push_back({"a reference to nothing there", setU32(f_.unassignedFrame, kPersistReferencedItemImpl, 0, 9999), {"layout.reference", f_.unassignedFrame, kPersistReferencedItemImpl}});
+    cases.push_back({"no columns", setU32(f_.columnItems[0], kPersistTextColumnsImpl, 0, 0), {"record.value", f_.columnItems[0], kPersistTextColumnsImpl}});
+    cases.push_back({"a negative gutter", setReal(f_.columnItems[0], kPersistTextColumnsImpl, 4, -1), {"record.value", f_.columnItems[0], kPersistTextColumnsImpl}});
+    cases.push_back({"graphic bounds turned over", setReal(graphic_, kPersistGraphicBoundsImpl, 16, -5), {"record.value", graphic_, kPersistGraphicBoundsImpl}});
 
-    for (const Damage& d : cases) {
-        SCOPED_TRACE(d.what);
-        dfb::File damaged = *parsed;
-        d.change(damaged);
-        const std::filesystem::path bad = Sandbox() / "damaged.vcd";
-        WriteFile(bad, dfb::Write(damaged));
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(bad, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
-    }
+    ExpectEachDamageRefused(*parsed, cases);
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
 }
 
@@ -250,14 +253,15 @@ TEST_F(LayoutFileTest, CutAtEveryLengthOrWithAFlippedBitNothingOpens) {
         ErrorCode error = kSuccess;
         ASSERT_EQ(OpenDocument(bad, &error), nullptr) << "cut at " << n;
         ASSERT_EQ(error, kDamagedFileError) << "cut at " << n;
+        // Cut short, the file has no end marker where one should be.
+        ASSERT_EQ(LastOpenDamage().check, n < 32 ? "file.length" : "file.end-marker") << "cut at " << n;
     }
     for (std::size_t at : {good.size() / 3, good.size() / 2, good.size() - 12}) {
+        SCOPED_TRACE("bit flipped at " + std::to_string(at));
         std::string flipped = good;
         flipped[at] = static_cast<char>(flipped[at] ^ 0x04);
         WriteFile(bad, flipped);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(bad, &error), nullptr) << "bit flipped at " << at;
-        EXPECT_EQ(error, kDamagedFileError);
+        ExpectDamageRefused(bad, {"file.checksum", {}, {}, static_cast<int64_t>(good.size() - 4)});
     }
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,7 +24,8 @@
 #include "host/testing/hyperlink_builder.h"
 #include "host/text/text_commands.h"
 #include "host/text/text_utils.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
@@ -346,10 +346,7 @@ TEST_F(HyperlinksTest, HyperlinksSurviveSaveAndOpen) {
     const std::filesystem::path file = Sandbox() / "links.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
     // The saved document seeds the document-file fuzz target.
-    if (const char* update = std::getenv("VC_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1")
-        std::ofstream(std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/hyperlinks.vcd",
-                      std::ios::binary | std::ios::trunc)
-            << ReadFile(file);
+    UpdateFuzzSeedIfAsked(file, "document_file/hyperlinks.vcd");
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     ErrorCode error = kFailure;
     db_ = OpenDocument(file, &error);
@@ -374,33 +371,34 @@ TEST_F(HyperlinksTest, DamagedHyperlinkRecordsAreRefusedOnOpen) {
         const uint32_t url = dfb::GetU32(r, 8 + 2 * name);
         return 12 + 2 * name + 2 * url;  // source, destination, target, format, style, colour
     };
-    struct Case {
-        const char* name;
-        std::function<void(dfb::File&)> damage;
-    };
-    const Case cases[] = {
-        {"record cut short", [&](dfb::File& f) { image(f, h_.urlLink, data).pop_back(); }},
-        {"record with a byte more", [&](dfb::File& f) { image(f, h_.urlLink, data) += 'x'; }},
-        {"name longer than the record", [&](dfb::File& f) { dfb::SetU32(image(f, h_.urlLink, data), 4, 0x7FFFFFF0); }},
+    const std::vector<DamageCase> cases = {
+        {"record cut short", [&](dfb::File& f) { image(f, h_.urlLink, data).pop_back(); }, {"record.unreadable", h_.urlLink, kPersistHyperlinkDataImpl}},
+        {"record with a byte more", [&](dfb::File& f) { image(f, h_.urlLink, data) += 'x'; }, {"record.left-over", h_.urlLink, kPersistHyperlinkDataImpl}},
+        {"name longer than the record", [&](dfb::File& f) { dfb::SetU32(image(f, h_.urlLink, data), 4, 0x7FFFFFF0); }, {"record.unreadable", h_.urlLink, kPersistHyperlinkDataImpl}},
         {"unknown flags", [&](dfb::File& f) {
              std::string& r = image(f, h_.urlLink, data);
              dfb::SetU32(r, afterTexts(r) + 24, 0x100);
-         }},
+         }, {"record.value", h_.urlLink, kPersistHyperlinkDataImpl}},
+        // (The source and destination left behind name no hyperlink, so that the hyperlink's
+        // own record is what is wrong.)
         {"source of another hyperlink", [&](dfb::File& f) {
              std::string& r = image(f, h_.urlLink, data);
              dfb::SetU32(r, afterTexts(r), SourceOf(h_.pageLink).Get());
-         }},
+             dfb::SetU32(image(f, source, data), 0, 0);
+         }, {"hyperlink.source", h_.urlLink, kPersistHyperlinkDataImpl}},
         {"destination that is a page", [&](dfb::File& f) {
              std::string& r = image(f, h_.urlLink, data);
              dfb::SetU32(r, afterTexts(r) + 4, h_.page1.Get());
-         }},
-        {"source naming another hyperlink", [&](dfb::File& f) { dfb::SetU32(image(f, source, data), 0, h_.pageLink.Get()); }},
-        {"destination naming nothing", [&](dfb::File& f) { dfb::SetU32(image(f, urlDestination, data), 0, 9999); }},
-        {"marker naming another anchor", [&](dfb::File& f) { dfb::SetU32(image(f, marker, data), 0, h_.hiddenAnchor.Get()); }},
+             dfb::SetU32(image(f, urlDestination, data), 0, 0);
+         }, {"hyperlink.destination", h_.urlLink, kPersistHyperlinkDataImpl}},
+        {"source naming another hyperlink", [&](dfb::File& f) { dfb::SetU32(image(f, source, data), 0, h_.pageLink.Get()); }, {"hyperlink.owner", source, kPersistHyperlinkDataImpl}},
+        {"destination naming nothing", [&](dfb::File& f) { dfb::SetU32(image(f, urlDestination, data), 0, 9999); }, {"hyperlink.owner", urlDestination, kPersistHyperlinkDataImpl}},
+        {"marker naming another anchor", [&](dfb::File& f) { dfb::SetU32(image(f, marker, data), 0, h_.hiddenAnchor.Get()); }, {"hyperlink.marker-owner", marker, kPersistHyperlinkDataImpl}},
         {"anchor naming no marker", [&](dfb::File& f) {
              std::string& r = image(f, h_.anchor, data);
              dfb::SetU32(r, afterTexts(r) + 8, h_.frame.Get());
-         }},
+             dfb::SetU32(image(f, marker, data), 0, 0);  // the marker left behind names no anchor
+         }, {"hyperlink.anchor-marker", h_.anchor, kPersistHyperlinkDataImpl}},
         {"marker off its U+FEFF", [&](dfb::File& f) {
              // The marker's U+FEFF made into a T in the anchor story's text block.
              for (auto& o : f.objects) {
@@ -411,26 +409,16 @@ TEST_F(HyperlinksTest, DamagedHyperlinkRecordsAreRefusedOnOpen) {
                      if (at != std::string::npos) bytes.replace(at, 2, std::string("T\0", 2));
                  }
              }
-         }},
-        {"list naming a source", [&](dfb::File& f) { dfb::SetU32(image(f, db_->GetRootUID(), list), 4, source.Get()); }},
-        {"list count past the end", [&](dfb::File& f) { dfb::SetU32(image(f, db_->GetRootUID(), list), 0, 0x7FFFFFFF); }},
+         }, {"hyperlink.anchor-marker", h_.anchor, kPersistHyperlinkDataImpl}},
+        {"list naming a source", [&](dfb::File& f) { dfb::SetU32(image(f, db_->GetRootUID(), list), 4, source.Get()); }, {"hyperlink.list-class", db_->GetRootUID(), kPersistHyperlinkListImpl}},
+        {"list count past the end", [&](dfb::File& f) { dfb::SetU32(image(f, db_->GetRootUID(), list), 0, 0x7FFFFFFF); }, {"record.unreadable", db_->GetRootUID(), kPersistHyperlinkListImpl}},
         {"hyperlink missing from the list", [&](dfb::File& f) {
              std::string& l = image(f, db_->GetRootUID(), list);
              dfb::SetU32(l, 0, 4);
              l.erase(20, 4);
-         }},
+         }, {"hyperlink.unlisted", {}, kPersistHyperlinkDataImpl}},
     };
-    const std::filesystem::path damaged = Sandbox() / "damaged.vcd";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dfb::File f = *parsed;
-        c.damage(f);
-        std::filesystem::remove(damaged);
-        std::ofstream(damaged, std::ios::binary) << dfb::Write(f);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(damaged, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
-    }
+    ExpectEachDamageRefused(*parsed, cases);
     ErrorCode error = kFailure;
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     db_ = OpenDocument(file, &error);

@@ -29,7 +29,7 @@
 #include "host/testing/document_builder.h"
 #include "host/testing/host_fixture.h"
 #include "host/win/win_paths.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 
 namespace {
 
@@ -610,46 +610,32 @@ TEST_F(LinksTest, DamagedLinkRecordsAreRefusedOnOpen) {
     const auto parsed = dfb::Parse(saved);
     ASSERT_TRUE(parsed);
     const uint32_t linkImpl = kPersistLinkImpl.Get(), resourceImpl = kPersistLinkResourceImpl.Get();
-    struct Case {
-        const char* name;
-        std::function<void(dfb::File&)> damage;
-    };
     auto image = [&](dfb::File& f, uint32_t uid, uint32_t impl) -> std::string& { return f.Find(uid)->images.at(impl); };
-    const Case cases[] = {
-        {"link cut short", [&](dfb::File& f) { image(f, picture.Get(), linkImpl).pop_back(); }},
-        {"link with a byte more", [&](dfb::File& f) { image(f, picture.Get(), linkImpl) += 'x'; }},
-        {"link to a picture", [&](dfb::File& f) { dfb::SetU32(image(f, picture.Get(), linkImpl), 0, picture.Get()); }},
-        {"link to nothing", [&](dfb::File& f) { dfb::SetU32(image(f, picture.Get(), linkImpl), 0, 9999); }},
-        {"resource cut short", [&](dfb::File& f) { image(f, resource.Get(), resourceImpl).pop_back(); }},
+    const std::vector<DamageCase> cases = {
+        {"link cut short", [&](dfb::File& f) { image(f, picture.Get(), linkImpl).pop_back(); }, {"record.unreadable", picture, kPersistLinkImpl}},
+        {"link with a byte more", [&](dfb::File& f) { image(f, picture.Get(), linkImpl) += 'x'; }, {"record.left-over", picture, kPersistLinkImpl}},
+        {"link to a picture", [&](dfb::File& f) { dfb::SetU32(image(f, picture.Get(), linkImpl), 0, picture.Get()); }, {"link.resource", picture, kPersistLinkImpl}},
+        {"link to nothing", [&](dfb::File& f) { dfb::SetU32(image(f, picture.Get(), linkImpl), 0, 9999); }, {"link.resource", picture, kPersistLinkImpl}},
+        {"resource cut short", [&](dfb::File& f) { image(f, resource.Get(), resourceImpl).pop_back(); }, {"record.unreadable", resource, kPersistLinkResourceImpl}},
         {"resource bytes past the end", [&](dfb::File& f) {
              std::string& r = image(f, resource.Get(), resourceImpl);
              dfb::SetU32(r, r.size() - 7, 0x7FFFFFFF);
-         }},
+         }, {"record.unreadable", resource, kPersistLinkResourceImpl}},
         {"resource count negative", [&](dfb::File& f) {
              std::string& r = image(f, resource.Get(), resourceImpl);
              dfb::SetU32(r, r.size() - 7, 0xFFFFFFFF);
-         }},
+         }, {"record.unreadable", resource, kPersistLinkResourceImpl}},
         {"resource with unknown flags", [&](dfb::File& f) {
              std::string& r = image(f, resource.Get(), resourceImpl);
              dfb::SetU32(r, r.size() - 11, 4);
-         }},
+         }, {"record.value", resource, kPersistLinkResourceImpl}},
         {"bytes without embedding", [&](dfb::File& f) {
              std::string& r = image(f, resource.Get(), resourceImpl);
              dfb::SetU32(r, r.size() - 11, 0);
-         }},
-        {"uri length past the end", [&](dfb::File& f) { dfb::SetU32(image(f, resource.Get(), resourceImpl), 0, 0x40000000); }},
+         }, {"record.value", resource, kPersistLinkResourceImpl}},
+        {"uri length past the end", [&](dfb::File& f) { dfb::SetU32(image(f, resource.Get(), resourceImpl), 0, 0x40000000); }, {"record.unreadable", resource, kPersistLinkResourceImpl}},
     };
-    const std::filesystem::path damaged = Sandbox() / "damaged.vcd";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dfb::File f = *parsed;
-        c.damage(f);
-        std::filesystem::remove(damaged);
-        std::ofstream(damaged, std::ios::binary) << dfb::Write(f);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(damaged, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
-    }
+    ExpectEachDamageRefused(*parsed, cases);
     // The file as saved opens.
     ErrorCode error = kSuccess;
     ASSERT_EQ(CloseDocument(db_), kSuccess);

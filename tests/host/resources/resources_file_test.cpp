@@ -7,7 +7,6 @@
 // seed fuzz/corpus/document_file/text_resources.vcd.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,14 +22,12 @@
 #include "host/resources/swatch_utils.h"
 #include "host/testing/host_fixture.h"
 #include "host/testing/resource_builder.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
 namespace dfb = document_file_bytes;
-
-const std::filesystem::path kSeed =
-    std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/text_resources.vcd";
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -123,8 +120,7 @@ TEST_F(TextResourceFileTest, ADocumentWithCustomResourcesDumpsAndSavesTheSameAft
     const std::filesystem::path first = Save("text.vcd");
     const std::string outline = DumpDocument(db_);
     const std::string bytes = ReadFile(first);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1")
-        WriteFile(kSeed, bytes);
+    UpdateFuzzSeedIfAsked(first, "document_file/text_resources.vcd");
     // What the outline shows of them.
     for (const char* line :
          {"name=\"Brand Blue\" kind=spot colour=rgb(0.100,0.200,0.900) base=0 tint=100.000",
@@ -154,11 +150,6 @@ TEST_F(TextResourceFileTest, ADocumentWithCustomResourcesDumpsAndSavesTheSameAft
     EXPECT_EQ(tint->GetTintBase(), tint_);
     EXPECT_EQ(tint->GetTint(), 50);
 }
-
-struct Damage {
-    std::string what;
-    std::function<void(dfb::File&)> change;
-};
 
 TEST_F(TextResourceFileTest, DamagedTextRecordsAreRefused) {
     const std::string good = ReadFile(Save("full.vcd"));
@@ -199,7 +190,7 @@ TEST_F(TextResourceFileTest, DamagedTextRecordsAreRefused) {
     InterfacePtr<ILanguageList> languages(Workspace());
     const UID english = languages->GetNthLanguageUID(0);
 
-    std::vector<Damage> cases;
+    std::vector<DamageCase> cases;
     const std::vector<std::pair<UID, ImplementationID>> records = {
         {spot_, kPersistColorDataImpl},   {spot_, kPersistSwatchDataImpl},      {ws, kPersistSwatchListImpl},
         {zeta, kPersistFontFamilyImpl},   {small_, kPersistFontFamilyImpl},     {ws, kPersistDocFontListImpl},
@@ -208,50 +199,44 @@ TEST_F(TextResourceFileTest, DamagedTextRecordsAreRefused) {
     };
     for (const auto& [uid, impl] : records) {
         const std::string name = std::to_string(uid.Get()) + "/" + std::to_string(impl.Get());
-        cases.push_back({"cut by a byte: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).pop_back(); }});
-        cases.push_back({"a byte more: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).push_back('\0'); }});
+        cases.push_back({"cut by a byte: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).pop_back(); },
+                         {"record.unreadable", uid, impl}});
+        cases.push_back({"a byte more: " + name, [=, &image](dfb::File& f) { image(f, uid, impl).push_back('\0'); },
+                         {"record.left-over", uid, impl}});
         // (Colour data begin with their space; their count follows.)
-        cases.push_back({"a count past the bytes: " + name, setU32(uid, impl, impl == kPersistColorDataImpl ? 4 : 0, huge)});
+        cases.push_back({"a count past the bytes: " + name, setU32(uid, impl, impl == kPersistColorDataImpl ? 4 : 0, huge),
+                         {"record.unreadable", uid, impl}});
     }
-    cases.push_back({"a negative count", setU32(ws, kPersistSwatchListImpl, 0, 0xFFFFFFFF)});
-    cases.push_back({"17 components", setU32(spot_, kPersistColorDataImpl, 4, 17)});
-    cases.push_back({"a component that is not finite", setReal(spot_, kPersistColorDataImpl, 8, nan)});
-    cases.push_back({"an unknown swatch kind", swatchField(spot_, 0, 7)});
-    cases.push_back({"a negative swatch kind", swatchField(spot_, 0, 0xFFFFFFFF)});
-    cases.push_back({"a base on a spot colour", swatchField(spot_, 1, lab_.Get())});
-    cases.push_back({"a tint without base", swatchField(tint_, 1, 0)});
-    cases.push_back({"a tint over 100", swatchTint(tint_, 100.5)});
-    cases.push_back({"a negative tint", swatchTint(tint_, -1)});
-    cases.push_back({"a tint that is not finite", swatchTint(tint_, nan)});
-    cases.push_back({"a tint of a language", swatchField(tint_, 1, english.Get())});
-    cases.push_back({"a tint of nothing there", swatchField(tint_, 1, 9999)});
-    cases.push_back({"tints in a ring", swatchField(tint_, 1, tintOfTint_.Get())});
-    cases.push_back({"a tint of itself", swatchField(tint_, 1, tint_.Get())});
-    cases.push_back({"a swatch list naming the root", setU32(ws, kPersistSwatchListImpl, 4, db_->GetRootUID().Get())});
-    cases.push_back({"a swatch listed twice", setU32(ws, kPersistSwatchListImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistSwatchListImpl.Get()], 4))});
-    cases.push_back({"a face count past the bytes", setU32(small_, kPersistFontFamilyImpl, 12, huge)});
-    cases.push_back({"a negative face type", setU32(small_, kPersistFontFamilyImpl, 56, 0xFFFFFFFF)});
-    cases.push_back({"a negative design class", setU32(small_, kPersistFontFamilyImpl, 60, 0x80000000)});
-    cases.push_back({"a special count past the bytes", setU32(small_, kPersistFontFamilyImpl, 64, 2)});
-    cases.push_back({"a style name past the bytes", setU32(small_, kPersistFontFamilyImpl, 16, 1000)});
-    cases.push_back({"a font list naming a swatch", setU32(ws, kPersistDocFontListImpl, 4, spot_.Get())});
-    cases.push_back({"a language list naming a family", setU32(ws, kPersistLanguageListImpl, 4, zeta.Get())});
-    cases.push_back({"a stroke table naming a swatch", setU32(ws, kPersistStrokeStyleTableImpl, 4, spot_.Get())});
-    cases.push_back({"a stroke style listed twice", setU32(ws, kPersistStrokeStyleTableImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistStrokeStyleTableImpl.Get()], 4))});
-    cases.push_back({"a pattern that is not finite", setReal(dashes_, kPersistStrokeStyleInfoImpl, 25, nan)});
-    cases.push_back({"a negative pattern length", setReal(dashes_, kPersistStrokeStyleInfoImpl, 33, -1)});
-    cases.push_back({"a pattern count past the bytes", setU32(dashes_, kPersistStrokeStyleInfoImpl, 21, 3)});
+    cases.push_back({"a negative count", setU32(ws, kPersistSwatchListImpl, 0, 0xFFFFFFFF), {"record.unreadable", ws, kPersistSwatchListImpl}});
+    cases.push_back({"17 components", setU32(spot_, kPersistColorDataImpl, 4, 17), {"record.unreadable", spot_, kPersistColorDataImpl}});
+    cases.push_back({"a component that is not finite", setReal(spot_, kPersistColorDataImpl, 8, nan), {"record.value", spot_, kPersistColorDataImpl}});
+    cases.push_back({"an unknown swatch kind", swatchField(spot_, 0, 7), {"record.value", spot_, kPersistSwatchDataImpl}});
+    cases.push_back({"a negative swatch kind", swatchField(spot_, 0, 0xFFFFFFFF), {"record.value", spot_, kPersistSwatchDataImpl}});
+    cases.push_back({"a base on a spot colour", swatchField(spot_, 1, lab_.Get()), {"record.value", spot_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint without base", swatchField(tint_, 1, 0), {"record.value", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint over 100", swatchTint(tint_, 100.5), {"record.value", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a negative tint", swatchTint(tint_, -1), {"record.value", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint that is not finite", swatchTint(tint_, nan), {"record.value", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint of a language", swatchField(tint_, 1, english.Get()), {"resource.tint-base", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint of nothing there", swatchField(tint_, 1, 9999), {"resource.tint-base", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"tints in a ring", swatchField(tint_, 1, tintOfTint_.Get()), {"resource.tint-cycle", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a tint of itself", swatchField(tint_, 1, tint_.Get()), {"resource.tint-cycle", tint_, kPersistSwatchDataImpl}});
+    cases.push_back({"a swatch list naming the root", setU32(ws, kPersistSwatchListImpl, 4, db_->GetRootUID().Get()), {"resource.list-class", ws, kPersistSwatchListImpl}});
+    cases.push_back({"a swatch listed twice", setU32(ws, kPersistSwatchListImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistSwatchListImpl.Get()], 4)), {"resource.list-twice", ws, kPersistSwatchListImpl}});
+    cases.push_back({"a face count past the bytes", setU32(small_, kPersistFontFamilyImpl, 12, huge), {"record.unreadable", small_, kPersistFontFamilyImpl}});
+    cases.push_back({"a negative face type", setU32(small_, kPersistFontFamilyImpl, 56, 0xFFFFFFFF), {"record.value", small_, kPersistFontFamilyImpl}});
+    cases.push_back({"a negative design class", setU32(small_, kPersistFontFamilyImpl, 60, 0x80000000), {"record.value", small_, kPersistFontFamilyImpl}});
+    cases.push_back({"a special count past the bytes", setU32(small_, kPersistFontFamilyImpl, 64, 2), {"record.unreadable", small_, kPersistFontFamilyImpl}});
+    cases.push_back({"a style name past the bytes", setU32(small_, kPersistFontFamilyImpl, 16, 1000), {"record.unreadable", small_, kPersistFontFamilyImpl}});
+    cases.push_back({"a font list naming a swatch", setU32(ws, kPersistDocFontListImpl, 4, spot_.Get()), {"resource.list-class", ws, kPersistDocFontListImpl}});
+    cases.push_back({"a language list naming a family", setU32(ws, kPersistLanguageListImpl, 4, zeta.Get()), {"resource.list-class", ws, kPersistLanguageListImpl}});
+    cases.push_back({"a stroke table naming a swatch", setU32(ws, kPersistStrokeStyleTableImpl, 4, spot_.Get()), {"resource.list-class", ws, kPersistStrokeStyleTableImpl}});
+    cases.push_back({"a stroke style listed twice", setU32(ws, kPersistStrokeStyleTableImpl, 8, dfb::GetU32(parsed->Find(ws.Get())->images[kPersistStrokeStyleTableImpl.Get()], 4)), {"resource.list-twice", ws, kPersistStrokeStyleTableImpl}});
+    cases.push_back({"a pattern that is not finite", setReal(dashes_, kPersistStrokeStyleInfoImpl, 25, nan), {"record.value", dashes_, kPersistStrokeStyleInfoImpl}});
+    cases.push_back({"a negative pattern length", setReal(dashes_, kPersistStrokeStyleInfoImpl, 33, -1), {"record.value", dashes_, kPersistStrokeStyleInfoImpl}});
+    cases.push_back({"a pattern count past the bytes", setU32(dashes_, kPersistStrokeStyleInfoImpl, 21, 3), {"record.unreadable", dashes_, kPersistStrokeStyleInfoImpl}});
 
-    for (const Damage& d : cases) {
-        SCOPED_TRACE(d.what);
-        dfb::File damaged = *parsed;
-        d.change(damaged);
-        const std::filesystem::path bad = Sandbox() / "damaged.vcd";
-        WriteFile(bad, dfb::Write(damaged));
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(bad, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
-    }
+    ExpectEachDamageRefused(*parsed, cases);
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
 }
 

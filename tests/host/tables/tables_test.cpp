@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "host/text/text_commands.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
@@ -478,10 +478,7 @@ TEST_F(TablesTest, TablesSurviveSaveAndOpen) {
     EXPECT_NE(outline.find("row 2 height=20.000 starts=next-column"), std::string::npos) << outline;
     const auto file = Sandbox() / "split_tables.vcd";
     ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
-        const auto seed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/split_tables.vcd";
-        std::filesystem::copy_file(file, seed, std::filesystem::copy_options::overwrite_existing);
-    }
+    UpdateFuzzSeedIfAsked(file, "document_file/split_tables.vcd");
     ASSERT_EQ(CloseDocument(db_), kSuccess);
     db_ = OpenDocument(file);
     ASSERT_NE(db_, nullptr);
@@ -490,68 +487,87 @@ TEST_F(TablesTest, TablesSurviveSaveAndOpen) {
     EXPECT_EQ(Check(s.split), "");
 }
 
+// Straight from the commands, nothing asked for the empty graphic cell's content's hierarchy,
+// so the file holds no record of it: a content that holds nothing.
+TEST_F(TablesTest, AGraphicCellWhoseContentHoldsNothingYetOpens) {
+    IDataBase* db = NewDocument("Fresh");
+    const SplitTables s = BuildSplitTables(db);
+    const auto file = Sandbox() / "fresh.vcd";
+    ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db), kSuccess);
+    ErrorCode error = kFailure;
+    db = OpenDocument(file, &error);
+    ASSERT_NE(db, nullptr) << DescribeDamage(LastOpenDamage());
+    EXPECT_EQ(error, kSuccess);
+    db_ = db;
+    EXPECT_EQ(Grid(s.merged), "a1|a2|a3/b1\rb2|b3/c1|c2|");
+}
+
 TEST_F(TablesTest, DamagedTablesAreRefusedOnOpen) {
     using tables_internal::ModelOf;
     using Damage = std::function<void(IDataBase*, const SplitTables&)>;
+    // The object the refusal names: one of the two tables' models, or the tables' story.
+    enum class Named { kMerged, kSplit, kStory, kSomeItem };
     struct Case {
         const char* name;
         Damage damage;
+        std::string_view check;  // the check that refuses it
+        Named named;
     };
     auto record = [](IDataBase* db, UID model) -> table_records::TableRecord& { return ModelOf(db, model)->Change(); };
     const Case cases[] = {
-        {"an area leaves the grid", [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[0].rows = 9; }},
+        {"an area leaves the grid", [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[0].rows = 9; }, "table.cell-area", Named::kMerged},
         {"two cells overlap",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[0].cols = 2; }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[0].cols = 2; }, "table.cell-overlap", Named::kMerged},
         {"a position in no cell",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells.pop_back(); }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells.pop_back(); }, "table.cell-missing", Named::kMerged},
         {"an anchor out of order",
          [&](IDataBase* db, const SplitTables& s) {
              auto& cells = record(db, s.split).cells;
              std::swap(cells[0], cells[1]);
-         }},
+         }, "table.cell-order", Named::kSplit},
         {"a GridID twice",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[1].id = GridID(1); }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells[1].id = GridID(1); }, "table.cell-id", Named::kMerged},
         {"a GridID not below the next",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).nextGridID = 3; }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).nextGridID = 3; }, "table.cell-id", Named::kMerged},
         {"a frame too few",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.split).frames.pop_back(); }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.split).frames.pop_back(); }, "table.frame-count", Named::kSplit},
         {"two primary frames",
          [&](IDataBase* db, const SplitTables& s) {
              record(db, s.split).frames[1] = ModelOf(db, s.merged)->Record().frames[0];
-         }},
-        {"an option on row 0", [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).rowOptions[0] = 1; }},
+         }, "table.frame", Named::kSplit},
+        {"an option on row 0", [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).rowOptions[0] = 1; }, "table.row-option", Named::kMerged},
         {"a story without threads for its cells",
          [&](IDataBase* db, const SplitTables& s) {
              // The damage is made by hand: whether the host agrees is not the point.
              InterfacePtr<ITextModel> text(db, s.story);
              (void)TextStories::DeleteThreads(db, s.story, 1, text->GetThreadCount() - 1);
-         }},
+         }, "table.cell-threads", Named::kStory},
         {"a graphic cell of no content",
-         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells.back().content = s.story; }},
+         [&](IDataBase* db, const SplitTables& s) { record(db, s.merged).cells.back().content = s.story; }, "table.graphic-content", Named::kMerged},
         {"a graphic cell's picture whose parent is not the cell",
          [&](IDataBase* db, const SplitTables& s) {
              const UID loose = db->NewUID(kSplineItemBoss);
              InterfacePtr<IHierarchy> content(db, ModelOf(db, s.merged)->Record().cells.back().content);
              content->InsertChild(loose, -1);
-         }},
+         }, "table.graphic-content", Named::kMerged},
         {"an item naming a graphic cell as its parent that the cell does not hold",
          [&](IDataBase* db, const SplitTables& s) {
              const UID stray = db->NewUID(kSplineItemBoss);
              InterfacePtr<IHierarchy> item(db, stray);
              item->SetParentUID(ModelOf(db, s.merged)->Record().cells.back().content);
-         }},
+         }, "table.graphic-child", Named::kSomeItem},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IDataBase* db = NewDocument("Damaged");
         const SplitTables s = BuildSplitTables(db);
         c.damage(db, s);
-        const auto file = Sandbox() / "damaged.vcd";
-        ASSERT_EQ(SaveDocumentAs(db, file), kSuccess);
-        ASSERT_EQ(CloseDocument(db), kSuccess);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(file, &error), nullptr);
-        EXPECT_EQ(error, kDamagedFileError);
+        const UID named = c.named == Named::kMerged ? s.merged
+                          : c.named == Named::kSplit ? s.split
+                          : c.named == Named::kStory ? s.story
+                                                     : kInvalidUID;
+        ExpectDamageRefused(db, {c.check, named});
         ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     }
 }

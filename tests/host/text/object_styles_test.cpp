@@ -13,7 +13,7 @@
 #include "host/layout/graphic_attributes.h"
 #include "host/layout/text_wrap.h"
 #include "host/testing/document_builder.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -240,23 +240,21 @@ TEST_F(ObjectStylesTest, StylesAndAppliedStylesSurviveSaveAndOpenAndDamageIsRefu
         UID uid;
         std::size_t at;
         uint32_t value;
+        std::string_view check;  // the check that refuses it, on that object's record
     };
     const std::vector<Case> cases{
-        {"an unknown category", kPersistObjectStyleImpl, style, 4, 777},
-        {"a category count past the end", kPersistObjectStyleImpl, style, 0, 1000000},
-        {"columns out of range", kPersistObjectStyleImpl, style, 16, 0},
-        {"an applied style that is no style", kPersistAppliedObjectStyleImpl, frame_, 0, other_.Get()},
+        {"an unknown category", kPersistObjectStyleImpl, style, 4, 777, "record.value"},
+        {"a category count past the end", kPersistObjectStyleImpl, style, 0, 1000000, "record.unreadable"},
+        {"columns out of range", kPersistObjectStyleImpl, style, 16, 0, "record.value"},
+        {"an applied style that is no style", kPersistAppliedObjectStyleImpl, frame_, 0, other_.Get(), "style.applied"},
     };
+    std::vector<DamageCase> table;
     for (const Case& c : cases) {
-        dfb::File damaged = *good;
-        dfb::Object* o = damaged.Find(c.uid.Get());
-        ASSERT_NE(o, nullptr);
-        dfb::SetU32(o->images[c.impl.Get()], c.at, c.value);
-        std::ofstream(file, std::ios::binary) << dfb::Write(damaged);
-        ErrorCode error = kSuccess;
-        EXPECT_EQ(OpenDocument(file, &error), nullptr) << c.what;
-        EXPECT_EQ(error, kDamagedFileError) << c.what;
+        ASSERT_NE(good->Find(c.uid.Get()), nullptr);
+        table.push_back({c.what, [c](dfb::File& f) { dfb::SetU32(f.Find(c.uid.Get())->images[c.impl.Get()], c.at, c.value); },
+                         {c.check, c.uid, c.impl}});
     }
+    ExpectEachDamageRefused(*good, table);
 }
 
 }  // namespace

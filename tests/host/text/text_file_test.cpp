@@ -6,22 +6,21 @@
 // saved document are written anew instead of compared.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "host/core/plugin_manager.h"
 #include "host/core/session.h"
-#include "tests/host/layout/document_file_bytes.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/plugins/link_tag_plugin/link_tag_plugin_interfaces.h"
+#include "host/testing/fuzz_seeds.h"
 
 namespace {
 
 namespace dfb = document_file_bytes;
 
 const std::filesystem::path kGolden = std::filesystem::path(VC_SOURCE_DIR) / "tests/data/host/text/styled_stories.dump";
-const std::filesystem::path kSeed = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/document_file/styled_stories.vcd";
 const std::filesystem::path kLinkTagPlugin =
     std::filesystem::path(VC_TEST_PLUGIN_DIR "-text") / "LinkTagTestPlugin.so";
 
@@ -76,11 +75,10 @@ TEST_F(TextFileTest, AStyledDocumentDumpsAlikeAfterSaveAndOpen) {
     EXPECT_EQ(Check(s_.second), "");
     const std::string outline = Dump();
     ASSERT_EQ(SaveDocumentAs(db_, saved_), kSuccess);
-    if (std::getenv("VC_UPDATE_GOLDEN") != nullptr && std::string(std::getenv("VC_UPDATE_GOLDEN")) == "1") {
+    if (UpdateFuzzSeedIfAsked(saved_, "document_file/styled_stories.vcd")) {
         std::filesystem::create_directories(kGolden.parent_path());
         WriteFile(kGolden, outline);
-        WriteFile(kSeed, ReadFile(saved_));
-        GTEST_SKIP() << "wrote " << kGolden << " and " << kSeed;
+        GTEST_SKIP() << "wrote " << kGolden << " and the fuzz seed";
     }
     EXPECT_EQ(outline, ReadFile(kGolden));
     ASSERT_EQ(CloseDocument(db_), kSuccess);
@@ -116,10 +114,6 @@ TEST_F(TextFileTest, DamagedStoriesAndStylesRefuseTheFile) {
     const std::string chars = ImageOf(probe, charStrand, kPersistAttributeStrandImpl);
     const UID charBlock = UidAt(chars, 8);
 
-    struct Case {
-        const char* what;
-        std::function<void(dfb::File&)> damage;
-    };
     const auto patch = [this](UID uid, ImplementationID impl, std::size_t at, uint32_t value) {
         return [=, this](dfb::File& f) { dfb::SetU32(ImageOf(f, uid, impl), at, value); };
     };
@@ -129,14 +123,14 @@ TEST_F(TextFileTest, DamagedStoriesAndStylesRefuseTheFile) {
             dfb::SetU32(image, at, dfb::GetU32(image, at) + static_cast<uint32_t>(delta));
         };
     };
-    const Case cases[] = {
+    const std::vector<DamageCase> cases = {
         // Run blocks: count, then per run its length, style and list.
         {"run lengths that do not sum to the text",
          [&](dfb::File& f) {
              add(charBlock, kPersistRunBlockImpl, 4, 1)(f);
              add(charStrand, kPersistAttributeStrandImpl, 12, 1)(f);  // the strand agrees with its block
-         }},
-        {"a run block that is not what its strand says", add(charStrand, kPersistAttributeStrandImpl, 16, 1)},
+         }, {"text.runs-length", charStrand, kPersistAttributeStrandImpl}},
+        {"a run block that is not what its strand says", add(charStrand, kPersistAttributeStrandImpl, 16, 1), {"text.run-block", charStrand, kPersistAttributeStrandImpl}},
         {"a paragraph run that ends inside a paragraph",
          [&](dfb::File& f) {
              add(paraBlock, kPersistRunBlockImpl, 4, -1)(f);
@@ -147,60 +141,65 @@ TEST_F(TextFileTest, DamagedStoriesAndStylesRefuseTheFile) {
              at += 4;
              for (uint32_t i = 0; i < entries; ++i) at += 8 + dfb::GetU32(image, at + 4);
              dfb::SetU32(image, at, dfb::GetU32(image, at) + 1);
-         }},
-        {"a run of no style", patch(charBlock, kPersistRunBlockImpl, 8, 9999)},
-        {"a run of a style of the other kind", patch(charBlock, kPersistRunBlockImpl, 8, s_.text.Get())},
-        {"a run of a style group", patch(paraBlock, kPersistRunBlockImpl, 8, s_.body.Get())},
+         }, {"text.paragraph-run", paraBlock, kPersistRunBlockImpl}},
+        {"a run of no style", patch(charBlock, kPersistRunBlockImpl, 8, 9999), {"text.run-style", charBlock, kPersistRunBlockImpl}},
+        {"a run of a style of the other kind", patch(charBlock, kPersistRunBlockImpl, 8, s_.text.Get()), {"text.run-style", charBlock, kPersistRunBlockImpl}},
+        {"a run of a style group", patch(paraBlock, kPersistRunBlockImpl, 8, s_.body.Get()), {"text.run-style", paraBlock, kPersistRunBlockImpl}},
         {"a thread without its final return",
          [&](dfb::File& f) {
              add(s_.story, kPersistTextModelImpl, 8, -1)(f);
              add(s_.story, kPersistTextModelImpl, 12, 1)(f);
-         }},
+         }, {"text.thread-end", s_.story, kPersistTextModelImpl}},
         {"an empty thread",
          [&](dfb::File& f) {
              std::string& image = ImageOf(f, s_.story, kPersistTextModelImpl);
              dfb::SetU32(image, 12, dfb::GetU32(image, 12) + dfb::GetU32(image, 8));
              dfb::SetU32(image, 8, 0);
-         }},
-        {"threads longer than the text", add(s_.story, kPersistTextModelImpl, 12, 1)},
-        {"a text block that is not what its strand says", add(textStrand, kPersistTextStrandImpl, 12, 1)},
-        {"an owned object past the end", patch(ownedStrand, kPersistOwnedItemStrandImpl, 4, 1000)},
-        {"an owned object that does not exist", patch(ownedStrand, kPersistOwnedItemStrandImpl, 8, 9999)},
-        {"a strand of the wrong class", patch(s_.story, kPersistTextModelImpl, 20, s_.text.Get())},
-        {"a strand that does not exist", patch(s_.story, kPersistTextModelImpl, 16, 9999)},
+         }, {"text.threads", s_.story, kPersistTextModelImpl}},
+        {"threads longer than the text", add(s_.story, kPersistTextModelImpl, 12, 1), {"text.length", s_.story, kPersistTextModelImpl}},
+        {"a text block that is not what its strand says", add(textStrand, kPersistTextStrandImpl, 12, 1), {"text.block", textStrand, kPersistTextStrandImpl}},
+        {"an owned object past the end", patch(ownedStrand, kPersistOwnedItemStrandImpl, 4, 1000), {"text.owned-index", ownedStrand, kPersistOwnedItemStrandImpl}},
+        {"an owned object that does not exist", patch(ownedStrand, kPersistOwnedItemStrandImpl, 8, 9999), {"text.owned-object", ownedStrand, kPersistOwnedItemStrandImpl}},
+        {"a strand of the wrong class", patch(s_.story, kPersistTextModelImpl, 20, s_.text.Get()), {"text.part-class", s_.text}},
+        {"a strand that does not exist", patch(s_.story, kPersistTextModelImpl, 16, 9999), {"text.part-class", UID(9999)}},
         {"a block of two stories",
          [&](dfb::File& f) {
              const std::string other = ImageOf(f, s_.second, kPersistTextModelImpl);
              const UID otherText = UidAt(other, 12);
              patch(otherText, kPersistTextStrandImpl, 4, textBlock.Get())(f);
-         }},
+         }, {"text.part-twice", textBlock}},
         {"a story that is not in the story list",
-         [&](dfb::File& f) { ImageOf(f, UID(f.root), kPersistStoryListImpl) = Le32(1) + Le32(s_.story.Get()); }},
-        {"a story list naming a style", [&](dfb::File& f) { ImageOf(f, UID(f.root), kPersistStoryListImpl) += Le32(s_.text.Get()); }},
-        {"a negative count", patch(charStrand, kPersistAttributeStrandImpl, 4, 0xFFFFFFFF)},
-        {"a count past the data", patch(textBlock, kPersistTextBlockImpl, 0, 0x7FFFFFFF)},
-        {"a cut record", [&](dfb::File& f) { ImageOf(f, s_.story, kPersistTextModelImpl).pop_back(); }},
-        {"bytes left over", [&](dfb::File& f) { ImageOf(f, paraStrand, kPersistAttributeStrandImpl) += "x"; }},
+         [&](dfb::File& f) { ImageOf(f, UID(f.root), kPersistStoryListImpl) = Le32(1) + Le32(s_.story.Get()); }, {"text.story-unlisted", s_.second}},
+        {"a story list naming a style",
+         [&](dfb::File& f) {
+             std::string& list = ImageOf(f, UID(f.root), kPersistStoryListImpl);
+             list += Le32(s_.text.Get());
+             dfb::SetU32(list, 0, dfb::GetU32(list, 0) + 1);
+         }, {"text.story-list-class", UID(good.root), kPersistStoryListImpl}},
+        {"a negative count", patch(charStrand, kPersistAttributeStrandImpl, 4, 0xFFFFFFFF), {"record.unreadable", charStrand, kPersistAttributeStrandImpl}},
+        {"a count past the data", patch(textBlock, kPersistTextBlockImpl, 0, 0x7FFFFFFF), {"record.unreadable", textBlock, kPersistTextBlockImpl}},
+        {"a cut record", [&](dfb::File& f) { ImageOf(f, s_.story, kPersistTextModelImpl).pop_back(); }, {"record.unreadable", s_.story, kPersistTextModelImpl}},
+        {"bytes left over", [&](dfb::File& f) { ImageOf(f, paraStrand, kPersistAttributeStrandImpl) += "x"; }, {"record.left-over", paraStrand, kPersistAttributeStrandImpl}},
         // Styles: kind, name, parent, based-on, next, attributes.
         {"a based-on cycle",
          [&](dfb::File& f) {
              std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
              const std::size_t nameLength = dfb::GetU32(text, 4);
              dfb::SetU32(text, 4 + 4 + 2 * nameLength + 4, s_.quote.Get());
-         }},
+         }, {"style.based-on-cycle", s_.text, kPersistStyleImpl}},
         {"a style based on a style of the other kind",
          [&](dfb::File& f) {
              std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
              const std::size_t nameLength = dfb::GetU32(text, 4);
              dfb::SetU32(text, 4 + 4 + 2 * nameLength + 4, s_.strong.Get());
-         }},
-        {"a style of no kind", patch(s_.text, kPersistStyleImpl, 0, 7)},
+         }, {"style.based-on", s_.text, kPersistStyleImpl}},
+        {"a style of no kind", patch(s_.text, kPersistStyleImpl, 0, 7), {"record.unreadable", s_.text, kPersistStyleImpl}},
         {"a style whose group does not list it",
          [&](dfb::File& f) {
              std::string& text = ImageOf(f, s_.text, kPersistStyleImpl);
              const std::size_t nameLength = dfb::GetU32(text, 4);
              dfb::SetU32(text, 4 + 4 + 2 * nameLength, s_.emphasis.Get());
-         }},
+         }, {"style.group-mismatch", s_.text, kPersistStyleImpl}},
         {"two styles of one name in a group",
          [&](dfb::File& f) {
              std::string& quote = ImageOf(f, s_.quote, kPersistStyleImpl);
@@ -208,23 +207,14 @@ TEST_F(TextFileTest, DamagedStoriesAndStylesRefuseTheFile) {
              const std::size_t quoteName = dfb::GetU32(quote, 4);
              std::string renamed = quote.substr(0, 4) + Le32(4) + std::string("T\0E\0X\0T\0", 8) + quote.substr(8 + 2 * quoteName);
              quote = renamed;
-         }},
+         }, {"style.same-name", {}, kPersistStyleGroupImpl}},
         {"a tree whose default is a group",
          [&](dfb::File& f) {
              for (dfb::Object& o : f.objects)
                  if (o.cls == kDocWorkspaceBoss.Get()) dfb::SetU32(o.images[kPersistParaStyleTreeImpl.Get()], 4, s_.body.Get());
-         }},
+         }, {"style.tree-default", {}, kPersistParaStyleTreeImpl}},
     };
-    for (const Case& c : cases) {
-        dfb::File damaged = good;
-        c.damage(damaged);
-        WriteFile(saved_, dfb::Write(damaged));
-        ErrorCode error = kSuccess;
-        const std::size_t open = host().GetSession().Documents().size();
-        EXPECT_EQ(OpenDocument(saved_, &error), nullptr) << c.what;
-        EXPECT_EQ(error, kDamagedFileError) << c.what;
-        EXPECT_EQ(host().GetSession().Documents().size(), open) << c.what << ": nothing half loaded";
-    }
+    ExpectEachDamageRefused(good, cases);
     WriteFile(saved_, dfb::Write(good));
     EXPECT_NE(OpenDocument(saved_), nullptr) << "the file itself is sound";
 }

@@ -29,6 +29,7 @@ struct File {
             if (o.uid == uid) return &o;
         return nullptr;
     }
+    const Object* Find(uint32_t uid) const { return const_cast<File*>(this)->Find(uid); }
 };
 
 inline uint32_t GetU32(const std::string& b, std::size_t at) {
