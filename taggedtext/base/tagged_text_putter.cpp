@@ -169,6 +169,22 @@ int32_t CTaggedTextPutter::PutChar(int32_t codePoint) {
     return error_;
 }
 
+int32_t CTaggedTextPutter::PutUnits(const char16_t* units, int32_t count) {
+    while (count > 0 && error_ == 0) {
+        if (remaining_ == 0) {
+            (void)Flush();
+            continue;
+        }
+        const int32_t n = std::min(count, remaining_);
+        std::copy_n(units, n, outputBuffer_.get() + position_);
+        position_ += n;
+        remaining_ -= n;
+        units += n;
+        count -= n;
+    }
+    return error_;
+}
+
 int32_t CTaggedTextPutter::Flush(int32_t pending) {
     if (error_ == 0 && agent_ != nullptr && position_ > 0) error_ = agent_->PutText(outputBuffer_.get(), position_);
     position_ = 0;

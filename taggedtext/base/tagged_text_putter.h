@@ -87,6 +87,9 @@ protected:
     // not fit; 0, negative values and values above U+10FFFF are ignored, and so is everything
     // after an error. The error.
     int32_t PutChar(int32_t codePoint);
+    // PutChar of each unit in turn, for units that are each a whole code point (neither 0 nor
+    // half a surrogate pair), copied in stretches as room allows. The error.
+    int32_t PutUnits(const char16_t* units, int32_t count);
     // Hands the buffered units to the agent (unless there is an error or no agent; the units
     // are dropped either way), then puts the pending code point (-1: none). The error.
     int32_t Flush(int32_t pending = -1);

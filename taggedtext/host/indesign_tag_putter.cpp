@@ -33,6 +33,11 @@ int32_t FindFrom(const AttributeBossList& list, ClassID cls, int32_t& hint) {
     return hint < list.CountBosses() && list.GetClassN(hint) == cls ? hint : -1;
 }
 
+// Tab, return and printable ASCII but for the characters escaped in text: written as they are.
+bool IsPlainText(char16_t c) {
+    return c == 0x09 || c == 0x0D || (c >= 0x20 && c <= 0x7E && c != '<' && c != '>' && c != '\\');
+}
+
 }  // namespace
 
 // ---- TagXferAgent ----
@@ -241,7 +246,10 @@ void InDesignTagPutter::PutCharacterStyleTag(const ZuCharacterAttributeMgr& attr
 int32_t InDesignTagPutter::EightBitByte(int32_t codePoint) const {
     switch (encoding_) {
         case kZuEncodingAscii: return 0;
-        case kZuEncodingWindows1252: return CodePointToWindows1252(codePoint, 0);
+        case kZuEncodingWindows1252:
+            // Latin-1's upper half is Windows-1252's, byte for code point.
+            if (codePoint >= 0xA0 && codePoint <= 0xFF) return codePoint;
+            return CodePointToWindows1252(codePoint, 0);
         case kZuEncodingMacRoman: return CodePointToMacRoman(codePoint, 0);
         default: return -1;
     }
@@ -287,6 +295,15 @@ void InDesignTagPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_
         const int32_t n = story.ReadText(at, std::min(end, at + kTextChunkUnits), chunk, kTextChunkUnits);
         if (n <= 0) break;
         for (int32_t i = 0; i < n; ++i) {
+            // A stretch of characters written as they are goes out at once.
+            int32_t plain = i;
+            while (plain < n && IsPlainText(chunk[plain])) ++plain;
+            if (plain > i) {
+                (void)PutUnits(chunk + i, plain - i);
+                NoteLiteral(chunk[plain - 1]);
+                i = plain - 1;
+                continue;
+            }
             int32_t c = chunk[i];
             if (IsHighSurrogate(static_cast<char32_t>(c)) && i + 1 < n && IsLowSurrogate(chunk[i + 1])) {
                 c = CombineSurrogates(chunk[i], chunk[i + 1]);
@@ -296,11 +313,6 @@ void InDesignTagPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_
             }
             if (c == '<' || c == '>' || c == '\\') {
                 (void)PutChar('\\');
-                (void)PutChar(c);
-                NoteLiteral(c);
-                continue;
-            }
-            if (c == 0x09 || c == 0x0D || (c >= 0x20 && c <= 0x7E)) {
                 (void)PutChar(c);
                 NoteLiteral(c);
                 continue;

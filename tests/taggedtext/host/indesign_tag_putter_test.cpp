@@ -189,6 +189,27 @@ TEST_F(InDesignTagPutterTest, TheWritersCases) {
     }
 }
 
+TEST_F(InDesignTagPutterTest, LongTextComesInFullChunksWithItsEscapesInPlace) {
+    // Stretches of plain text between escaped and coded characters, across many chunks.
+    std::u16string text, written;
+    for (int i = 0; i < 300; ++i) {
+        text += u"plain text <b>\\ caf\u00E9\u2028\t";
+        written += u"plain text \\<b\\>\\\\ caf\u00E9<0x2028>\t";
+    }
+    TextBuilder b(db_);
+    const UID story = b.Story(text);
+    InDesignTagPutter putter(-1);
+    putter.SetFlags(kInForce);
+    CollectingPutAgent agent;
+    const ZuRefPtr<ZuStory> s = Story(story);
+    ASSERT_EQ(putter.PutStory(*s, 0, 0, &agent), 0);
+    EXPECT_EQ(Utf8(agent.Output()), Utf8(written));
+    const std::vector<int32_t> chunks = agent.ChunkSizes();
+    ASSERT_FALSE(chunks.empty());
+    for (std::size_t i = 0; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i], 256) << i;
+    EXPECT_EQ(chunks.back(), static_cast<int32_t>(written.size() % 256));
+}
+
 TEST(InDesignTagPutter, ItsUsersBufferSizeGivesTheDefaultBuffer) {
     InDesignTagPutter putter(-1);
     EXPECT_EQ(putter.GetCapacity(), 256);
