@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/base_ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 #include "framework/document/zu_document.h"
 #include "framework/story/zu_story.h"
 #include "framework/text/stream_agent.h"
@@ -221,10 +221,5 @@ int main(int argc, char** argv) {
         Register("Write", "ours", WriteOurs, input);
         Register("Write", "base", WriteBase, input);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BaseRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatioTable(&argc, argv, "base") ? 0 : 1;
 }
