@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/fuzz_seeds.h"
 #include "host/testing/resource_builder.h"
 #include "host/testing/run_program.h"
 #include "tests/host/text/text_fixture.h"
@@ -214,8 +215,7 @@ TEST_F(TaggedTextToolTest, TheUsageIsCheckedAndWhatCannotBeOpenedIsReported) {
 // document lacks the swatch it names.
 TEST_F(TaggedTextToolTest, TheReadmesExample) {
     const fs::path made = SavedCatalog();
-    const char* update = std::getenv("VC_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") fs::copy_file(made, Example("catalog.vcdoc"), fs::copy_options::overwrite_existing);
+    if (UpdatingGoldenFiles()) fs::copy_file(made, Example("catalog.vcdoc"), fs::copy_options::overwrite_existing);
     const ProgramRun fresh = Run({"write", made.string(), "--short"});
     const ProgramRun example = Run({"write", Example("catalog.vcdoc").string(), "--short"});
     EXPECT_EQ(example.status, 0) << example.err;

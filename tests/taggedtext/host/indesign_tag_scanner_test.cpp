@@ -16,6 +16,7 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/text/text_stream.h"
+#include "host/testing/fuzz_seeds.h"
 #include "host/testing/resource_builder.h"
 #include "taggedtext/base/reader_errors.h"
 #include "taggedtext/host/tag_keyword_map.h"
@@ -168,8 +169,7 @@ std::vector<ReaderCase> ReaderCases() {
 // text as 8-bit bytes (when every unit fits a byte) and as UTF-16LE. Inputs past 4,096 units
 // are left out (the deepest nesting is seeded by a smaller case of its own).
 void WriteSeed(const ReaderCase& c) {
-    const char* update = std::getenv("VC_UPDATE_GOLDEN");
-    if (update == nullptr || std::string(update) != "1" || c.text.size() > 4096) return;
+    if (!UpdatingGoldenFiles() || c.text.size() > 4096) return;
     const std::filesystem::path folder = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/host_tagged_text";
     std::filesystem::create_directories(folder);
     std::string narrow(1, static_cast<char>(c.flags)), wide = narrow;
