@@ -86,7 +86,7 @@ expect include_of_a_folder_without_a_row 1 \
   "framework/text/times.cpp:$n: #include \"vendor/clock/clock.h\"    <- vendor/clock has no row in scripts/layers.tsv"
 
 fresh link_to_a_higher_rank
-sed -i 's|LIBS framework_base host_core host_text)|LIBS framework_base host_core host_text datalink_shared)|' \
+sed -i 's|LIBS framework_base host_core)|LIBS framework_base host_core datalink_shared)|' \
   "$tree/framework/text/CMakeLists.txt"
 expect link_to_a_higher_rank 1 \
   "framework/text/CMakeLists.txt:1: framework_text links datalink_shared    <- framework/text (rank 21) is below datalink/shared (rank 40)"
@@ -97,7 +97,7 @@ expect link_of_the_same_rank 1 \
   "framework/log/CMakeLists.txt:$n: framework_log links framework_net    <- framework/log and framework/net share rank 23; the row of framework/log does not name framework/net"
 
 fresh link_to_a_library_without_a_row
-sed -i 's|LIBS framework_base host_core host_text)|LIBS framework_base host_core host_text made_up_library)|' \
+sed -i 's|LIBS framework_base host_core)|LIBS framework_base host_core made_up_library)|' \
   "$tree/framework/text/CMakeLists.txt"
 expect link_to_a_library_without_a_row 1 \
   "framework/text/CMakeLists.txt:1: framework_text links made_up_library    <- no row of scripts/layers.tsv names made_up_library"
@@ -111,16 +111,16 @@ expect library_its_row_does_not_name 1 \
 fresh windows_stand_in_takes_an_unlisted_header
 n=$(append host/win/win_files.cpp '#include "host/core/boss.h"')
 expect windows_stand_in_takes_an_unlisted_header 1 \
-  "host/win/win_files.cpp:$n: #include \"host/core/boss.h\"    <- host/win takes from outside itself only host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/text/locale_separators.h"
+  "host/win/win_files.cpp:$n: #include \"host/core/boss.h\"    <- host/win takes from outside itself only host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/core/locale_separators.h"
 
 fresh listed_header_reaches_further
 n=$(append host/core/pm_string.h '#include "host/core/boss.h"')
 expect listed_header_reaches_further 1 \
-  "host/core/pm_string.h:$n: #include \"host/core/boss.h\"    <- host/core/pm_string.h reaches host/win, so it includes only host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/text/locale_separators.h"
+  "host/core/pm_string.h:$n: #include \"host/core/boss.h\"    <- host/core/pm_string.h reaches host/win, so it includes only host/core/file_faults.h host/core/module_resources.h host/core/out_of_memory.h host/core/pm_string.h host/core/locale_separators.h"
 
 # A header exception lets a folder include that one header of a higher rank, and no other.
 fresh header_exception
-sed -i 's|^\(framework/text\t21\tframework_text\t\)-\t|\1datalink/shared/link_tag.h\t|' "$tree/scripts/layers.tsv"
+sed -i 's|^\(framework/text\t21\tframework_text\t\)[^\t]*\t|\1datalink/shared/link_tag.h\t|' "$tree/scripts/layers.tsv"
 "$tree/scripts/check_layers.sh" --readme > "$tree/table.md"
 awk -v table="$tree/table.md" '
   /^<!-- end of the folder table -->$/ { inside = 0 }
