@@ -24,6 +24,7 @@
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
 #include "datalink/shared/vellacord_ids.h"
+#include "examples/linked_host.h"
 #include "framework/document/zu_process_command.h"
 #include "framework/files/resource_strings.h"
 #include "framework/log/message_log.h"
@@ -33,7 +34,6 @@
 #include "host/core/host.h"
 #include "host/win/win_paths.h"
 
-extern "C" IPlugIn* GetPlugIn();
 
 namespace {
 
@@ -273,20 +273,7 @@ int LookupAndLog(const Arguments& args) {
 }
 
 int Run(const Arguments& args) {
-    Host host;
-    const PluginRecord& plugin = host.Plugins().LoadLinked(GetPlugIn());
-    int status = 1;
-    if (plugin.state == PluginState::kLoaded) {
-        host.Start();
-        status = LookupAndLog(args);
-    } else {
-        std::fprintf(stderr, "catalog_lookup: the core plug-in did not load: %s\n", plugin.error.c_str());
-    }
-    for (const std::string& problem : host.Quit()) {
-        std::fprintf(stderr, "catalog_lookup: %s\n", problem.c_str());
-        status = 1;
-    }
-    return status;
+    return RunWithCorePlugin("catalog_lookup", [&args](Host&) { return LookupAndLog(args); });
 }
 
 }  // namespace

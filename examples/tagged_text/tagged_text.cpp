@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "examples/linked_host.h"
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/zu_document.h"
 #include "framework/story/zu_story.h"
@@ -42,7 +43,6 @@
 #include "taggedtext/host/indesign_tag_scanner.h"
 #include "tests/support/story_building_agent.h"
 
-extern "C" IPlugIn* GetPlugIn();
 
 namespace {
 
@@ -282,20 +282,9 @@ int Write(Session& session, const Arguments& args) {
 }
 
 int Run(const Arguments& args) {
-    Host host;
-    const PluginRecord& plugin = host.Plugins().LoadLinked(GetPlugIn());
-    int status = 1;
-    if (plugin.state == PluginState::kLoaded) {
-        host.Start();
-        status = args.read ? Read(host.GetSession(), args) : Write(host.GetSession(), args);
-    } else {
-        std::fprintf(stderr, "tagged_text: the core plug-in did not load: %s\n", plugin.error.c_str());
-    }
-    for (const std::string& problem : host.Quit()) {
-        std::fprintf(stderr, "tagged_text: %s\n", problem.c_str());
-        status = 1;
-    }
-    return status;
+    return RunWithCorePlugin("tagged_text", [&args](Host& host) {
+        return args.read ? Read(host.GetSession(), args) : Write(host.GetSession(), args);
+    });
 }
 
 }  // namespace

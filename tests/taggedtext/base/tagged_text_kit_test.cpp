@@ -10,7 +10,7 @@
 #include "framework/document/zu_document.h"
 #include "framework/story/attribute_sets.h"
 #include "framework/text/text_stream.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/story_building_agent.h"
 
 namespace {
@@ -105,18 +105,7 @@ TEST(TaggedTextKitTest, TheDiffShowsWhatChanged) {
     EXPECT_NE(CompareWithGolden("taggedtext/no-such-golden.log", "x").find("VC_UPDATE_GOLDEN=1"), std::string::npos);
 }
 
-class StoryBuildingAgentTest : public TextFixture {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuDocument* document_ = nullptr;
-};
+class StoryBuildingAgentTest : public StoryFixture {};
 
 TEST_F(StoryBuildingAgentTest, TheStoryTakesTheTextAndTheAttributesInForce) {
     TextBuilder b(db_);

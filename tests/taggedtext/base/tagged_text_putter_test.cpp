@@ -14,7 +14,7 @@
 #include "framework/story/text_runs.h"
 #include "framework/story/zu_story.h"
 #include "host/testing/document_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
@@ -73,22 +73,7 @@ public:
 
 std::string Utf8(const std::u16string& text) { return PMString(text).GetUTF8String(); }
 
-class TaggedTextPutterTest : public TextFixture {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story) {
-        RangeData range{0, 0, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
-    }
-    ZuDocument* document_ = nullptr;
-};
+class TaggedTextPutterTest : public StoryFixture {};
 
 TEST_F(TaggedTextPutterTest, TheCapacityIsClampedAndOutputComesInChunksOfIt) {
     const std::pair<int32_t, int32_t> clamps[] = {{100, 256}, {5000, 1024}, {-1, 256}, {0, 256},

@@ -11,7 +11,7 @@
 #include "framework/document/zu_document.h"
 #include "framework/text/text_stream.h"
 #include "taggedtext/base/reader_errors.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
@@ -40,18 +40,7 @@ public:
     void Append(int32_t c) { AppendChar(c); }
 };
 
-class TaggedTextScannerTest : public TextFixture {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuDocument* document_ = nullptr;
-};
+class TaggedTextScannerTest : public StoryFixture {};
 
 TEST_F(TaggedTextScannerTest, TextReachesTheAgentInChunksThatKeepSurrogatePairsWhole) {
     struct Case {

@@ -16,7 +16,7 @@
 #include "taggedtext/base/reader_errors.h"
 #include "taggedtext/base/tagged_text_putter.h"
 #include "taggedtext/base/tagged_text_scanner.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
@@ -72,18 +72,7 @@ public:
     void Append(int32_t c) { AppendChar(c); }
 };
 
-class TranslatorMemoryTest : public TextFixture {
-protected:
-    void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuDocument* document_ = nullptr;
-};
+class TranslatorMemoryTest : public StoryFixture {};
 
 TEST_F(TranslatorMemoryTest, AScannerWithoutItsBufferAnswers50ToEveryScan) {
     std::unique_ptr<PlainScanner> scanner;

@@ -16,7 +16,7 @@
 #include "host/testing/resource_builder.h"
 #include "taggedtext/host/indesign_tag_putter.h"
 #include "taggedtext/host/indesign_tag_scanner.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/story_building_agent.h"
 #include "tests/support/tagged_text_kit.h"
 
@@ -41,11 +41,10 @@ constexpr int32_t kFlagSets[] = {
     kNoPass | InDesignTagPutter::kFlagShortNames | InDesignTagPutter::kFlagEveryParagraph,
 };
 
-class HostTaggedTextRoundTripTest : public TextFixture {
+class HostTaggedTextRoundTripTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
+        StoryFixture::SetUp();
         TextBuilder b(db_);
         const UID text = b.ParagraphStyle("Text", b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrPointSizeBoss, 10)}));
         const UID heads = b.StyleGroup(kParagraphStyleKind, "Heads");
@@ -70,15 +69,7 @@ protected:
         swatches_ = {r.AddProcessSwatch("Red", kPMCsCalCMYK, {0, 1, 1, 0}),
                      r.AddProcessSwatch("Deep Blue", kPMCsCalCMYK, {1, 1, 0, 0})};
     }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
 
-    ZuRefPtr<ZuStory> Story(UID story) {
-        RangeData range{0, 0, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
-    }
 
     std::u16string Write(UID story, int32_t flags, ZuTextEncoding encoding) {
         InDesignTagPutter putter(-1);
@@ -196,7 +187,6 @@ protected:
         return story;
     }
 
-    ZuDocument* document_ = nullptr;
     std::vector<UID> paragraphStyles_, characterStyles_, swatches_;
 };
 

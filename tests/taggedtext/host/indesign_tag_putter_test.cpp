@@ -11,7 +11,7 @@
 #include "framework/document/zu_document.h"
 #include "framework/story/zu_story.h"
 #include "host/testing/resource_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
@@ -26,25 +26,16 @@ public:
     int32_t End() { return Flush(); }
 };
 
-class InDesignTagPutterTest : public TextFixture {
+class InDesignTagPutterTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
+        StoryFixture::SetUp();
         TextBuilder b(db_);
         text_ = b.ParagraphStyle("Text", b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrPointSizeBoss, 10)}));
         emphasis_ = b.CharacterStyle("Emphasis", kInvalidUID, Attrs({ToggleAttr(kTextAttrUnderlineBoss, true)}));
         const UID group = b.StyleGroup(kParagraphStyleKind, "G");
         colon_ = b.ParagraphStyle("A:B", kInvalidUID, {}, group);
         red_ = ResourceBuilder(db_).AddProcessSwatch("Red", kPMCsCalCMYK, {0, 1, 1, 0});
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
-    }
-    ZuRefPtr<ZuStory> Story(UID story) {
-        RangeData range{0, 0, 0};
-        return ZuRefPtr<ZuStory>(new ZuStory(document_, story, &range));
     }
     // The output of a putter with the flags and encoding over a range.
     std::u16string Write(UID story, int32_t start, int32_t end, int32_t flags,
@@ -60,7 +51,6 @@ protected:
         return agent.Output();
     }
 
-    ZuDocument* document_ = nullptr;
     UID text_, emphasis_, colon_, red_;
 };
 

@@ -20,16 +20,16 @@
 #include "host/testing/resource_builder.h"
 #include "taggedtext/base/reader_errors.h"
 #include "taggedtext/host/tag_keyword_map.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/story_building_agent.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
 
-class InDesignTagScannerTest : public TextFixture {
+class InDesignTagScannerTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
+        StoryFixture::SetUp();
         TextBuilder b(db_);
         const UID heads = b.StyleGroup(kParagraphStyleKind, "Heads");
         title_ = b.ParagraphStyle("Title", b.DefaultParagraphStyle(), {}, heads);
@@ -39,14 +39,8 @@ protected:
         strong_ = b.CharacterStyle("Strong", kInvalidUID, Attrs({StringAttr(kTextAttrFontStyleBoss, "Bold")}));
         b.CharacterStyle("Em", kInvalidUID, {}, b.StyleGroup(kCharacterStyleKind, "Inline"));
         ResourceBuilder(db_).AddProcessSwatch("Gr\xC3\xBCn", kPMCsCalCMYK, {0.5, 0, 1, 0});
-        document_ = CreateZuDocument(db_);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
     }
 
-    ZuDocument* document_ = nullptr;
     UID title_, strong_;
 };
 

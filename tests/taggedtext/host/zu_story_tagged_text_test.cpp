@@ -12,16 +12,15 @@
 #include "host/core/error_utils.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/resource_builder.h"
-#include "tests/host/text/text_fixture.h"
+#include "tests/framework/story/story_fixture.h"
 #include "tests/support/tagged_text_kit.h"
 
 namespace {
 
-class InsertTaggedTextTest : public TextFixture {
+class InsertTaggedTextTest : public StoryFixture {
 protected:
     void SetUp() override {
-        TextFixture::SetUp();
-        document_ = CreateZuDocument(db_);
+        StoryFixture::SetUp();
         TextBuilder b(db_);
         text_ = b.ParagraphStyle("Text", b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrPointSizeBoss, 10)}));
         quote_ = b.ParagraphStyle("Quote", text_);
@@ -33,10 +32,6 @@ protected:
         EXPECT_EQ(b.CharacterRun(story_, 6, 5, emphasis_,
                                  Attrs({RealAttr(kTextAttrPointSizeBoss, 14), UIDAttr(kTextAttrFillColorBoss, red_)})),
                   kSuccess);
-    }
-    void TearDown() override {
-        ReleaseDocumentRef(document_);
-        TextFixture::TearDown();
     }
     ZuRefPtr<ZuStory> Story(int32_t start, int32_t end) {
         RangeData range{start, end, 0};
@@ -75,7 +70,6 @@ protected:
                      stories ? stories->GetStoryCount() : -1};
     }
 
-    ZuDocument* document_ = nullptr;
     UID text_, quote_, emphasis_, red_, story_;
 };
 
