@@ -50,7 +50,7 @@ ZuFile FileOf(const std::string& name) {
 
 std::string Workbook(int n) { return "products-" + std::to_string(n) + ".xlsx"; }
 std::string Keys(int n) { return "keys-" + std::to_string(n) + ".txt"; }
-std::string Script() { return std::string(VC_BENCH_SCRIPTS) + "/openpyxl_bench.py"; }
+std::string Script() { return std::string(VC_BENCH_SCRIPTS "/openpyxl_bench.py"); }
 
 // Runs Python with the script and arguments; its output, or nothing when it failed.
 bool RunPython(const std::vector<std::string>& arguments, std::string& output) {

@@ -64,7 +64,7 @@ protected:
     // "update <change> <protocol> <changedBy class>" (hexadecimal).
     void LoadModelPlugin() {
         const PluginRecord& rec =
-            LoadPlugin(std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR) + "-model") / "ModelTestPlugin.so");
+            LoadPlugin(std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR "-model")) / "ModelTestPlugin.so");
         ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
     }
     static InterfacePtr<ITestObserverControl> NewObserver() {

@@ -116,7 +116,7 @@ inline int Run(const std::vector<std::string>& arguments, const std::filesystem:
 }
 
 inline std::vector<std::string> Inspect(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-    std::vector<std::string> command = {VC_OPENPYXL_PYTHON, std::string(VC_WORKBOOK_SCRIPTS) + "/inspect_workbook.py"};
+    std::vector<std::string> command = {VC_OPENPYXL_PYTHON, std::string(VC_WORKBOOK_SCRIPTS "/inspect_workbook.py")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const int status = Run(command, output);
     EXPECT_EQ(status, 0) << ReadFile(output.string() + ".err");

@@ -270,7 +270,7 @@ TEST(TextEncodingTest, OverlappingUtf8GoesThroughATemporaryBuffer) {
 // ---- Agreement with Python's codecs ----
 
 std::vector<std::vector<std::string>> ReadCases(const std::string& name) {
-    std::ifstream in(std::string(VC_CODEC_CASES_DIR) + "/" + name);
+    std::ifstream in(std::string(VC_CODEC_CASES_DIR "/") + name);
     EXPECT_TRUE(in.good()) << "missing generated cases " << name;
     std::vector<std::vector<std::string>> lines;
     std::string line;

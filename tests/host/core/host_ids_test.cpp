@@ -92,7 +92,7 @@ TEST(HostIdsTest, ANumberNamedTwiceWithoutARoleFailsTheCheck) {
 
 // The rows as written: each number in hexadecimal, its decimal first in its comment.
 TEST(HostIdsTest, EachRowsCommentOpensWithItsNumberInDecimal) {
-    std::ifstream in(std::string(VC_SOURCE_DIR) + "/host/core/host_ids.def");
+    std::ifstream in(std::string(VC_SOURCE_DIR "/host/core/host_ids.def"));
     ASSERT_TRUE(in);
     const std::regex row(R"(^VC_HOST_ID(?:_ROLE)?\((\w+), (\w+), 0x([0-9A-F]+)(?:, \w+)?\)\s+// (\d+)(:|$).*)");
     std::size_t rows = 0;

@@ -11,7 +11,7 @@
 class ModelFixture : public HostFixture {
 protected:
     static std::filesystem::path ModelPluginPath() {
-        return std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR) + "-model") / "ModelTestPlugin.so";
+        return std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR "-model")) / "ModelTestPlugin.so";
     }
 
     void LoadModel() {

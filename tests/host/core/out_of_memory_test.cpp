@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,10 @@ TEST(HostOutOfMemoryTest, SaysWhetherTheCallRanToItsEnd) {
     EXPECT_EQ(handles.size(), 1u);
     EXPECT_FALSE(HostCatchOutOfMemory([] { throw std::bad_alloc(); }));
     std::string text = "kept";
-    EXPECT_FALSE(HostCatchOutOfMemory([&] { text.resize(text.max_size() + 1); }));
+    // Read at run time: folded into the call, the size makes g++ 12 warn -Warray-bounds inside
+    // its own string code.
+    volatile std::size_t beyond = 1;
+    EXPECT_FALSE(HostCatchOutOfMemory([&] { text.resize(text.max_size() + beyond); }));
     EXPECT_EQ(text, "kept");
     // The call throws: there is no result to look at.
     EXPECT_THROW((void)HostCatchOutOfMemory([] { throw std::runtime_error("other"); }), std::runtime_error);

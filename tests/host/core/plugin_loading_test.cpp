@@ -14,7 +14,7 @@
 namespace {
 
 const std::string kPluginDir = VC_TEST_PLUGIN_DIR;
-const std::string kClashPath = std::string(VC_TEST_PLUGIN_DIR) + "-clash/TestPluginClash.so";
+const std::string kClashPath = std::string(VC_TEST_PLUGIN_DIR "-clash/TestPluginClash.so");
 
 PMIID IID(uint32_t prefix, uint32_t offset) { return PMIID(prefix + offset); }
 

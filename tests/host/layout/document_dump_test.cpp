@@ -72,7 +72,7 @@ TEST_F(DocumentDumpTest, ThePagesAndMastersOutlineMatchesItsGoldenFile) {
     }
     EXPECT_EQ(outline, ReadFile(kGolden));
     // The program prints the same for the saved document, and nothing else.
-    const auto [printed, status] = RunProgram({std::string(VC_BINARY_DIR) + "/host/app/vhost", "--dump", saved.string()});
+    const auto [printed, status] = RunProgram({std::string(VC_BINARY_DIR "/host/app/vhost"), "--dump", saved.string()});
     EXPECT_EQ(status, 0);
     EXPECT_EQ(printed, outline);
 }
@@ -80,7 +80,7 @@ TEST_F(DocumentDumpTest, ThePagesAndMastersOutlineMatchesItsGoldenFile) {
 TEST_F(DocumentDumpTest, TheProgramFailsForADocumentItCannotOpen) {
     const std::filesystem::path bad = Sandbox() / "bad.vcd";
     WriteFile(bad, "not a document");
-    const auto [printed, status] = RunProgram({std::string(VC_BINARY_DIR) + "/host/app/vhost", "--dump", bad.string()});
+    const auto [printed, status] = RunProgram({std::string(VC_BINARY_DIR "/host/app/vhost"), "--dump", bad.string()});
     EXPECT_EQ(status, 1);
     EXPECT_EQ(printed, "");
 }

@@ -24,7 +24,7 @@ protected:
 
     void LoadSettingPlugin() {
         const PluginRecord& rec =
-            LoadPlugin(std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR) + "-setting") / "SettingTestPlugin.so");
+            LoadPlugin(std::filesystem::path(std::string(VC_TEST_PLUGIN_DIR "-setting")) / "SettingTestPlugin.so");
         ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
     }
     static IDocument* DocumentOf(IDataBase* db) {
