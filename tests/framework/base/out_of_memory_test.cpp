@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -27,9 +28,12 @@ TEST(OutOfMemoryTest, AResultPassesThroughAndAFailureToGetMemoryBecomesTheStatus
 
 TEST(OutOfMemoryTest, AStringThatCannotGrowIsOutOfMemoryAndKeepsItsText) {
     std::u16string text = u"kept";
+    // Read at run time: folded into the call, the size makes g++ 12 warn -Warray-bounds inside
+    // its own string code.
+    volatile std::size_t beyond = 1;
     EXPECT_EQ(CatchOutOfMemory(kNoMemory,
                                [&] {
-                                   text.resize(text.max_size() + 1);
+                                   text.resize(text.max_size() + beyond);
                                    return kDone;
                                }),
               kNoMemory);

@@ -297,7 +297,7 @@ TEST_F(FileStreamAgentTest, ABorrowedFileIsWrittenAndLeftOpen) {
 // while stepping back.
 TEST_F(FileStreamAgentTest, TextAcrossBlockEnds) {
     {
-        WriteBytes("u8.txt", std::string(511, 'a') + "\xC3\xA9" "b");
+        WriteBytes("u8.txt", std::string(511, 'a').append("\xC3\xA9" "b"));
         ZuFileStreamAgent agent(kZuEncodingUtf8);
         ASSERT_EQ(agent.Open(Spec(u"u8.txt"), kZuOpenRead, 0), kMacNoError);
         ZuTextStream stream(&agent, 0);

@@ -68,8 +68,8 @@ TEST(DownloadPathsTest, SanitizeFileName) {
         {u"nul...", u"nu#", true},
         {std::u16string(255, u'n'), std::u16string(255, u'n'), false},
         {std::u16string(256, u'n'), std::u16string(249, u'n'), true},
-        {std::u16string(250, u'n') + u":", std::u16string(249, u'n'), true},
-        {std::u16string(248, u'n') + u". x" + std::u16string(10, u'y'), std::u16string(248, u'n'), true},
+        {std::u16string(250, u'n').append(u":"), std::u16string(249, u'n'), true},
+        {std::u16string(248, u'n').append(u". x").append(10, u'y'), std::u16string(248, u'n'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
