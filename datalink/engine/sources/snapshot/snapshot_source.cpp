@@ -134,6 +134,14 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         source->file.Assign(snapshot);
         MacStatus status = ResolveMacPath(source->file.PathBuffer(), nullptr, nullptr);
         if (status == kMacNoError) status = static_cast<ZuFileStreamAgent&>(*source->agent).Open(source->file, 0, 0);
+        if (status == kMacNoError) {
+            if (const MacStatus known = MacFileGetIdentity(source->file.Path(), &SnapshotOf(*source).openedIdentity);
+                known != kMacNoError) {
+                out.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", LeafOf(snapshot).c_str(), known);
+                CloseDataSource(slot, dd, nullptr);
+                return false;
+            }
+        }
         if (status == kMacFileBusy) {
             const ustring name = LeafOf(snapshot);
             out.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", name.c_str(), name.c_str());

@@ -382,6 +382,10 @@ WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, 
         wb.lockDescriptor = descriptor;
         opened.made = !existed;
         source.flags |= kSourceForUpdate;
+        if (const MacStatus status = MacFileGetIdentity(path, &wb.openedIdentity); status != kMacNoError) {
+            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, StatusText(status));
+            return WorkbookOpenResult::kFailed;
+        }
     }
 
     std::size_t chosen = 0;
@@ -535,7 +539,7 @@ void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
         wb->lockDescriptor = -1;
         if ((source.flags & kSourceForUpdate) != 0 && wb->modified) {
             char16_t error[kWorkbookSaveErrorUnits];
-            if (!SaveWorkbook(wb->workbook, source.file, error)) {
+            if (!SaveWorkbook(wb->workbook, source.file, error, &wb->openedIdentity)) {
                 const ustring name{std::u16string(LeafOf(source.file.Path()))};
                 LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgCantSaveWorkbook, "uu", name.c_str(), error);
             }
@@ -692,7 +696,8 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
     });
 }
 
-bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText) {
+bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText,
+                  const MacFileIdentity* expected) {
     ClearErrorText(errorText);
     auto fail = [&](std::u16string_view text) {
         CopyErrorText(errorText, kWorkbookSaveErrorUnits, text);
@@ -737,6 +742,19 @@ bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* 
         status = replacement.Write(bytes.data() + at, static_cast<int32_t>(count));
     }
     if (status != kMacNoError) return fail(StatusText(status));
+    // Saved by another program since the open: its save is not undone, and the changes of this
+    // run stay in the new file for the user to bring together.
+    MacFileIdentity now;
+    if (expected != nullptr &&
+        (MacFileGetIdentity(file.Path(), &now) != kMacNoError || now != *expected)) {
+        replacement.KeepCandidate(true);
+        if (const MacStatus flushed = MacFileFlush(replacement.RefNum()); flushed != kMacNoError) {
+            replacement.KeepCandidate(false);
+            return fail(u"the workbook was changed by another program since it was opened; " + StatusText(flushed));
+        }
+        return fail(u"the workbook was changed by another program since it was opened; the changes are in " +
+                    std::u16string(LeafOf(replacement.Candidate().Path())));
+    }
     if (const MacStatus committed = replacement.Commit(); committed != kMacNoError) {
         std::u16string text = StatusText(committed);
         if (replacement.Candidate().Path()[0] != 0)

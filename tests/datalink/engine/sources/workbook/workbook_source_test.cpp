@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "framework/text/delimited_record.h"
@@ -784,6 +786,55 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
         EXPECT_EQ(Get(u"K-03999", u"Name"), u"changed");
         Close();
         CopyFixture("big.xlsx");
+    }
+}
+
+// Another program that saves the workbook while a run holds it for update, in place or as a
+// new file moved over it: the run's save does not undo it; the run's changes stay beside it in
+// a file of their own, which the message names.
+TEST_F(WorkbookSourceTest, AWorkbookSavedByAnotherProgramIsNeverOverwritten) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"in place", "dd if=\"$1.other\" of=\"$1\" conv=notrunc status=none"},
+        {"saved beside and moved over", "cp \"$1.other\" \"$1.new\" && mv -f \"$1.new\" \"$1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyFixture("keys.xlsx");
+        CopyFixture("keys.xlsx", "keys.xlsx.other");
+        ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+        ASSERT_EQ(Set(u"A-1", u"Name", u"Set by the run"), SFWK_OK) << ErrorText();
+        // A save the system can tell from the state the open found.
+        const auto opened = std::filesystem::last_write_time(PosixPath("keys.xlsx"));
+        for (int tries = 0; tries < 1000; ++tries) {
+            WriteFile("clock.probe", "x");
+            if (std::filesystem::last_write_time(PosixPath("clock.probe")) > opened) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::filesystem::remove(PosixPath("clock.probe"));
+        ASSERT_EQ(workbook_test::Run({"/bin/sh", "-c", c.script, "sh", PosixPath("keys.xlsx").string()},
+                                     PosixPath("sh.out")),
+                  0);
+        const std::string saved = ReadFile("keys.xlsx");
+        ClearMessages();
+        Close();
+        EXPECT_TRUE(ReadFile("keys.xlsx") == saved) << "the other program's save was undone";
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(LoggedEntries()[0].text,
+                  ExpectedEntry(kLogFatalError, 193,
+                                {u"keys.xlsx", u"the workbook was changed by another program since it was opened; "
+                                               u"the changes are in keys.vellacord.xlsx"}));
+        ASSERT_EQ(Open("keys.vellacord.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Set by the run");
+        Close();
+        ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+        Close();
+        for (const char* name : {"keys.vellacord.xlsx", "keys.xlsx.other", "sh.out", "sh.out.err"})
+            std::filesystem::remove(PosixPath(name));
     }
 }
 
