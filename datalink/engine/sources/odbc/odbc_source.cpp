@@ -755,9 +755,11 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
 
 bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
                     std::u16string_view user, std::u16string_view password) {
-    DataSource* source = CreateDataSource(slot, kODBCKind);
+    DataSource* source = CreateDataSource(slot, kODBCKind, log);
     const char16_t* ddName = dd != nullptr ? dd->ddName : u"";
     if (source == nullptr) {
+        // The source held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return false;
         LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         return false;
     }

@@ -106,8 +106,10 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
                         bool keepIndex, const ZuDelimitedOptions& options, const DataDescriptor* dd,
                         ZuMessageLog* log) {
     SnapshotLog out(log, dd);
-    DataSource* source = CreateDataSource(slot, kSnapshotFileKind);
+    DataSource* source = CreateDataSource(slot, kSnapshotFileKind, log);
     if (source == nullptr) {
+        // The source held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return false;
         out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }

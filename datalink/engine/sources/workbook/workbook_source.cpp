@@ -531,25 +531,40 @@ SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourc
     return SetWorkbookField(errorText, value, request.keyColumn, request.key, request.fieldIndex, source, dd, create);
 }
 
-void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
-    if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) {
-        // The file is let go first: the save moves a new file over it. The descriptor only
-        // held the file: its close loses nothing.
-        if (wb->lockDescriptor >= 0) (void)_close(wb->lockDescriptor);
-        wb->lockDescriptor = -1;
-        if ((source.flags & kSourceForUpdate) != 0 && wb->modified) {
-            char16_t error[kWorkbookSaveErrorUnits];
-            if (!SaveWorkbook(wb->workbook, source.file, error, &wb->openedIdentity)) {
-                const ustring name{std::u16string(LeafOf(source.file.Path()))};
-                LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgCantSaveWorkbook, "uu", name.c_str(), error);
-            }
-        }
+// Saves a changed workbook opened for update (193 when it cannot), and lets the file go.
+bool SaveAndRelease(DataSource& source, WorkbookSource& wb, ZuMessageLog* log) {
+    // The file is let go first: the save moves a new file over it. The descriptor only held the
+    // file: its close loses nothing.
+    if (wb.lockDescriptor >= 0) (void)_close(wb.lockDescriptor);
+    wb.lockDescriptor = -1;
+    if ((source.flags & kSourceForUpdate) == 0 || !wb.modified) return true;
+    char16_t error[kWorkbookSaveErrorUnits];
+    if (SaveWorkbook(wb.workbook, source.file, error, &wb.openedIdentity)) {
+        wb.modified = false;
+        return true;
     }
+    const ustring name{std::u16string(LeafOf(source.file.Path()))};
+    LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgCantSaveWorkbook, "uu", name.c_str(), error);
+    return false;
+}
+
+bool SaveOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
+    WorkbookSource* wb = WorkbookOf(source);
+    if (wb == nullptr || SaveAndRelease(source, *wb, log)) return true;
+    // Still open with its changes: the file is held again as the open held it, when it can be.
+    int descriptor = -1;
+    if (_wsopen_s(&descriptor, source.file.Path(), _O_RDWR | _O_BINARY, _SH_DENYWR, 0) == 0)
+        wb->lockDescriptor = descriptor;
+    return false;
+}
+
+void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
+    if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) (void)SaveAndRelease(source, *wb, log);
     source.state.reset();
     source.delimitedStream.reset();
 }
 
-const DataSourceOps kWorkbookOps = {ReadOp, WriteOp, nullptr, CloseOp};
+const DataSourceOps kWorkbookOps = {ReadOp, WriteOp, nullptr, CloseOp, true, 0, SaveOp};
 
 // The field and sheet entries of a request; false when the source has no map for the field.
 bool EntriesOf(DataSource& source, int16_t fieldIndex, WorkbookSource*& wb, const WorkbookFieldEntry*& field) {
@@ -571,8 +586,10 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
                                       void* chooserData, bool forUpdate, const DataDescriptor* dd,
                                       ZuMessageLog* log) {
     const OpenLog openLog(log, dd, file);
-    DataSource* source = CreateDataSource(slot, kExcelWorkbookKind);
+    DataSource* source = CreateDataSource(slot, kExcelWorkbookKind, log);
     if (source == nullptr) {
+        // The workbook held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return WorkbookOpenResult::kFailed;
         openLog.NoMemory();
         return WorkbookOpenResult::kFailed;
     }

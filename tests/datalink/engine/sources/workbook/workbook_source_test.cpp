@@ -789,6 +789,43 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
     }
 }
 
+// Opening a workbook over one whose changes wait saves them first, as closing it does; when
+// that save fails, the open fails with its message and the workbook stays open with its changes.
+TEST_F(WorkbookSourceTest, OpeningOverAChangedWorkbookSavesItOrKeepsItOpen) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    CopyFixture("keys.xlsx");
+    CopyFixture("keys.xlsx", "other.xlsx");
+    const std::string original = ReadFile("keys.xlsx");
+    ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    ASSERT_EQ(Set(u"A-1", u"Name", u"changed"), SFWK_OK) << ErrorText();
+    DataSource* held = Source();
+    ClearMessages();
+    {
+        ZuFileFaultInjector faults;
+        faults.FailNth(ZuFileOperation::kWrite, 1, kMacDiskFull);
+        EXPECT_EQ(Open("other.xlsx", true), WorkbookOpenResult::kFailed);
+    }
+    ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"keys.xlsx", u"disk full (-34)"}));
+    EXPECT_TRUE(ReadFile("keys.xlsx") == original);
+    ASSERT_EQ(Source(), held) << "the workbook with the changes was closed";
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"changed");
+    int descriptor = -1;
+    EXPECT_EQ(OpenFileDescriptor(sandbox_.Win(u"keys.xlsx").c_str(), _O_RDWR, &descriptor), EACCES)
+        << "the workbook is held against other writers again";
+
+    // Without a fault the open saves the changes and goes on.
+    ClearMessages();
+    ASSERT_EQ(Open("other.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+    Close();
+    ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"changed");
+    Close();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"keys.xlsx", "other.xlsx"}));
+}
+
 // Another program that saves the workbook while a run holds it for update, in place or as a
 // new file moved over it: the run's save does not undo it; the run's changes stay beside it in
 // a file of their own, which the message names.
