@@ -1001,6 +1001,11 @@ bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
             c = CombineSurrogates(value[i], value[i + 1]);
             ++i;
         }
+        // Each line break is one line end of the encoding's style (the stream writes a CR as
+        // CR LF, or CR in Mac OS Roman and ASCII): CR LF and a lone LF too, which would read
+        // back as two breaks, or as one of another style.
+        if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+        else if (c == u'\n') c = u'\r';
         text.PutChar(c);
     }
     text.Flush();
