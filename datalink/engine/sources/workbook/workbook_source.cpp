@@ -142,11 +142,17 @@ void SortKeyOf(icu::Collator& collator, std::string_view text, std::string& key)
 
 // ---- Map helpers
 
-std::size_t MapFieldColumn(WorkbookSource& wb, const xlsx::Worksheet& sheet, uint32_t column, uint32_t keyColumn) {
+// byHeaders: the columns were found by the header texts of the sheet's first used row, which
+// is then no record.
+std::size_t MapFieldColumn(WorkbookSource& wb, const xlsx::Worksheet& sheet, uint32_t column, uint32_t keyColumn,
+                           bool byHeaders) {
     std::size_t entry = 0;
     while (entry < wb.sheets.size() && !(wb.sheets[entry].sheet == sheet && wb.sheets[entry].keyColumn == keyColumn))
         ++entry;
-    if (entry == wb.sheets.size()) wb.sheets.push_back(WorkbookSheetEntry{sheet, keyColumn, {}, 0, 0, {}});
+    if (entry == wb.sheets.size()) {
+        const uint32_t headerRow = byHeaders && sheet.HasCells() ? sheet.LowestRow() : 0;
+        wb.sheets.push_back(WorkbookSheetEntry{sheet, keyColumn, {}, 0, 0, {}, headerRow});
+    }
     wb.fields.push_back(WorkbookFieldEntry{column, entry});
     return entry;
 }
@@ -299,7 +305,7 @@ bool MapFields(WorkbookSource& wb, std::size_t chosen, const DataDescriptor& dd,
         const uint32_t keyColumn = key.position >= 0 ? static_cast<uint32_t>(key.position) + 1 : 0;
         for (int16_t i = 0; i < dd.fieldCount; ++i) {
             const int16_t position = dd.fields[static_cast<std::size_t>(i)].position;
-            MapFieldColumn(wb, sheet, position >= 0 ? static_cast<uint32_t>(position) + 1 : 0, keyColumn);
+            MapFieldColumn(wb, sheet, position >= 0 ? static_cast<uint32_t>(position) + 1 : 0, keyColumn, false);
         }
         return true;
     }
@@ -335,7 +341,7 @@ bool MapFields(WorkbookSource& wb, std::size_t chosen, const DataDescriptor& dd,
                 continue;
             }
         }
-        MapFieldColumn(wb, fieldSheet, column, keyColumn);
+        MapFieldColumn(wb, fieldSheet, column, keyColumn, true);
     }
     return complete;
 }
@@ -438,7 +444,7 @@ void BuildKeyIndex(WorkbookSource& wb, WorkbookSheetEntry& entry, const KeySearc
     std::string sortKey;
     if (sheet.HasCells()) {
         index.rows.reserve(sheet.HighestRow() - sheet.LowestRow() + 1);
-        for (uint32_t row = sheet.LowestRow(); row <= sheet.HighestRow(); ++row) {
+        for (uint32_t row = std::max(sheet.LowestRow(), entry.headerRow + 1); row <= sheet.HighestRow(); ++row) {
             if (!sheet.HasCell(search.column, row)) continue;
             SortKeyOf(*wb.collator, KeyCellText(wb, sheet, search.column, row, search.keepSpacing), sortKey);
             index.rows.emplace(sortKey, row);
@@ -481,7 +487,7 @@ KeyRow FindKeyRow(WorkbookSource& wb, WorkbookSheetEntry& entry, std::u16string_
         const auto found = entry.index.rows.find(sortKey);
         if (found != entry.index.rows.end()) row = found->second;
     } else if (sheet.HasCells()) {
-        for (uint32_t r = sheet.LowestRow(); r <= sheet.HighestRow() && row == 0; ++r) {
+        for (uint32_t r = std::max(sheet.LowestRow(), entry.headerRow + 1); r <= sheet.HighestRow() && row == 0; ++r) {
             if (sheet.HasCell(search.column, r) &&
                 CompareEqual(collator, KeyCellText(wb, sheet, search.column, r, search.keepSpacing), search.key))
                 row = r;

@@ -74,6 +74,9 @@ struct WorkbookSheetEntry {
     uint32_t lastRow = 0;
     uint32_t lastColumn = 0;
     WorkbookKeyIndex index;
+    // The header row of a sheet mapped by headers (no record: never found, never written); 0
+    // for one mapped by positions.
+    uint32_t headerRow = 0;
 };
 
 // One entry per descriptor field, in field order: the 1-based column of its values (0 for a

@@ -51,6 +51,36 @@ TEST_F(WorkbookSourceTest, HeadersMapTheFieldsOfOneSheetAndAKeyFindsItsRow) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
+// The header row of a sheet mapped by headers is no record, with the key index or a scan: a
+// key that is the key column's header text is not found, and a set never writes the header row
+// (which a later open would miss, message 208). Mapped by positions, the first row is a record.
+TEST_F(WorkbookSourceTest, TheHeaderRowIsNoRecord) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    for (bool useKeyIndex : {true, false}) {
+        SCOPED_TRACE(useKeyIndex ? "key index" : "scan");
+        CopyFixture("keys.xlsx");
+        ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+        Workbook().useKeyIndex = useKeyIndex;
+        EXPECT_EQ(Get(u"Key", u"Name"), u"#6");
+        EXPECT_EQ(Get(u"key", u"Key"), u"#6");
+        EXPECT_EQ(Set(u"Key", u"Name", u"renamed"), SFWK_KEYNOTFOUND);
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+        EXPECT_EQ(Set(u"Key", u"Name", u"a record of its own", true), SFWK_OK) << ErrorText();
+        Close();
+        EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+        const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
+        EXPECT_EQ(CellOf(view, "Data!A1").second, "Key");
+        EXPECT_EQ(CellOf(view, "Data!C1").second, "Name");
+        ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"Key", u"Name"), u"a record of its own");
+        Close();
+    }
+    UseDD(u"\tKey[*]\tPrice");
+    ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"Key", u"Price"), u"Price") << "by positions the first row is a record";
+    Close();
+}
+
 // Headers compare at tertiary strength: letter case counts.
 TEST_F(WorkbookSourceTest, AHeaderInAnotherCaseIsNoHeaderOfTheField) {
     CopyFixture("keys.xlsx");
@@ -167,14 +197,14 @@ TEST_F(WorkbookSourceTest, AskingTwiceForAKeyReadsTheKeyColumnOnce) {
         Workbook().useKeyIndex = index;
         EXPECT_EQ(Get(u"C-3", u"Name"), u"Charlie");
         const uint64_t read = Workbook().keyCellsRead;
-        // The scan stops at the key's row (the header row and four records); the index reads
-        // every key cell once.
-        EXPECT_EQ(read, index ? 12u : 5u);
+        // The scan stops at the key's row (four records after the header row, which is no
+        // record); the index reads every key cell of a record once.
+        EXPECT_EQ(read, index ? 11u : 4u);
         EXPECT_EQ(Get(u"C-3", u"Name"), u"Charlie");
         EXPECT_EQ(Get(u"C-3", u"Price"), u"30");
         EXPECT_EQ(Workbook().keyCellsRead, read);
         EXPECT_EQ(Get(u"I-9", u"Name"), u"India");
-        EXPECT_EQ(Workbook().keyCellsRead, index ? read : read + 12);
+        EXPECT_EQ(Workbook().keyCellsRead, index ? read : read + 11);
         Close();
     }
 }
