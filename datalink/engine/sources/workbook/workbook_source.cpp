@@ -659,8 +659,11 @@ GFWKResult GetWorkbookField(ustring& value, char16_t* errorText, std::u16string_
             case KeyRow::kFound:
                 break;
         }
-        if (field->column != 0 && entry.sheet.HasCell(field->column, row)) {
-            std::string text = CellToText(entry.sheet.CellAt(field->column, row));
+        // A cell of a merged area shows what its top-left cell holds.
+        uint32_t column = field->column;
+        entry.sheet.ShownCellOf(column, row);
+        if (column != 0 && entry.sheet.HasCell(column, row)) {
+            std::string text = CellToText(entry.sheet.CellAt(column, row));
             const std::string_view decoded = DecodeOoxmlEscapes(text);
             value.ReplaceWithUtf8(value.size(), 0, decoded.data(), decoded.size());
         }
@@ -705,7 +708,10 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
             case KeyRow::kFound:
                 break;
         }
-        xlsx::Cell cell = entry.sheet.CellAt(field->column, row);
+        // Into a merged area, the value goes where it shows: its top-left cell.
+        uint32_t column = field->column;
+        entry.sheet.ShownCellOf(column, row);
+        xlsx::Cell cell = entry.sheet.CellAt(column, row);
         double number = 0;
         if (IsNumericField(dd.fields[static_cast<std::size_t>(fieldIndex)]) &&
             ParseWorkbookNumber(value, dd.thousandsSeparator, dd.decimalSeparator, number)) {
@@ -714,7 +720,7 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
             cell.SetText(ToUtf8(value));
         }
         wb->modified = true;
-        NoteCellWritten(*wb, entry.sheet, field->column, row);
+        NoteCellWritten(*wb, entry.sheet, column, row);
         return SFWK_OK;
     });
 }

@@ -819,6 +819,49 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
     }
 }
 
+// The workbook part of a saved workbook, as Python's zipfile reads it.
+std::string WorkbookPartOf(const std::filesystem::path& workbook, const std::filesystem::path& output) {
+    const std::string script = "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml').decode())";
+    EXPECT_EQ(workbook_test::Run({VC_OPENPYXL_PYTHON, "-c", script, workbook.string()}, output), 0);
+    return workbook_test::ReadFile(output);
+}
+
+// A set into a merged area writes its top-left cell, which shows it (a get reads it there), and
+// a save that changed a cell asks for a full calculation on load, so that formulas over the
+// cell show fresh results: a calcPr added where the schema puts it, or its attribute set.
+TEST_F(WorkbookSourceTest, MergedAreasTakeValuesInTheirTopLeftCellAndFormulasAreCalculatedOnLoad) {
+    UseDD(u"\tKey[* D\"Data\"]\tName\tNote");
+    for (const std::string name : {"merged.xlsx", "calc.xlsx"}) {
+        SCOPED_TRACE(name);
+        CopyFixture(name);
+        ASSERT_EQ(WorkbookPartOf(PosixPath(name), PosixPath("part.out")).find("fullCalcOnLoad"), std::string::npos);
+        ASSERT_EQ(Open(name, true), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"B-2", u"Note"), u"shared note") << "the merged area shows its top-left cell";
+        ASSERT_EQ(Set(u"B-2", u"Note", u"new note"), SFWK_OK) << ErrorText();
+        EXPECT_EQ(Get(u"A-1", u"Note"), u"new note");
+        ASSERT_EQ(Set(u"A-1", u"Name", u"Alphabet"), SFWK_OK) << ErrorText();
+        Close();
+        EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+        const workbook_test::OpenpyxlView view = Openpyxl(name);
+        EXPECT_EQ(CellOf(view, "Data!C2").second, "new note");
+        EXPECT_EQ(CellOf(view, "Data!C3"), (std::pair<std::string, std::string>{})) << "no hidden cell was written";
+        const std::string part = WorkbookPartOf(PosixPath(name), PosixPath("part.out"));
+        EXPECT_NE(part.find("fullCalcOnLoad=\"1\""), std::string::npos) << part;
+        if (name == "calc.xlsx") {
+            EXPECT_NE(part.find("<calcPr fullCalcOnLoad=\"1\" calcId=\"191029\"/>"), std::string::npos) << part;
+        } else {
+            EXPECT_NE(part.find("<definedNames/><calcPr fullCalcOnLoad=\"1\"/></workbook>"), std::string::npos)
+                << "after the definedNames, as the schema orders them: " << part;
+        }
+    }
+    // A workbook saved without a changed cell is left as it is.
+    CopyFixture("merged.xlsx");
+    ASSERT_EQ(Open("merged.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    ASSERT_EQ(Set(u"A-1", u"Name", u"Alpha"), SFWK_OK) << ErrorText();
+    Close();
+    EXPECT_EQ(WorkbookPartOf(PosixPath("merged.xlsx"), PosixPath("part.out")).find("fullCalcOnLoad"), std::string::npos);
+}
+
 // Opening a workbook over one whose changes wait saves them first, as closing it does; when
 // that save fails, the open fails with its message and the workbook stays open with its changes.
 TEST_F(WorkbookSourceTest, OpeningOverAChangedWorkbookSavesItOrKeepsItOpen) {
@@ -924,9 +967,12 @@ TEST_F(WorkbookSourceTest, ARoundTripThroughALibreOfficeWorkbookKeepsWhatWasNotT
     const auto after = workbook_test::PartDigests(PosixPath("keys.xlsx"), PosixPath("parts.out"));
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [part, digest] : before) {
-        if (part == "xl/worksheets/sheet1.xml" || part == "xl/sharedStrings.xml") continue;
+        // The workbook part asks for a full calculation on load (its calcPr) after a change.
+        if (part == "xl/worksheets/sheet1.xml" || part == "xl/sharedStrings.xml" || part == "xl/workbook.xml") continue;
         EXPECT_EQ(after.at(part), digest) << part;
     }
+    EXPECT_NE(WorkbookPartOf(PosixPath("keys.xlsx"), PosixPath("part.out")).find("fullCalcOnLoad=\"1\""),
+              std::string::npos);
     const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
     EXPECT_EQ(CellOf(view, "Data!B2"), (std::pair<std::string, std::string>{"n", "13.25"}));
     EXPECT_EQ(CellOf(view, "Data!C4"), (std::pair<std::string, std::string>{"s", "Bravo two"}));
