@@ -359,6 +359,16 @@ uint32_t Worksheet::NextRow() const { return sheet_->highRow + 1; }
 
 bool Worksheet::HasCell(uint32_t column, uint32_t row) const { return sheet_->FindCell(column, row) != nullptr; }
 
+void Worksheet::ShownCellOf(uint32_t& column, uint32_t& row) const {
+    for (const detail::SheetState::MergedArea& area : sheet_->merged) {
+        if (column >= area.column && column <= area.lastColumn && row >= area.row && row <= area.lastRow) {
+            column = area.column;
+            row = area.row;
+            return;
+        }
+    }
+}
+
 Cell Worksheet::CellAt(uint32_t column, uint32_t row) const {
     if (column == 0 || column > kMaxColumns || row == 0 || row > kMaxRows) {
         throw Error("There is no cell at column " + std::to_string(column) + ", row " + std::to_string(row) +

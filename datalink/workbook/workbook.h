@@ -138,6 +138,9 @@ public:
     uint32_t NextRow() const;
 
     bool HasCell(uint32_t column, uint32_t row) const;
+    // The cell that shows a merged area's content: the top-left cell of the merged area that
+    // holds the column and row (as the sheet was read), else the column and row themselves.
+    void ShownCellOf(uint32_t& column, uint32_t& row) const;
     // The cell at a 1-based column and row. Throws Error outside XFD1048576.
     Cell CellAt(uint32_t column, uint32_t row) const;
 

@@ -227,6 +227,18 @@ void ReadWorksheet(WorkbookState& workbook, SheetState& sheet, std::string xml) 
     const auto fail = [&](uint32_t column, uint32_t row, const std::string& what) -> void {
         throw Error("The worksheet " + name + " is damaged: cell " + CellReference(column, row) + " " + what);
     };
+    // Merged areas with a malformed reference are passed over: they only say where a set lands.
+    for (pugi::xml_node area = Child(Child(root, "mergeCells"), "mergeCell"); area; area = area.next_sibling()) {
+        if (area.type() != pugi::node_element || LocalName(area.name()) != "mergeCell") continue;
+        const std::string_view ref = area.attribute("ref").value();
+        const std::size_t colon = ref.find(':');
+        SheetState::MergedArea merged;
+        if (colon == std::string_view::npos || !ParseCellReference(ref.substr(0, colon), merged.column, merged.row) ||
+            !ParseCellReference(ref.substr(colon + 1), merged.lastColumn, merged.lastRow) ||
+            merged.lastColumn < merged.column || merged.lastRow < merged.row)
+            continue;
+        sheet.merged.push_back(merged);
+    }
 
     uint32_t previousRow = 0;
     ForEachChildChunk(xml, split.large, name, [&](const pugi::xml_document& chunk, std::size_t base) {

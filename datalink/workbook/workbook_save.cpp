@@ -2,6 +2,7 @@
 // every other part is copied as it was.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -240,6 +241,33 @@ std::string OverrideElement(const std::string& prefix, const std::string& partNa
     return out + "\" ContentType=\"" + std::string(contentType) + "\"/>";
 }
 
+// The workbook's calcPr with fullCalcOnLoad="1": the attribute set or added, or a new element
+// where the schema orders it (after sheets, functionGroups, externalReferences, definedNames).
+void AskFullCalculationOnLoad(std::vector<Edit>& edits, const XmlPart& part, const std::string& prefix) {
+    const pugi::xml_node root = part.doc.document_element();
+    if (const pugi::xml_node calc = Child(root, "calcPr")) {
+        const std::size_t begin = ElementBegin(part, calc);
+        std::size_t valueBegin = 0, valueEnd = 0;
+        if (FindAttributeValue(part.xml, begin, "fullCalcOnLoad", valueBegin, valueEnd)) {
+            ReplaceAttribute(edits, part.xml, begin, "fullCalcOnLoad", "1");
+        } else {
+            const std::size_t nameEnd = begin + 1 + std::strlen(calc.name());
+            edits.push_back({nameEnd, nameEnd, " fullCalcOnLoad=\"1\""});
+        }
+        return;
+    }
+    pugi::xml_node before;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string_view name = LocalName(child.name());
+        if (name == "sheets" || name == "functionGroups" || name == "externalReferences" || name == "definedNames")
+            before = child;
+    }
+    if (!before) return;
+    const std::size_t end = ScanElement(part.xml, ElementBegin(part, before), part.name).end;
+    edits.push_back({end, end, "<" + prefix + "calcPr fullCalcOnLoad=\"1\"/>"});
+}
+
 }  // namespace
 
 std::string WorkbookState::Serialize() const {
@@ -292,6 +320,10 @@ std::string WorkbookState::Serialize() const {
         AppendChildren(workbookEdits, workbookXml.xml, ScanElement(workbookXml.xml, sheetsBegin, workbookXml.name),
                        std::move(newSheets));
     }
+    // Formulas that depend on a changed cell keep the results cached with them until something
+    // calculates the workbook again: asked to on load, Excel and LibreOffice do.
+    if (std::any_of(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet->changed; }))
+        AskFullCalculationOnLoad(workbookEdits, workbookXml, sheetPrefix);
 
     const bool newStrings = sharedStrings.size() > sharedStringsRead;
     if (!sharedStringsName.empty()) {

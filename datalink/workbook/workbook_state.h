@@ -60,6 +60,12 @@ struct SheetState {
     std::vector<std::string> texts;
     std::size_t sharedReferencesRead = 0;  // cells of type s when loaded
 
+    // The merged areas (mergeCell refs) as read: first column and row, last column and row.
+    struct MergedArea {
+        uint32_t column = 0, row = 0, lastColumn = 0, lastRow = 0;
+    };
+    std::vector<MergedArea> merged;
+
     bool changed = false;
     bool formulaDropped = false;
     uint32_t lowRow = 0, highRow = 0, lowColumn = 0, highColumn = 0;  // used range; 0 when empty

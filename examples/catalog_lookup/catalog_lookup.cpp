@@ -183,6 +183,13 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
         severity = SeverityOf(result);
     }
     std::printf("%s: %s\n", what.c_str(), ToUtf8(ShortText(failure)).c_str());
+    // The message of a value refused for a field of one value names the value where the others
+    // give the status.
+    if (request.set && failure == SFWKMessage(SFWK_MULTIPLEVALUES)) {
+        LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudus", dd->ddName, dd->mapName, request.key.c_str(),
+                   request.field.c_str(), kWholeField, request.value.c_str(), errorText);
+        return;
+    }
     LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudds", dd->ddName, dd->mapName, request.key.c_str(),
                request.field.c_str(), kWholeField, static_cast<int32_t>(status), errorText);
 }

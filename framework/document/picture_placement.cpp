@@ -264,8 +264,9 @@ ErrorCode ZuPageItem::PlacePicture(const URI& uri, std::u16string* error, bool l
     }
     if (result != kSuccess) return Fail(sequence, result, error);
     // The frame is named, not the place target: a target that was the frame's former picture
-    // is gone once the new one is placed.
-    if (fileTime != -1) LabelPlacedPicture(db, GetUID(), working, fileTime);
+    // is gone once the new one is placed. A cell's picture, which no frame holds, is named
+    // itself: the place target now.
+    if (fileTime != -1) LabelPlacedPicture(db, IsTableCell() ? GetPlaceTargetUID() : GetUID(), working, fileTime);
     const ErrorCode ended = CmdUtils::EndCommandSequence(sequence);
     if (ended != kSuccess) return Fail(nullptr, ended, error);
     return kSuccess;
@@ -571,13 +572,20 @@ void LabelPlacedPicture(IDataBase* db, UID target, const URI& uri, int64_t fileT
         name->Set(text);
         option->Set(false);
     } else {
+        // A frame's picture is its one child; a target that is no frame is the picture (a cell's).
         InterfacePtr<IHierarchy> hierarchy(db, target);
-        if (!frame || !hierarchy || !frame->IsGraphicFrame() || !frame->HasContent() || hierarchy->GetChildCount() != 1)
+        UID picture = target;
+        if (frame) {
+            if (!hierarchy || !frame->IsGraphicFrame() || !frame->HasContent() || hierarchy->GetChildCount() != 1)
+                return;
+            picture = hierarchy->GetChildUID(0);
+        } else if (!InterfacePtr<IPageItemName>(db, target)) {
             return;
+        }
         cmd = InterfacePtr<ICommand>(CmdUtils::CreateCommand(kSetPageItemNameCmdBoss));
         InterfacePtr<IStringData> name(cmd, IStringData::kIID);
         if (!cmd || !name) return;
-        cmd->SetItemList(UIDList(UIDRef(db, hierarchy->GetChildUID(0))));
+        cmd->SetItemList(UIDList(UIDRef(db, picture)));
         name->Set(text);
     }
     // A label that cannot be set leaves the picture unnamed, nothing else: no caller checks it.
@@ -617,9 +625,12 @@ bool ZuPageItem::GetLinkURI(URI& uri) const {
     uri.ClearURI();
     IDataBase* db = GetDataBase();
     if (db == nullptr) return false;
-    if (ReadPictureLabel(db, GetUID(), uri, nullptr)) return true;
+    // A cell's picture lies in its content object, not under the cell.
+    const UID item = IsTableCell() ? GetPlaceTargetUID() : GetUID();
+    if (item == kInvalidUID) return false;
+    if (ReadPictureLabel(db, item, uri, nullptr)) return true;
     InterfacePtr<ILinkUtils> linkUtils = Utils<ILinkUtils>();
-    InterfacePtr<ILinkResource> resource(db, linkUtils ? linkUtils->GetLinkResource(db, GetUID()) : kInvalidUID);
+    InterfacePtr<ILinkResource> resource(db, linkUtils ? linkUtils->GetLinkResource(db, item) : kInvalidUID);
     uri = resource ? resource->GetURI() : URI();
     return uri.HasComponent(kURIScheme);
 }

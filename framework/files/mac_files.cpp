@@ -420,6 +420,16 @@ MacStatus MacFileGetDates(const char16_t* path, uint64_t* creationTime, uint64_t
     return kMacNoError;
 }
 
+MacStatus MacFileGetIdentity(const char16_t* path, MacFileIdentity* identity) {
+    if (identity == nullptr) return kMacBadParameter;
+    char16_t resolved[kMacPathCapacity];
+    if (MacStatus status = MacFileResolve(path, resolved, nullptr, nullptr); status != kMacNoError) return status;
+    WinFileIdentity found;
+    if (!GetFileIdentityW(resolved, &found)) return MacErrorFromLastError();
+    *identity = MacFileIdentity{found.device, found.index, found.size, found.lastWriteSeconds, found.lastWriteNanoseconds};
+    return kMacNoError;
+}
+
 MacStatus MacFileSetDates(const char16_t* path, const uint64_t* creationTime, const uint64_t* modificationTime) {
     const FileFaultCall uncounted;
     char16_t resolved[kMacPathCapacity];

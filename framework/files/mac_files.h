@@ -108,6 +108,19 @@ inline constexpr MacPositionMode kMacFromCurrent = 3;
 // The creation and modification times (file-time ticks; either out may be null) of the
 // resolved path.
 [[nodiscard]] MacStatus MacFileGetDates(const char16_t* path, uint64_t* creationTime, uint64_t* modificationTime);
+// Which file a path names and the state it is in: its volume and file index, size and
+// last-write time to the nanosecond. Two identities are equal only for the same file unchanged
+// (as far as the system tells: a write within one tick of its clock may keep the time).
+struct MacFileIdentity {
+    uint64_t volume = 0;
+    uint64_t index = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    friend bool operator==(const MacFileIdentity&, const MacFileIdentity&) = default;
+};
+// The identity of the resolved path: 0 or the mapped error.
+[[nodiscard]] MacStatus MacFileGetIdentity(const char16_t* path, MacFileIdentity* identity);
 // Sets the given times (either may be null) of the resolved path; with both null only the
 // path is resolved.
 [[nodiscard]] MacStatus MacFileSetDates(const char16_t* path, const uint64_t* creationTime,

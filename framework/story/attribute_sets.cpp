@@ -303,7 +303,9 @@ bool K2AttributeSetMgr::LoadParagraphLeading(ZuStory& story, int32_t start) {
     InterfacePtr<ITextAttrRealNumber> current(
         static_cast<ITextAttrRealNumber*>(QueryAttribute(kZuLeadingAttr, ITextAttrRealNumber::kIID)));
     if (current && std::fabs(current->Get() - value) < 1e-8) return true;
-    return SetLeading(value == -1 ? 0 : value, false);
+    // The stored value as it is (-1 automatic; relative leading lies above the absolute range
+    // that SetLeading guards), not a value given in points.
+    return SetRealAttribute(kZuLeadingAttr, value);
 }
 
 bool K2AttributeSetMgr::LoadParagraphLanguage(ZuStory& story, int32_t start) {
@@ -484,7 +486,9 @@ char32_t ZuTextAttributeMgr::GetQuoteChar(bool isDouble, bool closing) const {
 bool ZuCharacterStyleInfo::LoadCommon(UID style) {
     InterfacePtr<ITextStyle> text(GetDataBase(), style);
     if (style == kInvalidUID || !text) return false;
-    name_ = text->GetName();
+    // A style in a group is named by its full path; one without a node, by its own name.
+    InterfacePtr<IStyleInfo> node(GetDataBase(), style);
+    name_ = node ? node->GetFullPath() : text->GetName();
     name_.SetTranslatable(false);
     basedOn_ = text->GetBasedOn();
     next_ = text->GetNextStyle();

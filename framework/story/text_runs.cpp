@@ -280,12 +280,16 @@ int32_t ZuTextRunIterator::KindAt(int32_t index, char16_t unit) const {
 void ZuTextRunIterator::FindSpan(int32_t at) {
     InterfacePtr<IOwnedTextUtils> utils(static_cast<IOwnedTextUtils*>(UtilsBoss::QueryUtils(IOwnedTextUtils::kIID)));
     if (!utils) return;
+    // A span whose units were all deleted holds no text: passed over, it would be met again
+    // at the same index for ever.
     InterfacePtr<IOwnedTextSpan> span(utils->QuerySpanAt(model_, base_ + at));
+    if (span && span->GetLength() <= 0) span = InterfacePtr<IOwnedTextSpan>();
     if (!span) {
         std::vector<InterfacePtr<IOwnedTextSpan>> spans;
         utils->CollectSpans(model_, base_ + at, base_ + nextBreak_, &spans);
         for (InterfacePtr<IOwnedTextSpan>& candidate : spans)
-            if (!span || candidate->GetStart() < span->GetStart()) span = std::move(candidate);
+            if (candidate->GetLength() > 0 && (!span || candidate->GetStart() < span->GetStart()))
+                span = std::move(candidate);
     }
     if (!span) return;
     const int32_t start = span->GetStart() - base_;

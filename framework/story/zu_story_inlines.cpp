@@ -65,21 +65,6 @@ void WriteSettings(ICommand* cmd, const ZuAnchoredObjectSettings& s) {
     if (mask) mask->Set(bits);
 }
 
-// A U+FFFC in place of the story's range (the range's text goes), the range then the caret
-// after it. The host's error is cleared when the edit fails.
-bool InsertAnchorCharacter(ZuStory& story) {
-    InterfacePtr<ITextModelCmds> cmds(story.GetTextModel(), ITextModelCmds::kIID);
-    if (!cmds) return false;
-    const auto [start, end] = *story.GetRange();
-    const int32_t base = story.GetBase();
-    const auto text = std::make_shared<WideString>(std::u16string(1, kAnchorCharacter));
-    InterfacePtr<ICommand> cmd(start == end ? cmds->InsertCmd(base + start, text, 0)
-                                            : cmds->ReplaceCmd(base + start, end - start, text, 0, 1));
-    if (ZuProcessCommand(cmd) != kSuccess) return false;
-    story.SetRange(start + 1, start + 1, false);
-    return true;
-}
-
 }  // namespace
 
 K2InlineItemIterator* ZuStory::CreateInlineItemIterator(int32_t start, int32_t end, bool forward) {
@@ -113,7 +98,8 @@ UID ZuStory::InsertInlineItem(const ZuPageItem& item, const ZuAnchoredObjectSett
         }
         return kInvalidUID;
     };
-    if (!InsertAnchorCharacter(*this)) return fail();
+    // As typed text: in place of the range, with the attributes new text takes here.
+    if (!InsertCodePoint(kAnchorCharacter)) return fail();
     FinishEdits(20);
     const int32_t p = range_.first;
     if (!PlaceInlineItem(p - 1, item, settings)) {

@@ -877,6 +877,20 @@ BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, void* 
     return TRUE;
 }
 
+BOOL GetFileIdentityW(LPCWSTR fileName, WinFileIdentity* identity) {
+    if (identity == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    std::string posix;
+    Item item;
+    DWORD error = ResolveForFileOp(fileName, posix);
+    if (error == ERROR_SUCCESS) error = StatItem(posix, item);
+    if (error != ERROR_SUCCESS) return Fail(error);
+    const struct stat& st = item.st;
+    *identity = WinFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                                S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0,
+                                static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec)};
+    return TRUE;
+}
+
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     std::string posix;
     Item item;

@@ -45,6 +45,20 @@ BOOL FlushFileBuffers(HANDLE file);
 BOOL SetFileTime(HANDLE file, const FILETIME* creationTime, const FILETIME* lastAccessTime,
                  const FILETIME* lastWriteTime);
 
+// What tells a file apart from one put in its place, and from itself before a write: the
+// stand-in's counterpart of GetFileInformationByHandle's volume, file index, size and last-write
+// time, the time to the nanosecond (an edit in place keeps the size).
+struct WinFileIdentity {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    uint64_t size = 0;
+    int64_t lastWriteSeconds = 0;
+    int64_t lastWriteNanoseconds = 0;
+    friend bool operator==(const WinFileIdentity&, const WinFileIdentity&) = default;
+};
+// Of what the path names now (links followed).
+BOOL GetFileIdentityW(LPCWSTR fileName, WinFileIdentity* identity);
+
 DWORD GetFileAttributesW(LPCWSTR fileName);
 BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, void* fileInformation);
 // Sets or clears FILE_ATTRIBUTE_READONLY of a file; other attributes are not kept.

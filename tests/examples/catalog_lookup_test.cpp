@@ -268,6 +268,24 @@ TEST_F(CatalogLookupTest, OdbcSetsWriteTheRowOfTheKey) {
     EXPECT_EQ(ReadAll(Snapshot()), original_);
 }
 
+// A set whose key names two rows changes neither, and the message names the value refused.
+TEST_F(CatalogLookupTest, ASetOfTwoRowsIsLoggedWithTheValue) {
+    SKIP_WITHOUT_ODBC();
+    const std::string connection = LoadProducts();
+    const std::string db = (root_ / "catalog.db").string();
+    EXPECT_EQ(Sqlite(db, "ALTER TABLE products RENAME TO kept; CREATE TABLE products (sku varchar(40), title text, "
+                         "price text, body text, image text); INSERT INTO products SELECT * FROM kept; "
+                         "INSERT INTO products SELECT * FROM kept WHERE sku = 'KT-1003';"),
+              "");
+    const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", "--odbc", connection,
+                             "set", "KT-1003", "Price", "44.9"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<std::string> errors = ErrorLines(r.out);
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find("new value \u2018" "44.9\u2019"), std::string::npos) << errors[0];
+    EXPECT_EQ(Sqlite(db, "SELECT DISTINCT price FROM products WHERE sku = 'KT-1003'"), "49.9");
+}
+
 TEST_F(CatalogLookupTest, AnOdbcSourceThatCannotOpenIsLogged) {
     SKIP_WITHOUT_ODBC();
     const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", "--odbc",

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "host/layout/geometry.h"
+#include "host/layout/item_geometry.h"
+#include "host/testing/document_builder.h"
+#include "host/testing/text_builder.h"
 #include "tests/framework/document/document_fixture.h"
 
 namespace {
@@ -47,6 +54,34 @@ TEST_F(DocumentLogHostTest, PageNamesOfItems) {
                 EXPECT_EQ(name, c.name);
             }
         }
+    }
+}
+
+// An index of a story threaded through frames on pages 2 and 3 is on the page of the frame that
+// shows it, whichever frame of the thread names it; a negative index or one no frame shows, on
+// the frame's own page.
+TEST_F(DocumentLogHostTest, AnIndexOfTextIsOnThePageOfTheFrameThatShowsIt) {
+    const UID layer = DocumentBuilder(db_).SpreadLayer(f_.spread2);
+    const auto onPage = [&](UID page) {
+        InterfacePtr<ITransform> m(db_, page);
+        const PMPoint o = m->GetInnerToParentMatrix().Transform(PMPoint(0, 0));
+        return PMRect(o.x + 72, o.y + 72, o.x + 172, o.y + 172);
+    };
+    // The first frame shows 0..95, the second 96 on.
+    const std::vector<UID> frames =
+        TextBuilder(db_).Thread(layer, {onPage(f_.page2), onPage(f_.page3)}, std::u16string(150, u'a'));
+    ASSERT_EQ(frames.size(), 2u);
+    const struct {
+        int frame;
+        int32_t index;
+        const char16_t* page;
+    } cases[] = {{0, -1, u"2"}, {0, 0, u"2"}, {0, 95, u"2"}, {0, 120, u"3"}, {1, 10, u"2"},
+                 {1, 120, u"3"}, {1, -1, u"3"}, {0, 100000, u"2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frame) + " at " + std::to_string(c.index));
+        ustring name;
+        ASSERT_TRUE(host_.GetPageName(K2ZuPageItemRef(doc_.get(), frames[static_cast<std::size_t>(c.frame)]), c.index, name));
+        EXPECT_EQ(name, c.page);
     }
 }
 

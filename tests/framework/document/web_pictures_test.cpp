@@ -12,6 +12,9 @@
 #include "framework/text/times.h"
 #include "host/core/error_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/tables/tables.h"
+#include "host/testing/table_builder.h"
+#include "host/testing/text_builder.h"
 #include "tests/framework/document/picture_fixture.h"
 #include "tests/support/loopback_server.h"
 
@@ -137,6 +140,36 @@ TEST_F(WebPicturesTest, WithoutAFolderTheLinkPointsAtTheWebLocationWhichLaterPic
     EXPECT_EQ(Utils<ILinkUtils>()->GetLinkResource(db_, PictureOf(other)),
               Utils<ILinkUtils>()->GetLinkResource(db_, first));
     EXPECT_EQ(server_->RequestsFor("/pic.png").size(), 1u);
+}
+
+// A graphic table cell answers its picture's link URI as a frame does: a web picture labelled
+// with its URL and time, a picture from a file by its link resource.
+TEST_F(WebPicturesTest, APictureInAGraphicCellAnswersItsLinkURI) {
+    Write("local.png", PNG(10, 10));
+    const UID story = TextBuilder(db_).Story(u"t");
+    TableBuilder tables(db_);
+    const UID model = tables.Table(story, 0, {{u"", u""}});
+    ASSERT_NE(model, kInvalidUID);
+    ASSERT_EQ(tables.Graphic(model, {0, 0}), kSuccess);
+    ASSERT_EQ(tables.Graphic(model, {0, 1}), kSuccess);
+    const ZuPageItem web(doc_.get(), tables.Frame(model), tables.Id(model, {0, 0}));
+    const ZuPageItem local(doc_.get(), tables.Frame(model), tables.Id(model, {0, 1}));
+    URI uri;
+    EXPECT_FALSE(web.GetLinkURI(uri)) << "an empty cell has none";
+
+    std::u16string error;
+    ASSERT_EQ(web.PlacePicture(Web("/pic.png"), &error, true, &folder_, 0), kSuccess)
+        << PMString(std::u16string_view(error)).GetUTF8String();
+    EXPECT_TRUE(web.GetLinkURI(uri));
+    EXPECT_EQ(uri, Web("/pic.png"));
+    int64_t time = -1;
+    ASSERT_TRUE(ReadPictureLabel(db_, web.GetPlaceTargetUID(), uri, &time));
+    EXPECT_EQ(time, static_cast<int64_t>(UnixSecondsToTicks(kLastModified)));
+
+    ASSERT_EQ(local.PlacePicture(Local("local.png"), &error, true, &folder_, 0), kSuccess);
+    EXPECT_TRUE(local.GetLinkURI(uri));
+    EXPECT_EQ(uri, Local("local.png"));
+    EXPECT_TRUE(Tables::CheckTable(db_, model).empty()) << Tables::CheckTable(db_, model);
 }
 
 TEST_F(WebPicturesTest, ACancelledOrFailedDownloadLeavesTheDocumentAsItWas) {

@@ -8,6 +8,8 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/story/tab_stops.h"
+#include "framework/story/text_runs.h"
+#include "framework/story/zu_story.h"
 #include "tests/framework/story/story_fixture.h"
 
 namespace {
@@ -125,6 +127,36 @@ TEST_F(AttributeSetsTest, AnAbsoluteLeadingThatWouldReadAsRelativeIsRefused) {
     ASSERT_TRUE(styled.GetLeading(value, relative));
     EXPECT_DOUBLE_EQ(value, 3000);
     EXPECT_FALSE(relative);
+}
+
+// Loading from a text run takes the paragraph's leading as stored: a relative leading (stored
+// above the absolute range) reads back relative, automatic as automatic.
+TEST_F(AttributeSetsTest, LoadFromTextRunKeepsTheParagraphsLeadingAsStored) {
+    TextBuilder b(db_);
+    const UID story = b.Story(u"ab\rcd\ref");
+    ASSERT_EQ(b.ParagraphRun(story, 0, 3, b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrLeadingBoss, 3932)})),
+              kSuccess);
+    ASSERT_EQ(b.ParagraphRun(story, 3, 3, b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrLeadingBoss, 14)})),
+              kSuccess);
+    ZuRefPtr<ZuStory> s = Story(story);
+    const struct {
+        int32_t at;
+        double value;
+        bool relative;
+    } cases[] = {{1, 12, true}, {4, 14, false}, {7, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        K2TextRunAttrAgent agent(s->GetTextModel(), kCharAttrStrandBoss);
+        agent.MoveTo(s->GetBase() + c.at);
+        K2AttributeSetMgr mgr(document_);
+        EXPECT_TRUE(mgr.LoadFromTextRun(*s, c.at, agent));
+        EXPECT_EQ(mgr.GetLastError(), 0);
+        double value = -5;
+        bool relative = !c.relative;
+        ASSERT_TRUE(mgr.GetLeading(value, relative));
+        EXPECT_DOUBLE_EQ(value, c.value);
+        EXPECT_EQ(relative, c.relative);
+    }
 }
 
 TEST_F(AttributeSetsTest, KerningTrackingAndScaleConvertTheirUnits) {
@@ -304,6 +336,14 @@ TEST_F(AttributeSetsTest, StyleDefinitionsLoadAndRefuseUnknownNames) {
     EXPECT_EQ(paragraph.GetCharacterStyle(), strong);
     EXPECT_TRUE(paragraph.GetOverrides()->ContainsAttribute(kTextAttrFontStyleBoss));
     EXPECT_FALSE(paragraph.SetNextStyleByName(u"", 0));
+
+    // A style in a group is named by its full path.
+    const UID heads = b.StyleGroup(kCharacterStyleKind, "Heads");
+    const UID inner = b.CharacterStyle("Inner", kInvalidUID, {}, heads);
+    ASSERT_TRUE(info.Load(inner));
+    EXPECT_EQ(info.GetName(), PMString(u"Heads\uE00BInner"));
+    ASSERT_TRUE(info.Load(strong));
+    EXPECT_EQ(info.GetName(), PMString("Strong"));
 }
 
 }  // namespace

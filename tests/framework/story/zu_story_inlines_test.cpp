@@ -50,6 +50,33 @@ protected:
     UID spread_, layer_, frame_;
 };
 
+// The anchor character is typed text: it takes the attributes new text takes at the range (a
+// story whose character size is 30 anchors in 30-point text), in place of the range's text.
+TEST_F(ZuStoryInlinesTest, TheAnchorCharacterTakesTheAttributesOfNewText) {
+    const UID story = NewStory(u"abcd");
+    const auto pointSize = [&](int32_t at) {
+        InterfacePtr<ITextModel> model(db_, story);
+        InterfacePtr<IParagraphAccess> access(model, IParagraphAccess::kIID);
+        int32_t run = 0;
+        InterfacePtr<ITextAttrRealNumber> value(static_cast<ITextAttrRealNumber*>(
+            access->QueryAttributeRun(kTextAttrPointSizeBoss, ITextAttrRealNumber::kIID, at, at, &run)));
+        return value ? value->Get() : -1.0;
+    };
+    const double plain = pointSize(1);
+    ASSERT_NE(plain, 30);
+    for (const std::pair<int32_t, int32_t>& range : {std::pair(2, 2), std::pair(1, 3)}) {
+        SCOPED_TRACE(range.first == range.second ? "at a caret" : "in place of text");
+        ZuRefPtr<ZuStory> s = Story(story, range.first, range.second);
+        s->ApplyAttribute(RealAttr(kTextAttrPointSizeBoss, 30).forget(), kTextAttrPointSizeBoss);
+        const ZuPageItem item = Rectangle();
+        ASSERT_EQ(s->InsertInlineItem(item, nullptr), item.GetUID());
+        EXPECT_EQ(Range(*s), std::make_pair(range.first + 1, range.first + 1));
+        EXPECT_EQ(TextInlines::InlineAt(db_, story, range.first), InlineOf(item).GetUID());
+        EXPECT_EQ(pointSize(range.first), 30);
+        EXPECT_EQ(pointSize(0), plain) << "the text before keeps its size";
+    }
+}
+
 TEST_F(ZuStoryInlinesTest, InsertInlineItemAnchorsAtANewCharacterAndKeepsTheLock) {
     const UID story = NewStory(u"abcd");
     ZuRefPtr<ZuStory> s = Story(story, 2, 2);

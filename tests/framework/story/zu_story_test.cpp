@@ -23,11 +23,13 @@ const std::filesystem::path kLinkTagPlugin = std::filesystem::path(VC_TEST_PLUGI
 
 class ZuStoryTest : public StoryFixture {
 protected:
-    // Runs as "start+length:kind" joined by blanks.
+    // Runs as "start+length:kind" joined by blanks; "..." after a walk that goes on past the
+    // limit.
     template <class Iterator>
-    static std::string Runs(Iterator& it) {
+    static std::string Runs(Iterator& it, int limit = 1000) {
         std::string out;
         for (auto* run = it.First(); run != nullptr; run = it.Next()) {
+            if (limit-- == 0) return out + " ...";
             if (!out.empty()) out += ' ';
             out += std::to_string(run->GetStart()) + "+" + std::to_string(run->GetEnd() - run->GetStart()) + ":" +
                    std::to_string(run->GetKind());
@@ -149,6 +151,22 @@ TEST_F(ZuStoryTest, TextRunsCutAtAttributesSpecialCharactersAndSpans) {
     ZuTextRun* body = spans.Next();
     ASSERT_TRUE(body->GetText(text));
     EXPECT_EQ(text, u"56789");
+}
+
+// A span whose units were all deleted is passed over: the walk goes on and ends.
+TEST_F(ZuStoryTest, AnEmptiedSpanIsPassedOver) {
+    TextBuilder b(db_);
+    const UID story = b.Story(u"0123456789");
+    const UID owner = b.Own(story, 0, kHyperlinkTextMarkerBoss);
+    ASSERT_EQ(b.Span(story, 5, 3, false, owner), kSuccess);
+    ZuRefPtr<ZuStory> s = Story(story);
+    ZuTextRunIterator before(s.get(), 0, 100);
+    EXPECT_EQ(Runs(before), "0+5:0 5+0:6 5+3:0 8+0:7 8+2:0");
+    ASSERT_TRUE(s->DeleteText(5, 8));
+    ZuTextRunIterator runs(s.get(), 0, 100);
+    EXPECT_EQ(Runs(runs, 20), "0+7:0");
+    ZuTextRunIterator from(s.get(), 5, 100);
+    EXPECT_EQ(Runs(from, 20), "5+2:0");
 }
 
 TEST_F(ZuStoryTest, BackwardRunsAndParagraphRuns) {

@@ -13,6 +13,7 @@
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
 #include "host/testing/document_file_bytes.h"
+#include "host/testing/fuzz_seeds.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
@@ -229,6 +230,14 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge), {"record.unreadable", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan), {"record.value", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0), {"record.value", f_.image, kPersistImageGeometryImpl}});
+    // An image format that readers cannot count on from (format + 1 overflows), and others no
+    // picture has.
+    for (const uint32_t format : {huge, 0xFFFFFFFFu, 0x504E4701u}) {
+        cases.push_back({"an image format of " + std::to_string(format), setU32(f_.image, kPersistImageAttributesImpl, 0, format),
+                         {"record.value", f_.image, kPersistImageAttributesImpl}});
+    }
+    cases.push_back({"a negative colour code", setU32(f_.image, kPersistImageAttributesImpl, 4, 0xFFFFFFFFu),
+                     {"record.value", f_.image, kPersistImageAttributesImpl}});
     cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge), {"record.unreadable", f_.image, kPersistItemNameImpl}});
     cases.push_back({"keyed labels beyond the record", [&](dfb::File& f) {
                          std::string& label = image(f, f_.unassignedFrame, kPersistLabelDataImpl);
@@ -242,6 +251,13 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     cases.push_back({"graphic bounds turned over", setReal(graphic_, kPersistGraphicBoundsImpl, 16, -5), {"record.value", graphic_, kPersistGraphicBoundsImpl}});
 
     ExpectEachDamageRefused(*parsed, cases);
+
+    // The document fuzz target starts from a file whose image format is INT32_MAX.
+    dfb::File overflowing = *parsed;
+    setU32(f_.image, kPersistImageAttributesImpl, 0, huge)(overflowing);
+    const std::filesystem::path seed = Sandbox() / "image_format_max.vcd";
+    std::ofstream(seed, std::ios::binary) << dfb::Write(overflowing);
+    UpdateFuzzSeedIfAsked(seed, "document_file/image_format_max.vcd");
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
 }
 

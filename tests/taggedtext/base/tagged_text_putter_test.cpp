@@ -47,11 +47,13 @@ public:
         }
         return error_;
     }
-    int32_t PutCharacterStyleDefinition(ZuCharacterStyleInfo& style) override {
-        return Put("<c:" + style.GetName().GetUTF8String() + ">");
-    }
-    int32_t PutParagraphStyleDefinition(ZuParagraphStyleInfo& style) override {
-        return Put("<p:" + style.GetName().GetUTF8String() + ">");
+    int32_t PutCharacterStyleDefinition(ZuCharacterStyleInfo& style) override { return PutStyle("c", style); }
+    int32_t PutParagraphStyleDefinition(ZuParagraphStyleInfo& style) override { return PutStyle("p", style); }
+    // The name as its units (a group's path holds U+E00B).
+    int32_t PutStyle(const std::string& kind, ZuCharacterStyleInfo& style) {
+        (void)Put("<" + kind + ":");
+        for (char16_t unit : style.GetName().Units()) (void)PutChar(unit);
+        return Put(">");
     }
     int32_t PutTextFrame(const ZuPageItem&) override { return PutItemKind("[text]"); }
     int32_t PutGraphicFrame(const ZuPageItem&) override { return PutItemKind("[graphic]"); }
@@ -186,7 +188,8 @@ TEST_F(TaggedTextPutterTest, AllDocumentStylesComeWithTheirBasedOnStylesFirstEve
     EXPECT_EQ(putter.PutStory(*s, 0, 0, &agent), 0);
     EXPECT_EQ(Utf8(agent.Output()),
               "<c:Base><c:Derived><c:Late><c:Early><c:Y><c:X>"
-              "<p:[Default Paragraph Style]><p:Title><p:Sub>");
+              "<p:[Default Paragraph Style]><p:Heads\uE00BTitle><p:Heads\uE00BSub>")
+        << "styles of a group are named by their full paths";
 }
 
 TEST_F(TaggedTextPutterTest, AnAgentErrorIsLatchedForTheJobAndClearedByTheNext) {

@@ -43,9 +43,13 @@ void InitDataSource(DataSource& source) {
 
 DataSource* GetOpenDataSource(int32_t slot) { return IsSlot(slot) ? OpenDataSources()[slot] : nullptr; }
 
-DataSource* CreateDataSource(int32_t slot, ZuDataKind kind) {
+DataSource* CreateDataSource(int32_t slot, ZuDataKind kind, ZuMessageLog* log) {
     if (!IsSlot(slot)) return nullptr;
-    CloseDataSource(slot, GetCurrentDD(), nullptr);
+    // Changes that cannot be saved are not dropped for the new source.
+    if (DataSource* held = GetOpenDataSource(slot);
+        held != nullptr && held->ops != nullptr && held->ops->save != nullptr && !held->ops->save(*held, GetCurrentDD(), log))
+        return nullptr;
+    CloseDataSource(slot, GetCurrentDD(), log);
     auto* source = new (std::nothrow) DataSource;
     if (source == nullptr) return nullptr;
     source->kind = kind;

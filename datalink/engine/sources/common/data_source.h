@@ -133,6 +133,9 @@ struct DataSourceOps {
     // The separator of a field's repetitions when the field names none; 0 takes the sub-value
     // separator of the source's delimited stream (',' without one).
     int32_t repetitionSeparator = 0;
+    // Writes what waits while the source stays open (null: the close writes it): false, logged,
+    // when it could not, the source then open with its changes as before.
+    bool (*save)(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) = nullptr;
 };
 
 // What one kind of source keeps beside the shared members (SnapshotSource, OdbcSource,
@@ -168,11 +171,13 @@ void InitDataSource(DataSource& source);
 
 // The source in a slot of the table; null when the slot is empty or out of range.
 DataSource* GetOpenDataSource(int32_t slot);
-// Closes what the slot holds and puts a new source of the kind there; null (the slot empty)
-// when the slot is out of range or memory runs out. The kind's opener gives it its state and
-// operations; only the kinds that have a name and never a source (2 and 3) get theirs here:
-// they read empty values and write nothing.
-DataSource* CreateDataSource(int32_t slot, ZuDataKind kind);
+// Closes what the slot holds as CloseDataSource does (what it writes back logged in the log,
+// with the held data descriptor) and puts a new source of the kind there; null (the slot
+// empty) when the slot is out of range or memory runs out. Null too when the source the slot
+// holds could not save its changes (logged): it then stays in the slot, open with its changes.
+// The kind's opener gives the new source its state and operations; only the kinds that have a
+// name and never a source (2 and 3) get theirs here: they read empty values and write nothing.
+DataSource* CreateDataSource(int32_t slot, ZuDataKind kind, ZuMessageLog* log = nullptr);
 
 // Closes the source in a slot, when there is one, through its kind's close (which writes back
 // what waits: a snapshot's updates, a changed workbook); the slot becomes empty.

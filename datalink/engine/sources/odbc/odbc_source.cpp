@@ -755,9 +755,11 @@ bool PrepareOdbcBuffers(DataSource& source, const DataDescriptor& dd) {
 
 bool OpenOdbcSource(int32_t slot, const DataDescriptor* dd, ZuMessageLog* log, std::u16string_view name,
                     std::u16string_view user, std::u16string_view password) {
-    DataSource* source = CreateDataSource(slot, kODBCKind);
+    DataSource* source = CreateDataSource(slot, kODBCKind, log);
     const char16_t* ddName = dd != nullptr ? dd->ddName : u"";
     if (source == nullptr) {
+        // The source held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return false;
         LogMessage(log, kLogFatalError, nullptr, -1, 0, kOdbcMsgNoMemory, "u", ddName);
         return false;
     }
@@ -999,6 +1001,11 @@ bool EncodeOdbcValue(DataSource& source, std::u16string_view value) {
             c = CombineSurrogates(value[i], value[i + 1]);
             ++i;
         }
+        // Each line break is one line end of the encoding's style (the stream writes a CR as
+        // CR LF, or CR in Mac OS Roman and ASCII): CR LF and a lone LF too, which would read
+        // back as two breaks, or as one of another style.
+        if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+        else if (c == u'\n') c = u'\r';
         text.PutChar(c);
     }
     text.Flush();

@@ -106,8 +106,10 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
                         bool keepIndex, const ZuDelimitedOptions& options, const DataDescriptor* dd,
                         ZuMessageLog* log) {
     SnapshotLog out(log, dd);
-    DataSource* source = CreateDataSource(slot, kSnapshotFileKind);
+    DataSource* source = CreateDataSource(slot, kSnapshotFileKind, log);
     if (source == nullptr) {
+        // The source held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return false;
         out.WithDD(kLogFatalError, kSnapshotMsgNoMemory, "u");
         return false;
     }
@@ -134,6 +136,14 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         source->file.Assign(snapshot);
         MacStatus status = ResolveMacPath(source->file.PathBuffer(), nullptr, nullptr);
         if (status == kMacNoError) status = static_cast<ZuFileStreamAgent&>(*source->agent).Open(source->file, 0, 0);
+        if (status == kMacNoError) {
+            if (const MacStatus known = MacFileGetIdentity(source->file.Path(), &SnapshotOf(*source).openedIdentity);
+                known != kMacNoError) {
+                out.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", LeafOf(snapshot).c_str(), known);
+                CloseDataSource(slot, dd, nullptr);
+                return false;
+            }
+        }
         if (status == kMacFileBusy) {
             const ustring name = LeafOf(snapshot);
             out.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", name.c_str(), name.c_str());

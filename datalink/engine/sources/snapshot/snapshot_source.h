@@ -27,6 +27,7 @@
 #include "datalink/engine/sources/data_index/data_index_file.h"
 #include "framework/base/mac_memory.h"
 #include "framework/base/memory_block.h"
+#include "framework/files/mac_files.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/delimited_record.h"
@@ -89,6 +90,8 @@ struct SnapshotSource : DataSourceState {
     // The delimited settings the snapshot was opened with (the stream's own skip-header flag
     // is cleared once the header is read).
     ZuDelimitedOptions openedOptions{};
+    // The snapshot file as the open found it: the write-back replaces only that file, unchanged.
+    MacFileIdentity openedIdentity;
     SnapshotNotes notes;
 };
 

@@ -197,6 +197,17 @@ bool SnapshotWriteBack::Run() {
     // come in key order, from all over the snapshot.
     original_ = std::make_unique<SnapshotTextAgent>(encoding_);
     if (const MacStatus status = original_->Open(s_.file, kZuOpenRead, 0); status != kMacNoError) return CantWrite(status);
+    // Another program may have written the snapshot since the open (in place, or a new file
+    // moved over it, as editors save): the records kept in its text would then be copied
+    // from text they no longer stand in, and the edit lost. The updates stay in the data/index
+    // file, which the next open refuses to apply to the changed snapshot, as it would have.
+    MacFileIdentity now;
+    if (const MacStatus status = MacFileGetIdentity(s_.file.Path(), &now); status != kMacNoError) return CantWrite(status);
+    if (now != snapshot_.openedIdentity) {
+        log_.Plain(kLogFatalError, kSnapshotMsgUnsavedUpdatesKept, "uu", LeafOf(snapshot_.indexFile).c_str(),
+                   snapshotName_.c_str());
+        return false;
+    }
     if (!Scan() || !Pair() || !ReadSetBits()) return false;
     if (const MacStatus status = replacement_.Begin(s_.file); status != kMacNoError) return CantWrite(status);
     if (!WriteAll()) return Discard();

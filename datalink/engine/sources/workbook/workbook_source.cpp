@@ -142,11 +142,17 @@ void SortKeyOf(icu::Collator& collator, std::string_view text, std::string& key)
 
 // ---- Map helpers
 
-std::size_t MapFieldColumn(WorkbookSource& wb, const xlsx::Worksheet& sheet, uint32_t column, uint32_t keyColumn) {
+// byHeaders: the columns were found by the header texts of the sheet's first used row, which
+// is then no record.
+std::size_t MapFieldColumn(WorkbookSource& wb, const xlsx::Worksheet& sheet, uint32_t column, uint32_t keyColumn,
+                           bool byHeaders) {
     std::size_t entry = 0;
     while (entry < wb.sheets.size() && !(wb.sheets[entry].sheet == sheet && wb.sheets[entry].keyColumn == keyColumn))
         ++entry;
-    if (entry == wb.sheets.size()) wb.sheets.push_back(WorkbookSheetEntry{sheet, keyColumn, {}, 0, 0, {}});
+    if (entry == wb.sheets.size()) {
+        const uint32_t headerRow = byHeaders && sheet.HasCells() ? sheet.LowestRow() : 0;
+        wb.sheets.push_back(WorkbookSheetEntry{sheet, keyColumn, {}, 0, 0, {}, headerRow});
+    }
     wb.fields.push_back(WorkbookFieldEntry{column, entry});
     return entry;
 }
@@ -299,7 +305,7 @@ bool MapFields(WorkbookSource& wb, std::size_t chosen, const DataDescriptor& dd,
         const uint32_t keyColumn = key.position >= 0 ? static_cast<uint32_t>(key.position) + 1 : 0;
         for (int16_t i = 0; i < dd.fieldCount; ++i) {
             const int16_t position = dd.fields[static_cast<std::size_t>(i)].position;
-            MapFieldColumn(wb, sheet, position >= 0 ? static_cast<uint32_t>(position) + 1 : 0, keyColumn);
+            MapFieldColumn(wb, sheet, position >= 0 ? static_cast<uint32_t>(position) + 1 : 0, keyColumn, false);
         }
         return true;
     }
@@ -335,7 +341,7 @@ bool MapFields(WorkbookSource& wb, std::size_t chosen, const DataDescriptor& dd,
                 continue;
             }
         }
-        MapFieldColumn(wb, fieldSheet, column, keyColumn);
+        MapFieldColumn(wb, fieldSheet, column, keyColumn, true);
     }
     return complete;
 }
@@ -382,6 +388,10 @@ WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, 
         wb.lockDescriptor = descriptor;
         opened.made = !existed;
         source.flags |= kSourceForUpdate;
+        if (const MacStatus status = MacFileGetIdentity(path, &wb.openedIdentity); status != kMacNoError) {
+            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, StatusText(status));
+            return WorkbookOpenResult::kFailed;
+        }
     }
 
     std::size_t chosen = 0;
@@ -434,7 +444,7 @@ void BuildKeyIndex(WorkbookSource& wb, WorkbookSheetEntry& entry, const KeySearc
     std::string sortKey;
     if (sheet.HasCells()) {
         index.rows.reserve(sheet.HighestRow() - sheet.LowestRow() + 1);
-        for (uint32_t row = sheet.LowestRow(); row <= sheet.HighestRow(); ++row) {
+        for (uint32_t row = std::max(sheet.LowestRow(), entry.headerRow + 1); row <= sheet.HighestRow(); ++row) {
             if (!sheet.HasCell(search.column, row)) continue;
             SortKeyOf(*wb.collator, KeyCellText(wb, sheet, search.column, row, search.keepSpacing), sortKey);
             index.rows.emplace(sortKey, row);
@@ -477,7 +487,7 @@ KeyRow FindKeyRow(WorkbookSource& wb, WorkbookSheetEntry& entry, std::u16string_
         const auto found = entry.index.rows.find(sortKey);
         if (found != entry.index.rows.end()) row = found->second;
     } else if (sheet.HasCells()) {
-        for (uint32_t r = sheet.LowestRow(); r <= sheet.HighestRow() && row == 0; ++r) {
+        for (uint32_t r = std::max(sheet.LowestRow(), entry.headerRow + 1); r <= sheet.HighestRow() && row == 0; ++r) {
             if (sheet.HasCell(search.column, r) &&
                 CompareEqual(collator, KeyCellText(wb, sheet, search.column, r, search.keepSpacing), search.key))
                 row = r;
@@ -527,25 +537,40 @@ SFWKResult WriteOp(DataSource& source, const DataDescriptor& dd, const DataSourc
     return SetWorkbookField(errorText, value, request.keyColumn, request.key, request.fieldIndex, source, dd, create);
 }
 
-void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
-    if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) {
-        // The file is let go first: the save moves a new file over it. The descriptor only
-        // held the file: its close loses nothing.
-        if (wb->lockDescriptor >= 0) (void)_close(wb->lockDescriptor);
-        wb->lockDescriptor = -1;
-        if ((source.flags & kSourceForUpdate) != 0 && wb->modified) {
-            char16_t error[kWorkbookSaveErrorUnits];
-            if (!SaveWorkbook(wb->workbook, source.file, error)) {
-                const ustring name{std::u16string(LeafOf(source.file.Path()))};
-                LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgCantSaveWorkbook, "uu", name.c_str(), error);
-            }
-        }
+// Saves a changed workbook opened for update (193 when it cannot), and lets the file go.
+bool SaveAndRelease(DataSource& source, WorkbookSource& wb, ZuMessageLog* log) {
+    // The file is let go first: the save moves a new file over it. The descriptor only held the
+    // file: its close loses nothing.
+    if (wb.lockDescriptor >= 0) (void)_close(wb.lockDescriptor);
+    wb.lockDescriptor = -1;
+    if ((source.flags & kSourceForUpdate) == 0 || !wb.modified) return true;
+    char16_t error[kWorkbookSaveErrorUnits];
+    if (SaveWorkbook(wb.workbook, source.file, error, &wb.openedIdentity)) {
+        wb.modified = false;
+        return true;
     }
+    const ustring name{std::u16string(LeafOf(source.file.Path()))};
+    LogMessage(log, kLogFatalError, nullptr, -1, 0, kMsgCantSaveWorkbook, "uu", name.c_str(), error);
+    return false;
+}
+
+bool SaveOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
+    WorkbookSource* wb = WorkbookOf(source);
+    if (wb == nullptr || SaveAndRelease(source, *wb, log)) return true;
+    // Still open with its changes: the file is held again as the open held it, when it can be.
+    int descriptor = -1;
+    if (_wsopen_s(&descriptor, source.file.Path(), _O_RDWR | _O_BINARY, _SH_DENYWR, 0) == 0)
+        wb->lockDescriptor = descriptor;
+    return false;
+}
+
+void CloseOp(DataSource& source, const DataDescriptor*, ZuMessageLog* log) {
+    if (WorkbookSource* wb = WorkbookOf(source); wb != nullptr) (void)SaveAndRelease(source, *wb, log);
     source.state.reset();
     source.delimitedStream.reset();
 }
 
-const DataSourceOps kWorkbookOps = {ReadOp, WriteOp, nullptr, CloseOp};
+const DataSourceOps kWorkbookOps = {ReadOp, WriteOp, nullptr, CloseOp, true, 0, SaveOp};
 
 // The field and sheet entries of a request; false when the source has no map for the field.
 bool EntriesOf(DataSource& source, int16_t fieldIndex, WorkbookSource*& wb, const WorkbookFieldEntry*& field) {
@@ -567,8 +592,10 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
                                       void* chooserData, bool forUpdate, const DataDescriptor* dd,
                                       ZuMessageLog* log) {
     const OpenLog openLog(log, dd, file);
-    DataSource* source = CreateDataSource(slot, kExcelWorkbookKind);
+    DataSource* source = CreateDataSource(slot, kExcelWorkbookKind, log);
     if (source == nullptr) {
+        // The workbook held there kept changes it could not save, and said so.
+        if (GetOpenDataSource(slot) != nullptr) return WorkbookOpenResult::kFailed;
         openLog.NoMemory();
         return WorkbookOpenResult::kFailed;
     }
@@ -632,8 +659,11 @@ GFWKResult GetWorkbookField(ustring& value, char16_t* errorText, std::u16string_
             case KeyRow::kFound:
                 break;
         }
-        if (field->column != 0 && entry.sheet.HasCell(field->column, row)) {
-            std::string text = CellToText(entry.sheet.CellAt(field->column, row));
+        // A cell of a merged area shows what its top-left cell holds.
+        uint32_t column = field->column;
+        entry.sheet.ShownCellOf(column, row);
+        if (column != 0 && entry.sheet.HasCell(column, row)) {
+            std::string text = CellToText(entry.sheet.CellAt(column, row));
             const std::string_view decoded = DecodeOoxmlEscapes(text);
             value.ReplaceWithUtf8(value.size(), 0, decoded.data(), decoded.size());
         }
@@ -678,7 +708,10 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
             case KeyRow::kFound:
                 break;
         }
-        xlsx::Cell cell = entry.sheet.CellAt(field->column, row);
+        // Into a merged area, the value goes where it shows: its top-left cell.
+        uint32_t column = field->column;
+        entry.sheet.ShownCellOf(column, row);
+        xlsx::Cell cell = entry.sheet.CellAt(column, row);
         double number = 0;
         if (IsNumericField(dd.fields[static_cast<std::size_t>(fieldIndex)]) &&
             ParseWorkbookNumber(value, dd.thousandsSeparator, dd.decimalSeparator, number)) {
@@ -687,12 +720,13 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
             cell.SetText(ToUtf8(value));
         }
         wb->modified = true;
-        NoteCellWritten(*wb, entry.sheet, field->column, row);
+        NoteCellWritten(*wb, entry.sheet, column, row);
         return SFWK_OK;
     });
 }
 
-bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText) {
+bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText,
+                  const MacFileIdentity* expected) {
     ClearErrorText(errorText);
     auto fail = [&](std::u16string_view text) {
         CopyErrorText(errorText, kWorkbookSaveErrorUnits, text);
@@ -737,6 +771,19 @@ bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* 
         status = replacement.Write(bytes.data() + at, static_cast<int32_t>(count));
     }
     if (status != kMacNoError) return fail(StatusText(status));
+    // Saved by another program since the open: its save is not undone, and the changes of this
+    // run stay in the new file for the user to bring together.
+    MacFileIdentity now;
+    if (expected != nullptr &&
+        (MacFileGetIdentity(file.Path(), &now) != kMacNoError || now != *expected)) {
+        replacement.KeepCandidate(true);
+        if (const MacStatus flushed = MacFileFlush(replacement.RefNum()); flushed != kMacNoError) {
+            replacement.KeepCandidate(false);
+            return fail(u"the workbook was changed by another program since it was opened; " + StatusText(flushed));
+        }
+        return fail(u"the workbook was changed by another program since it was opened; the changes are in " +
+                    std::u16string(LeafOf(replacement.Candidate().Path())));
+    }
     if (const MacStatus committed = replacement.Commit(); committed != kMacNoError) {
         std::u16string text = StatusText(committed);
         if (replacement.Candidate().Path()[0] != 0)

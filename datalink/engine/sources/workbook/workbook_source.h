@@ -37,6 +37,7 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/sources/common/data_source.h"
 #include "datalink/workbook/workbook.h"
+#include "framework/files/mac_files.h"
 #include "framework/files/zu_file.h"
 #include "framework/log/message_log.h"
 #include "framework/text/ustring.h"
@@ -73,6 +74,9 @@ struct WorkbookSheetEntry {
     uint32_t lastRow = 0;
     uint32_t lastColumn = 0;
     WorkbookKeyIndex index;
+    // The header row of a sheet mapped by headers (no record: never found, never written); 0
+    // for one mapped by positions.
+    uint32_t headerRow = 0;
 };
 
 // One entry per descriptor field, in field order: the 1-based column of its values (0 for a
@@ -100,6 +104,8 @@ struct WorkbookSource : DataSourceState {
     bool modified = false;
     // The workbook file held open for update (other writers denied); -1 when none.
     int lockDescriptor = -1;
+    // The file as the open for update found it: saved over only while it is unchanged.
+    MacFileIdentity openedIdentity;
     std::vector<WorkbookFieldEntry> fields;
     std::vector<WorkbookSheetEntry> sheets;
     // Whether look-ups keep key indexes (the tests compare with scanning alone).
@@ -145,8 +151,11 @@ SFWKResult SetWorkbookField(char16_t* errorText, const ustring& value, std::u16s
 // exclusively, written and flushed through the file layer, then moved over the file, which
 // keeps its creation time. False with the error text (kWorkbookSaveErrorUnits units) when the
 // file name has no '.', or a step failed: the file is then as it was, and the new file is gone,
-// except after a failed move, when it holds the changes and stays (the text names it).
-[[nodiscard]] bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText);
+// except after a failed move, when it holds the changes and stays (the text names it). With
+// an expected identity, a file that is no longer that file unchanged (another program saved it)
+// is not replaced: the new file stays beside it with the changes, and the text says so.
+[[nodiscard]] bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* errorText,
+                                const MacFileIdentity* expected = nullptr);
 
 // The 1-based column of the first cell of the sheet's header row (its lowest used row) whose
 // shown text equals the text at tertiary strength; 0 when none, or the sheet has no cells.

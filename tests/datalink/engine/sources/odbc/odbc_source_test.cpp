@@ -59,6 +59,21 @@ TEST_P(OdbcSourceTest, ReadsWritesAndCreatesRecordsByKey) {
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 
+// A value with line breaks of any style is stored with one line end for each, as psql and
+// sqlite3 read it, and reads back with as many breaks.
+TEST_P(OdbcSourceTest, LineBreaksInValuesAreStoredOnceEach) {
+    SKIP_UNLESS_AVAILABLE(Backend());
+    MakeCatalog({{"A1", "Anchor", "1"}});
+    UseDD(kCatalogDD);
+    ASSERT_TRUE(Open(Backend())) << Messages();
+    EXPECT_EQ(Set(u"A1", u"title", u"one\r\ntwo\nthree\rfour"), SFWK_OK) << ErrorText();
+    EXPECT_EQ(Sql("SELECT length(title) FROM " + table_), "21");
+    const std::string chr = Backend() == OdbcBackend::kSqlite ? "char" : "chr";
+    EXPECT_EQ(Sql("SELECT replace(replace(title, " + chr + "(13), '<CR>'), " + chr + "(10), '<LF>') FROM " + table_),
+              "one<CR><LF>two<CR><LF>three<CR><LF>four");
+    EXPECT_EQ(Get(u"A1", u"title"), u"one\rtwo\rthree\rfour");
+}
+
 // Keys and values are data: whatever they hold reaches the row as written and never the SQL
 // text (a key pasted into the text would match other rows or change the statement).
 TEST_P(OdbcSourceTest, KeysAndValuesAreNeverSql) {

@@ -122,6 +122,10 @@ TEST_F(OdbcValueTest, ValuesInEachEncoding) {
         {kZuEncodingUtf8, false, 2, u"a\rb", "a\r\nb", u"a\rb"},
         {kZuEncodingMacRoman, false, 0, u"a\rb", "a\rb", u"a\rb"},
         {kZuEncodingUtf16, true, 2, u"a\rb", Utf16Bytes(u"a\r\nb"), u"a\rb"},
+        // CR LF and a lone LF are one line break each, in the same style.
+        {kZuEncodingUtf8, false, 2, u"a\r\nb\nc\r\rd", "a\r\nb\r\nc\r\n\r\nd", u"a\rb\rc\r\rd"},
+        {kZuEncodingMacRoman, false, 0, u"a\r\nb\nc", "a\rb\rc", u"a\rb\rc"},
+        {kZuEncodingUtf16, true, 2, u"a\r\nb\nc", Utf16Bytes(u"a\r\nb\r\nc"), u"a\rb\rc"},
         // A lone surrogate is no character and is left out.
         {kZuEncodingUtf8, false, 2, u"a\xD800z", "az", u"az"},
         {kZuEncodingUtf8, false, 2, u"", "", u""},

@@ -2,12 +2,17 @@
 // set records are written in the snapshot's encoding and line ends, values that the encoding
 // cannot hold and records too large for an update are refused, and nothing else changes.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "datalink/engine/sources/snapshot/snapshot_records.h"
 #include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
@@ -28,6 +33,30 @@ protected:
         const SFWKResult result =
             SetFieldWithKey(status, error, ustring(value), key, field, 0, false, nullptr, Source(), dd_, false);
         return SetResult{result, status, error};
+    }
+
+    // Runs a shell script in another process, with the file's POSIX path as $1; its exit status.
+    int OtherProgram(const std::string& script, const std::string& name) const {
+        const std::string path = sandbox_.Posix(name);
+        std::vector<char*> argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                                   const_cast<char*>(script.c_str()), const_cast<char*>("sh"),
+                                   const_cast<char*>(path.c_str()), nullptr};
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Waits until a file written now gets a later write time than the file has, so that an
+    // edit in place is one the system can tell.
+    void WaitForLaterWriteTime(const std::string& name) const {
+        const auto before = std::filesystem::last_write_time(sandbox_.Posix(name));
+        for (int tries = 0; tries < 1000; ++tries) {
+            WriteFile("clock.probe", "x");
+            if (std::filesystem::last_write_time(sandbox_.Posix("clock.probe")) > before) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::filesystem::remove(sandbox_.Posix("clock.probe"));
     }
 };
 
@@ -361,3 +390,44 @@ TEST_F(SnapshotWriteBackTest, StoredRecordsReadWhatWasLastSet) {
 }
 
 }  // namespace
+
+// Another program that writes the snapshot while a run holds it for update, in place with the
+// same size or saved under another name and moved over it (as most editors save): the run's
+// write-back writes nothing, names both files, and its updates stay in the data/index file,
+// which the next open refuses to apply to the changed snapshot, as for a change seen at open.
+TEST_F(SnapshotWriteBackTest, SnapshotEditedByAnotherProgramIsNeverOverwritten) {
+    UseDD(u"\tK[*]\tName");
+    const struct {
+        const char* name;
+        const char* script;
+        std::string edited;
+    } cases[] = {
+        {"in place, same size", "printf 'a,AX' | dd of=\"$1\" bs=1 conv=notrunc status=none",
+         "a,AX\r\nb,Bee\r\n"},
+        {"saved beside and moved over", "printf 'a,Ay\\r\\nb,Edited\\r\\n' > \"$1.new\" && mv -f \"$1.new\" \"$1\"",
+         "a,Ay\r\nb,Edited\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(sandbox_.Posix("held.txt.x"));
+        WriteFile("held.txt", "a,Ay\r\nb,Bee\r\n");
+        ClearMessages();
+        ASSERT_TRUE(Open("held.txt", true)) << Messages();
+        EXPECT_EQ(Set(u"a", u"Name", u"Set by the run"), SFWK_OK);
+        WaitForLaterWriteTime("held.txt");
+        ASSERT_EQ(OtherProgram(c.script, "held.txt"), 0);
+        ASSERT_EQ(ReadFile("held.txt"), c.edited);
+        Close();
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                  ToUtf8(ExpectedEntry(5, kSnapshotMsgUnsavedUpdatesKept, {u"held.txt.x", u"held.txt"})));
+        EXPECT_EQ(ReadFile("held.txt"), c.edited);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"held.txt", "held.txt.x"}));
+
+        // The updates wait in the data/index file, which is not applied to the edited snapshot.
+        ClearMessages();
+        EXPECT_FALSE(Open("held.txt", true));
+        EXPECT_EQ(LoggedMessages(), std::vector<int32_t>{kSnapshotMsgUnsavedUpdatesKept}) << Messages();
+        EXPECT_EQ(ReadFile("held.txt"), c.edited);
+    }
+}

@@ -18,12 +18,18 @@ Usage: make_workbook_sources.py OUTPUT_FOLDER [SOFFICE]
   big.xlsx         sheet Data, headers Key Name Price, 4,000 records (a save of several
                    writes of the file layer)
   full.xlsx        sheet Data, headers Key Name, a record A-1 and one in the sheet's last row
+  merged.xlsx      sheet Data, headers Key Name Note Twice: records A-1 and B-2 whose notes
+                   are one merged area C2:C3, and a formula in D2 with its cached result;
+                   its workbook part has no calcPr
+  calc.xlsx        the same with a calcPr that does not name fullCalcOnLoad
 With SOFFICE (LibreOffice, run once with a private profile):
   libreoffice/keys.xlsx   keys.xlsx saved by LibreOffice
 """
 import datetime
 import os
+import re
 import sys
+import zipfile
 
 import openpyxl
 from openpyxl.utils.datetime import CALENDAR_MAC_1904
@@ -133,6 +139,29 @@ def write_full(path):
     workbook.save(path)
 
 
+def write_merged(path, calc):
+    workbook = openpyxl.Workbook()
+    sheet = workbook.active
+    sheet.title = "Data"
+    sheet.append(["Key", "Name", "Note", "Twice"])
+    sheet.append(["A-1", "Alpha", "shared note", "=LEN(B2)*2"])
+    sheet.append(["B-2", "Bravo", None, None])
+    sheet.merge_cells("C2:C3")
+    workbook.save(path)
+    # The formula's cached result, as Excel leaves it, and the workbook's calcPr as asked.
+    with zipfile.ZipFile(path) as source:
+        parts = {name: source.read(name) for name in source.namelist()}
+    sheet_xml = parts["xl/worksheets/sheet1.xml"].decode()
+    sheet_xml = sheet_xml.replace("<f>LEN(B2)*2</f><v></v>", "<f>LEN(B2)*2</f><v>10</v>")
+    sheet_xml = sheet_xml.replace("<f>LEN(B2)*2</f></c>", "<f>LEN(B2)*2</f><v>10</v></c>")
+    parts["xl/worksheets/sheet1.xml"] = sheet_xml.encode()
+    book = re.sub(r"<calcPr[^>]*/>", calc, parts["xl/workbook.xml"].decode())
+    parts["xl/workbook.xml"] = book.encode()
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as target:
+        for name, data in parts.items():
+            target.writestr(name, data)
+
+
 def main():
     folder = sys.argv[1]
     soffice = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
@@ -144,6 +173,8 @@ def main():
     write_multi(os.path.join(folder, "multi.xlsx"))
     write_big(os.path.join(folder, "big.xlsx"))
     write_full(os.path.join(folder, "full.xlsx"))
+    write_merged(os.path.join(folder, "merged.xlsx"), "")
+    write_merged(os.path.join(folder, "calc.xlsx"), '<calcPr calcId="191029"/>')
     if soffice:
         converted = os.path.join(folder, "libreoffice")
         os.makedirs(converted, exist_ok=True)

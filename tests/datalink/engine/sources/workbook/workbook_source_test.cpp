@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "framework/text/delimited_record.h"
@@ -47,6 +49,36 @@ TEST_F(WorkbookSourceTest, HeadersMapTheFieldsOfOneSheetAndAKeyFindsItsRow) {
         Close();
     }
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+}
+
+// The header row of a sheet mapped by headers is no record, with the key index or a scan: a
+// key that is the key column's header text is not found, and a set never writes the header row
+// (which a later open would miss, message 208). Mapped by positions, the first row is a record.
+TEST_F(WorkbookSourceTest, TheHeaderRowIsNoRecord) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    for (bool useKeyIndex : {true, false}) {
+        SCOPED_TRACE(useKeyIndex ? "key index" : "scan");
+        CopyFixture("keys.xlsx");
+        ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+        Workbook().useKeyIndex = useKeyIndex;
+        EXPECT_EQ(Get(u"Key", u"Name"), u"#6");
+        EXPECT_EQ(Get(u"key", u"Key"), u"#6");
+        EXPECT_EQ(Set(u"Key", u"Name", u"renamed"), SFWK_KEYNOTFOUND);
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+        EXPECT_EQ(Set(u"Key", u"Name", u"a record of its own", true), SFWK_OK) << ErrorText();
+        Close();
+        EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+        const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
+        EXPECT_EQ(CellOf(view, "Data!A1").second, "Key");
+        EXPECT_EQ(CellOf(view, "Data!C1").second, "Name");
+        ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"Key", u"Name"), u"a record of its own");
+        Close();
+    }
+    UseDD(u"\tKey[*]\tPrice");
+    ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"Key", u"Price"), u"Price") << "by positions the first row is a record";
+    Close();
 }
 
 // Headers compare at tertiary strength: letter case counts.
@@ -165,14 +197,14 @@ TEST_F(WorkbookSourceTest, AskingTwiceForAKeyReadsTheKeyColumnOnce) {
         Workbook().useKeyIndex = index;
         EXPECT_EQ(Get(u"C-3", u"Name"), u"Charlie");
         const uint64_t read = Workbook().keyCellsRead;
-        // The scan stops at the key's row (the header row and four records); the index reads
-        // every key cell once.
-        EXPECT_EQ(read, index ? 12u : 5u);
+        // The scan stops at the key's row (four records after the header row, which is no
+        // record); the index reads every key cell of a record once.
+        EXPECT_EQ(read, index ? 11u : 4u);
         EXPECT_EQ(Get(u"C-3", u"Name"), u"Charlie");
         EXPECT_EQ(Get(u"C-3", u"Price"), u"30");
         EXPECT_EQ(Workbook().keyCellsRead, read);
         EXPECT_EQ(Get(u"I-9", u"Name"), u"India");
-        EXPECT_EQ(Workbook().keyCellsRead, index ? read : read + 12);
+        EXPECT_EQ(Workbook().keyCellsRead, index ? read : read + 11);
         Close();
     }
 }
@@ -787,6 +819,135 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
     }
 }
 
+// The workbook part of a saved workbook, as Python's zipfile reads it.
+std::string WorkbookPartOf(const std::filesystem::path& workbook, const std::filesystem::path& output) {
+    const std::string script = "import sys, zipfile; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml').decode())";
+    EXPECT_EQ(workbook_test::Run({VC_OPENPYXL_PYTHON, "-c", script, workbook.string()}, output), 0);
+    return workbook_test::ReadFile(output);
+}
+
+// A set into a merged area writes its top-left cell, which shows it (a get reads it there), and
+// a save that changed a cell asks for a full calculation on load, so that formulas over the
+// cell show fresh results: a calcPr added where the schema puts it, or its attribute set.
+TEST_F(WorkbookSourceTest, MergedAreasTakeValuesInTheirTopLeftCellAndFormulasAreCalculatedOnLoad) {
+    UseDD(u"\tKey[* D\"Data\"]\tName\tNote");
+    for (const std::string name : {"merged.xlsx", "calc.xlsx"}) {
+        SCOPED_TRACE(name);
+        CopyFixture(name);
+        ASSERT_EQ(WorkbookPartOf(PosixPath(name), PosixPath("part.out")).find("fullCalcOnLoad"), std::string::npos);
+        ASSERT_EQ(Open(name, true), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"B-2", u"Note"), u"shared note") << "the merged area shows its top-left cell";
+        ASSERT_EQ(Set(u"B-2", u"Note", u"new note"), SFWK_OK) << ErrorText();
+        EXPECT_EQ(Get(u"A-1", u"Note"), u"new note");
+        ASSERT_EQ(Set(u"A-1", u"Name", u"Alphabet"), SFWK_OK) << ErrorText();
+        Close();
+        EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+        const workbook_test::OpenpyxlView view = Openpyxl(name);
+        EXPECT_EQ(CellOf(view, "Data!C2").second, "new note");
+        EXPECT_EQ(CellOf(view, "Data!C3"), (std::pair<std::string, std::string>{})) << "no hidden cell was written";
+        const std::string part = WorkbookPartOf(PosixPath(name), PosixPath("part.out"));
+        EXPECT_NE(part.find("fullCalcOnLoad=\"1\""), std::string::npos) << part;
+        if (name == "calc.xlsx") {
+            EXPECT_NE(part.find("<calcPr fullCalcOnLoad=\"1\" calcId=\"191029\"/>"), std::string::npos) << part;
+        } else {
+            EXPECT_NE(part.find("<definedNames/><calcPr fullCalcOnLoad=\"1\"/></workbook>"), std::string::npos)
+                << "after the definedNames, as the schema orders them: " << part;
+        }
+    }
+    // A workbook saved without a changed cell is left as it is.
+    CopyFixture("merged.xlsx");
+    ASSERT_EQ(Open("merged.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    ASSERT_EQ(Set(u"A-1", u"Name", u"Alpha"), SFWK_OK) << ErrorText();
+    Close();
+    EXPECT_EQ(WorkbookPartOf(PosixPath("merged.xlsx"), PosixPath("part.out")).find("fullCalcOnLoad"), std::string::npos);
+}
+
+// Opening a workbook over one whose changes wait saves them first, as closing it does; when
+// that save fails, the open fails with its message and the workbook stays open with its changes.
+TEST_F(WorkbookSourceTest, OpeningOverAChangedWorkbookSavesItOrKeepsItOpen) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    CopyFixture("keys.xlsx");
+    CopyFixture("keys.xlsx", "other.xlsx");
+    const std::string original = ReadFile("keys.xlsx");
+    ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    ASSERT_EQ(Set(u"A-1", u"Name", u"changed"), SFWK_OK) << ErrorText();
+    DataSource* held = Source();
+    ClearMessages();
+    {
+        ZuFileFaultInjector faults;
+        faults.FailNth(ZuFileOperation::kWrite, 1, kMacDiskFull);
+        EXPECT_EQ(Open("other.xlsx", true), WorkbookOpenResult::kFailed);
+    }
+    ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"keys.xlsx", u"disk full (-34)"}));
+    EXPECT_TRUE(ReadFile("keys.xlsx") == original);
+    ASSERT_EQ(Source(), held) << "the workbook with the changes was closed";
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"changed");
+    int descriptor = -1;
+    EXPECT_EQ(OpenFileDescriptor(sandbox_.Win(u"keys.xlsx").c_str(), _O_RDWR, &descriptor), EACCES)
+        << "the workbook is held against other writers again";
+
+    // Without a fault the open saves the changes and goes on.
+    ClearMessages();
+    ASSERT_EQ(Open("other.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+    Close();
+    ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"A-1", u"Name"), u"changed");
+    Close();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"keys.xlsx", "other.xlsx"}));
+}
+
+// Another program that saves the workbook while a run holds it for update, in place or as a
+// new file moved over it: the run's save does not undo it; the run's changes stay beside it in
+// a file of their own, which the message names.
+TEST_F(WorkbookSourceTest, AWorkbookSavedByAnotherProgramIsNeverOverwritten) {
+    UseDD(u"\tKey[* D\"Data\"]\tName");
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"in place", "dd if=\"$1.other\" of=\"$1\" conv=notrunc status=none"},
+        {"saved beside and moved over", "cp \"$1.other\" \"$1.new\" && mv -f \"$1.new\" \"$1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyFixture("keys.xlsx");
+        CopyFixture("keys.xlsx", "keys.xlsx.other");
+        ASSERT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+        ASSERT_EQ(Set(u"A-1", u"Name", u"Set by the run"), SFWK_OK) << ErrorText();
+        // A save the system can tell from the state the open found.
+        const auto opened = std::filesystem::last_write_time(PosixPath("keys.xlsx"));
+        for (int tries = 0; tries < 1000; ++tries) {
+            WriteFile("clock.probe", "x");
+            if (std::filesystem::last_write_time(PosixPath("clock.probe")) > opened) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::filesystem::remove(PosixPath("clock.probe"));
+        ASSERT_EQ(workbook_test::Run({"/bin/sh", "-c", c.script, "sh", PosixPath("keys.xlsx").string()},
+                                     PosixPath("sh.out")),
+                  0);
+        const std::string saved = ReadFile("keys.xlsx");
+        ClearMessages();
+        Close();
+        EXPECT_TRUE(ReadFile("keys.xlsx") == saved) << "the other program's save was undone";
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(LoggedEntries()[0].text,
+                  ExpectedEntry(kLogFatalError, 193,
+                                {u"keys.xlsx", u"the workbook was changed by another program since it was opened; "
+                                               u"the changes are in keys.vellacord.xlsx"}));
+        ASSERT_EQ(Open("keys.vellacord.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Set by the run");
+        Close();
+        ASSERT_EQ(Open("keys.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+        EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
+        Close();
+        for (const char* name : {"keys.vellacord.xlsx", "keys.xlsx.other", "sh.out", "sh.out.err"})
+            std::filesystem::remove(PosixPath(name));
+    }
+}
+
 // Every part the source did not change keeps its bytes; a workbook saved by LibreOffice reads
 // and writes too, and LibreOffice reads what was saved.
 TEST_F(WorkbookSourceTest, ARoundTripThroughALibreOfficeWorkbookKeepsWhatWasNotTouched) {
@@ -806,9 +967,12 @@ TEST_F(WorkbookSourceTest, ARoundTripThroughALibreOfficeWorkbookKeepsWhatWasNotT
     const auto after = workbook_test::PartDigests(PosixPath("keys.xlsx"), PosixPath("parts.out"));
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [part, digest] : before) {
-        if (part == "xl/worksheets/sheet1.xml" || part == "xl/sharedStrings.xml") continue;
+        // The workbook part asks for a full calculation on load (its calcPr) after a change.
+        if (part == "xl/worksheets/sheet1.xml" || part == "xl/sharedStrings.xml" || part == "xl/workbook.xml") continue;
         EXPECT_EQ(after.at(part), digest) << part;
     }
+    EXPECT_NE(WorkbookPartOf(PosixPath("keys.xlsx"), PosixPath("part.out")).find("fullCalcOnLoad=\"1\""),
+              std::string::npos);
     const workbook_test::OpenpyxlView view = Openpyxl("keys.xlsx");
     EXPECT_EQ(CellOf(view, "Data!B2"), (std::pair<std::string, std::string>{"n", "13.25"}));
     EXPECT_EQ(CellOf(view, "Data!C4"), (std::pair<std::string, std::string>{"s", "Bravo two"}));
