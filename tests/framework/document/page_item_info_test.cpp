@@ -283,7 +283,9 @@ TEST_F(PageItemInfoTest, ApplyReportsTheFirstFailureOfItsSteps) {
                           Case{"wrap", kTextWrapCmdBoss}}) {
         const UID frame = Frame();
         ZuPageItemInfo info;
-        info.objectStyleName = std::u16string(u"Style ") + char16_t(u'A' + c.failing.Get() % 20);
+        std::u16string style = u"Style ?";
+        style.back() = static_cast<char16_t>(u'A' + c.failing.Get() % 20);
+        info.objectStyleName = style;
         info.strokeWeight = 2;
         info.rotation = 15;
         info.textWrap.wrapKind = 1;
