@@ -52,8 +52,8 @@ TEST_F(TaggedTextScannerTest, TextReachesTheAgentInChunksThatKeepSurrogatePairsW
     const std::u16string a1022(1022, u'a');
     const Case cases[] = {
         {"2,500 units without a return", std::u16string(2500, u'x'), {1023, 1023, 454}},
-        {"a pair at the boundary goes whole", a1022 + pair + std::u16string(10, u'b'), {1024, 10}},
-        {"a pair after the boundary", std::u16string(1023, u'a') + pair, {1023, 2}},
+        {"a pair at the boundary goes whole", std::u16string(a1022).append(pair).append(10, u'b'), {1024, 10}},
+        {"a pair after the boundary", std::u16string(1023, u'a').append(pair), {1023, 2}},
         {"returns end chunks", u"ab\rcd\r\r", {3, 3, 1}},
         {"nothing", u"", {}},
     };

@@ -47,7 +47,7 @@ protected:
         for (std::size_t at : {std::size_t{3}, records.size() / 2})
             records.insert(records.begin() + static_cast<std::ptrdiff_t>(at), u" ,empty");
         records.insert(records.begin() + static_cast<std::ptrdiff_t>(records.size() / 3),
-                       std::u16string(300, u'x') + u",long");
+                       std::u16string(300, u'x').append(u",long"));
         return records;
     }
     // Temporary files of the sort left in the sandbox.

@@ -65,7 +65,7 @@ TEST(SnapshotKeyOrderTest, WholeKeyOrderIsTheCaseBlindOrder) {
     const std::pair<std::u16string, std::u16string> pairs[] = {
         {u"abc\U00010400", u"abc\U00010428"}, {u"abcdefg\U00010400x", u"abcdefg\U00010428y"},
         {u"SKU-1234", u"sku-1234"},           {u"SKU-0000A", u"SKU-0000a"},
-        {u"abcd", u"abcde"},                  {std::u16string(63, u'z'), std::u16string(62, u'z') + u"Z"},
+        {u"abcd", u"abcde"},                  {std::u16string(63, u'z'), std::u16string(62, u'z').append(u"Z")},
     };
     std::vector<std::pair<std::u16string, std::u16string>> cases(std::begin(pairs), std::end(pairs));
     std::mt19937 random(26);
