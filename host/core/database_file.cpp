@@ -45,7 +45,12 @@
 // to any new document); the file is flushed to the disk, renamed over the target, and the
 // folder is flushed too. A failure leaves the old file as it was and removes the new one.
 // Each step asks the host's fault plan first (host/core/file_faults.h).
+// The new file is locked (flock) from its creation until it is renamed or removed; a process
+// killed meanwhile leaves it unlocked, and the next save or open of the document removes
+// such files beside it: its name, a dot, 16 hexadecimal digits and ".tmp", lock free.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +162,43 @@ private:
 
 constexpr int kNameAttempts = 100;
 
-// Creates the new file beside the target; its descriptor, or -1.
+// The name of a new file made beside the target: the target's name, a dot, 16 lower-case
+// hexadecimal digits and ".tmp".
+bool IsOurTemporaryName(std::string_view name, std::string_view target) {
+    constexpr std::size_t kDigits = 16;
+    if (name.size() != target.size() + 1 + kDigits + 4 || !name.starts_with(target) || !name.ends_with(".tmp")) return false;
+    if (name[target.size()] != '.') return false;
+    const std::string_view digits = name.substr(target.size() + 1, kDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the new files that saves of the target left behind when their process died: those
+// no live process holds locked. A file that cannot be opened or locked is left alone.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> found;
+    while (const dirent* entry = readdir(dir)) {
+        if (IsOurTemporaryName(entry->d_name, name)) found.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& each : found) {
+        const std::string path = (folder / each).string();
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        // Removed only while locked here, and only when the name still gives the file locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlink(path.c_str());
+        close(fd);
+    }
+}
+
+// Creates the new file beside the target, locked; its descriptor, or -1.
 int CreateBeside(const std::filesystem::path& target, std::string& created) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         uint64_t number = 0;
@@ -167,7 +208,17 @@ int CreateBeside(const std::filesystem::path& target, std::string& created) {
         created = target.string() + suffix;
         if (NextFileFault(FileFaultOperation::kOpen).Fails()) return -1;
         const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return fd;
+            continue;
+        }
+        // Another process's clean-up may have taken the file between its creation and the
+        // lock: then the name no longer gives it, and another name is tried.
+        struct stat held {}, named {};
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(created.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return fd;
+        close(fd);
     }
     return -1;
 }
@@ -373,16 +424,22 @@ ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorde
 }
 
 ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
+    RemoveStaleTemporaryFiles(path);
     const std::string bytes = Serialize();
     std::string created;
     const int fd = CreateBeside(path, created);
     if (fd < 0) return kCannotWriteFileError;
-    const bool written = WriteAll(fd, bytes) && Flush(fd);
+    // The lock lives with the open file, not the descriptor: a second descriptor keeps it
+    // until the new file has its place or is gone.
+    const int lock = dup(fd);
+    const bool written = lock >= 0 && WriteAll(fd, bytes) && Flush(fd);
     const bool closed = Close(fd);
     if (!written || !closed || !Rename(created, path)) {
         Delete(created);
+        if (lock >= 0) close(lock);
         return kCannotWriteFileError;
     }
+    close(lock);
     FlushFolder(path);
     file_ = path;
     modified_ = false;
@@ -393,6 +450,7 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
                              std::unique_ptr<DataBase>* out, DocumentDamage* damage) {
     out->reset();
     if (damage != nullptr) *damage = DocumentDamage{};
+    RemoveStaleTemporaryFiles(path);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return kCannotOpenFileError;
     // The size it has now in one read, then whatever more there is: a file that grows as it

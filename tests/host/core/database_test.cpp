@@ -1,20 +1,29 @@
 // Databases and document files: UIDs and the dirty flag, save and reopen, images of
 // implementations that are not registered, damaged files, undo and redo over objects still
-// stored as the file gave them, UIDs far apart, and files read from a pipe.
+// stored as the file gave them, UIDs far apart, files read from a pipe, and the new files of
+// saves killed midway.
 #include "host/core/database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
@@ -535,3 +544,108 @@ TEST_F(DataBaseTest, ADocumentOpensFromAPipeAndAFolderCannotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a name is one a save gives its new file beside doc.vcd.
+bool IsSaveTemporary(const std::string& name) {
+    return name.starts_with("doc.vcd.") && name.ends_with(".tmp") && name.size() == std::string("doc.vcd.").size() + 16 + 4;
+}
+
+std::vector<std::string> SaveTemporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(folder))
+        if (IsSaveTemporary(name)) found.push_back(name);
+    return found;
+}
+
+// A process that holds a file locked until it is killed.
+pid_t HoldLocked(const std::filesystem::path& file) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        const char done = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = write(ready[1], &done, 1);
+        while (true) pause();
+    }
+    close(ready[1]);
+    char done = 'n';
+    if (child < 0 || read(ready[0], &done, 1) != 1 || done != 'y') {
+        if (child > 0) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+        close(ready[0]);
+        return -1;
+    }
+    close(ready[0]);
+    return child;
+}
+
+}  // namespace
+
+// A process killed (SIGKILL) while it saves leaves its new file beside the document; the next
+// open or save removes it, and keeps what is not ours to remove: a new file a live process still
+// holds, other documents' new files, other names.
+TEST_F(DataBaseTest, ANewFileLeftByASaveKilledMidwayGoesAtTheNextOpenOrSave) {
+    LoadModel();
+    IDataBase* doc = NewDocument("Killed");
+    const UIDRef item = NewItem(doc);
+    // Large enough that a save spends its time writing.
+    const std::string text(8 << 20, 'k');
+    ASSERT_EQ(ProcessCommand(SetDataCmd(item, 3, text.c_str())), kSuccess);
+    const std::filesystem::path file = Sandbox() / "doc.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
+    const std::string saved = ReadFile(file);
+
+    // Saves again and again until killed; a kill that came between two saves leaves nothing,
+    // so it is tried until one leaves a new file.
+    bool leftOne = false;
+    for (int attempt = 0; attempt < 50 && !leftOne; ++attempt) {
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            while (true) {
+                if (host().GetSession().SaveDocument(doc) != kSuccess) _exit(1);
+            }
+        }
+        int status = 0;
+        bool ended = false;
+        while (SaveTemporaries(Sandbox()).empty() && !ended) {
+            ended = waitpid(saver, &status, WNOHANG) == saver;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(ended) << "the saving process ended by itself";
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
+        kill(saver, SIGKILL);
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        leftOne = !SaveTemporaries(Sandbox()).empty();
+    }
+    ASSERT_TRUE(leftOne);
+    ASSERT_EQ(ReadFile(file), saved);
+    const std::vector<std::string> stale = SaveTemporaries(Sandbox());
+    ASSERT_EQ(CloseDocument(doc), kSuccess);
+
+    const std::filesystem::path held = Sandbox() / "doc.vcd.00112233445566aa.tmp";
+    const pid_t holder = HoldLocked(held);
+    ASSERT_GT(holder, 0);
+    const std::vector<std::string> others = {"other.vcd.0123456789abcdef.tmp", "doc.vcd.0123456789ABCDEF.tmp",
+                                             "doc.vcd.not-ours.tmp", "doc.vcd.0123456789abcdef.tmp.kept"};
+    for (const std::string& name : others) WriteFile(Sandbox() / name, "x");
+
+    doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    std::set<std::string> expected = {"doc.vcd", held.filename().string()};
+    expected.insert(others.begin(), others.end());
+    for (const auto& e : std::filesystem::directory_iterator(Sandbox()))
+        if (e.is_directory()) expected.insert(e.path().filename().string());
+    EXPECT_EQ(Names(Sandbox()), expected);
+
+    // Once its holder is gone the held one goes at the next save too.
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(host().GetSession().SaveDocument(doc), kSuccess);
+    expected.erase(held.filename().string());
+    EXPECT_EQ(Names(Sandbox()), expected);
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(Sandbox() / name)) << name;
+}
