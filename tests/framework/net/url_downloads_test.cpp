@@ -540,6 +540,49 @@ TEST_F(UrlDownloadsTest, TransfersAreHeldToTheirLimits) {
     }
 }
 
+// A server that trickles its body keeps no download running for good: below the low-speed
+// limit (1 KiB a second by default) for its time, or past the overall time-out however it
+// sends, the download fails with the transfer's message and leaves no file.
+TEST_F(UrlDownloadsTest, ATrickledDownloadEndsAtTheSpeedLimitOrTheOverallTimeOut) {
+    const ZuTransferSettings defaults;
+    EXPECT_EQ(defaults.totalTimeoutMs, 10 * 60 * 1000);
+    const struct {
+        const char* name;
+        long lowSpeedBytes;  // 0: the default's
+        long totalTimeoutMs;
+        LoopbackAnswer answer;
+        DownloadResult result;
+    } cases[] = {
+        // About 500 bytes a second for 4 seconds.
+        {"slower than the default speed limit", 0, 60'000,
+         LoopbackAnswer{.size = 2000, .tricklePieces = 10, .trickleDelayMs = 400}, kDownloadTransferFailed},
+        // Above a speed limit of a byte a second, for 3 seconds.
+        {"past the overall time-out", 1, 1'000, LoopbackAnswer{.size = 10, .tricklePieces = 10, .trickleDelayMs = 300},
+         kDownloadTransferFailed},
+        {"fast enough and in time", 0, 10'000, LoopbackAnswer{.size = 100'000}, kDownloadOK},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZuTransferSettings settings;
+        settings.caFile = Server().CaFile();
+        settings.lowSpeedSeconds = 1;
+        if (c.lowSpeedBytes != 0) settings.lowSpeedBytes = c.lowSpeedBytes;
+        settings.totalTimeoutMs = c.totalTimeoutMs;
+        SetTransferSettings(settings);
+        const std::string target = "/trickle" + std::to_string(n++) + ".png";
+        ASSERT_TRUE(Server().Script(target, c.answer));
+        PlainDownloadOwner doc;
+        const Outcome outcome = Download(doc, Url(target));
+        EXPECT_EQ(outcome.result, c.result);
+        if (c.result != kDownloadOK) {
+            EXPECT_EQ(outcome.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+            EXPECT_TRUE(FolderFiles().empty());
+        }
+        EXPECT_TRUE(TemporaryFiles().empty());
+    }
+}
+
 // Pictures that differ only in their query are different pictures: records, requests and
 // files of their own, the query hash kept in the leaf also after a redirect.
 TEST_F(UrlDownloadsTest, URLsThatDifferInTheQueryStayApart) {
