@@ -12,6 +12,8 @@
 
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
+#include "host/layout/document_dump.h"
+#include "host/layout/hierarchy.h"
 #include "host/testing/document_file_bytes.h"
 #include "tests/host/layout/layout_fixture.h"
 
@@ -243,6 +245,47 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
 
     ExpectEachDamageRefused(*parsed, cases);
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+}
+
+// Groups nested as deep as the host allows open, and their outline writes the level as a
+// number past a few levels instead of indenting further; one group more is damage, named by
+// the object past the limit.
+TEST_F(LayoutFileTest, NestingDeeperThanTheHostAllowsIsRefused) {
+    DocumentBuilder b(db_);
+    // The spread has no parent, its layer one, a group on the layer two.
+    const UID layer = b.SpreadLayer(f_.spread1, f_.layer1);
+    ASSERT_NE(layer, kInvalidUID);
+    std::vector<UID> groups;
+    UID parent = layer;
+    while (static_cast<int32_t>(groups.size()) + 1 < kMaxHierarchyDepth) {
+        parent = b.AddGroup(parent, {});
+        ASSERT_NE(parent, kInvalidUID);
+        groups.push_back(parent);
+    }
+    const std::filesystem::path deepest = Sandbox() / "deepest.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, deepest), kSuccess);
+    const UID tooDeep = b.AddGroup(parent, {});
+    ASSERT_NE(tooDeep, kInvalidUID);
+    const std::filesystem::path file = Sandbox() / "too_deep.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+
+    ErrorCode error = kFailure;
+    IDataBase* opened = OpenDocument(deepest, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(opened, nullptr);
+    const std::string outline = DumpDocument(opened);
+    const std::string last = "[" + std::to_string(kMaxHierarchyDepth) + "] ";
+    const std::size_t at = outline.find(last);
+    ASSERT_NE(at, std::string::npos);
+    // The line of the deepest group is indented as the twelfth level is.
+    EXPECT_EQ(outline.substr(outline.rfind('\n', at) + 1, at - outline.rfind('\n', at) - 1), std::string(24, ' '));
+    // Indented two blanks a level all the way down, it would hold a million blanks.
+    EXPECT_LT(outline.size(), std::size_t{500} * kMaxHierarchyDepth);
+    ASSERT_EQ(CloseDocument(opened), kSuccess);
+
+    ExpectDamageRefused(file, {"layout.depth", tooDeep, kPersistHierarchyImpl});
 }
 
 TEST_F(LayoutFileTest, CutAtEveryLengthOrWithAFlippedBitNothingOpens) {
