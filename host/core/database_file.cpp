@@ -40,6 +40,11 @@
 // they own. Images of implementations that are not registered, and objects of classes that
 // are not, are kept and written back byte for byte.
 //
+// A document file is at most kMaxDocumentFileBytes (4 GiB - 1) long: a save does not write a
+// longer one (kFileTooLargeError), and an open refuses a longer file by its size before it
+// reads a byte. Only regular files are opened (kNotAFileError for a folder, a pipe or a
+// device), and running out of memory while a document is read or written is kDocumentMemoryError.
+//
 // A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
 // name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
 // to any new document); the file is flushed to the disk, renamed over the target, and the
@@ -68,6 +73,7 @@
 #include "host/core/database.h"
 #include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
+#include "host/core/out_of_memory.h"
 #include "host/core/pm_stream.h"
 #include "host/core/stream_records.h"
 
@@ -425,7 +431,10 @@ ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorde
 
 ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
     RemoveStaleTemporaryFiles(path);
-    const std::string bytes = Serialize();
+    std::string bytes;
+    if (!HostCatchOutOfMemory([&] { bytes = Serialize(); })) return kDocumentMemoryError;
+    // A file no open would take is not written.
+    if (bytes.size() > kMaxDocumentFileBytes) return kFileTooLargeError;
     std::string created;
     const int fd = CreateBeside(path, created);
     if (fd < 0) return kCannotWriteFileError;
@@ -451,48 +460,73 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
     out->reset();
     if (damage != nullptr) *damage = DocumentDamage{};
     RemoveStaleTemporaryFiles(path);
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kCannotOpenFileError;
-    // The size it has now in one read, then whatever more there is: a file that grows as it
-    // is read is read to its end. The bytes are not cleared first; the read fills them.
+    // Opened without waiting (a pipe would wait for a writer for good), and read only when it
+    // is a file: a pipe or a device (/dev/zero) could give bytes without end.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EISDIR ? kNotAFileError : kCannotOpenFileError;
     struct stat st {};
-    std::size_t capacity = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                                   static_cast<uint64_t>(st.st_size) < (uint64_t{1} << 40)
-                               ? static_cast<std::size_t>(st.st_size)
-                               : 0;
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t size = 0;
-    bool failed = false;
-    while (true) {
-        if (size == capacity) {
-            // Full: a byte more tells whether the file ends here, without growing for nothing.
-            char probe = 0;
-            const ssize_t n = read(fd, &probe, 1);
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return kCannotOpenFileError;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return kNotAFileError;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxDocumentFileBytes) {
+        close(fd);
+        return kFileTooLargeError;
+    }
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The size it has now in one read, then whatever more there is: a file that grows as it
+    // is read is read to its end, up to the largest a document may be. The bytes are not
+    // cleared first; the read fills them.
+    ErrorCode result = kSuccess;
+    DocumentDamage found;
+    const bool fitted = HostCatchOutOfMemory([&] {
+        std::size_t capacity = static_cast<std::size_t>(st.st_size);
+        std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        std::size_t size = 0;
+        while (true) {
+            if (size == capacity) {
+                // Full: a byte more tells whether the file ends here, without growing for nothing.
+                char probe = 0;
+                const ssize_t n = read(fd, &probe, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) result = kCannotOpenFileError;
+                    break;
+                }
+                if (size >= kMaxDocumentFileBytes) {
+                    result = kFileTooLargeError;
+                    break;
+                }
+                const std::size_t grown =
+                    std::min<std::size_t>(std::max<std::size_t>(capacity * 2, 1 << 16), kMaxDocumentFileBytes);
+                auto larger = std::make_unique_for_overwrite<char[]>(grown);
+                if (size != 0) std::memcpy(larger.get(), bytes.get(), size);
+                bytes = std::move(larger);
+                capacity = grown;
+                bytes[size++] = probe;
+                continue;
+            }
+            const ssize_t n = read(fd, bytes.get() + size, capacity - size);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                failed = n < 0;
+                if (n < 0) result = kCannotOpenFileError;
                 break;
             }
-            const std::size_t grown = std::max<std::size_t>(capacity * 2, 1 << 16);
-            auto larger = std::make_unique_for_overwrite<char[]>(grown);
-            if (size != 0) std::memcpy(larger.get(), bytes.get(), size);
-            bytes = std::move(larger);
-            capacity = grown;
-            bytes[size++] = probe;
-            continue;
+            size += static_cast<std::size_t>(n);
         }
-        const ssize_t n = read(fd, bytes.get() + size, capacity - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        size += static_cast<std::size_t>(n);
-    }
+        if (result != kSuccess) return;
+        result = DeserializeOwned(model, recorder, std::move(bytes), size, out, found);
+    });
     close(fd);
-    if (failed) return kCannotOpenFileError;
-    DocumentDamage found;
-    const ErrorCode result = DeserializeOwned(model, recorder, std::move(bytes), size, out, found);
+    if (!fitted) {
+        out->reset();
+        found = DocumentDamage{};
+        result = kDocumentMemoryError;
+    }
     if (result == kSuccess) (*out)->file_ = path;
     if (damage != nullptr) *damage = found;
     return result;

@@ -1,7 +1,7 @@
 // Databases and document files: UIDs and the dirty flag, save and reopen, images of
 // implementations that are not registered, damaged files, undo and redo over objects still
-// stored as the file gave them, UIDs far apart, files read from a pipe, and the new files of
-// saves killed midway.
+// stored as the file gave them, UIDs far apart, what is not a document's file, and the new
+// files of saves killed midway.
 #include "host/core/database.h"
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -512,35 +513,65 @@ TEST_F(DataBaseTest, ADocumentWhoseEveryObjectIsMadeSavesTheSameBytes) {
     EXPECT_EQ(ReadFile(copy), original);
 }
 
-// A document is read to the end of what its file gives, whatever size the file says it has:
-// from a pipe (size 0) it comes in blocks. A folder cannot be read.
-TEST_F(DataBaseTest, ADocumentOpensFromAPipeAndAFolderCannotBeRead) {
+// Only a file is read as a document: a pipe is refused at once (no writer is waited for), and so
+// are a folder and a device that gives bytes without end; a file longer than a document may be
+// is refused by its size before a byte is read (a sparse one of 8 GiB here), and the path stays
+// as it was. A document whose image is larger than a first read still opens whole.
+TEST_F(DataBaseTest, OnlyAFileOfADocumentsSizeIsRead) {
     LoadModel();
-    IDataBase* doc = NewDocument("Piped");
+    IDataBase* doc = NewDocument("Large");
     const UIDRef item = NewItem(doc);
-    // An image larger than the first block read, so the bytes move as they grow.
     const std::string text(100000, 'p');
     ASSERT_EQ(ProcessCommand(SetDataCmd(item, 9, text.c_str())), kSuccess);
-    const std::filesystem::path file = Sandbox() / "piped.vcd";
+    const std::filesystem::path file = Sandbox() / "large.vcd";
     ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
     ASSERT_EQ(CloseDocument(doc), kSuccess);
-    const std::string bytes = ReadFile(file);
-    ASSERT_GT(bytes.size(), std::size_t{1} << 17);
+    ErrorCode error = kFailure;
+    doc = OpenDocument(file, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(TextOf(UIDRef(doc, item.GetUID())), text);
 
     const std::filesystem::path pipe = Sandbox() / "pipe.vcd";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
-    ErrorCode error = kFailure;
-    doc = OpenDocument(pipe, &error);
-    writer.join();
-    ASSERT_EQ(error, kSuccess);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(ValueOf(UIDRef(doc, item.GetUID())), 9);
-    EXPECT_EQ(TextOf(UIDRef(doc, item.GetUID())), text);
-
+    // Were the open to wait for a writer, this one comes after a while and ends the wait with
+    // an empty pipe, so that the test fails instead of hanging.
+    std::atomic<bool> answered = false;
+    std::thread unblock([&] {
+        for (int i = 0; i < 100 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (answered) return;
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
     error = kSuccess;
-    EXPECT_EQ(OpenDocument(Sandbox(), &error), nullptr);
-    EXPECT_EQ(error, kCannotOpenFileError);
+    EXPECT_EQ(OpenDocument(pipe, &error), nullptr);
+    answered = true;
+    unblock.join();
+    EXPECT_EQ(error, kNotAFileError);
+
+    const std::filesystem::path sparse = Sandbox() / "sparse.vcd";
+    {
+        std::ofstream(sparse, std::ios::binary) << "x";
+    }
+    std::filesystem::resize_file(sparse, std::uintmax_t{8} << 30);
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        ErrorCode error;
+    } refused[] = {
+        {"a folder", Sandbox(), kNotAFileError},
+        {"a device without end", "/dev/zero", kNotAFileError},
+        {"a file of 8 GiB", sparse, kFileTooLargeError},
+        {"no file", Sandbox() / "missing.vcd", kCannotOpenFileError},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        error = kSuccess;
+        EXPECT_EQ(OpenDocument(r.path, &error), nullptr);
+        EXPECT_EQ(error, r.error);
+        EXPECT_FALSE(LastOpenDamage().Found());
+    }
+    EXPECT_EQ(std::filesystem::file_size(sparse), std::uintmax_t{8} << 30);
 }
 
 }  // namespace
