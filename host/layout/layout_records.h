@@ -221,6 +221,10 @@ struct ImageAttributesRecord {
         x.Int32(format);
         x.Int32(colorCode);
     }
+    // A format is 0 (none) or a type code, which is four characters of ASCII: never negative,
+    // and below INT32_MAX, so that the code + 1 the framework answers stays a number. Any
+    // colour code reads (an unknown one is "another kind").
+    bool Valid() const { return format >= 0 && format < INT32_MAX; }
 };
 
 struct StringRecord {

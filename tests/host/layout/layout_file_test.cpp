@@ -15,6 +15,7 @@
 #include "host/layout/document_dump.h"
 #include "host/layout/hierarchy.h"
 #include "host/testing/document_file_bytes.h"
+#include "host/testing/fuzz_seeds.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
@@ -231,6 +232,8 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge), {"record.unreadable", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan), {"record.value", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0), {"record.value", f_.image, kPersistImageGeometryImpl}});
+    cases.push_back({"a picture format of INT32_MAX", setU32(f_.image, kPersistImageAttributesImpl, 0, 0x7FFFFFFF), {"record.value", f_.image, kPersistImageAttributesImpl}});
+    cases.push_back({"a negative picture format", setU32(f_.image, kPersistImageAttributesImpl, 0, 0xFFFFFFFF), {"record.value", f_.image, kPersistImageAttributesImpl}});
     cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge), {"record.unreadable", f_.image, kPersistItemNameImpl}});
     cases.push_back({"keyed labels beyond the record", [&](dfb::File& f) {
                          std::string& label = image(f, f_.unassignedFrame, kPersistLabelDataImpl);
@@ -245,6 +248,20 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
 
     ExpectEachDamageRefused(*parsed, cases);
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+}
+
+// A picture whose format is the largest number a record holds is damage: the framework answers
+// the format + 1. The saved file seeds the document fuzz target.
+TEST_F(LayoutFileTest, APictureFormatOfTheLargestNumberIsRefused) {
+    DocumentBuilder b(db_);
+    const UID image = b.AddImage(f_.emptyGraphicFrame, 10, 10, std::numeric_limits<int32_t>::max(), 3);
+    ASSERT_NE(image, kInvalidUID);
+    const std::filesystem::path file = Sandbox() / "format_max.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+    UpdateFuzzSeedIfAsked(file, "document_file/image_format_max.vcd");
+    ExpectDamageRefused(file, {"record.value", image, kPersistImageAttributesImpl});
 }
 
 // Groups nested as deep as the host allows open, and their outline writes the level as a
