@@ -9,8 +9,9 @@
 // saved, see tests/host/layout/document_dump_test.cpp, the styled-stories document, see
 // tests/host/text/text_file_test.cpp, and a document of swatches, tints, stroke styles, font
 // families and languages, see tests/host/resources/resources_file_test.cpp; the split-tables
-// document, see tests/host/tables/tables_test.cpp). Every table of a story is walked forwards,
-// backwards and per table frame, and every walk must end.
+// document, see tests/host/tables/tables_test.cpp; a picture whose format is INT32_MAX, which
+// the open refuses, see tests/host/layout/layout_file_test.cpp). Every table of a story is
+// walked forwards, backwards and per table frame, and every walk must end.
 #include <zlib.h>
 
 #include <cstddef>

@@ -127,6 +127,7 @@ CURLcode ApplyTransferSettings(CURL* handle) {
     if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, s.connectTimeoutMs);
     if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, s.lowSpeedBytes);
     if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, s.lowSpeedSeconds);
+    if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, s.totalTimeoutMs);
     if (code == CURLE_OK) code = curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, s.maxBodyBytes);
     if (code == CURLE_OK && !s.caFile.empty()) code = curl_easy_setopt(handle, CURLOPT_CAINFO, s.caFile.c_str());
     return code;

@@ -70,14 +70,16 @@ intptr_t OpenWithShell(const char* pathOrURL);
 
 // What every new transfer handle is given besides its callbacks. Only the web schemes are
 // allowed, for the first request and for redirects; a connection that is not made within the
-// connect time-out, a transfer slower than lowSpeedBytes per second for lowSpeedSeconds, and a
-// body larger than maxBodyBytes end the transfer. caFile, when not empty, is the file of
+// connect time-out, a transfer slower than lowSpeedBytes per second for lowSpeedSeconds, one
+// that takes longer than totalTimeoutMs in all (a server that sends a byte now and then stays
+// above any speed limit), and a body larger than maxBodyBytes end the transfer. caFile, when not empty, is the file of
 // certificate authorities that HTTPS servers are checked against instead of libcurl's own
 // bundle (tests trust their own authority this way).
 struct ZuTransferSettings {
     long connectTimeoutMs = 30'000;
-    long lowSpeedBytes = 1;
-    long lowSpeedSeconds = 60;
+    long lowSpeedBytes = 1024;
+    long lowSpeedSeconds = 30;
+    long totalTimeoutMs = 10 * 60'000;
     curl_off_t maxBodyBytes = curl_off_t{256} * 1024 * 1024;
     std::string caFile;
 };

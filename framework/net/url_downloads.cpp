@@ -65,6 +65,18 @@ std::optional<FolderCopy> FindFolderCopy(IZuDownloadOwner& owner, const URI& uri
     return FolderCopy{path.GetIDFile(), FindDownloadByFile(owner, FileURI(path.GetIDFile()))};
 }
 
+// The time a fresh copy is given: the server's Last-Modified (Unix seconds; negative for none),
+// unless it lies more than a day after the download, which a server's clock cannot explain: a
+// copy dated years ahead would ask "modified since" a time to come at every later request and
+// a correct server would keep answering "not modified". Such a copy takes the download's time.
+int64_t CopyTime(curl_off_t seconds) {
+    const uint64_t now = GetCurrentTimeTicks();
+    constexpr uint64_t kAheadSeconds = 24 * 60 * 60;
+    const uint64_t nowSeconds = now > kZuUnixEpochTicks ? TicksToUnixSeconds(now) : 0;
+    if (seconds < 0 || static_cast<uint64_t>(seconds) > nowSeconds + kAheadSeconds) return static_cast<int64_t>(now);
+    return static_cast<int64_t>(UnixSecondsToTicks(static_cast<uint64_t>(seconds)));
+}
+
 // If-Modified-Since the time, or no condition for kNoFileTime.
 void SetTimeCondition(CURL* handle, int64_t fileTime) {
     if (fileTime == kNoFileTime) {
@@ -359,8 +371,7 @@ DownloadResult DownloadURL(IZuDownloadOwner& owner, DownloadRecord** outRecord, 
                     made.inTemporaryFile = true;
                     curl_off_t seconds = -1;
                     if (curl_easy_getinfo(handle, CURLINFO_FILETIME_T, &seconds) != CURLE_OK) seconds = -1;
-                    made.fileTime = seconds >= 0 ? static_cast<int64_t>(UnixSecondsToTicks(static_cast<uint64_t>(seconds)))
-                                                 : static_cast<int64_t>(GetCurrentTimeTicks());
+                    made.fileTime = CopyTime(seconds);
                 }
                 made.httpStatus = static_cast<int32_t>(transfer.status);
             } else {

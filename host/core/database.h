@@ -120,6 +120,9 @@ protected:
     ~ChangeRecorder() = default;
 };
 
+// The longest a document file may be (database_file.cpp): 4 GiB - 1 bytes.
+inline constexpr uint64_t kMaxDocumentFileBytes = 0xFFFFFFFFu;
+
 class DataBase final : public IDataBase {
 public:
     enum class Kind { kSession, kDocument };
@@ -179,10 +182,14 @@ public:
 
     // Writes the database to a file of the document format, replacing the file only when the
     // whole new file is written. Clears the dirty flag and remembers the file on success.
+    // kFileTooLargeError for a document longer than kMaxDocumentFileBytes, kDocumentMemoryError
+    // when it cannot be put together in memory.
     [[nodiscard]] ErrorCode SaveToFile(const std::filesystem::path& path);
     // Reads a document file. A damaged or truncated file gives kDamagedFileError, one that
-    // cannot be read kCannotOpenFileError, and no database; damage, when given, says where the
-    // file was found damaged (nothing Found() for any other result).
+    // cannot be read kCannotOpenFileError, a path that names no regular file kNotAFileError, a
+    // file longer than kMaxDocumentFileBytes kFileTooLargeError, too little memory
+    // kDocumentMemoryError, and no database; damage, when given, says where the file was found
+    // damaged (nothing Found() for any other result).
     [[nodiscard]] static ErrorCode OpenFile(ObjectModel& model, ChangeRecorder* recorder,
                                             const std::filesystem::path& path, std::unique_ptr<DataBase>* out,
                                             DocumentDamage* damage = nullptr);

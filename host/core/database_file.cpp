@@ -40,12 +40,22 @@
 // they own. Images of implementations that are not registered, and objects of classes that
 // are not, are kept and written back byte for byte.
 //
+// A document file is at most kMaxDocumentFileBytes (4 GiB - 1) long: a save does not write a
+// longer one (kFileTooLargeError), and an open refuses a longer file by its size before it
+// reads a byte. Only regular files are opened (kNotAFileError for a folder, a pipe or a
+// device), and running out of memory while a document is read or written is kDocumentMemoryError.
+//
 // A save replaces the file whole or not at all: the bytes go into a new file beside it, of a
 // name nobody can guess, created exclusively with mode 0666 (so the process's umask applies as
 // to any new document); the file is flushed to the disk, renamed over the target, and the
 // folder is flushed too. A failure leaves the old file as it was and removes the new one.
 // Each step asks the host's fault plan first (host/core/file_faults.h).
+// The new file is locked (flock) from its creation until it is renamed or removed; a process
+// killed meanwhile leaves it unlocked, and the next save or open of the document removes
+// such files beside it: its name, a dot, 16 hexadecimal digits and ".tmp", lock free.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +73,7 @@
 #include "host/core/database.h"
 #include "host/core/file_faults.h"
 #include "host/core/host_ids.h"
+#include "host/core/out_of_memory.h"
 #include "host/core/pm_stream.h"
 #include "host/core/stream_records.h"
 
@@ -157,7 +168,43 @@ private:
 
 constexpr int kNameAttempts = 100;
 
-// Creates the new file beside the target; its descriptor, or -1.
+// The name of a new file made beside the target: the target's name, a dot, 16 lower-case
+// hexadecimal digits and ".tmp".
+bool IsOurTemporaryName(std::string_view name, std::string_view target) {
+    constexpr std::size_t kDigits = 16;
+    if (name.size() != target.size() + 1 + kDigits + 4 || !name.starts_with(target) || !name.ends_with(".tmp")) return false;
+    if (name[target.size()] != '.') return false;
+    const std::string_view digits = name.substr(target.size() + 1, kDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the new files that saves of the target left behind when their process died: those
+// no live process holds locked. A file that cannot be opened or locked is left alone.
+void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string name = target.filename().string();
+    if (name.empty()) return;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> found;
+    while (const dirent* entry = readdir(dir)) {
+        if (IsOurTemporaryName(entry->d_name, name)) found.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& each : found) {
+        const std::string path = (folder / each).string();
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        // Removed only while locked here, and only when the name still gives the file locked.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            unlink(path.c_str());
+        close(fd);
+    }
+}
+
+// Creates the new file beside the target, locked; its descriptor, or -1.
 int CreateBeside(const std::filesystem::path& target, std::string& created) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         uint64_t number = 0;
@@ -167,7 +214,17 @@ int CreateBeside(const std::filesystem::path& target, std::string& created) {
         created = target.string() + suffix;
         if (NextFileFault(FileFaultOperation::kOpen).Fails()) return -1;
         const int fd = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return fd;
+            continue;
+        }
+        // Another process's clean-up may have taken the file between its creation and the
+        // lock: then the name no longer gives it, and another name is tried.
+        struct stat held {}, named {};
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(created.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return fd;
+        close(fd);
     }
     return -1;
 }
@@ -373,16 +430,25 @@ ErrorCode DataBase::DeserializeOwned(ObjectModel& model, ChangeRecorder* recorde
 }
 
 ErrorCode DataBase::SaveToFile(const std::filesystem::path& path) {
-    const std::string bytes = Serialize();
+    RemoveStaleTemporaryFiles(path);
+    std::string bytes;
+    if (!HostCatchOutOfMemory([&] { bytes = Serialize(); })) return kDocumentMemoryError;
+    // A file no open would take is not written.
+    if (bytes.size() > kMaxDocumentFileBytes) return kFileTooLargeError;
     std::string created;
     const int fd = CreateBeside(path, created);
     if (fd < 0) return kCannotWriteFileError;
-    const bool written = WriteAll(fd, bytes) && Flush(fd);
+    // The lock lives with the open file, not the descriptor: a second descriptor keeps it
+    // until the new file has its place or is gone.
+    const int lock = dup(fd);
+    const bool written = lock >= 0 && WriteAll(fd, bytes) && Flush(fd);
     const bool closed = Close(fd);
     if (!written || !closed || !Rename(created, path)) {
         Delete(created);
+        if (lock >= 0) close(lock);
         return kCannotWriteFileError;
     }
+    close(lock);
     FlushFolder(path);
     file_ = path;
     modified_ = false;
@@ -393,48 +459,74 @@ ErrorCode DataBase::OpenFile(ObjectModel& model, ChangeRecorder* recorder, const
                              std::unique_ptr<DataBase>* out, DocumentDamage* damage) {
     out->reset();
     if (damage != nullptr) *damage = DocumentDamage{};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kCannotOpenFileError;
-    // The size it has now in one read, then whatever more there is: a file that grows as it
-    // is read is read to its end. The bytes are not cleared first; the read fills them.
+    RemoveStaleTemporaryFiles(path);
+    // Opened without waiting (a pipe would wait for a writer for good), and read only when it
+    // is a file: a pipe or a device (/dev/zero) could give bytes without end.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == EISDIR ? kNotAFileError : kCannotOpenFileError;
     struct stat st {};
-    std::size_t capacity = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-                                   static_cast<uint64_t>(st.st_size) < (uint64_t{1} << 40)
-                               ? static_cast<std::size_t>(st.st_size)
-                               : 0;
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
-    std::size_t size = 0;
-    bool failed = false;
-    while (true) {
-        if (size == capacity) {
-            // Full: a byte more tells whether the file ends here, without growing for nothing.
-            char probe = 0;
-            const ssize_t n = read(fd, &probe, 1);
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return kCannotOpenFileError;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return kNotAFileError;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxDocumentFileBytes) {
+        close(fd);
+        return kFileTooLargeError;
+    }
+    (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The size it has now in one read, then whatever more there is: a file that grows as it
+    // is read is read to its end, up to the largest a document may be. The bytes are not
+    // cleared first; the read fills them.
+    ErrorCode result = kSuccess;
+    DocumentDamage found;
+    const bool fitted = HostCatchOutOfMemory([&] {
+        std::size_t capacity = static_cast<std::size_t>(st.st_size);
+        std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        std::size_t size = 0;
+        while (true) {
+            if (size == capacity) {
+                // Full: a byte more tells whether the file ends here, without growing for nothing.
+                char probe = 0;
+                const ssize_t n = read(fd, &probe, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    if (n < 0) result = kCannotOpenFileError;
+                    break;
+                }
+                if (size >= kMaxDocumentFileBytes) {
+                    result = kFileTooLargeError;
+                    break;
+                }
+                const std::size_t grown =
+                    std::min<std::size_t>(std::max<std::size_t>(capacity * 2, 1 << 16), kMaxDocumentFileBytes);
+                auto larger = std::make_unique_for_overwrite<char[]>(grown);
+                if (size != 0) std::memcpy(larger.get(), bytes.get(), size);
+                bytes = std::move(larger);
+                capacity = grown;
+                bytes[size++] = probe;
+                continue;
+            }
+            const ssize_t n = read(fd, bytes.get() + size, capacity - size);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                failed = n < 0;
+                if (n < 0) result = kCannotOpenFileError;
                 break;
             }
-            const std::size_t grown = std::max<std::size_t>(capacity * 2, 1 << 16);
-            auto larger = std::make_unique_for_overwrite<char[]>(grown);
-            if (size != 0) std::memcpy(larger.get(), bytes.get(), size);
-            bytes = std::move(larger);
-            capacity = grown;
-            bytes[size++] = probe;
-            continue;
+            size += static_cast<std::size_t>(n);
         }
-        const ssize_t n = read(fd, bytes.get() + size, capacity - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failed = n < 0;
-            break;
-        }
-        size += static_cast<std::size_t>(n);
-    }
+        if (result != kSuccess) return;
+        result = DeserializeOwned(model, recorder, std::move(bytes), size, out, found);
+    });
     close(fd);
-    if (failed) return kCannotOpenFileError;
-    DocumentDamage found;
-    const ErrorCode result = DeserializeOwned(model, recorder, std::move(bytes), size, out, found);
+    if (!fitted) {
+        out->reset();
+        found = DocumentDamage{};
+        result = kDocumentMemoryError;
+    }
     if (result == kSuccess) (*out)->file_ = path;
     if (damage != nullptr) *damage = found;
     return result;

@@ -49,6 +49,9 @@ ErrorStringTable& HostErrorStringTable() {
             {kCannotWriteFileError, "The file cannot be written."},
             {kDamagedFileError, "The file is damaged or is not a document."},
             {kNoFileError, "The document has not been saved to a file yet."},
+            {kNotAFileError, "The path does not name a file (a folder, a pipe or a device cannot be opened)."},
+            {kFileTooLargeError, "The file is larger than a document can be."},
+            {kDocumentMemoryError, "There is not enough memory for the document."},
         }};
     return table;
 }

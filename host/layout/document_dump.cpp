@@ -1,10 +1,12 @@
 // The document outline, its writer registry and the writers of the layout's classes.
 #include "host/layout/document_dump.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 
 #include "host/core/database.h"
 #include "host/core/host.h"
@@ -97,7 +99,7 @@ public:
 
     void Line(UID uid, int depth) {
         if (!shown_.insert(uid).second) return;
-        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+        Indent(depth);
         out_ += LineOf(db_, uid);
         out_ += '\n';
         const DumpWriter* writer = WriterFor(db_->GetClass(uid));
@@ -105,11 +107,18 @@ public:
         std::vector<std::string> lines;
         writer->detail(db_, uid, lines);
         for (const std::string& line : lines) {
-            out_.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
+            Indent(depth + 1);
             out_ += line;
             out_ += '\n';
         }
     }
+    // Two blanks a level; past kIndentLevels the indentation stays and the level is written as
+    // a number ("[12] "), so that deep nesting does not make the outline grow with its square.
+    void Indent(int depth) {
+        out_.append(static_cast<std::size_t>(std::min(depth, kIndentLevels)) * 2, ' ');
+        if (depth > kIndentLevels) out_ += "[" + std::to_string(depth) + "] ";
+    }
+    static constexpr int kIndentLevels = 12;
     // Objects that another object's lines show get none of their own.
     void Cover(UID uid) { shown_.insert(uid); }
     // The object and everything below it, depth first, without recursion.

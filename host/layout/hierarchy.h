@@ -16,6 +16,11 @@
 #include "host/core/object_model.h"
 #include "host/core/uid.h"
 
+// The most parents an object of an opened document may have (a spread has none, its layers
+// one, their items two, and each group nests one more): deeper nesting is refused as damage,
+// since walks of the tree and group bounds grow with it.
+inline constexpr int32_t kMaxHierarchyDepth = 1000;
+
 class IHierarchy : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_IHIERARCHY;

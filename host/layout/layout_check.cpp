@@ -15,7 +15,8 @@
 //   inline's records and its item are checked by host/compose, which makes inlines, a cell
 //   content's by host/tables;
 // - parents name their children and children their parents, each child has one place, and
-//   following parents ends (no cycles);
+//   following parents ends (no cycles) within kMaxHierarchyDepth parents: deeper nesting
+//   (groups in groups) than the host works with is damage;
 // - applied masters are master spreads, overrides and referenced items are page items.
 // Objects of classes that are not registered (a plug-in's, opened without it) cannot be
 // read: they may stand wherever a page item may, and their own records go unchecked.
@@ -25,7 +26,7 @@
 // layout.list-class, layout.list-twice, layout.list-missing, layout.reference,
 // layout.spread-layer, layout.child-class, layout.child-twice, layout.child-parent,
 // layout.spread-layers, layout.spread-parent, layout.no-parent, layout.parent-missing,
-// layout.inline-child, layout.parent-unlisted and layout.cycle, each naming the object whose
+// layout.inline-child, layout.parent-unlisted, layout.cycle and layout.depth, each naming the object whose
 // record says what is wrong.
 //
 // The check reads the stored images once, in UID order, and keeps what the checks across
@@ -39,6 +40,7 @@
 
 #include "host/core/database.h"
 #include "host/core/host_ids.h"
+#include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
 
 using namespace layout_records;
@@ -347,12 +349,19 @@ private:
     bool NoCycles() {
         // 0 not visited, 1 on the walk being made, 2 known to end; by the objects' places.
         std::vector<uint8_t> state(objects_.size(), 0);
+        // For objects known to end: the parents above them.
+        std::vector<uint32_t> depth(objects_.size(), 0);
         std::vector<std::size_t> walk;
         for (std::size_t start = 0; start < objects_.size(); ++start) {
             walk.clear();
             std::size_t at = start;
+            // The depth of the parent the walk ended at, when it ended at a known one.
+            int64_t above = -1;
             while (true) {
-                if (state[at] == 2) break;
+                if (state[at] == 2) {
+                    above = depth[at];
+                    break;
+                }
                 if (state[at] == 1) return Fail("layout.cycle", objects_[at].uid, kPersistHierarchyImpl);
                 state[at] = 1;
                 walk.push_back(at);
@@ -361,7 +370,12 @@ private:
                 if (p == nullptr) break;
                 at = IndexOf(p);
             }
-            for (std::size_t w : walk) state[w] = 2;
+            for (std::size_t i = walk.size(); i-- > 0;) {
+                const int64_t d = i + 1 < walk.size() ? depth[walk[i + 1]] + 1 : above + 1;
+                if (d > kMaxHierarchyDepth) return Fail("layout.depth", objects_[walk[i]].uid, kPersistHierarchyImpl);
+                depth[walk[i]] = static_cast<uint32_t>(d);
+                state[walk[i]] = 2;
+            }
         }
         return true;
     }

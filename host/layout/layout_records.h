@@ -221,18 +221,10 @@ struct ImageAttributesRecord {
         x.Int32(format);
         x.Int32(colorCode);
     }
-    // A format is a small code (below 0x10000) or a picture type code of four printable
-    // characters ('PNGf'); readers count from it (the content's format + 1), so nothing near
-    // INT32_MAX. A colour code is never negative.
-    bool Valid() const {
-        if (format < 0 || colorCode < 0) return false;
-        if (format < 0x10000) return true;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t c = (static_cast<uint32_t>(format) >> shift) & 0xFF;
-            if (c < 0x20 || c > 0x7E) return false;
-        }
-        return true;
-    }
+    // A format is 0 (none) or a type code, which is four characters of ASCII: never negative,
+    // and below INT32_MAX, so that the code + 1 the framework answers stays a number. Any
+    // colour code reads (an unknown one is "another kind").
+    bool Valid() const { return format >= 0 && format < INT32_MAX; }
 };
 
 struct StringRecord {

@@ -143,6 +143,10 @@ ErrorCode TextBuilder::CharacterRun(UID story, TextIndex at, int32_t length, UID
     return TextStories::SetRunAttributes(db_, story, at, length, kCharAttrStrandBoss, style, overrides);
 }
 
+ErrorCode TextBuilder::Runs(UID story, TextIndex at, ClassID strand, const std::vector<TextRunData>& runs) {
+    return TextStories::SetRunsAttributes(db_, story, at, strand, runs);
+}
+
 UID TextBuilder::Inline(UID story, TextIndex at, UID item, const AnchoredObjectSettings& settings) {
     return TextInlines::Anchor(db_, story, at, item, settings);
 }

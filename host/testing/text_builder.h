@@ -77,6 +77,9 @@ public:
     // paragraphs).
     ErrorCode ParagraphRun(UID story, TextIndex at, int32_t length, UID style, const AttributeBossList& overrides = {});
     ErrorCode CharacterRun(UID story, TextIndex at, int32_t length, UID style, const AttributeBossList& overrides = {});
+    // Many runs following each other from at, in one pass over the strand (kParaAttrStrandBoss
+    // or kCharAttrStrandBoss), as a reader's runs are; set as one run at a time would be.
+    ErrorCode Runs(UID story, TextIndex at, ClassID strand, const std::vector<TextRunData>& runs);
     // A placeholder object of a class owned at an index.
     UID Own(UID story, TextIndex at, ClassID cls);
     ErrorCode Span(UID story, TextIndex at, int32_t length, bool flag, UID owner);

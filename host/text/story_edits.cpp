@@ -1,6 +1,7 @@
 // Making and editing stories: the rules of text_model.h over the strands of story_parts.h.
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 #include "host/core/database.h"
 #include "host/core/object_model.h"
@@ -311,6 +312,57 @@ ErrorCode SetRunAttributes(IDataBase* db, UID story, TextIndex at, int32_t lengt
         run.overrides = shared;
         return run;
     });
+}
+
+ErrorCode SetRunsAttributes(IDataBase* db, UID story, TextIndex at, ClassID strandClass,
+                            const std::vector<TextRunData>& runs) {
+    int64_t total = 0;
+    std::unordered_set<uint32_t> styles;
+    for (const TextRunData& run : runs) {
+        if (run.length < 0) return kFailure;
+        total += run.length;
+        if (run.length > 0 && styles.insert(run.style.Get()).second &&
+            !TextStyles::IsStyle(db, run.style, KindOfStrand(strandClass)))
+            return kFailure;
+    }
+    if (total == 0) return kSuccess;
+    if (total > std::numeric_limits<int32_t>::max()) return kFailure;
+    Place place;
+    if (!Find(db, story, at, static_cast<int32_t>(total), false, &place)) return kFailure;
+    const StoryParts& parts = place.parts;
+    PersistAttributeStrand* strand = parts.Strand(strandClass);
+    if (strand == nullptr) return kFailure;
+    const auto empty = std::make_shared<const AttributeBossList>();
+    TextIndex from = at, to = at + static_cast<int32_t>(total);
+    std::vector<Run> made;
+    made.reserve(runs.size());
+    if (strandClass == kParaAttrStrandBoss) {
+        // Each run widened to whole paragraphs as one edit would be; where the widened ranges
+        // meet, the later run wins, as it would applied after the earlier one. The ranges
+        // touch, so each run keeps from its paragraph's start to the next run's.
+        std::vector<std::pair<TextIndex, const TextRunData*>> starts;
+        TextIndex runAt = at;
+        for (const TextRunData& run : runs) {
+            if (run.length > 0) starts.emplace_back(parts.text->ParagraphStart(runAt), &run);
+            runAt += run.length;
+        }
+        from = starts.front().first;
+        to = parts.text->ParagraphEnd(to - 1);
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const TextIndex end = i + 1 < starts.size() ? starts[i + 1].first : to;
+            const TextRunData& run = *starts[i].second;
+            if (end > starts[i].first) made.push_back(Run{end - starts[i].first, run.style, run.overrides ? run.overrides : empty});
+        }
+    } else {
+        for (const TextRunData& run : runs)
+            if (run.length > 0) made.push_back(Run{run.length, run.style, run.overrides ? run.overrides : empty});
+    }
+    strand->SplitAt(from);
+    strand->SplitAt(to);
+    strand->ReplaceRuns(from, to, std::move(made));
+    parts.model->Change();
+    ComposerHooks::Damage(db, story, parts.text->ParagraphStart(from));
+    return kSuccess;
 }
 
 ErrorCode AppendThread(IDataBase* db, UID story, std::u16string_view text) {

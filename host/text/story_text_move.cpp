@@ -35,16 +35,6 @@ std::vector<TextRunData> RunsWithin(const ITextModel* model, ClassID strand, int
     return runs;
 }
 
-ErrorCode ApplyRuns(IDataBase* db, UID target, TextIndex at, const std::vector<TextRunData>& runs, ClassID strand) {
-    const AttributeBossList empty;
-    for (const TextRunData& run : runs) {
-        const ErrorCode code = SetRunAttributes(db, target, at + run.start, run.length, strand, run.style,
-                                                run.overrides ? *run.overrides : empty);
-        if (code != kSuccess) return code;
-    }
-    return kSuccess;
-}
-
 }  // namespace
 
 ErrorCode MoveStoryText(IDataBase* db, UID source, UID target, TextIndex at, int32_t length) {
@@ -67,8 +57,8 @@ ErrorCode MoveStoryText(IDataBase* db, UID source, UID target, TextIndex at, int
     if (length > 0 || !units.empty()) {
         if (const ErrorCode code = Replace(db, target, at, length, units); code != kSuccess) return code;
     }
-    if (const ErrorCode code = ApplyRuns(db, target, at, characters, kCharAttrStrandBoss); code != kSuccess) return code;
-    if (const ErrorCode code = ApplyRuns(db, target, at, paragraphs, kParaAttrStrandBoss); code != kSuccess) return code;
+    if (const ErrorCode code = SetRunsAttributes(db, target, at, kCharAttrStrandBoss, characters); code != kSuccess) return code;
+    if (const ErrorCode code = SetRunsAttributes(db, target, at, kParaAttrStrandBoss, paragraphs); code != kSuccess) return code;
     return n > 0 ? Delete(db, source, 0, n) : kSuccess;
 }
 

@@ -140,30 +140,29 @@ public:
         if (*story == kInvalidUID || TextStories::Insert(db_, *story, 0, text_) != kSuccess) return kFailure;
         // The last paragraph ends with the story's own return.
         paraRuns_.push_back(Run{paraStart_, para_.style, para_.overrides});
-        const auto total = static_cast<int32_t>(text_.size()) + 1;
-        for (std::size_t i = 0; i < paraRuns_.size(); ++i) {
-            const Run& r = paraRuns_[i];
-            const std::size_t end = i + 1 < paraRuns_.size() ? paraRuns_[i + 1].start : static_cast<std::size_t>(total);
-            if (Apply(*story, r, static_cast<int32_t>(end - r.start), kParaAttrStrandBoss) != kSuccess) return kFailure;
-        }
-        for (std::size_t i = 0; i < charRuns_.size(); ++i) {
-            const Run& r = charRuns_[i];
-            const std::size_t end = i + 1 < charRuns_.size() ? charRuns_[i + 1].start : static_cast<std::size_t>(total);
-            if (end > r.start && Apply(*story, r, static_cast<int32_t>(end - r.start), kCharAttrStrandBoss) != kSuccess)
-                return kFailure;
-        }
-        return kSuccess;
+        const auto total = static_cast<std::size_t>(text_.size()) + 1;
+        // Each strand takes all its runs in one pass: applied one by one, every run would
+        // rebuild the strand's block table, and the import would cost the square of its runs.
+        if (Apply(*story, paraRuns_, total, kParaAttrStrandBoss) != kSuccess) return kFailure;
+        return Apply(*story, charRuns_, total, kCharAttrStrandBoss);
     }
 
 private:
     static constexpr std::size_t kMaxStoryUnits = 0x3FFFFFFF;
 
-    ErrorCode Apply(UID story, const Run& r, int32_t length, ClassID strand) {
-        if (length <= 0) return kSuccess;
-        const auto at = static_cast<TextIndex>(r.start);
-        if (TextStories::ApplyStyle(db_, story, at, length, r.style, strand) != kSuccess) return kFailure;
-        if (r.overrides->CountBosses() == 0) return kSuccess;
-        return TextStories::ApplyOverrides(db_, story, at, length, *r.overrides, strand);
+    // The runs with their lengths, the last reaching total; the text before the first keeps
+    // the story's defaults.
+    ErrorCode Apply(UID story, const std::vector<Run>& runs, std::size_t total, ClassID strand) {
+        if (runs.empty()) return kSuccess;
+        std::vector<TextRunData> out;
+        out.reserve(runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const Run& r = runs[i];
+            const std::size_t end = i + 1 < runs.size() ? runs[i + 1].start : total;
+            if (end > r.start)
+                out.push_back(TextRunData{static_cast<TextIndex>(r.start), static_cast<int32_t>(end - r.start), r.style, r.overrides});
+        }
+        return TextStories::SetRunsAttributes(db_, story, static_cast<TextIndex>(runs.front().start), strand, out);
     }
 
     void Put(char16_t c) {

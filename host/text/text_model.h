@@ -214,6 +214,11 @@ UID NewStory(IDataBase* db);
 // an object owned at an index that owns none yet; a span of owned text inside one thread.
 [[nodiscard]] ErrorCode SetRunAttributes(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strand,
                                          UID style, const AttributeBossList& list);
+// Many ranges at once, in one pass over the strand (an import's runs): the runs follow each
+// other from at by their lengths (their starts are not read), each set as SetRunAttributes
+// would set it, the later winning where paragraph strands widen two to the same paragraph.
+[[nodiscard]] ErrorCode SetRunsAttributes(IDataBase* db, UID story, TextIndex at, ClassID strand,
+                                          const std::vector<TextRunData>& runs);
 [[nodiscard]] ErrorCode AppendThread(IDataBase* db, UID story, std::u16string_view text);
 [[nodiscard]] ErrorCode PlaceOwnedItem(IDataBase* db, UID story, TextIndex at, UID item);
 [[nodiscard]] ErrorCode AddOwnedSpan(IDataBase* db, UID story, const OwnedTextSpanData& span);

@@ -66,24 +66,30 @@ UID StoryBuildingAgent::Build() {
     // A scanner's attributes before any style tag name no style: the document's defaults.
     const UID defaultParagraph = builder.DefaultParagraphStyle();
     const UID defaultCharacter = builder.RootCharacterStyle();
+    // Each strand takes its runs in one pass, so that building costs what reading does.
+    std::vector<TextRunData> runs;
+    runs.reserve(paragraphs_.size());
     int32_t start = 0;
     for (const auto& [end, run] : paragraphs_) {
         if (end <= start) continue;
-        const UID style = run.style != kInvalidUID ? run.style : defaultParagraph;
-        if (builder.ParagraphRun(story_, start, end - start, style, *run.overrides) != kSuccess) {
-            story_ = kInvalidUID;
-            return story_;
-        }
+        runs.push_back(TextRunData{start, end - start, run.style != kInvalidUID ? run.style : defaultParagraph, run.overrides});
         start = end;
     }
+    if (builder.Runs(story_, 0, kParaAttrStrandBoss, runs) != kSuccess) {
+        story_ = kInvalidUID;
+        return story_;
+    }
+    runs.clear();
+    runs.reserve(characterRuns_.size());
     for (std::size_t i = 0; i < characterRuns_.size(); ++i) {
         const Run& run = characterRuns_[i];
         const int32_t end = i + 1 < characterRuns_.size() ? characterRuns_[i + 1].start : static_cast<int32_t>(text_.size());
-        const UID style = run.style != kInvalidUID ? run.style : defaultCharacter;
-        if (end > run.start && builder.CharacterRun(story_, run.start, end - run.start, style, *run.overrides) != kSuccess) {
-            story_ = kInvalidUID;
-            return story_;
-        }
+        if (end > run.start)
+            runs.push_back(TextRunData{run.start, end - run.start, run.style != kInvalidUID ? run.style : defaultCharacter, run.overrides});
+    }
+    if (!runs.empty() && builder.Runs(story_, runs.front().start, kCharAttrStrandBoss, runs) != kSuccess) {
+        story_ = kInvalidUID;
+        return story_;
     }
     return story_;
 }

@@ -29,6 +29,9 @@ protected:
     void SetUp() override {
         PictureFixture::SetUp();
         if (HasFatalFailure()) return;
+        // The host's clock after the server's time, as it would be: a time more than a day
+        // ahead of the clock is not a downloaded copy's.
+        clock().Advance(uint64_t{1'705'000'000'000});
         server_ = std::make_unique<LoopbackServer>(Sandbox().string());
         ASSERT_TRUE(server_->Ok()) << server_->Error();
         ZuTransferSettings settings;

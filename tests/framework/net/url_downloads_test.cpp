@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int64_t kLastModified = 1704164645;  // 2024-01-02 03:04:05 UTC, the server's default
 constexpr long kDefaultSize = 4096;
+constexpr int64_t kClockStart = 1705000000;  // 2024-01-11 19:06:40 UTC
 
 uint64_t Ticks(int64_t unixSeconds) { return UnixSecondsToTicks(static_cast<uint64_t>(unixSeconds)); }
 
@@ -66,6 +68,13 @@ protected:
         SetTransferSettings(settings);
         std::filesystem::create_directories(sandbox_.Posix("dl"));
         ASSERT_EQ(folder_.SetPath(sandbox_.Win(u"dl")), 0);
+        // The servers' times lie before the host's clock, as they would: a time more than a
+        // day ahead of the clock is not a copy's.
+        ClockAt(kClockStart);
+    }
+    // Moves the host's clock on to the Unix time given.
+    void ClockAt(int64_t unixSeconds) {
+        clock().Advance(static_cast<uint64_t>(unixSeconds * 1000 - clock().GetWallTime()));
     }
     void TearDown() override {
         SetTransferSettings(ZuTransferSettings());
@@ -180,7 +189,7 @@ TEST_F(UrlDownloadsTest, TheServerSeesTheUserAgentAndNoConditionAtFirst) {
 TEST_F(UrlDownloadsTest, LastModifiedBecomesTheFileTime) {
     ASSERT_TRUE(Server().Script("/dated.png", LoopbackAnswer{.lastModified = 1500000000}));
     ASSERT_TRUE(Server().Script("/undated.png", LoopbackAnswer{.body = "undated"}));
-    clock().Advance(1'710'000'000'000);
+    ClockAt(1710000000);
     PlainDownloadOwner doc;
     const Outcome dated = Download(doc, Url("/dated.png"));
     ASSERT_EQ(dated.result, kDownloadOK) << dated.error;
@@ -195,6 +204,47 @@ TEST_F(UrlDownloadsTest, LastModifiedBecomesTheFileTime) {
     EXPECT_EQ(undated.record->fileTime, static_cast<int64_t>(Ticks(1710000000)));
     EXPECT_EQ(ModificationSeconds(FolderPath(Mirrored("undated.png"))), 1710000000);
     EXPECT_TRUE(TemporaryFiles().empty()) << "a copy in the folder takes the temporary file's place";
+}
+
+// A Last-Modified more than a day after the download (year 3000, 9999, or one past what the
+// tick count holds) is not the copy's time: the copy gets the download's, and a later document
+// asks "modified since" then, not since a time to come. Within a day the server's time stands.
+TEST_F(UrlDownloadsTest, ALastModifiedFarAheadGivesTheCopyTheDownloadsTime) {
+    constexpr int64_t kNow = 1710000000;  // Sat, 09 Mar 2024 16:00:00 GMT
+    ClockAt(kNow);
+    const struct {
+        const char* leaf;
+        LoopbackAnswer answer;
+        int64_t copySeconds;
+    } cases[] = {
+        {"year3000.png", LoopbackAnswer{.lastModified = 32503680000}, kNow},
+        {"year9999.png", LoopbackAnswer{.lastModified = 253402300799}, kNow},
+        {"year40000.png", LoopbackAnswer{.headers = {{"Last-Modified", "Sat, 01 Jan 40000 00:00:00 GMT"}}}, kNow},
+        {"twodays.png", LoopbackAnswer{.lastModified = kNow + 2 * 86400}, kNow},
+        {"halfaday.png", LoopbackAnswer{.lastModified = kNow + 12 * 3600}, kNow + 12 * 3600},
+        {"past.png", LoopbackAnswer{.lastModified = kNow - 3600}, kNow - 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        const std::string target = std::string("/") + c.leaf;
+        ASSERT_TRUE(Server().Script(target, c.answer));
+        PlainDownloadOwner doc;
+        const Outcome outcome = Download(doc, Url(target));
+        ASSERT_EQ(outcome.result, kDownloadOK) << outcome.error;
+        EXPECT_EQ(outcome.record->fileTime, static_cast<int64_t>(Ticks(c.copySeconds)));
+        EXPECT_EQ(ModificationSeconds(FolderPath(Mirrored(c.leaf))), c.copySeconds);
+
+        PlainDownloadOwner later;
+        ASSERT_EQ(Download(later, Url(target)).result, kDownloadOK);
+        const std::vector<LoggedRequest> requests = Server().RequestsFor(target);
+        ASSERT_EQ(requests.size(), 2u);
+        char expected[64];
+        const time_t since = static_cast<time_t>(c.copySeconds);
+        tm parts{};
+        gmtime_r(&since, &parts);
+        strftime(expected, sizeof expected, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+        EXPECT_EQ(requests[1].Header("If-Modified-Since"), std::string(expected));
+    }
 }
 
 // A later document finds the copy and asks whether it changed: If-Modified-Since the copy's
@@ -490,6 +540,49 @@ TEST_F(UrlDownloadsTest, TransfersAreHeldToTheirLimits) {
     }
 }
 
+// A server that trickles its body keeps no download running for good: below the low-speed
+// limit (1 KiB a second by default) for its time, or past the overall time-out however it
+// sends, the download fails with the transfer's message and leaves no file.
+TEST_F(UrlDownloadsTest, ATrickledDownloadEndsAtTheSpeedLimitOrTheOverallTimeOut) {
+    const ZuTransferSettings defaults;
+    EXPECT_EQ(defaults.totalTimeoutMs, 10 * 60 * 1000);
+    const struct {
+        const char* name;
+        long lowSpeedBytes;  // 0: the default's
+        long totalTimeoutMs;
+        LoopbackAnswer answer;
+        DownloadResult result;
+    } cases[] = {
+        // About 500 bytes a second for 4 seconds.
+        {"slower than the default speed limit", 0, 60'000,
+         LoopbackAnswer{.size = 2000, .tricklePieces = 10, .trickleDelayMs = 400}, kDownloadTransferFailed},
+        // Above a speed limit of a byte a second, for 3 seconds.
+        {"past the overall time-out", 1, 1'000, LoopbackAnswer{.size = 10, .tricklePieces = 10, .trickleDelayMs = 300},
+         kDownloadTransferFailed},
+        {"fast enough and in time", 0, 10'000, LoopbackAnswer{.size = 100'000}, kDownloadOK},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZuTransferSettings settings;
+        settings.caFile = Server().CaFile();
+        settings.lowSpeedSeconds = 1;
+        if (c.lowSpeedBytes != 0) settings.lowSpeedBytes = c.lowSpeedBytes;
+        settings.totalTimeoutMs = c.totalTimeoutMs;
+        SetTransferSettings(settings);
+        const std::string target = "/trickle" + std::to_string(n++) + ".png";
+        ASSERT_TRUE(Server().Script(target, c.answer));
+        PlainDownloadOwner doc;
+        const Outcome outcome = Download(doc, Url(target));
+        EXPECT_EQ(outcome.result, c.result);
+        if (c.result != kDownloadOK) {
+            EXPECT_EQ(outcome.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+            EXPECT_TRUE(FolderFiles().empty());
+        }
+        EXPECT_TRUE(TemporaryFiles().empty());
+    }
+}
+
 // Pictures that differ only in their query are different pictures: records, requests and
 // files of their own, the query hash kept in the leaf also after a redirect.
 TEST_F(UrlDownloadsTest, URLsThatDifferInTheQueryStayApart) {
@@ -701,14 +794,14 @@ TEST_F(UrlDownloadsTest, AnyHeaderLineIsHarmless) {
         std::optional<int64_t> lastModified;
         int64_t fileTime;  // Unix seconds; 0 when libcurl refuses the answer
     };
-    clock().Advance(1'720'000'000'000);
+    ClockAt(1720000000);
     const Case cases[] = {
         {"binary bytes", {std::string("X-Bytes: \x01\x02\xff\xfe\x7f", 14)}, kLastModified, kLastModified},
         {"a long line", {"X-Long: " + std::string(8000, 'l')}, kLastModified, kLastModified},
         {"no colon", {"no colon at all"}, kLastModified, 0},
         {"a damaged time", {"Last-Modified: yesterday, probably"}, std::nullopt, 1720000000},
         {"a time before 1970", {"Last-Modified: Mon, 01 Jan 1900 00:00:00 GMT"}, std::nullopt, 1720000000},
-        {"a time past 2038", {"Last-Modified: Fri, 01 Jan 2100 00:00:00 GMT"}, std::nullopt, 4102444800},
+        {"a time a day and more ahead", {"Last-Modified: Fri, 01 Jan 2100 00:00:00 GMT"}, std::nullopt, 1720000000},
         {"a location without a redirect", {"Location: file:///etc/passwd"}, kLastModified, kLastModified},
         {"an empty name", {": empty"}, kLastModified, kLastModified},
         {"a second status line", {"HTTP/1.1 200 OK"}, kLastModified, 0},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -119,6 +120,30 @@ TEST_F(VhostDocumentTest, ADamagedDocumentIsReportedWithItsCheck) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "vhost: " + damaged.string() + " cannot be opened: The file is damaged or is not a document. " +
                                "(0xF0000003)\nvhost: damage found by " + where + "\n");
+    }
+}
+
+// What is no document's file ends the program at once with words: a device without end, a
+// sparse file of 8 GiB, a folder (a pipe nobody writes: database_test.cpp).
+TEST_F(VhostDocumentTest, WhatIsNoDocumentsFileIsRefusedAtOnceWithWords) {
+    const std::filesystem::path sparse = Sandbox() / "sparse.vcd";
+    {
+        std::ofstream(sparse, std::ios::binary) << "x";
+    }
+    std::filesystem::resize_file(sparse, std::uintmax_t{8} << 30);
+    const std::string notAFile =
+        "The path does not name a file (a folder, a pipe or a device cannot be opened). (0xF0000005)";
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", notAFile},
+        {Sandbox().string(), notAFile},
+        {sparse.string(), "The file is larger than a document can be. (0xF0000006)"},
+    };
+    for (const auto& [path, words] : cases) {
+        SCOPED_TRACE(path);
+        const ProgramRun run = RunProgram(VHOST, {"--dump", path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "vhost: " + path + " cannot be opened: " + words + "\n");
     }
 }
 

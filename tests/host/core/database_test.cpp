@@ -1,20 +1,30 @@
 // Databases and document files: UIDs and the dirty flag, save and reopen, images of
 // implementations that are not registered, damaged files, undo and redo over objects still
-// stored as the file gave them, UIDs far apart, and files read from a pipe.
+// stored as the file gave them, UIDs far apart, what is not a document's file, and the new
+// files of saves killed midway.
 #include "host/core/database.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
@@ -503,35 +513,170 @@ TEST_F(DataBaseTest, ADocumentWhoseEveryObjectIsMadeSavesTheSameBytes) {
     EXPECT_EQ(ReadFile(copy), original);
 }
 
-// A document is read to the end of what its file gives, whatever size the file says it has:
-// from a pipe (size 0) it comes in blocks. A folder cannot be read.
-TEST_F(DataBaseTest, ADocumentOpensFromAPipeAndAFolderCannotBeRead) {
+// Only a file is read as a document: a pipe is refused at once (no writer is waited for), and so
+// are a folder and a device that gives bytes without end; a file longer than a document may be
+// is refused by its size before a byte is read (a sparse one of 8 GiB here), and the path stays
+// as it was. A document whose image is larger than a first read still opens whole.
+TEST_F(DataBaseTest, OnlyAFileOfADocumentsSizeIsRead) {
     LoadModel();
-    IDataBase* doc = NewDocument("Piped");
+    IDataBase* doc = NewDocument("Large");
     const UIDRef item = NewItem(doc);
-    // An image larger than the first block read, so the bytes move as they grow.
     const std::string text(100000, 'p');
     ASSERT_EQ(ProcessCommand(SetDataCmd(item, 9, text.c_str())), kSuccess);
-    const std::filesystem::path file = Sandbox() / "piped.vcd";
+    const std::filesystem::path file = Sandbox() / "large.vcd";
     ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
     ASSERT_EQ(CloseDocument(doc), kSuccess);
-    const std::string bytes = ReadFile(file);
-    ASSERT_GT(bytes.size(), std::size_t{1} << 17);
+    ErrorCode error = kFailure;
+    doc = OpenDocument(file, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(TextOf(UIDRef(doc, item.GetUID())), text);
 
     const std::filesystem::path pipe = Sandbox() / "pipe.vcd";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << bytes; });
-    ErrorCode error = kFailure;
-    doc = OpenDocument(pipe, &error);
-    writer.join();
-    ASSERT_EQ(error, kSuccess);
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(ValueOf(UIDRef(doc, item.GetUID())), 9);
-    EXPECT_EQ(TextOf(UIDRef(doc, item.GetUID())), text);
-
+    // Were the open to wait for a writer, this one comes after a while and ends the wait with
+    // an empty pipe, so that the test fails instead of hanging.
+    std::atomic<bool> answered = false;
+    std::thread unblock([&] {
+        for (int i = 0; i < 100 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (answered) return;
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
     error = kSuccess;
-    EXPECT_EQ(OpenDocument(Sandbox(), &error), nullptr);
-    EXPECT_EQ(error, kCannotOpenFileError);
+    EXPECT_EQ(OpenDocument(pipe, &error), nullptr);
+    answered = true;
+    unblock.join();
+    EXPECT_EQ(error, kNotAFileError);
+
+    const std::filesystem::path sparse = Sandbox() / "sparse.vcd";
+    {
+        std::ofstream(sparse, std::ios::binary) << "x";
+    }
+    std::filesystem::resize_file(sparse, std::uintmax_t{8} << 30);
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        ErrorCode error;
+    } refused[] = {
+        {"a folder", Sandbox(), kNotAFileError},
+        {"a device without end", "/dev/zero", kNotAFileError},
+        {"a file of 8 GiB", sparse, kFileTooLargeError},
+        {"no file", Sandbox() / "missing.vcd", kCannotOpenFileError},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        error = kSuccess;
+        EXPECT_EQ(OpenDocument(r.path, &error), nullptr);
+        EXPECT_EQ(error, r.error);
+        EXPECT_FALSE(LastOpenDamage().Found());
+    }
+    EXPECT_EQ(std::filesystem::file_size(sparse), std::uintmax_t{8} << 30);
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a name is one a save gives its new file beside doc.vcd.
+bool IsSaveTemporary(const std::string& name) {
+    return name.starts_with("doc.vcd.") && name.ends_with(".tmp") && name.size() == std::string("doc.vcd.").size() + 16 + 4;
+}
+
+std::vector<std::string> SaveTemporaries(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : Names(folder))
+        if (IsSaveTemporary(name)) found.push_back(name);
+    return found;
+}
+
+// A process that holds a file locked until it is killed.
+pid_t HoldLocked(const std::filesystem::path& file) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        const char done = (fd >= 0 && flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t n = write(ready[1], &done, 1);
+        while (true) pause();
+    }
+    close(ready[1]);
+    char done = 'n';
+    if (child < 0 || read(ready[0], &done, 1) != 1 || done != 'y') {
+        if (child > 0) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+        close(ready[0]);
+        return -1;
+    }
+    close(ready[0]);
+    return child;
+}
+
+}  // namespace
+
+// A process killed (SIGKILL) while it saves leaves its new file beside the document; the next
+// open or save removes it, and keeps what is not ours to remove: a new file a live process still
+// holds, other documents' new files, other names.
+TEST_F(DataBaseTest, ANewFileLeftByASaveKilledMidwayGoesAtTheNextOpenOrSave) {
+    LoadModel();
+    IDataBase* doc = NewDocument("Killed");
+    const UIDRef item = NewItem(doc);
+    // Large enough that a save spends its time writing.
+    const std::string text(8 << 20, 'k');
+    ASSERT_EQ(ProcessCommand(SetDataCmd(item, 3, text.c_str())), kSuccess);
+    const std::filesystem::path file = Sandbox() / "doc.vcd";
+    ASSERT_EQ(SaveDocumentAs(doc, file), kSuccess);
+    const std::string saved = ReadFile(file);
+
+    // Saves again and again until killed; a kill that came between two saves leaves nothing,
+    // so it is tried until one leaves a new file.
+    bool leftOne = false;
+    for (int attempt = 0; attempt < 50 && !leftOne; ++attempt) {
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            while (true) {
+                if (host().GetSession().SaveDocument(doc) != kSuccess) _exit(1);
+            }
+        }
+        int status = 0;
+        bool ended = false;
+        while (SaveTemporaries(Sandbox()).empty() && !ended) {
+            ended = waitpid(saver, &status, WNOHANG) == saver;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(ended) << "the saving process ended by itself";
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
+        kill(saver, SIGKILL);
+        ASSERT_EQ(waitpid(saver, &status, 0), saver);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        leftOne = !SaveTemporaries(Sandbox()).empty();
+    }
+    ASSERT_TRUE(leftOne);
+    ASSERT_EQ(ReadFile(file), saved);
+    const std::vector<std::string> stale = SaveTemporaries(Sandbox());
+    ASSERT_EQ(CloseDocument(doc), kSuccess);
+
+    const std::filesystem::path held = Sandbox() / "doc.vcd.00112233445566aa.tmp";
+    const pid_t holder = HoldLocked(held);
+    ASSERT_GT(holder, 0);
+    const std::vector<std::string> others = {"other.vcd.0123456789abcdef.tmp", "doc.vcd.0123456789ABCDEF.tmp",
+                                             "doc.vcd.not-ours.tmp", "doc.vcd.0123456789abcdef.tmp.kept"};
+    for (const std::string& name : others) WriteFile(Sandbox() / name, "x");
+
+    doc = OpenDocument(file);
+    ASSERT_NE(doc, nullptr);
+    std::set<std::string> expected = {"doc.vcd", held.filename().string()};
+    expected.insert(others.begin(), others.end());
+    for (const auto& e : std::filesystem::directory_iterator(Sandbox()))
+        if (e.is_directory()) expected.insert(e.path().filename().string());
+    EXPECT_EQ(Names(Sandbox()), expected);
+
+    // Once its holder is gone the held one goes at the next save too.
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(host().GetSession().SaveDocument(doc), kSuccess);
+    expected.erase(held.filename().string());
+    EXPECT_EQ(Names(Sandbox()), expected);
+    for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(Sandbox() / name)) << name;
+}

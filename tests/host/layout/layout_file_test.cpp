@@ -12,6 +12,8 @@
 
 #include "host/core/database.h"
 #include "host/core/error_utils.h"
+#include "host/layout/document_dump.h"
+#include "host/layout/hierarchy.h"
 #include "host/testing/document_file_bytes.h"
 #include "host/testing/fuzz_seeds.h"
 #include "tests/host/layout/layout_fixture.h"
@@ -230,14 +232,8 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     cases.push_back({"point count beyond the record", setU32(f_.imageFrame, kPersistPathGeometryImpl, 5, huge), {"record.unreadable", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"a path point of no number", setReal(f_.imageFrame, kPersistPathGeometryImpl, 9, nan), {"record.value", f_.imageFrame, kPersistPathGeometryImpl}});
     cases.push_back({"an image of no pixels", setU32(f_.image, kPersistImageGeometryImpl, 0, 0), {"record.value", f_.image, kPersistImageGeometryImpl}});
-    // An image format that readers cannot count on from (format + 1 overflows), and others no
-    // picture has.
-    for (const uint32_t format : {huge, 0xFFFFFFFFu, 0x504E4701u}) {
-        cases.push_back({"an image format of " + std::to_string(format), setU32(f_.image, kPersistImageAttributesImpl, 0, format),
-                         {"record.value", f_.image, kPersistImageAttributesImpl}});
-    }
-    cases.push_back({"a negative colour code", setU32(f_.image, kPersistImageAttributesImpl, 4, 0xFFFFFFFFu),
-                     {"record.value", f_.image, kPersistImageAttributesImpl}});
+    cases.push_back({"a picture format of INT32_MAX", setU32(f_.image, kPersistImageAttributesImpl, 0, 0x7FFFFFFF), {"record.value", f_.image, kPersistImageAttributesImpl}});
+    cases.push_back({"a negative picture format", setU32(f_.image, kPersistImageAttributesImpl, 0, 0xFFFFFFFF), {"record.value", f_.image, kPersistImageAttributesImpl}});
     cases.push_back({"a name beyond the record", setU32(f_.image, kPersistItemNameImpl, 0, huge), {"record.unreadable", f_.image, kPersistItemNameImpl}});
     cases.push_back({"keyed labels beyond the record", [&](dfb::File& f) {
                          std::string& label = image(f, f_.unassignedFrame, kPersistLabelDataImpl);
@@ -251,14 +247,62 @@ TEST_F(LayoutFileTest, DamagedLayoutRecordsAreRefused) {
     cases.push_back({"graphic bounds turned over", setReal(graphic_, kPersistGraphicBoundsImpl, 16, -5), {"record.value", graphic_, kPersistGraphicBoundsImpl}});
 
     ExpectEachDamageRefused(*parsed, cases);
-
-    // The document fuzz target starts from a file whose image format is INT32_MAX.
-    dfb::File overflowing = *parsed;
-    setU32(f_.image, kPersistImageAttributesImpl, 0, huge)(overflowing);
-    const std::filesystem::path seed = Sandbox() / "image_format_max.vcd";
-    std::ofstream(seed, std::ios::binary) << dfb::Write(overflowing);
-    UpdateFuzzSeedIfAsked(seed, "document_file/image_format_max.vcd");
     EXPECT_EQ(host().GetSession().Documents().size(), 1u);
+}
+
+// A picture whose format is the largest number a record holds is damage: the framework answers
+// the format + 1. The saved file seeds the document fuzz target.
+TEST_F(LayoutFileTest, APictureFormatOfTheLargestNumberIsRefused) {
+    DocumentBuilder b(db_);
+    const UID image = b.AddImage(f_.emptyGraphicFrame, 10, 10, std::numeric_limits<int32_t>::max(), 3);
+    ASSERT_NE(image, kInvalidUID);
+    const std::filesystem::path file = Sandbox() / "format_max.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+    UpdateFuzzSeedIfAsked(file, "document_file/image_format_max.vcd");
+    ExpectDamageRefused(file, {"record.value", image, kPersistImageAttributesImpl});
+}
+
+// Groups nested as deep as the host allows open, and their outline writes the level as a
+// number past a few levels instead of indenting further; one group more is damage, named by
+// the object past the limit.
+TEST_F(LayoutFileTest, NestingDeeperThanTheHostAllowsIsRefused) {
+    DocumentBuilder b(db_);
+    // The spread has no parent, its layer one, a group on the layer two.
+    const UID layer = b.SpreadLayer(f_.spread1, f_.layer1);
+    ASSERT_NE(layer, kInvalidUID);
+    std::vector<UID> groups;
+    UID parent = layer;
+    while (static_cast<int32_t>(groups.size()) + 1 < kMaxHierarchyDepth) {
+        parent = b.AddGroup(parent, {});
+        ASSERT_NE(parent, kInvalidUID);
+        groups.push_back(parent);
+    }
+    const std::filesystem::path deepest = Sandbox() / "deepest.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, deepest), kSuccess);
+    const UID tooDeep = b.AddGroup(parent, {});
+    ASSERT_NE(tooDeep, kInvalidUID);
+    const std::filesystem::path file = Sandbox() / "too_deep.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = nullptr;
+
+    ErrorCode error = kFailure;
+    IDataBase* opened = OpenDocument(deepest, &error);
+    ASSERT_EQ(error, kSuccess);
+    ASSERT_NE(opened, nullptr);
+    const std::string outline = DumpDocument(opened);
+    const std::string last = "[" + std::to_string(kMaxHierarchyDepth) + "] ";
+    const std::size_t at = outline.find(last);
+    ASSERT_NE(at, std::string::npos);
+    // The line of the deepest group is indented as the twelfth level is.
+    EXPECT_EQ(outline.substr(outline.rfind('\n', at) + 1, at - outline.rfind('\n', at) - 1), std::string(24, ' '));
+    // Indented two blanks a level all the way down, it would hold a million blanks.
+    EXPECT_LT(outline.size(), std::size_t{500} * kMaxHierarchyDepth);
+    ASSERT_EQ(CloseDocument(opened), kSuccess);
+
+    ExpectDamageRefused(file, {"layout.depth", tooDeep, kPersistHierarchyImpl});
 }
 
 TEST_F(LayoutFileTest, CutAtEveryLengthOrWithAFlippedBitNothingOpens) {

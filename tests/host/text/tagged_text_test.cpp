@@ -14,6 +14,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/service.h"
 #include "host/core/session.h"
+#include "host/text/story_parts.h"
 #include "tests/host/text/text_fixture.h"
 
 namespace {
@@ -223,6 +224,38 @@ TEST_F(TaggedTextTest, AttributesWriteTheirValuesAsTheyAreRead) {
         ASSERT_TRUE(attr->WriteValue(written, false, db_));
         EXPECT_EQ(StreamUtil::GetMemoryStreamBytes(written), c.value);
     }
+}
+
+// An import sets its runs in one pass over each strand, however many there are: applied one by
+// one, each run rebuilt the strand's block table and the import cost the square of its runs.
+TEST_F(TaggedTextTest, AnImportSetsItsRunsInOnePassOverEachStrand) {
+    std::string body;
+    constexpr int kRuns = 4000;
+    for (int i = 0; i < kRuns; ++i) {
+        body += i % 2 == 0 ? "<cSize:9>" : "<cSize:>";
+        body += "abcdefgh";
+        if (i % 100 == 99) body += (i / 100) % 2 == 0 ? "\r<ParaStyle:Body\\:Text>" : "\r<pstyle:>";
+    }
+    const uint64_t changesBefore = story_parts::RunChangeCount();
+    const std::u16string text = Import8(body);
+    const uint64_t changes = story_parts::RunChangeCount() - changesBefore;
+    ASSERT_EQ(text.size(), std::size_t{kRuns} * 8 + kRuns / 100);
+    // Changes for the story's making and for each block of runs stored, none for each run (one
+    // by one, each run made three or more).
+    EXPECT_LT(changes, uint64_t{kRuns} / 10);
+    InterfacePtr<IAttributeStrand> chars = Strand<IAttributeStrand>(story_, kCharAttrStrandBoss);
+    InterfacePtr<IAttributeStrand> paras = Strand<IAttributeStrand>(story_, kParaAttrStrandBoss);
+    ASSERT_TRUE(chars && paras);
+    // A run ends with each return, which joins the run before it.
+    EXPECT_EQ(chars->GetRuns().size(), std::size_t{kRuns});
+    EXPECT_EQ(paras->GetRuns().size(), std::size_t{kRuns / 100 + 1});
+    // Paragraphs of 100 runs and a return, which takes the size of the run it ends.
+    const std::pair<TextIndex, double> sizes[] = {{0, 9}, {8, 12}, {16, 9}, {799, 12}, {800, 12},
+                                                  {808, 9}, {815, 12}, {32039, 12}, {32040, 12}};
+    for (const auto& [at, size] : sizes) EXPECT_EQ(PointSizeAt(story_, at), size) << at;
+    EXPECT_EQ(Name(paras->GetStyleUID(0, nullptr)), "[Default Paragraph Style]");
+    EXPECT_EQ(Name(paras->GetStyleUID(801, nullptr)), "Text");
+    EXPECT_EQ(Name(paras->GetStyleUID(1602, nullptr)), "[Default Paragraph Style]");
 }
 
 }  // namespace

@@ -316,4 +316,56 @@ TEST_F(TextModelTest, TheTextFocusListIsEmpty) {
     EXPECT_FALSE(focuses->QueryNthFocus(0));
 }
 
+// Runs set many at once come out as the same runs set one at a time, on either strand and from
+// inside a paragraph: paragraph runs widen to whole paragraphs and the later wins; a run of a
+// style of the other kind refuses them all and changes nothing.
+TEST_F(TextModelTest, ManyRunsSetAtOnceAreTheRunsSetOneAtATime) {
+    TextBuilder b(db_);
+    const UID heading = b.ParagraphStyle("Heading", b.DefaultParagraphStyle());
+    const UID strong = b.CharacterStyle("Strong");
+    const std::u16string text = u"One two\rthree four five\rsix\r\rseven eight nine ten";
+    const AttributeBossList sized = Attrs({RealAttr(kTextAttrPointSizeBoss, 9)});
+    const AttributeBossList tracked = Attrs({RealAttr(kTextAttrTrackingBoss, 0.1)});
+    const struct {
+        const char* name;
+        ClassID strand;
+        TextIndex at;
+        std::vector<int32_t> lengths;
+    } cases[] = {
+        {"characters from the start", kCharAttrStrandBoss, 0, {3, 1, 4, 9, 1, 6}},
+        {"characters inside a word", kCharAttrStrandBoss, 5, {2, 2, 0, 7, 13}},
+        {"paragraphs as they end", kParaAttrStrandBoss, 0, {8, 16, 4, 1, 20}},
+        {"paragraphs from inside one", kParaAttrStrandBoss, 4, {2, 2, 5, 14, 3}},
+        {"many in one paragraph", kParaAttrStrandBoss, 9, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UID once = b.Story(text);
+        const UID each = b.Story(text);
+        std::vector<TextRunData> runs;
+        TextIndex at = c.at;
+        for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+            const bool paragraph = c.strand == kParaAttrStrandBoss;
+            const UID style = i % 2 == 0 ? (paragraph ? heading : strong)
+                                         : (paragraph ? b.DefaultParagraphStyle() : b.RootCharacterStyle());
+            const AttributeBossList& overrides = i % 3 == 0 ? sized : i % 3 == 1 ? tracked : AttributeBossList();
+            runs.push_back(TextRunData{at, c.lengths[i], style, std::make_shared<const AttributeBossList>(overrides)});
+            if (c.lengths[i] > 0) {
+                ASSERT_EQ(TextStories::SetRunAttributes(db_, each, at, c.lengths[i], c.strand, style, overrides), kSuccess);
+            }
+            at += c.lengths[i];
+        }
+        ASSERT_EQ(b.Runs(once, c.at, c.strand, runs), kSuccess);
+        EXPECT_EQ(Runs(once, c.strand), Runs(each, c.strand));
+        const ClassID other = c.strand == kParaAttrStrandBoss ? kCharAttrStrandBoss : kParaAttrStrandBoss;
+        EXPECT_EQ(Runs(once, other), Runs(each, other));
+        EXPECT_EQ(Check(once), "");
+
+        const std::string before = Runs(once, c.strand);
+        runs[1].style = c.strand == kParaAttrStrandBoss ? strong : heading;
+        EXPECT_EQ(b.Runs(once, c.at, c.strand, runs), kFailure);
+        EXPECT_EQ(Runs(once, c.strand), before);
+    }
+}
+
 }  // namespace
