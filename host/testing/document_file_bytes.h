@@ -7,12 +7,28 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace document_file_bytes {
+
+// The whole of a file's bytes (empty when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Bytes written as a new file in file's place: a file emptied and written again is flushed to
+// the disk when closed (ext4's auto_da_alloc), which makes thousands of them slow.
+inline void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
 
 struct Object {
     uint32_t uid = 0;

@@ -34,15 +34,6 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // The names in a folder.
 std::set<std::string> Names(const std::filesystem::path& folder) {
     std::set<std::string> names;
@@ -51,6 +42,8 @@ std::set<std::string> Names(const std::filesystem::path& folder) {
 }
 
 namespace dfb = document_file_bytes;
+using dfb::ReadFile;
+using dfb::WriteFile;
 
 // Puts a correct checksum on a file, so the reader's other checks are what refuse it.
 std::string WithChecksum(std::string bytes) {

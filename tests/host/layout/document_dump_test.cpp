@@ -23,17 +23,10 @@ extern char** environ;
 namespace {
 
 namespace dfb = document_file_bytes;
+using dfb::ReadFile;
+using dfb::WriteFile;
 
 const std::filesystem::path kGolden = std::filesystem::path(VC_SOURCE_DIR) / "tests/data/host/layout/pages_and_masters.dump";
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
 
 // Runs a program with an argument vector; its standard output and exit status.
 std::pair<std::string, int> RunProgram(const std::vector<std::string>& args) {

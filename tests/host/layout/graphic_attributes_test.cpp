@@ -26,17 +26,13 @@
 namespace {
 
 namespace dfb = document_file_bytes;
+using dfb::ReadFile;
 
 ErrorCode Taken(ErrorCode result) {
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
     return result;
 }
 
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class GraphicAttributesTest : public LayoutFixture {
 protected:

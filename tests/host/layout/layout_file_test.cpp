@@ -21,18 +21,8 @@
 namespace {
 
 namespace dfb = document_file_bytes;
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// A new file each time: a file emptied and written again is flushed to the disk when closed
-// (ext4's auto_da_alloc), which makes thousands of them slow.
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using dfb::ReadFile;
+using dfb::WriteFile;
 
 class LayoutFileTest : public LayoutFixture {
 protected:

@@ -28,16 +28,8 @@
 namespace {
 
 namespace dfb = document_file_bytes;
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::remove(file);
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+using dfb::ReadFile;
+using dfb::WriteFile;
 
 // A family with names of one unit each, so its record's fields lie at known places: name (0),
 // native name (6), face count (12), style (16), native style (22), full name (28), native full

@@ -19,17 +19,12 @@
 namespace {
 
 namespace dfb = document_file_bytes;
+using dfb::ReadFile;
+using dfb::WriteFile;
 
 const std::filesystem::path kGolden = std::filesystem::path(VC_SOURCE_DIR) / "tests/data/host/text/styled_stories.dump";
 const std::filesystem::path kLinkTagPlugin =
     std::filesystem::path(VC_TEST_PLUGIN_DIR "-text") / "LinkTagTestPlugin.so";
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 std::string Le32(uint32_t v) {
     std::string s;
