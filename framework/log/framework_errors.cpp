@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "framework/base/mac_status.h"
+#include "framework/text/string_bridges.h"
 
 namespace {
 
@@ -34,6 +36,14 @@ constexpr FrameworkError kErrors[] = {
     {kMacPermissionRefused, "File is locked."},
     {kMacWritePermissionRefused, "Can't write to disk."},
 };
+// Statuses the file layer gives that the table has no entry for.
+constexpr FrameworkError kMoreErrors[] = {
+    {kMacPositionBeforeStart, "Position before the start of the file."},
+    {kMacBadParameter, "Bad parameter."},
+    {kMacBadReference, "Bad file reference."},
+    {kMacOutOfMemory, "Out of memory."},
+};
+
 constexpr uint32_t kFirstLowByte = 255 - (std::size(kErrors) - 1);
 
 }  // namespace
@@ -49,4 +59,19 @@ PMString GetFrameworkErrorText(ErrorCode code) {
     text.Append(error.text);
     text.Append((" [" + std::to_string(error.status) + "]").c_str());
     return text;
+}
+
+std::u16string MacStatusText(MacStatus status) {
+    std::string words;
+    if (status > 0) words = std::generic_category().message(status);
+    auto look = [&](const auto& table) {
+        for (const FrameworkError& e : table)
+            if (words.empty() && status != kMacNoError && e.status == status) words = e.text;
+    };
+    look(kErrors);
+    look(kMoreErrors);
+    if (status < 0 && !words.empty() && words.back() == '.') words.pop_back();
+    std::string text = std::to_string(status);
+    if (!words.empty()) text += " (" + words + ")";
+    return FromUtf8(text);
 }

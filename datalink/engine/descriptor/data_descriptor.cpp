@@ -10,6 +10,7 @@
 #include "datalink/engine/descriptor/tags_init.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/files/path_text.h"
+#include "framework/log/framework_errors.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/char_classes.h"
 #include "framework/text/counted_text.h"
@@ -96,7 +97,7 @@ bool DDReader::Open(MacHandle ddText) {
         if (status == kMacNoError)
             status = fileAgent_.emplace(kZuEncodingWindows1252).Open(file, kZuOpenRead, kDDSetOpenRetries);
         if (status != kMacNoError) {
-            Log(kLogFatalError, kDDMsgCantOpen, "ud", static_cast<int32_t>(status));
+            Log(kLogFatalError, kDDMsgCantOpen, "uu", MacStatusText(status).c_str());
             return false;
         }
         agent = &*fileAgent_;

@@ -7,6 +7,7 @@
 #include "datalink/resources/string_lists.h"
 #include "framework/base/out_of_memory.h"
 #include "framework/files/resource_strings.h"
+#include "framework/log/framework_errors.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_encoding.h"
 
@@ -64,7 +65,7 @@ LogMessageID PriceStylesReader::Read(const ZuFile& file) {
     ZuFileStreamAgent agent(kZuEncodingWindows1252);
     const MacStatus status = agent.Open(file, kZuOpenRead, kDDSetOpenRetries);
     if (status != kMacNoError) {
-        Log(kLogError, kPriceMsgCantOpen, "uud", file.Path(), static_cast<int32_t>(status));
+        Log(kLogError, kPriceMsgCantOpen, "uuu", file.Path(), MacStatusText(status).c_str());
         return 0;
     }
     ZuDelimitedTextStream stream(DDSetFileOptions(), std::make_unique<ZuTextStream>(&agent, kZuFoldLineEnds));

@@ -6,6 +6,7 @@
 #include "framework/base/out_of_memory.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/resource_strings.h"
+#include "framework/log/framework_errors.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ void ReadTagsInitialization(DataDescriptor* dd, ZuMessageLog* log) {
     });
     if (!found || dd->tagsInitText) return;
     // Best effort: the log may need memory too.
-    (void)CatchOutOfMemory([&] { LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "d", error); });
+    (void)CatchOutOfMemory([&] {
+        LogMessage(log, kLogError, nullptr, -1, 0, kTagsInitMsgCantRead, "u",
+                   MacStatusText(static_cast<int16_t>(error)).c_str());
+    });
 }
 
 void FreeTagsInitText(DataDescriptor* dd) {

@@ -36,4 +36,25 @@ TEST(FrameworkErrorsTest, Texts) {
     }
 }
 
+// What a user reads for a status: the number, then the words of the table (or of the few
+// statuses it lacks), without the full stop; a positive status is an errno value.
+TEST(FrameworkErrorsTest, StatusTexts) {
+    const struct {
+        MacStatus status;
+        const char16_t* text;
+    } cases[] = {
+        {kMacFileNotFound, u"-43 (File not found)"},
+        {kMacDiskFull, u"-34 (Disk is full)"},
+        {kMacFileOpenForWriting, u"-49 (File is already opened for writing)"},
+        {kMacPermissionRefused, u"-54 (File is locked)"},
+        {kMacFolderNotFound, u"-120 (Directory not found)"},
+        {kMacOutOfMemory, u"-108 (Out of memory)"},
+        {kMacBadParameter, u"-50 (Bad parameter)"},
+        {kMacNoMoreItems, u"-1417"},
+        {kMacNoError, u"0"},
+        {13, u"13 (Permission denied)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MacStatusText(c.status), c.text) << c.status;
+}
+
 }  // namespace

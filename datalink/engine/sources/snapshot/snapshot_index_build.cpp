@@ -333,7 +333,8 @@ bool IndexBuilder::Run(bool mayReuse) {
     const int64_t size = status == kMacNoError ? s_.agent->GetSize() : 0;
     if (status == kMacNoError && size < 0) status = kMacIOError;
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", snapshotName_.c_str(), status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uuu", snapshotName_.c_str(),
+            SnapshotStatusText(status).c_str());
         return false;
     }
     origin_.size = static_cast<uint64_t>(size);
@@ -353,7 +354,8 @@ bool IndexBuilder::InUse(const ZuFile& file) {
 
 void IndexBuilder::CloseUnused(DataIndexFile* index) {
     if (const MacStatus status = DataIndexClose(index); status != kMacNoError)
-        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot_.indexFile).c_str(), status);
+        log_.Plain(kLogError, kSnapshotMsgCantCloseIndex, "uu", LeafOf(snapshot_.indexFile).c_str(),
+                   SnapshotStatusText(status).c_str());
 }
 
 IndexBuilder::Found IndexBuilder::Reuse() {
@@ -374,7 +376,7 @@ IndexBuilder::Found IndexBuilder::Reuse() {
                                  damage.check == DataIndexCheck::kFormatVersion ||
                                  damage.check == DataIndexCheck::kHeaderSize);
         if (!notAnIndex && !CannotWrite(status))
-            log_.Plain(kLogError, kSnapshotMsgCantOpenIndex, "ud", indexName.c_str(), status);
+            log_.Plain(kLogError, kSnapshotMsgCantOpenIndex, "uu", indexName.c_str(), SnapshotStatusText(status).c_str());
         return Found::kRebuild;
     }
     const SnapshotAppArea area = ReadAppArea(*index);
@@ -460,14 +462,15 @@ bool IndexBuilder::UseTemporaryIndex() {
     const MacStatus status = MacCreateTempFileName(snapshot_.indexFile.PathBuffer(), "snapshot.x");
     if (status != kMacNoError) {
         snapshot_.indexFile.Clear();
-        log_.WithDD(kLogFatalError, kSnapshotMsgNoTemporaryIndex, "ud", status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgNoTemporaryIndex, "uu", SnapshotStatusText(status).c_str());
         return false;
     }
     return true;
 }
 
 bool IndexBuilder::CreateFailed(MacStatus status) {
-    log_.WithDD(kLogFatalError, kSnapshotMsgCantCreateIndex, "uud", snapshotName_.c_str(), status);
+    log_.WithDD(kLogFatalError, kSnapshotMsgCantCreateIndex, "uuu", snapshotName_.c_str(),
+        SnapshotStatusText(status).c_str());
     return false;
 }
 
@@ -491,6 +494,19 @@ bool IndexBuilder::Create() {
                                        kIndexReserveBlocks, &tree, 1, false);
     // Another run made the file after this one looked: it is that run's.
     if (status == kMacFileBusy || (status == kMacDuplicateName && !Temporary())) return InUse(snapshot_.indexFile);
+    // No index file can be made beside the snapshot (its folder cannot be written): a reading
+    // run indexes it in a temporary file, as for an index file that cannot be written; an
+    // update could not write the snapshot back there either.
+    if (CannotWrite(status) && !Temporary() && !InMemory()) {
+        if (ForUpdate()) {
+            log_.WithDD(kLogFatalError, kSnapshotMsgFolderReadOnlyForUpdate, "uuu", snapshotName_.c_str(),
+                        SnapshotStatusText(status).c_str());
+            return false;
+        }
+        log_.WithDD(kLogWarning, kSnapshotMsgFolderReadOnlyForReading, "uuu", snapshotName_.c_str(),
+                    SnapshotStatusText(status).c_str());
+        return UseTemporaryIndex() && Create();
+    }
     if (status != kMacNoError) return CreateFailed(status);
     snapshot_.index = index;
     s_.flags |= kSnapshotIndexOpen | kSnapshotIndexOurs;
@@ -528,7 +544,8 @@ bool IndexBuilder::Create() {
         if (status != kMacNoError) {
             // The file never got the snapshot's times either: its close changes nothing.
             (void)CloseIndex(s_);
-            log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uud", indexName.c_str(), status);
+            log_.WithDD(kLogFatalError, kSnapshotMsgCantSetIndexInfo, "uuu", indexName.c_str(),
+                SnapshotStatusText(status).c_str());
             return false;
         }
     }
@@ -548,7 +565,8 @@ bool IndexBuilder::Create() {
     status = DataIndexOpen(snapshot_.indexFile.Path(), ForUpdate() ? kMacPermissionWrite : kMacPermissionRead, &index);
     if (status == kMacFileBusy) return InUse(snapshot_.indexFile);
     if (status != kMacNoError) {
-        log_.WithDD(kLogFatalError, kSnapshotMsgCantReopenIndex, "uud", indexName.c_str(), status);
+        log_.WithDD(kLogFatalError, kSnapshotMsgCantReopenIndex, "uuu", indexName.c_str(),
+            SnapshotStatusText(status).c_str());
         return false;
     }
     snapshot_.index = index;
@@ -662,8 +680,8 @@ bool IndexBuilder::IndexRecord(int32_t number, int64_t place) {
             if (status == kSnapshotRecordTooLarge) snapshot_.recordPlace = TextPlaceData(place);
             else if (status != kMacNoError) {
                 TellMessagesBeforeFailure();
-                log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudd", snapshotName_.c_str(), cell.c_str(),
-                            number, status);
+                log_.WithDD(kLogFatalError, kSnapshotMsgRecordWriteFailed, "uuudu", snapshotName_.c_str(), cell.c_str(),
+                            number, SnapshotStatusText(status).c_str());
                 return false;
             }
             status = kMacNoError;
@@ -746,8 +764,8 @@ bool IndexBuilder::BuildTree() {
         bool found = items.Start() == kMacNoError;
         for (int64_t i = 0; found && i <= failed; ++i) found = items.Next(&item) == kMacNoError;
         if (found) {
-            log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudd", snapshotName_.c_str(),
-                        EntryCell(items.Entry()), EntryOf(items.Entry()).number, status);
+            log_.WithDD(kLogFatalError, kSnapshotMsgInsertFailed, "uuudu", snapshotName_.c_str(),
+                        EntryCell(items.Entry()), EntryOf(items.Entry()).number, SnapshotStatusText(status).c_str());
             return false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "datalink/engine/sources/snapshot/snapshot_index_build.h"
@@ -18,6 +19,8 @@
 #include "framework/files/path_text.h"
 #include "framework/files/resource_strings.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/log/framework_errors.h"
+#include "framework/text/string_bridges.h"
 #include "framework/text/buffer_strings.h"
 #include "framework/text/text_stream.h"
 
@@ -49,6 +52,15 @@ ustring LeafOf(const ZuFile& file) {
     ustring leaf;
     PathLeafName(file.Path(), leaf);
     return leaf;
+}
+
+std::u16string SnapshotStatusText(MacStatus status) {
+    const char16_t* words = status == kDataIndexDamaged         ? u"Data/index file damaged"
+                            : status == kSnapshotRecordDamaged  ? u"Record damaged"
+                            : status == kSnapshotRecordTooLarge ? u"Record too large for an update"
+                                                                : nullptr;
+    if (words == nullptr) return MacStatusText(status);
+    return FromUtf8(std::to_string(status)) + u" (" + words + u")";
 }
 
 void SnapshotErrorText(char16_t* errorText, LogMessageID entry, std::u16string_view p1, std::u16string_view p2,
@@ -139,7 +151,8 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
         if (status == kMacNoError) {
             if (const MacStatus known = MacFileGetIdentity(source->file.Path(), &SnapshotOf(*source).openedIdentity);
                 known != kMacNoError) {
-                out.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uud", LeafOf(snapshot).c_str(), known);
+                out.WithDD(kLogFatalError, kSnapshotMsgNoSnapshotInfo, "uuu", LeafOf(snapshot).c_str(),
+                           SnapshotStatusText(known).c_str());
                 CloseDataSource(slot, dd, nullptr);
                 return false;
             }
@@ -151,7 +164,8 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
             return false;
         }
         if (status != kMacNoError) {
-            out.WithDD(kLogFatalError, kSnapshotMsgCantOpenSnapshot, "uud", LeafOf(snapshot).c_str(), status);
+            out.WithDD(kLogFatalError, kSnapshotMsgCantOpenSnapshot, "uuu", LeafOf(snapshot).c_str(),
+                       SnapshotStatusText(status).c_str());
             CloseDataSource(slot, dd, nullptr);
             return false;
         }
@@ -196,7 +210,8 @@ void CloseSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* l
             }
         }
         if (const MacStatus closed = CloseIndex(source); closed != kMacNoError) {
-            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot.indexFile).c_str(), closed);
+            out.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "uu", LeafOf(snapshot.indexFile).c_str(),
+                      SnapshotStatusText(closed).c_str());
             succeeded = false;
         }
     }

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "datalink/engine/descriptor/data_descriptor.h"
@@ -137,9 +138,15 @@ inline constexpr LogMessageID kSnapshotMsgIndexReadOnlyForReading = 217;
 inline constexpr LogMessageID kSnapshotMsgIndexReadOnlyForUpdate = 218;
 inline constexpr LogMessageID kSnapshotMsgIndexOutOfDate = 219;
 inline constexpr LogMessageID kSnapshotMsgCantCloseIndex = 220;
+inline constexpr LogMessageID kSnapshotMsgFolderReadOnlyForReading = 223;
+inline constexpr LogMessageID kSnapshotMsgFolderReadOnlyForUpdate = 224;
 // Entries whose long text makes the error text of a set that fails.
 inline constexpr LogMessageID kSnapshotTextNotEncodable = 221;
 inline constexpr LogMessageID kSnapshotTextRecordTooLarge = 222;
+
+// A status of the snapshot source's files as a user reads it: the number and what happened in
+// words (the framework's texts, and the source's own for a damaged data/index file or record).
+std::u16string SnapshotStatusText(MacStatus status);
 
 // Makes a snapshot source in the slot and builds or reuses its data/index file. The snapshot
 // is the file, or the UTF-16 text of the handle when one is given (the handle must outlive

@@ -185,7 +185,8 @@ bool SnapshotWriteBack::CantWrite(MacStatus status) {
     if (status == kMacFileBusy)
         log_.WithDD(kLogFatalError, kSnapshotMsgInUse, "uuu", snapshotName_.c_str(), snapshotName_.c_str());
     else
-        log_.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", snapshotName_.c_str(), status);
+        log_.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "uu", snapshotName_.c_str(),
+            SnapshotStatusText(status).c_str());
     return false;
 }
 
@@ -225,7 +226,8 @@ bool SnapshotWriteBack::Run() {
     uint64_t modified = 0;
     MacStatus status = MacFileGetDates(snapshot_.indexFile.Path(), &created, &modified);
     if (status == kMacNoError) status = MacFileSetDates(s_.file.Path(), &created, &modified);
-    if (status != kMacNoError) log_.Plain(kLogError, kSnapshotMsgCantSetSnapshotInfo, "ud", snapshotName_.c_str(), status);
+    if (status != kMacNoError) log_.Plain(kLogError, kSnapshotMsgCantSetSnapshotInfo, "uu", snapshotName_.c_str(),
+                   SnapshotStatusText(status).c_str());
     uint64_t snapshotCreated = 0;
     SnapshotOrigin origin{static_cast<uint64_t>(written_), 0};
     const bool known = MacFileGetDates(s_.file.Path(), &snapshotCreated, &origin.modified) == kMacNoError;
@@ -238,7 +240,8 @@ bool SnapshotWriteBack::Run() {
         // another snapshot: it goes, and the next open builds it anew. One that cannot go makes
         // the next open leave both files alone until the user moves it away.
         if (MacFileDelete(snapshot_.indexFile.Path()) != kMacNoError)
-            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "ud", LeafOf(snapshot_.indexFile).c_str(), closed);
+            log_.Plain(kLogFatalError, kSnapshotMsgCantCloseIndex, "uu", LeafOf(snapshot_.indexFile).c_str(),
+                       SnapshotStatusText(closed).c_str());
         return true;
     }
     // The data/index file keeps the snapshot's times (its close wrote the header). Nothing
@@ -495,8 +498,8 @@ bool SnapshotWriteBack::Pair() {
         return true;
     });
     if (status != kMacNoError || disordered) {
-        log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udd", snapshotName_.c_str(), static_cast<int32_t>(number),
-                   status != kMacNoError ? status : kDataIndexDamaged);
+        log_.Plain(kLogFatalError, kSnapshotMsgCantGetKey, "udu", snapshotName_.c_str(), static_cast<int32_t>(number),
+                   SnapshotStatusText(status != kMacNoError ? status : kDataIndexDamaged).c_str());
         return false;
     }
     for (; next < keyed_.size(); ++next) kept_.push_back(keyed_[next].range);
@@ -506,8 +509,8 @@ bool SnapshotWriteBack::Pair() {
 }
 
 bool SnapshotWriteBack::CantGetRecord(const Entry& entry, std::size_t number, MacStatus status) {
-    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudd", LeafOf(snapshot_.indexFile).c_str(), KeyOf(entry),
-               static_cast<int32_t>(number), status);
+    log_.Plain(kLogFatalError, kSnapshotMsgCantGetRecord, "uudu", LeafOf(snapshot_.indexFile).c_str(), KeyOf(entry),
+               static_cast<int32_t>(number), SnapshotStatusText(status).c_str());
     return false;
 }
 
@@ -688,8 +691,8 @@ bool SnapshotWriteBack::Discard() {
 bool RewriteSnapshot(DataSource& source, const DataDescriptor* dd, ZuMessageLog* log) {
     SnapshotLog out(log, dd);
     if ((source.flags & kSnapshotInMemory) != 0 || SnapshotOf(source).index == nullptr || !HasKeyField(dd)) {
-        out.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "ud", LeafOf(source.file).c_str(),
-                  (source.flags & kSnapshotInMemory) != 0 ? kMacFileNotFound : kMacBadParameter);
+        out.Plain(kLogFatalError, kSnapshotMsgCantWriteSnapshot, "uu", LeafOf(source.file).c_str(),
+                  SnapshotStatusText((source.flags & kSnapshotInMemory) != 0 ? kMacFileNotFound : kMacBadParameter).c_str());
         return false;
     }
     return SnapshotWriteBack(source, *dd, log).Run();

@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <new>
@@ -22,6 +23,7 @@
 #include "framework/base/out_of_memory.h"
 #include "framework/files/file_replacement.h"
 #include "framework/files/mac_files.h"
+#include "framework/log/framework_errors.h"
 #include "framework/text/string_bridges.h"
 #include "host/win/win_files.h"
 
@@ -35,6 +37,7 @@ enum : LogMessageID {
     kMsgNoFieldColumn = 208,
     kMsgNoKeyColumn = 209,
     kMsgCantCreateWorkbook = 210,
+    kMsgWorkbookInUse = 225,
 };
 
 // The workbook is read and written through the file layer in pieces of this size, so that the
@@ -60,31 +63,6 @@ void CopyErrorText(char16_t* errorText, std::size_t units, std::u16string_view t
 
 void ClearErrorText(char16_t* errorText) {
     if (errorText != nullptr) errorText[0] = 0;
-}
-
-// The text of a file layer's status (a positive one is a C run-time errno value).
-std::u16string StatusText(MacStatus status) {
-    if (status > 0) return FromUtf8(std::generic_category().message(status));
-    const char* name = nullptr;
-    switch (status) {
-        case kMacDiskFull: name = "disk full"; break;
-        case kMacIOError: name = "input/output error"; break;
-        case kMacBadName: name = "bad file name"; break;
-        case kMacTooManyFilesOpen: name = "too many files open"; break;
-        case kMacFileNotFound: name = "file not found"; break;
-        case kMacWriteProtected: name = "disk write-protected"; break;
-        case kMacFileLocked: name = "file locked"; break;
-        case kMacFileBusy: name = "file busy"; break;
-        case kMacDuplicateName: name = "file exists"; break;
-        case kMacPermissionRefused: name = "permission refused"; break;
-        case kMacWritePermissionRefused: name = "write permission refused"; break;
-        case kMacOutOfMemory: name = "out of memory"; break;
-        case kMacFolderNotFound: name = "folder not found"; break;
-        default: break;
-    }
-    const std::string number = std::to_string(status);
-    if (name == nullptr) return FromUtf8("file error " + number);
-    return FromUtf8(std::string(name) + " (" + number + ")");
 }
 
 std::u16string_view LeafOf(const char16_t* path) {
@@ -216,7 +194,7 @@ MacStatus ReadWorkbookFile(const ZuFile& file, std::string& bytes, std::u16strin
     MacFileRefNum ref = 0;
     MacStatus status = MacFileOpen(file.Path(), kMacPermissionRead, &ref);
     if (status != kMacNoError) {
-        error = StatusText(status);
+        error = MacStatusText(status);
         return status;
     }
     bytes.clear();
@@ -236,7 +214,7 @@ MacStatus ReadWorkbookFile(const ZuFile& file, std::string& bytes, std::u16strin
             break;
         }
         if (status != kMacNoError) {
-            error = StatusText(status);
+            error = MacStatusText(status);
             break;
         }
     }
@@ -277,6 +255,10 @@ public:
     void WithText(LogSeverity level, LogMessageID message, std::u16string_view text) const {
         const ustring argument{std::u16string(text)};
         LogMessage(log_, level, nullptr, -1, 0, message, "uuu", ddName_, fileName_.c_str(), argument.c_str());
+    }
+    // The workbook is open in another program (or another run) that does not share it.
+    void InUse() const {
+        LogMessage(log_, kLogFatalError, nullptr, -1, 0, kMsgWorkbookInUse, "uu", ddName_, fileName_.c_str());
     }
     void NoHeader(LogMessageID message, std::u16string_view sheet, std::u16string_view header) const {
         const ustring sheetText{std::u16string(sheet)}, headerText{std::u16string(header)};
@@ -371,6 +353,15 @@ bool ChooseSheet(WorkbookSource& wb, const ZuFile& file, WorkbookSheetChooser ch
     return true;
 }
 
+// Whether an existing file is held by an open (of this or another process) that does not share it.
+bool HeldElsewhere(const char16_t* path) {
+    MacFileRefNum ref = 0;
+    const MacStatus status = MacFileOpen(path, kMacPermissionReadWrite, &ref);
+    // Only a probe: what its close says changes nothing.
+    if (status == kMacNoError) (void)MacFileClose(ref);
+    return status == kMacFileBusy;
+}
+
 // Reads (or prepares) the workbook and maps it: kOpened, kCancelled, or kFailed when logged.
 WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, void* chooserData, bool forUpdate,
                               const DataDescriptor& dd, const OpenLog& log, OpenedFile& opened) {
@@ -382,14 +373,20 @@ WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, 
         if (const errno_t error = _wsopen_s(&descriptor, path, _O_RDWR | _O_CREAT | _O_BINARY, _SH_DENYWR,
                                             _S_IREAD | _S_IWRITE);
             error != 0) {
-            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, FromUtf8(std::generic_category().message(error)));
+            // The run-time says "permission denied" for a file another program holds as for
+            // one that cannot be written; the file layer tells the two apart.
+            if (error == EACCES && HeldElsewhere(path)) {
+                log.InUse();
+            } else {
+                log.WithText(kLogFatalError, kMsgCantOpenWorkbook, MacStatusText(static_cast<int16_t>(error)));
+            }
             return WorkbookOpenResult::kFailed;
         }
         wb.lockDescriptor = descriptor;
         opened.made = !existed;
         source.flags |= kSourceForUpdate;
         if (const MacStatus status = MacFileGetIdentity(path, &wb.openedIdentity); status != kMacNoError) {
-            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, StatusText(status));
+            log.WithText(kLogFatalError, kMsgCantOpenWorkbook, MacStatusText(status));
             return WorkbookOpenResult::kFailed;
         }
     }
@@ -398,7 +395,11 @@ WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, 
     if (source.file.GetSize() != 0) {
         std::string bytes;
         std::u16string error;
-        if (ReadWorkbookFile(source.file, bytes, error) != kMacNoError) {
+        if (const MacStatus status = ReadWorkbookFile(source.file, bytes, error); status != kMacNoError) {
+            if (status == kMacFileBusy) {
+                log.InUse();
+                return WorkbookOpenResult::kFailed;
+            }
             log.WithText(kLogFatalError, kMsgCantOpenWorkbook, error);
             return WorkbookOpenResult::kFailed;
         }
@@ -765,12 +766,15 @@ bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* 
         candidate.PathBuffer()[name.size()] = 0;
         status = replacement.BeginAt(file, candidate);
     }
-    if (status != kMacNoError) return fail(StatusText(status));
+    // The new file goes beside the workbook: access denied there is the folder's.
+    if (status == kMacFileOpenForWriting || status == kMacWritePermissionRefused)
+        return fail(u"the workbook’s folder can’t be written: " + MacStatusText(status));
+    if (status != kMacNoError) return fail(MacStatusText(status));
     for (std::size_t at = 0; at < bytes.size() && status == kMacNoError; at += kFileChunkBytes) {
         const std::size_t count = std::min<std::size_t>(kFileChunkBytes, bytes.size() - at);
         status = replacement.Write(bytes.data() + at, static_cast<int32_t>(count));
     }
-    if (status != kMacNoError) return fail(StatusText(status));
+    if (status != kMacNoError) return fail(MacStatusText(status));
     // Saved by another program since the open: its save is not undone, and the changes of this
     // run stay in the new file for the user to bring together.
     MacFileIdentity now;
@@ -779,13 +783,13 @@ bool SaveWorkbook(const xlsx::Workbook& workbook, const ZuFile& file, char16_t* 
         replacement.KeepCandidate(true);
         if (const MacStatus flushed = MacFileFlush(replacement.RefNum()); flushed != kMacNoError) {
             replacement.KeepCandidate(false);
-            return fail(u"the workbook was changed by another program since it was opened; " + StatusText(flushed));
+            return fail(u"the workbook was changed by another program since it was opened; " + MacStatusText(flushed));
         }
         return fail(u"the workbook was changed by another program since it was opened; the changes are in " +
                     std::u16string(LeafOf(replacement.Candidate().Path())));
     }
     if (const MacStatus committed = replacement.Commit(); committed != kMacNoError) {
-        std::u16string text = StatusText(committed);
+        std::u16string text = MacStatusText(committed);
         if (replacement.Candidate().Path()[0] != 0)
             text += u"; the changes are in " + std::u16string(LeafOf(replacement.Candidate().Path()));
         return fail(text);

@@ -89,7 +89,7 @@ TEST_F(DDMessagesTest, AMissingDescriptorCannotBeOpened) {
     EXPECT_FALSE(Read(u"missing.txt"));
     ASSERT_EQ(LoggedEntries().size(), 1u);
     EXPECT_EQ(LoggedEntries()[0].text,
-              ExpectedEntry(kLogFatalError, kDDMsgCantOpen, {u"missing.txt", Decimal(kMacFileNotFound)}));
+              ExpectedEntry(kLogFatalError, kDDMsgCantOpen, {u"missing.txt", u"-43 (File not found)"}));
     // A folder is no descriptor either.
     std::filesystem::create_directories(sandbox_.Posix("set/folder"));
     EXPECT_FALSE(Read(u"folder"));

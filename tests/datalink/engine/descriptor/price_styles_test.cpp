@@ -228,7 +228,7 @@ TEST_F(PriceStylesTest, AFileThatCannotBeOpenedLeavesTheBuiltInStyle) {
     ASSERT_EQ(LoggedMessages(), std::vector<int32_t>{kPriceMsgCantOpen});
     EXPECT_EQ(LoggedEntries()[0].text,
               ExpectedEntry(kLogError, kPriceMsgCantOpen,
-                            {u"dd.txt", sandbox_.Win(u"set\\(Price Styles).txt"), Decimal(kMacIOError)}));
+                            {u"dd.txt", sandbox_.Win(u"set\\(Price Styles).txt"), u"-36 (I/O error trying to read or write to disk)"}));
     EXPECT_EQ(StyleNames(), std::vector<std::u16string>{u""});
 }
 

@@ -62,7 +62,7 @@ TEST_F(TagsInitTest, TheSizeLimitIs32767Bytes) {
     Write("(Tags Initialization)", std::string(32768, 'x'));
     EXPECT_EQ(ReadTags(kDDHostTags), "(none)");
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {Decimal(kMacOutOfMemory)}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {u"-108 (Out of memory)"}));
     EXPECT_NE(dd_, nullptr) << "the descriptor is read all the same";
 }
 
@@ -83,7 +83,7 @@ TEST_F(TagsInitTest, AFileThatCannotBeOpenedOrReadIsReportedWithItsError) {
     }
     EXPECT_EQ(dd_->tagsInitText, nullptr);
     ASSERT_EQ(LoggedEntries().size(), 2u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {Decimal(kMacIOError)}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {u"-36 (I/O error trying to read or write to disk)"}));
     EXPECT_EQ(LoggedEntries()[1].text, ExpectedEntry(kLogError, kTagsInitMsgCantRead, {u"0"}));
     EXPECT_EQ(MacOpenFileCount(), 0u);
 }

@@ -291,6 +291,56 @@ TEST_F(SnapshotIndexFilesTest, ReadOnlyIndexServesReadingOnly) {
     }
 }
 
+// A folder where no data/index file can be made (access denied there, given here by the file
+// layer's fault injector, as a folder that cannot be written does): the snapshot is read
+// through a temporary index, with a warning that says why in words; an update is refused at
+// the start and nothing is written.
+TEST_F(SnapshotIndexFilesTest, AFolderThatCannotBeWrittenServesReadingOnly) {
+    UseDD(u"\tK[*]\tName");
+    const std::string bytes = SnapshotBytes({u"a,Ay", u"b,Bee"});
+    const std::u16string words = u"-49 (File is already opened for writing)";
+    bool reachedCreate = false;
+    for (int n = 1; n < 20 && !reachedCreate; ++n) {
+        SCOPED_TRACE("failing open " + std::to_string(n));
+        WriteFile("rf.txt", bytes);
+        fs::remove(sandbox_.Posix("rf.txt.x"));
+        const std::vector<std::string> files = Files();
+        ClearMessages();
+        bool opened = false;
+        {
+            ZuFileFaultInjector injector;
+            injector.FailNth(ZuFileOperation::kOpen, n, kMacFileOpenForWriting);
+            opened = Open("rf.txt");
+        }
+        if (!Logged(kSnapshotMsgFolderReadOnlyForReading)) {
+            if (opened) Close();
+            continue;
+        }
+        reachedCreate = true;
+        ASSERT_TRUE(opened) << Messages();
+        EXPECT_EQ(Get(u"b", u"Name"), u"Bee");
+        Close();
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                  ToUtf8(ExpectedEntry(3, kSnapshotMsgFolderReadOnlyForReading, {u"dd.txt", u"rf.txt", words})));
+        EXPECT_EQ(Files(), files) << "nothing is left beside the snapshot";
+        EXPECT_TRUE(fs::is_empty(sandbox_.Posix("tmp"))) << "the temporary index is gone";
+
+        ClearMessages();
+        {
+            ZuFileFaultInjector injector;
+            injector.FailNth(ZuFileOperation::kOpen, n, kMacFileOpenForWriting);
+            EXPECT_FALSE(Open("rf.txt", true));
+        }
+        ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
+        EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
+                  ToUtf8(ExpectedEntry(5, kSnapshotMsgFolderReadOnlyForUpdate, {u"dd.txt", u"rf.txt", words})));
+        EXPECT_EQ(ReadFile("rf.txt"), bytes);
+        EXPECT_EQ(Files(), files);
+    }
+    EXPECT_TRUE(reachedCreate) << "no open made the data/index file";
+}
+
 // Closes of the data/index file that fail are reported, and a file that may have lost pages
 // is never deleted as if all were well.
 TEST_F(SnapshotIndexFilesTest, FailedClosesOfTheIndexAreReported) {
@@ -310,7 +360,8 @@ TEST_F(SnapshotIndexFilesTest, FailedClosesOfTheIndexAreReported) {
         }
         ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
         EXPECT_EQ(ToUtf8(LoggedEntries()[0].text),
-                  ToUtf8(ExpectedEntry(5, kSnapshotMsgCantCloseIndex, {u"close.txt.x", ToU16("-36")})));
+                  ToUtf8(ExpectedEntry(5, kSnapshotMsgCantCloseIndex,
+                                       {u"close.txt.x", u"-36 (I/O error trying to read or write to disk)"})));
         EXPECT_TRUE(Exists("close.txt.x"));
     }
 

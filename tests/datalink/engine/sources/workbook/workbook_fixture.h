@@ -95,10 +95,10 @@ protected:
         for (const LoggedEntry& entry : LoggedEntries()) text += ToUtf8(entry.text) + "\n";
         return text;
     }
-    // The numbers of the messages logged so far (of 190 to 215, by their wording); 0 for others.
+    // The numbers of the messages logged so far (of 190 to 225, by their wording); 0 for others.
     static std::vector<int32_t> Logged() {
         std::vector<int32_t> numbers;
-        for (const LoggedEntry& entry : LoggedEntries()) numbers.push_back(MessageOfIn(entry, 190, 215));
+        for (const LoggedEntry& entry : LoggedEntries()) numbers.push_back(MessageOfIn(entry, 190, 225));
         return numbers;
     }
     static void ClearMessages() { LoggedEntries().clear(); }

@@ -446,11 +446,10 @@ TEST_F(WorkbookSourceTest, TheFileIsHeldAgainstOtherWritersWhileOpenForUpdate) {
     ASSERT_EQ(OpenFileDescriptor(path.c_str(), _O_RDWR, &descriptor), 0);
     ClearMessages();
     EXPECT_EQ(Open("keys.xlsx", true), WorkbookOpenResult::kFailed);
-    EXPECT_EQ(Logged(), std::vector<int32_t>{206}) << Messages();
+    // Held by another open, it is named as in use, not with the run-time's "Permission denied".
+    EXPECT_EQ(Logged(), std::vector<int32_t>{225}) << Messages();
     ASSERT_EQ(LoggedEntries().size(), 1u);
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 206,
-                                                     {dd_->ddName, u"keys.xlsx",
-                                                      FromUtf8(std::generic_category().message(EACCES))}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 225, {dd_->ddName, u"keys.xlsx"}));
     EXPECT_EQ(Open("keys.xlsx", false), WorkbookOpenResult::kOpened) << "reading needs no hold";
     EXPECT_EQ(Get(u"A-1", u"Name"), u"Alpha");
     Close();
@@ -756,7 +755,7 @@ TEST_F(WorkbookSourceTest, SaveWorkbookWritesANewFileBesideAndMovesItOver) {
         faults.FailNth(ZuFileOperation::kRename, 1, kMacFileBusy);
         EXPECT_FALSE(SaveWorkbook(workbook, FileOf("book.xlsx"), error));
     }
-    EXPECT_EQ(ToUtf8(error), "file busy (-47); the changes are in book.vellacord2.xlsx");
+    EXPECT_EQ(ToUtf8(error), "-47 (File is already open); the changes are in book.vellacord2.xlsx");
     EXPECT_TRUE(ReadFile("book.xlsx") == before);
     EXPECT_EQ(ReadFile("book.vellacord.xlsx"), "someone's");
     EXPECT_EQ(CellOf(Openpyxl("book.vellacord2.xlsx"), "Sheet1!A1"), (std::pair<std::string, std::string>{"s", "saved"}))
@@ -799,10 +798,10 @@ TEST_F(WorkbookSourceTest, AFailingSaveLeavesTheWorkbookAsItWas) {
             EXPECT_EQ(Logged(), std::vector<int32_t>{193}) << Messages();
             ASSERT_FALSE(LoggedEntries().empty());
             EXPECT_NE(LoggedEntries()[0].text.find(u"big.xlsx"), std::u16string::npos);
-            EXPECT_NE(LoggedEntries()[0].text.find(u"disk full"), std::u16string::npos);
+            EXPECT_NE(LoggedEntries()[0].text.find(u"Disk is full"), std::u16string::npos);
             const std::u16string error = operation == ZuFileOperation::kRename
-                                             ? u"disk full (-34); the changes are in big.vellacord.xlsx"
-                                             : u"disk full (-34)";
+                                             ? u"-34 (Disk is full); the changes are in big.vellacord.xlsx"
+                                             : u"-34 (Disk is full)";
             EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"big.xlsx", error}));
             if (operation == ZuFileOperation::kRename) {
                 EXPECT_EQ(Files(), (std::vector<std::string>{"big.vellacord.xlsx", "big.xlsx"}));
@@ -879,7 +878,7 @@ TEST_F(WorkbookSourceTest, OpeningOverAChangedWorkbookSavesItOrKeepsItOpen) {
         EXPECT_EQ(Open("other.xlsx", true), WorkbookOpenResult::kFailed);
     }
     ASSERT_EQ(LoggedEntries().size(), 1u) << Messages();
-    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"keys.xlsx", u"disk full (-34)"}));
+    EXPECT_EQ(LoggedEntries()[0].text, ExpectedEntry(kLogFatalError, 193, {u"keys.xlsx", u"-34 (Disk is full)"}));
     EXPECT_TRUE(ReadFile("keys.xlsx") == original);
     ASSERT_EQ(Source(), held) << "the workbook with the changes was closed";
     EXPECT_EQ(Get(u"A-1", u"Name"), u"changed");
