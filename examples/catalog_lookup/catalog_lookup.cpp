@@ -1,6 +1,7 @@
 // catalog_lookup: reads and writes fields of a delimited snapshot, of an Excel workbook (a
-// source path ending in .xlsx), or of a database reached through ODBC, by key through the
-// data-linking engine, with the descriptor of a data-descriptor set, and prints the session log.
+// source path ending in .xlsx or .xlsm), or of a database reached through ODBC, by key through
+// the data-linking engine, with the descriptor of a data-descriptor set, and prints the session
+// log. A source file must exist; --create lets a set make a new workbook.
 //
 // It runs a headless host with the core plug-in linked in, as the engine's tests do: the
 // plug-in supplies the session preferences, the session's descriptor tuple and the string
@@ -20,6 +21,7 @@
 #include "datalink/engine/sources/current_sources.h"
 #include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/odbc/odbc_source.h"
+#include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "datalink/engine/sources/workbook/workbook_source.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/catalog_prefs.h"
@@ -48,6 +50,7 @@ struct Request {
 
 struct Arguments {
     bool keepIndex = false;
+    bool create = false;  // a set may make the workbook when it does not exist
     std::optional<std::string> odbc;  // the connection string or data source name
     std::string map;                  // the descriptor's map; empty: the unnamed one
     std::optional<std::string> sheet;  // the title that answers a workbook's sheet chooser
@@ -58,19 +61,37 @@ struct Arguments {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: catalog_lookup [--keep-index] [--map NAME] [--sheet TITLE] SET-FOLDER DESCRIPTOR (SNAPSHOT | "
-                 "WORKBOOK.xlsx | --odbc CONNECTION) [get KEY FIELD | set KEY FIELD VALUE]...\n");
+                 "usage: catalog_lookup [--keep-index] [--map NAME] [--sheet TITLE] [--create] SET-FOLDER DESCRIPTOR "
+                 "(SNAPSHOT | WORKBOOK.xlsx | WORKBOOK.xlsm | --odbc CONNECTION) [get KEY FIELD | set KEY FIELD "
+                 "VALUE]...\n");
     return 2;
 }
 
-// A source path that names a workbook: it ends in .xlsx, letter case aside.
-bool IsWorkbookPath(std::string_view path) {
-    constexpr std::string_view kExtension = ".xlsx";
-    if (path.size() < kExtension.size()) return false;
-    const std::string_view end = path.substr(path.size() - kExtension.size());
+// Whether a path ends in the extension (with its dot), letter case aside.
+bool HasExtension(std::string_view path, std::string_view extension) {
+    if (path.size() < extension.size()) return false;
+    const std::string_view end = path.substr(path.size() - extension.size());
     for (std::size_t i = 0; i < end.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(end[i])) != kExtension[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(end[i])) != extension[i]) return false;
     return true;
+}
+
+// A source path that names a workbook the engine reads: .xlsx, or .xlsm (whose macros the
+// workbook layer keeps as they are, as it keeps every part it does not model).
+bool IsWorkbookPath(std::string_view path) { return HasExtension(path, ".xlsx") || HasExtension(path, ".xlsm"); }
+
+// The name of a spreadsheet format the engine does not read, for a path that has its extension;
+// null for other paths (which are read as workbooks or as delimited snapshots).
+const char* RefusedFormatOf(std::string_view path) {
+    if (HasExtension(path, ".xls")) return "an Excel 97-2003 workbook (.xls)";
+    if (HasExtension(path, ".ods")) return "an OpenDocument spreadsheet (.ods)";
+    return nullptr;
+}
+
+bool ForUpdate(const Arguments& args) {
+    for (const Request& request : args.requests)
+        if (request.set) return true;
+    return false;
 }
 
 // The arguments, or nothing when they do not follow the usage line.
@@ -80,6 +101,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--keep-index") {
             args.keepIndex = true;
+        } else if (arg == "--create" && args.requests.empty()) {
+            args.create = true;
         } else if ((arg == "--odbc" || arg == "--map") && i + 1 < argc && args.requests.empty()) {
             (arg == "--odbc" ? args.odbc.emplace() : args.map) = argv[++i];
         } else if (arg == "--sheet" && i + 1 < argc && args.requests.empty()) {
@@ -102,6 +125,8 @@ std::optional<Arguments> Parse(int argc, char** argv) {
     if (args.paths.size() != args.PathCount()) return std::nullopt;
     // A sheet is chosen in workbooks only.
     if (args.sheet && (args.odbc || !IsWorkbookPath(args.paths[2]))) return std::nullopt;
+    // Only a workbook is made new.
+    if (args.create && (args.odbc || !IsWorkbookPath(args.paths[2]))) return std::nullopt;
     return args;
 }
 
@@ -148,7 +173,9 @@ LogSeverity SeverityOf(SFWKResult result) {
 }
 
 // Answers one request on a line of its own and logs a failure with its message.
-void Answer(const Request& request, DataSource* source, const DataDescriptor* dd, ZuMessageLog* log) {
+// A set with create makes the record of a key the source does not hold (--create, for a new workbook).
+void Answer(const Request& request, DataSource* source, const DataDescriptor* dd, ZuMessageLog* log,
+            bool create = false) {
     MacStatus status = 0;
     char16_t errorText[kDataSourceErrorTextUnits] = {};
     constexpr int32_t kWholeField = 0;
@@ -159,7 +186,7 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
     if (request.set) {
         const SFWKResult result = SetFieldWithKey(status, errorText, request.value, request.key,
                                                   request.field.c_str(), kWholeField, false, nullptr, source, dd,
-                                                  false);
+                                                  create);
         if (result == SFWK_OK) {
             std::printf("%s = %s (written)\n", what.c_str(), ToUtf8(request.value).c_str());
             return;
@@ -188,6 +215,15 @@ void Answer(const Request& request, DataSource* source, const DataDescriptor* dd
     if (request.set && failure == SFWKMessage(SFWK_MULTIPLEVALUES)) {
         LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudus", dd->ddName, dd->mapName, request.key.c_str(),
                    request.field.c_str(), kWholeField, request.value.c_str(), errorText);
+        return;
+    }
+    // A failure of the data/index or snapshot file carries a status of its files: it is told in words.
+    const bool fileStatus =
+        request.set ? failure == SFWKMessage(SFWK_DIFAILURE) || failure == SFWKMessage(SFWK_DATAFILEFAILURE)
+                    : failure == GFWKMessage(GFWK_DIFAILURE) || failure == GFWKMessage(GFWK_DATAFILEFAILURE);
+    if (fileStatus && status != 0) {
+        LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudus", dd->ddName, dd->mapName, request.key.c_str(),
+                   request.field.c_str(), kWholeField, SnapshotStatusText(status).c_str(), errorText);
         return;
     }
     LogMessage(log, severity, nullptr, -1, 0, failure, "uuuudds", dd->ddName, dd->mapName, request.key.c_str(),
@@ -226,8 +262,7 @@ bool Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& source, Z
         CloseOdbcSource(log);
         return true;
     }
-    bool forUpdate = false;
-    for (const Request& request : args.requests) forUpdate = forUpdate || request.set;
+    const bool forUpdate = ForUpdate(args);
     if (IsWorkbookPath(args.paths[2])) {
         std::u16string sheet = args.sheet ? FromUtf8(*args.sheet) : std::u16string();
         switch (OpenWorkbookSource(kExcelWorkbookKind, source, args.sheet ? ChooseSheetByTitle : nullptr, &sheet,
@@ -240,7 +275,8 @@ bool Lookup(const Arguments& args, const ZuFile& folder, const ZuFile& source, Z
             case WorkbookOpenResult::kOpened:
                 break;
         }
-        for (const Request& request : args.requests) Answer(request, GetOpenDataSource(kExcelWorkbookKind), dd, log);
+        for (const Request& request : args.requests)
+            Answer(request, GetOpenDataSource(kExcelWorkbookKind), dd, log, args.create);
         CloseDataSource(kExcelWorkbookKind, dd, log);
         return true;
     }
@@ -257,8 +293,26 @@ void PrintLog(const ZuMessageLog* log) {
     std::fputs(text.c_str(), stdout);
 }
 
+// Whether the source file can be handed to the engine: a format it does not read is refused by
+// its name, and a missing file is told as such (the engine would answer every key as not found,
+// or make a new workbook), unless --create lets a set make the workbook.
+bool SourceFileUsable(const Arguments& args) {
+    if (args.odbc) return true;
+    const std::string& path = args.paths[2];
+    if (const char* format = RefusedFormatOf(path)) {
+        std::fprintf(stderr, "catalog_lookup: %s is %s, which is not read; save it as .xlsx\n", path.c_str(), format);
+        return false;
+    }
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return true;
+    if (args.create && ForUpdate(args)) return true;
+    std::fprintf(stderr, "catalog_lookup: %s does not exist\n", path.c_str());
+    return false;
+}
+
 // Exit status 1 when the log holds an error or the lookup could not start.
 int LookupAndLog(const Arguments& args) {
+    if (!SourceFileUsable(args)) return 1;
     ZuFile folder, source;
     if (!SetWinPath(folder, args.paths[0]) || (!args.odbc && !SetWinPath(source, args.paths[2]))) return 1;
     if (args.keepIndex && !SetKeepDataIndexFile()) {

@@ -210,13 +210,124 @@ TEST_F(CatalogLookupTest, AnUnknownKeyIsLoggedAsAnErrorAndTheExitStatusSaysSo) {
     EXPECT_EQ(ReadAll(Snapshot()), original_) << "a set that found no record creates none";
 }
 
-TEST_F(CatalogLookupTest, AMissingSnapshotIsLoggedAndNothingIsAnswered) {
+// A source file that is not there is told as such, with its path, before anything is opened;
+// a set makes no file of it unless --create asks for a new workbook.
+TEST_F(CatalogLookupTest, AMissingSourceFileIsToldAndNotMade) {
+    const std::string set = (root_ / "catalog").string();
+    const fs::path missingSnapshot = root_ / "catalog" / "Prodcts.txt";
+    const fs::path missingWorkbook = root_ / "catalog" / "Prodcts.xlsx";
     fs::remove(Snapshot());
-    const ProgramRun r = Lookup({"get", "FN-2001", "Name"});
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(r.out.find("get FN-2001"), std::string::npos) << r.out;
-    EXPECT_FALSE(ErrorLines(r.out).empty()) << r.out;
-    EXPECT_FALSE(fs::exists(Snapshot()));
+    const auto files = [&] {
+        return std::distance(fs::directory_iterator(root_ / "catalog"), fs::directory_iterator());
+    };
+    const auto left = files();
+    const struct {
+        std::vector<std::string> arguments;
+        fs::path missing;
+    } cases[] = {
+        {{set, "Catalog.txt", Snapshot().string(), "get", "FN-2001", "Name"}, Snapshot()},
+        {{set, "Catalog.txt", missingSnapshot.string(), "set", "FN-2001", "Name", "x"}, missingSnapshot},
+        {{"--map", "Shop", set, "Catalog.txt", missingWorkbook.string(), "get", "FN-2001", "Name"}, missingWorkbook},
+        {{"--map", "Shop", set, "Catalog.txt", missingWorkbook.string(), "set", "FN-2001", "Name", "x"},
+         missingWorkbook},
+        {{"--create", "--map", "Shop", set, "Catalog.txt", missingWorkbook.string(), "get", "FN-2001", "Name"},
+         missingWorkbook},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " " + a;
+        const ProgramRun r = Run(c.arguments);
+        EXPECT_EQ(r.status, 1) << shown << r.out << r.err;
+        EXPECT_EQ(r.out, "") << shown;
+        EXPECT_NE(r.err.find(c.missing.string() + " does not exist"), std::string::npos) << shown << r.err;
+        EXPECT_FALSE(fs::exists(c.missing)) << shown;
+    }
+    EXPECT_EQ(files(), left) << "nothing is made beside the missing files";
+}
+
+// --create lets a set make the workbook it names, with the record of the key it sets.
+TEST_F(CatalogLookupTest, CreateMakesANewWorkbookForASet) {
+    const fs::path book = root_ / "catalog" / "New.xlsx";
+    const ProgramRun r = Run({"--create", "--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", book.string(),
+                              "set", "FN-2001", "Name", "Oak side table", "get", "FN-2001", "Name"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Lines(r.out).at(0), "set FN-2001 Name = Oak side table (written)");
+    EXPECT_EQ(Lines(r.out).at(1), "get FN-2001 Name = Oak side table");
+    ASSERT_TRUE(fs::exists(book));
+    EXPECT_EQ(WorkbookCell("B1", book), "'title'");
+    EXPECT_EQ(WorkbookCell("B2", book), "'Oak side table'");
+}
+
+// Spreadsheet formats the engine does not read are refused by their names, whatever the case
+// of their extensions, and left as they are.
+TEST_F(CatalogLookupTest, XlsAndOdsFilesAreRefusedByName) {
+    const struct {
+        const char* name;
+        const char* format;
+    } cases[] = {
+        {"Products.xls", "an Excel 97-2003 workbook (.xls)"},
+        {"Products.XLS", "an Excel 97-2003 workbook (.xls)"},
+        {"Products.ods", "an OpenDocument spreadsheet (.ods)"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = root_ / "catalog" / c.name;
+        fs::copy_file(Snapshot(), file, fs::copy_options::overwrite_existing);
+        for (const char* request : {"get", "set"}) {
+            std::vector<std::string> arguments{(root_ / "catalog").string(), "Catalog.txt", file.string(), request,
+                                               "FN-2001", "Name"};
+            if (std::string(request) == "set") arguments.push_back("x");
+            const ProgramRun r = Run(arguments);
+            EXPECT_EQ(r.status, 1) << c.name << r.out << r.err;
+            EXPECT_EQ(r.out, "") << c.name;
+            EXPECT_NE(r.err.find(file.string() + " is " + c.format + ", which is not read"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(ReadAll(file), original_) << c.name;
+        }
+        fs::remove(file);
+    }
+}
+
+// A macro-enabled workbook is read and written as a workbook; its macros and the parts that
+// name them come back byte for byte.
+TEST_F(CatalogLookupTest, AnXlsmWorkbookKeepsItsMacros) {
+    const fs::path book = root_ / "catalog" / "Products.xlsm";
+    const std::string make =
+        "import sys, zipfile\n"
+        "src = zipfile.ZipFile(sys.argv[1])\n"
+        "out = zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED)\n"
+        "for item in src.infolist():\n"
+        "    data = src.read(item.filename)\n"
+        "    if item.filename == '[Content_Types].xml':\n"
+        "        data = data.replace(b'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml',\n"
+        "                            b'application/vnd.ms-excel.sheet.macroEnabled.main+xml')\n"
+        "        data = data.replace(b'</Types>', b'<Default Extension=\"bin\" "
+        "ContentType=\"application/vnd.ms-office.vbaProject\"/></Types>')\n"
+        "    if item.filename == 'xl/_rels/workbook.xml.rels':\n"
+        "        data = data.replace(b'</Relationships>', b'<Relationship Id=\"rIdVba\" "
+        "Type=\"http://schemas.microsoft.com/office/2006/relationships/vbaProject\" "
+        "Target=\"vbaProject.bin\"/></Relationships>')\n"
+        "    out.writestr(item, data)\n"
+        "out.writestr('xl/vbaProject.bin', bytes(range(256)) * 40)\n"
+        "out.close()\n";
+    ASSERT_EQ(Run(VC_OPENPYXL_PYTHON, {"-c", make, Workbook().string(), book.string()}).status, 0);
+    const std::string parts = "import sys, zipfile\n"
+                              "z = zipfile.ZipFile(sys.argv[1])\n"
+                              "print(z.read('xl/vbaProject.bin').hex())\n"
+                              "print(z.read('[Content_Types].xml').count(b'macroEnabled.main+xml'))\n"
+                              "print(z.read('xl/_rels/workbook.xml.rels').count(b'vbaProject.bin'))\n";
+    const ProgramRun before = Run(VC_OPENPYXL_PYTHON, {"-c", parts, book.string()});
+    ASSERT_EQ(before.status, 0) << before.err;
+    ASSERT_NE(before.out.find("\n1\n1\n"), std::string::npos) << before.out;
+
+    const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", book.string(), "get",
+                              "KT-1003", "Price", "set", "KT-1003", "Price", "44.9"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Lines(r.out).at(0), "get KT-1003 Price = 49.9");
+    EXPECT_EQ(Lines(r.out).at(1), "set KT-1003 Price = 44.9 (written)");
+    EXPECT_EQ(WorkbookCell("C12", book), "44.9");
+    const ProgramRun after = Run(VC_OPENPYXL_PYTHON, {"-c", parts, book.string()});
+    EXPECT_EQ(after.out, before.out) << "the macros, their content type and their relationship are kept";
+    EXPECT_FALSE(fs::exists(root_ / "catalog" / "Products.xlsm.x"));
 }
 
 // The table of products.sql holds what the snapshot holds: every field of every record answers
@@ -448,6 +559,66 @@ TEST_F(CatalogLookupTest, AValueTheSnapshotCannotHoldIsRefused) {
     EXPECT_EQ(ReadAll(Snapshot()), original_);
 }
 
+// A workbook another program holds (as another run holding it for an update does) is named
+// with what keeps it, not with the run-time's "Permission denied"; nothing is written.
+TEST_F(CatalogLookupTest, AWorkbookOpenElsewhereIsToldByName) {
+    const std::string workbook = ReadAll(Workbook());
+    OtherProcessOpen other(Workbook().string(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    ASSERT_TRUE(other.IsOpen()) << other.Answer();
+    const ProgramRun r = Run({"--map", "Shop", (root_ / "catalog").string(), "Catalog.txt", Workbook().string(), "set",
+                              "KT-1003", "Price", "44.9"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("(written)"), std::string::npos) << r.out;
+    const std::vector<std::string> errors = ErrorLines(r.out);
+    ASSERT_EQ(errors.size(), 1u) << r.out;
+    EXPECT_NE(errors[0].find("The Excel Workbook \xE2\x80\x98Products.xlsx\xE2\x80\x99 is open in another program"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(r.out.find("Permission denied"), std::string::npos) << r.out;
+    EXPECT_TRUE(other.Release());
+    EXPECT_EQ(ReadAll(Workbook()), workbook);
+}
+
+// A snapshot in a folder that cannot be written is read through a temporary data/index file,
+// with a warning; an update there is refused at the start with a message that says why, and
+// a workbook there that cannot be saved says what happened in words. Permissions do not bind
+// root, so the test runs as another user only.
+TEST_F(CatalogLookupTest, AReadOnlyFolderIsReadAndTold) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+    const fs::path folder = root_ / "catalog";
+    const std::string workbook = ReadAll(Workbook());
+    fs::permissions(folder, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    struct Restore {
+        fs::path folder;
+        ~Restore() { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); }
+    } restore{folder};
+
+    const ProgramRun read = Lookup({"get", "FN-2001", "Name"});
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_EQ(Lines(read.out).at(0), "get FN-2001 Name = Oak side table");
+    EXPECT_NE(read.out.find("Warning: The folder of data snapshot \xE2\x80\x98Products.txt\xE2\x80\x99 "
+                            "can\xE2\x80\x99t be written, so the snapshot was indexed in a temporary file this time"),
+              std::string::npos)
+        << read.out;
+
+    const ProgramRun update = Lookup({"set", "FN-2001", "Name", "x"});
+    EXPECT_EQ(update.status, 1) << update.out;
+    EXPECT_EQ(update.out.find("(written)"), std::string::npos) << update.out;
+    EXPECT_NE(update.out.find("so the snapshot can\xE2\x80\x99t be opened for update"), std::string::npos)
+        << update.out;
+    EXPECT_EQ(ReadAll(Snapshot()), original_);
+
+    const ProgramRun book = Run({"--map", "Shop", folder.string(), "Catalog.txt", Workbook().string(), "set", "KT-1003",
+                                 "Price", "44.9"});
+    EXPECT_EQ(book.status, 1) << book.out;
+    const std::vector<std::string> errors = ErrorLines(book.out);
+    ASSERT_FALSE(errors.empty()) << book.out;
+    EXPECT_NE(errors.back().find("Products.xlsx"), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find(" ("), std::string::npos) << "the status comes with words: " << errors.back();
+    EXPECT_EQ(ReadAll(Workbook()), workbook);
+}
+
 // The workbook holds what the snapshot holds: every field of every record answers the same
 // through the Shop map as from the snapshot.
 TEST_F(CatalogLookupTest, TheWorkbookAnswersAsTheSnapshotDoes) {
@@ -558,6 +729,9 @@ TEST_F(CatalogLookupTest, UsageErrorsExitWithTwoAndTouchNothing) {
         {"--sheet", "products", set, "Catalog.txt", snapshot},
         {"--sheet", "products", set, "Catalog.txt", "--odbc", "DSN=x"},
         {set, "Catalog.txt", Workbook().string(), "--sheet"},
+        {"--create", set, "Catalog.txt", snapshot, "set", "FN-2001", "Price", "1"},
+        {"--create", set, "Catalog.txt", "--odbc", "DSN=x"},
+        {set, "Catalog.txt", Workbook().string(), "set", "FN-2001", "Price", "1", "--create"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const ProgramRun r = Run(arguments);
