@@ -1,6 +1,7 @@
 // The table of open data sources, and closing them.
 #include "datalink/engine/sources/common/data_source.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -72,6 +73,22 @@ void CloseOdbcSource(ZuMessageLog* log) { CloseDataSource(kODBCKind, GetCurrentD
 
 void CloseAllDataSources() {
     for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+}
+
+namespace {
+
+DataSourceSettings& Settings() {
+    static DataSourceSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+const DataSourceSettings& GetDataSourceSettings() { return Settings(); }
+
+void SetDataSourceSettings(const DataSourceSettings& settings) {
+    Settings() = settings;
+    Settings().waitSeconds = std::max<int32_t>(settings.waitSeconds, 1);
 }
 
 bool IsOnlineDataKind(int32_t kind) { return kind >= kODBCKind && kind <= kFileMakerProRuntimeKind; }

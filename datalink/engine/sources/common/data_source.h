@@ -188,6 +188,18 @@ void CloseOdbcSource(ZuMessageLog* log);
 // Every slot in use, with the held data descriptor and no log (the plug-in's unload).
 void CloseAllDataSources();
 
+// How long an access waits for a lock another client holds before it fails, in seconds: each
+// ODBC statement's query time-out, and SQLite's busy time-out. Never less than one second, so
+// that no access waits without end.
+inline constexpr int32_t kDefaultDataSourceWaitSeconds = 30;
+struct DataSourceSettings {
+    int32_t waitSeconds = kDefaultDataSourceWaitSeconds;
+};
+// The settings sources take when they open (and an ODBC source when it makes a statement).
+const DataSourceSettings& GetDataSourceSettings();
+// A waiting time below one second is taken as one second.
+void SetDataSourceSettings(const DataSourceSettings& settings);
+
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);
 
