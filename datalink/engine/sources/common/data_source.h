@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -199,6 +200,17 @@ struct DataSourceSettings {
 const DataSourceSettings& GetDataSourceSettings();
 // A waiting time below one second is taken as one second.
 void SetDataSourceSettings(const DataSourceSettings& settings);
+
+// The message that a file left by a save cut short was removed (informational; the
+// descriptor's name, the file's, and that of the file it was beside).
+inline constexpr LogMessageID kSourceMsgTemporaryFileRemoved = 223;
+
+// Removes what saves cut short (a process killed while it wrote) left beside a source's file:
+// the files there whose leaf names ours accepts (it gets the leaf and the full path) and that
+// no live process holds, each logged with kSourceMsgTemporaryFileRemoved. A kind's opener calls
+// it once the file is known.
+void RemoveAbandonedSaves(const ZuFile& file, const DataDescriptor* dd, ZuMessageLog* log,
+                          const std::function<bool(std::u16string_view leaf, const char16_t* path)>& ours);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);
