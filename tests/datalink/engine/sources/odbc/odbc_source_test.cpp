@@ -488,7 +488,8 @@ TEST_F(OdbcOpenTest, UserAndPasswordPartsOfAConnectionString) {
         for (const std::string& line : entry)
             if (line.rfind("Str In = [", 0) == 0) sent.push_back(line.substr(10, line.find("][length") - 10));
     ASSERT_EQ(sent.size(), std::size(cases));
-    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], base + cases[i].sent) << i;
+    // Each ends with the SQLite driver's busy time-out: the default waiting time, in milliseconds.
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], base + cases[i].sent + ";Timeout=30000") << i;
 }
 
 // A driver whose description names Microsoft Access takes values over 255 characters as long
