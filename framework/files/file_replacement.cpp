@@ -5,6 +5,8 @@
 #include <exception>
 #include <random>
 
+#include "framework/files/folder_scan.h"
+
 namespace {
 
 constexpr int kNameAttempts = 100;
@@ -90,4 +92,33 @@ void ZuFileReplacement::Abandon() {
 MacStatus ZuFileReplacement::Fail(MacStatus status) {
     Abandon();
     return status;
+}
+
+bool IsReplacementCandidateName(std::u16string_view leaf) {
+    if (leaf.size() != 15 || !leaf.starts_with(u"~vc") || !leaf.ends_with(u".tmp")) return false;
+    return std::all_of(leaf.begin() + 3, leaf.begin() + 11,
+                       [](char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'); });
+}
+
+std::vector<std::u16string> RemoveAbandonedCandidates(
+    const ZuFile& target, const std::function<bool(std::u16string_view leaf, const char16_t* path)>& ours) {
+    std::vector<std::u16string> removed;
+    const std::u16string_view path(target.Path());
+    const std::size_t slash = path.find_last_of(u'\\');
+    if (slash == std::u16string_view::npos) return removed;
+    const std::u16string folder(path.substr(0, slash));
+    ZuFolderScan scan;
+    if (OpenFolderScan(&scan, folder.c_str()) != kMacNoError) return removed;
+    char16_t item[kMacPathCapacity];
+    bool isFolder = false;
+    while (NextFolderScanEntry(&scan, item, &isFolder) == kMacNoError) {
+        if (isFolder) continue;
+        std::u16string_view leaf(item);
+        leaf.remove_prefix(leaf.find_last_of(u'\\') + 1);
+        if (leaf == path.substr(slash + 1) || !ours(leaf, item)) continue;
+        // A live process's candidate refuses its deletion (kMacFileBusy): it is being written.
+        if (MacFileDelete(item) == kMacNoError) removed.emplace_back(leaf);
+    }
+    CloseFolderScan(&scan);
+    return removed;
 }

@@ -9,6 +9,12 @@
 // is untouched. A candidate that is not committed (a step failed, Abandon, the destructor) is
 // closed and deleted, unless the caller asked to keep it.
 //
+// The candidate is open without sharing writing or deletion from its creation until Commit or
+// Abandon closes it; the file layer's share modes hold between processes and go with the
+// process, so a candidate being written cannot be deleted by another run, and one whose
+// process was killed (SIGKILL, a crash, a lost power) can. RemoveAbandonedCandidates removes
+// such leftovers beside a file when a later run opens it.
+//
 // Every step is a call of the file layer (MacFileCreateAndOpen, MacFileWrite, MacFileFlush,
 // MacFileClose, MacFileReplace, MacFileDelete), so the fault injector can make each fail.
 //
@@ -19,6 +25,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/files/mac_files.h"
 #include "framework/base/mac_status.h"
@@ -78,3 +88,14 @@ private:
     bool keep_ = false;
     bool keepIfMoveFails_ = false;
 };
+
+// Whether a leaf name is of the kind Begin gives its candidates: "~vc", eight upper-case
+// hexadecimal digits, ".tmp".
+bool IsReplacementCandidateName(std::u16string_view leaf);
+
+// Deletes the files in the target's folder whose leaf names ours accepts (it gets the leaf and
+// the full path) and that no open of a live process holds (a candidate being written denies
+// deletion); the leaf names deleted, in the order of the folder's listing. A file held, or that
+// cannot be deleted for another reason, stays; a folder that cannot be listed deletes nothing.
+std::vector<std::u16string> RemoveAbandonedCandidates(
+    const ZuFile& target, const std::function<bool(std::u16string_view leaf, const char16_t* path)>& ours);

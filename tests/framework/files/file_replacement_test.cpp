@@ -14,6 +14,7 @@
 #include "file_layer_fixture.h"
 #include "host/core/pm_string.h"
 #include "tests/support/other_process_open.h"
+#include "tests/support/replacement_writer.h"
 
 namespace {
 
@@ -262,3 +263,53 @@ TEST_F(FileReplacementTest, BeginFailsWhereNoCandidateCanBeMade) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplacementCandidateNameTest, OnlyTheNamesBeginGives) {
+    const struct {
+        std::u16string_view leaf;
+        bool ours;
+    } cases[] = {
+        {u"~vc0123ABCD.tmp", true},   {u"~vcFFFFFFFF.tmp", true},  {u"~vc0123abcd.tmp", false},
+        {u"~vc0123ABC.tmp", false},   {u"~vc0123ABCDE.tmp", false}, {u"~vc0123ABCG.tmp", false},
+        {u"~vc0123ABCD.TMP", false},  {u"vc0123ABCD.tmp", false},   {u"~vc0123ABCD.tmp.x", false},
+        {u"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsReplacementCandidateName(c.leaf), c.ours) << host_text::Utf16ToUtf8(std::u16string(c.leaf));
+}
+
+}  // namespace
+
+// A run killed while it wrote a candidate leaves it beside the target; a later run removes it
+// once no live process holds it, and keeps the target, the candidate a live run is writing, and
+// every name the predicate does not accept.
+TEST_F(FileReplacementTest, CandidatesOfKilledRunsAreRemovedAndThoseOfLiveRunsKept) {
+    WriteBytes("docs/target.txt", "the content");
+    const ZuFile target = Spec(u"docs\\target.txt");
+    const auto ours = [](std::u16string_view leaf, const char16_t*) { return IsReplacementCandidateName(leaf); };
+
+    ReplacementWriter killed, live;
+    ASSERT_TRUE(killed.Start(target, nullptr, std::string(100000, 'k')));
+    ASSERT_TRUE(live.Start(target, nullptr, "part of the new content"));
+    for (const char* other : {"~vc0123abcd.tmp", "~vc0123ABCD.tmp.kept", "other.txt"}) WriteBytes(std::string("docs/") + other, "x");
+    const std::set<std::string> everything = Names("docs");
+    ASSERT_EQ(everything.size(), 6u);
+
+    EXPECT_TRUE(RemoveAbandonedCandidates(target, ours).empty()) << "both writers live";
+    EXPECT_EQ(Names("docs"), everything);
+
+    killed.Kill();
+    const std::vector<std::u16string> removed = RemoveAbandonedCandidates(target, ours);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(host_text::Utf16ToUtf8(removed[0]), killed.Leaf());
+    std::set<std::string> left = everything;
+    left.erase(killed.Leaf());
+    EXPECT_EQ(Names("docs"), left);
+    EXPECT_EQ(ReadBytes("docs/target.txt"), "the content");
+
+    live.Kill();
+    EXPECT_EQ(RemoveAbandonedCandidates(target, ours).size(), 1u);
+    left.erase(live.Leaf());
+    EXPECT_EQ(Names("docs"), left);
+}

@@ -1,11 +1,15 @@
 // The table of open data sources, and closing them.
 #include "datalink/engine/sources/common/data_source.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/resources/string_lists.h"
+#include "framework/files/file_replacement.h"
 
 namespace {
 
@@ -72,6 +76,37 @@ void CloseOdbcSource(ZuMessageLog* log) { CloseDataSource(kODBCKind, GetCurrentD
 
 void CloseAllDataSources() {
     for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+}
+
+namespace {
+
+DataSourceSettings& Settings() {
+    static DataSourceSettings settings;
+    return settings;
+}
+
+}  // namespace
+
+const DataSourceSettings& GetDataSourceSettings() { return Settings(); }
+
+void SetDataSourceSettings(const DataSourceSettings& settings) {
+    Settings() = settings;
+    Settings().waitSeconds = std::max<int32_t>(settings.waitSeconds, 1);
+}
+
+void RemoveAbandonedSaves(const ZuFile& file, const DataDescriptor* dd, ZuMessageLog* log,
+                          const std::function<bool(std::u16string_view leaf, const char16_t* path)>& ours) {
+    const std::vector<std::u16string> removed = RemoveAbandonedCandidates(file, ours);
+    if (removed.empty()) return;
+    std::u16string_view name(file.Path());
+    name.remove_prefix(name.find_last_of(u'\\') + 1);
+    const ustring fileName{std::u16string(name)};
+    const char16_t* ddName = dd != nullptr ? dd->ddName : u"";
+    for (const std::u16string& leaf : removed) {
+        const ustring leafName{leaf};
+        LogMessage(log, kLogInformational, nullptr, -1, 0, kSourceMsgTemporaryFileRemoved, "uuu", ddName,
+                   leafName.c_str(), fileName.c_str());
+    }
 }
 
 bool IsOnlineDataKind(int32_t kind) { return kind >= kODBCKind && kind <= kFileMakerProRuntimeKind; }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -187,6 +188,29 @@ void CloseSnapshotSource(ZuMessageLog* log);
 void CloseOdbcSource(ZuMessageLog* log);
 // Every slot in use, with the held data descriptor and no log (the plug-in's unload).
 void CloseAllDataSources();
+
+// How long an access waits for a lock another client holds before it fails, in seconds: each
+// ODBC statement's query time-out, and SQLite's busy time-out. Never less than one second, so
+// that no access waits without end.
+inline constexpr int32_t kDefaultDataSourceWaitSeconds = 30;
+struct DataSourceSettings {
+    int32_t waitSeconds = kDefaultDataSourceWaitSeconds;
+};
+// The settings sources take when they open (and an ODBC source when it makes a statement).
+const DataSourceSettings& GetDataSourceSettings();
+// A waiting time below one second is taken as one second.
+void SetDataSourceSettings(const DataSourceSettings& settings);
+
+// The message that a file left by a save cut short was removed (informational; the
+// descriptor's name, the file's, and that of the file it was beside).
+inline constexpr LogMessageID kSourceMsgTemporaryFileRemoved = 226;
+
+// Removes what saves cut short (a process killed while it wrote) left beside a source's file:
+// the files there whose leaf names ours accepts (it gets the leaf and the full path) and that
+// no live process holds, each logged with kSourceMsgTemporaryFileRemoved. A kind's opener calls
+// it once the file is known.
+void RemoveAbandonedSaves(const ZuFile& file, const DataDescriptor* dd, ZuMessageLog* log,
+                          const std::function<bool(std::u16string_view leaf, const char16_t* path)>& ours);
 
 // Kinds 1 to 3.
 bool IsOnlineDataKind(int32_t kind);

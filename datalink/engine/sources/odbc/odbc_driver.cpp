@@ -139,6 +139,12 @@ OdbcReturn OdbcDisconnect(OdbcHandle connection) {
     return Result(SQLDisconnect(connection));
 }
 
+OdbcReturn OdbcSetQueryTimeout(OdbcHandle statement, uint32_t seconds) {
+    if (statement == nullptr) return kOdbcInvalidHandle;
+    return Result(SQLSetStmtAttrW(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), SQL_IS_UINTEGER));
+}
+
 OdbcReturn OdbcExecDirect(OdbcHandle statement, const char16_t* text, int32_t length) {
     if (statement == nullptr) return kOdbcInvalidHandle;
     return Result(SQLExecDirectW(statement, Wide(text), length));

@@ -60,6 +60,9 @@ OdbcCursorBehaviour OdbcCursorBehaviourAfter(OdbcHandle connection, bool commit)
 [[nodiscard]] OdbcReturn OdbcEndTransaction(OdbcHandle connection, bool commit);
 [[nodiscard]] OdbcReturn OdbcDisconnect(OdbcHandle connection);
 
+// How long the statement's executions may run (waiting for locks included) before the driver
+// cancels them, in seconds; 0 for no limit.
+[[nodiscard]] OdbcReturn OdbcSetQueryTimeout(OdbcHandle statement, uint32_t seconds);
 [[nodiscard]] OdbcReturn OdbcExecDirect(OdbcHandle statement, const char16_t* text, int32_t length);
 [[nodiscard]] OdbcReturn OdbcPrepare(OdbcHandle statement, const char16_t* text, int32_t length);
 [[nodiscard]] OdbcReturn OdbcExecute(OdbcHandle statement);

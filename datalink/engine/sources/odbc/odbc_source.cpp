@@ -20,6 +20,8 @@ constexpr int16_t kDiagnosticUnits = 512;
 constexpr int16_t kCompletedConnectionUnits = 2048;
 // Bytes of a statement's text (UTF-16) the buffer holds at first.
 constexpr int64_t kSqlBufferBytes = 1024;
+// Units of ";Timeout=" and a number of milliseconds, added to a SQLite connection text.
+constexpr std::size_t kTimeoutAttributeUnits = 32;
 // Values of more characters than this are bound as long text for drivers that want it.
 constexpr int64_t kShortTextLimit = 255;
 
@@ -67,10 +69,11 @@ std::size_t EscapedLength(std::u16string_view value) {
     return value.size() + 2 + static_cast<std::size_t>(std::count(value.begin(), value.end(), u'}'));
 }
 
-// Appends "key=value" (escaped) to a buffer of kOdbcNameUnits units whose length is at.
-void AppendAttribute(char16_t* text, std::size_t& at, std::u16string_view key, std::u16string_view value) {
+// Appends "key=value" (escaped) to a buffer of capacity units whose length is at.
+void AppendAttribute(char16_t* text, std::size_t& at, std::u16string_view key, std::u16string_view value,
+                     std::size_t capacity = kOdbcNameUnits) {
     auto put = [&](char16_t c) {
-        if (at + 1 < kOdbcNameUnits) text[at++] = c;
+        if (at + 1 < capacity) text[at++] = c;
     };
     if (at > 0 && text[at - 1] != u';') put(u';');
     for (char16_t c : key) put(c);
@@ -211,6 +214,16 @@ void FreeStatements(OdbcSource& odbc) {
     OdbcFreeStatement(odbc.statement);
 }
 
+// A new statement of the source's connection, with the source's query time-out.
+OdbcReturn AllocStatement(OdbcSource& odbc, OdbcHandle& statement) {
+    const OdbcReturn r = OdbcAllocStatement(odbc.connection, statement);
+    if (!OdbcSucceeded(r)) return r;
+    // A driver that cannot time statements out runs them without a limit; nothing better can
+    // be done for it.
+    (void)OdbcSetQueryTimeout(statement, static_cast<uint32_t>(std::max<int32_t>(odbc.waitSeconds, 1)));
+    return r;
+}
+
 // Makes odbc.statement the statement to run the SQL text with: its kept prepared statement,
 // or one prepared now (in place of the one used longest ago), or, when statements are not
 // kept, the source's one statement handle, to be run directly (direct set). A failure leaves
@@ -219,7 +232,7 @@ OdbcReturn ReadyStatement(OdbcSource& odbc, bool& direct) {
     direct = !odbc.keepPrepared;
     if (direct) {
         if (odbc.statement != nullptr) return kOdbcSuccess;
-        return OdbcAllocStatement(odbc.connection, odbc.statement);
+        return AllocStatement(odbc, odbc.statement);
     }
     const std::u16string_view text = SqlTextOf(odbc);
     ++odbc.uses;
@@ -236,7 +249,7 @@ OdbcReturn ReadyStatement(OdbcSource& odbc, bool& direct) {
     slot->text.clear();
     odbc.statement = nullptr;
     OdbcHandle statement = nullptr;
-    OdbcReturn r = OdbcAllocStatement(odbc.connection, statement);
+    OdbcReturn r = AllocStatement(odbc, statement);
     if (!OdbcSucceeded(r)) return r;
     odbc.statement = statement;
     r = OdbcPrepare(statement, text.data(), static_cast<int32_t>(text.size()));
@@ -593,9 +606,41 @@ void CopyName(char16_t* buffer, std::u16string_view text) {
     buffer[n] = 0;
 }
 
+// Whether a driver's name or description names a SQLite driver (any case).
+bool NamesSqlite(std::u16string_view driver) {
+    constexpr std::string_view kSqlite = "SQLITE";
+    for (std::size_t at = 0; at + kSqlite.size() <= driver.size(); ++at)
+        if (EqualsNoCaseAscii(driver.substr(at, kSqlite.size()), kSqlite)) return true;
+    return false;
+}
+
+// The value of the connection text's attribute of that key (any case), without its braces;
+// empty when the text has none.
+std::u16string_view AttributeValueOf(std::u16string_view text, std::string_view key) {
+    for (const Attribute& a : Attributes(text)) {
+        if (!EqualsNoCaseAscii(a.key, key)) continue;
+        std::u16string_view value = text.substr(a.valueStart, a.end - a.valueStart);
+        while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
+        while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
+        if (value.size() >= 2 && value.front() == u'{' && value.back() == u'}')
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+bool HasAttribute(std::u16string_view text, std::string_view key) {
+    for (const Attribute& a : Attributes(text))
+        if (EqualsNoCaseAscii(a.key, key)) return true;
+    return false;
+}
+
+// The SQLite driver's busy time-out in milliseconds, as its "Timeout" attribute takes it.
+std::u16string BusyTimeoutText(int32_t seconds) { return Ascii(std::to_string(int64_t{seconds} * 1000)); }
+
 // Whether the manager knows a data source of exactly that name; driverFlag tells what its
-// driver is.
-bool FindDataSource(OdbcSource& odbc, const char16_t* name, bool& driverFlag) {
+// driver is, sqlite whether it is a SQLite driver.
+bool FindDataSource(OdbcSource& odbc, const char16_t* name, bool& driverFlag, bool& sqlite) {
     char16_t found[kOdbcNameUnits];
     char16_t description[kOdbcNameUnits];
     for (bool first = true;; first = false) {
@@ -606,6 +651,7 @@ bool FindDataSource(OdbcSource& odbc, const char16_t* name, bool& driverFlag) {
         const std::u16string_view driver(description);
         driverFlag = driver.find(u"Microsoft Access") != std::u16string_view::npos ||
                      driver.find(u"Microsoft Excel") != std::u16string_view::npos;
+        sqlite = NamesSqlite(driver);
         return true;
     }
 }
@@ -623,7 +669,8 @@ LogMessageID MessageOf(OpenStep step) {
 // The buffers that hold a password while a connection is made; wiped however the open ends.
 struct SecretBuffers {
     char16_t password[kOdbcNameUnits] = {};
-    char16_t connection[kOdbcNameUnits] = {};
+    // Room for the busy time-out a SQLite connection gets beside what the caller gave.
+    char16_t connection[kOdbcNameUnits + kTimeoutAttributeUnits] = {};
     char16_t completed[kCompletedConnectionUnits] = {};
     SecretBuffers() = default;
     SecretBuffers(const SecretBuffers&) = delete;
@@ -652,8 +699,13 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
     CopyName(userText, user);
     CopyName(secrets->password, password);
 
+    odbc.waitSeconds = std::max<int32_t>(GetDataSourceSettings().waitSeconds, 1);
+    const std::u16string busyTimeout = BusyTimeoutText(odbc.waitSeconds);
+    constexpr std::size_t kConnectionCapacity = kOdbcNameUnits + kTimeoutAttributeUnits;
+
     bool driverFlag = false;
-    if (FindDataSource(odbc, nameText, driverFlag)) {
+    bool sqlite = false;
+    if (FindDataSource(odbc, nameText, driverFlag, sqlite)) {
         odbc.driverFlag = driverFlag;
         step = OpenStep::kConnection;
         if (!OdbcSucceeded(OdbcAllocConnection(odbc.environment, odbc.connection))) {
@@ -661,7 +713,25 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
             return false;
         }
         step = OpenStep::kConnect;
-        if (!OdbcSucceeded(OdbcConnect(odbc.connection, nameText, userText, secrets->password))) {
+        // SQLite's busy time-out is an attribute of the connection text only: the data source
+        // is connected through one that names it.
+        const std::u16string_view dsn(nameText);
+        const bool withText = sqlite && EscapedLength(dsn) + EscapedLength(user) + EscapedLength(password) + 16 +
+                                                busyTimeout.size() <
+                                            kConnectionCapacity;
+        OdbcReturn r;
+        if (withText) {
+            std::size_t at = 0;
+            AppendAttribute(secrets->connection, at, u"DSN", dsn, kConnectionCapacity);
+            if (!user.empty()) AppendAttribute(secrets->connection, at, u"UID", user, kConnectionCapacity);
+            if (!password.empty()) AppendAttribute(secrets->connection, at, u"PWD", password, kConnectionCapacity);
+            AppendAttribute(secrets->connection, at, u"Timeout", busyTimeout, kConnectionCapacity);
+            r = OdbcDriverConnect(odbc.connection, secrets->connection, secrets->completed, kCompletedConnectionUnits);
+        } else {
+            r = OdbcConnect(odbc.connection, nameText, userText, secrets->password);
+        }
+        secrets.reset();
+        if (!OdbcSucceeded(r)) {
             log.Diagnostic(kOdbcMsgConnectionFailed, odbc);
             return false;
         }
@@ -680,6 +750,18 @@ bool Connect(DataSource& source, OpenLog& log, std::u16string_view name, std::u1
         secrets->connection[at] = 0;
         if (!user.empty()) AppendAttribute(secrets->connection, at, u"UID", user);
         if (!password.empty()) AppendAttribute(secrets->connection, at, u"PWD", password);
+        // A SQLite driver named by the text, or by the data source it names, gets the busy
+        // time-out, unless the text gives its own.
+        if (!HasAttribute(name, "Timeout")) {
+            bool named = NamesSqlite(AttributeValueOf(name, "DRIVER"));
+            if (!named) {
+                char16_t dsn[kOdbcNameUnits];
+                CopyName(dsn, AttributeValueOf(name, "DSN"));
+                bool access = false, dsnSqlite = false;
+                named = dsn[0] != 0 && FindDataSource(odbc, dsn, access, dsnSqlite) && dsnSqlite;
+            }
+            if (named) AppendAttribute(secrets->connection, at, u"Timeout", busyTimeout, kConnectionCapacity);
+        }
         step = OpenStep::kConnect;
         const OdbcReturn r = OdbcDriverConnect(odbc.connection, secrets->connection, secrets->completed,
                                                kCompletedConnectionUnits);

@@ -16,6 +16,14 @@
 // quoting modifiers change nothing here). Names of tables and columns come from the descriptor
 // and stand unquoted.
 //
+// No access waits without end for a lock another client holds: every statement gets the data
+// sources' waiting time (GetDataSourceSettings) as its query time-out, and a SQLite driver (one
+// whose name holds "SQLite") is connected with a busy time-out of the same length (its
+// "Timeout" attribute, in milliseconds, added to the connection text, or to "DSN=" and the name
+// for a data source; a connection text that names its own Timeout keeps it). A time-out fails
+// the access with the driver's diagnostic as its error text, which the field-access messages
+// show with the key.
+//
 // Values travel as 8-bit characters in the descriptor's encoding (UTF-8 unless it names
 // Windows-1252, Mac OS Roman or ASCII), or as UTF-16 when it names UTF-16. The password given
 // to the open is never kept, logged or put in an error text; the connection text that held it
@@ -77,6 +85,9 @@ struct OdbcSource : DataSourceState {
     bool driverFlag = false;
     // Values travel as UTF-16.
     bool wide = false;
+    // Each statement's query time-out, in seconds: the data sources' waiting time when the
+    // source opened.
+    int32_t waitSeconds = kDefaultDataSourceWaitSeconds;
 
     // The statement text being built: UTF-16, NUL-terminated, lengths in bytes.
     MacHandle sqlText = nullptr;

@@ -13,6 +13,7 @@
 #include "datalink/engine/sources/snapshot/snapshot_records.h"
 #include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 #include "framework/base/out_of_memory.h"
+#include "framework/files/file_replacement.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
 #include "framework/files/path_resolution.h"
@@ -170,6 +171,10 @@ bool OpenSnapshotSource(int32_t slot, const ZuFile& snapshot, MacHandle text, bo
             return false;
         }
         source->flags |= kSnapshotFileOpen;
+        // What write-backs cut short left beside the snapshot: their candidates hold nothing
+        // the data/index file does not (its updates stay pending until a write-back ends).
+        RemoveAbandonedSaves(source->file, dd, log,
+                             [](std::u16string_view leaf, const char16_t*) { return IsReplacementCandidateName(leaf); });
     }
     source->delimitedStream->AttachStreamAgent(source->agent.get(), kZuFoldLineEnds);
     if (forUpdate) source->flags |= kSourceForUpdate;

@@ -362,6 +362,56 @@ bool HeldElsewhere(const char16_t* path) {
     return status == kMacFileBusy;
 }
 
+// Whether a leaf is a name SaveWorkbook gives the new file of a save of the workbook: its name
+// with ".vellacord" and perhaps a number (2, 3 ...) before the last '.'.
+bool IsSaveCandidateOf(const char16_t* workbook, std::u16string_view leaf) {
+    const std::u16string_view name = LeafOf(workbook);
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot == 0) return false;
+    const std::u16string_view stem = name.substr(0, dot), extension = name.substr(dot);
+    constexpr std::u16string_view kMark = u".vellacord";
+    if (leaf.size() < stem.size() + kMark.size() + extension.size() || !leaf.starts_with(stem) ||
+        !leaf.ends_with(extension) || leaf.substr(stem.size(), kMark.size()) != kMark)
+        return false;
+    const std::u16string_view number =
+        leaf.substr(stem.size() + kMark.size(), leaf.size() - stem.size() - kMark.size() - extension.size());
+    if (number.empty()) return true;
+    return number.front() != u'0' &&
+           std::all_of(number.begin(), number.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Whether a file ends with a package's end record (its signature, then a comment that runs to
+// the end of the file). A save writes it last, so the new file of a save cut short has none;
+// one that has it is the whole package, which may hold changes the workbook does not (a save
+// whose move failed, or that found the workbook saved by another program, keeps it and names
+// it to the user), and is kept. A file that cannot be read is kept too.
+bool EndsWithPackageEnd(const char16_t* path) {
+    constexpr int64_t kEndRecordBytes = 22;
+    constexpr int64_t kLongestComment = 0xFFFF;
+    MacFileRefNum file = 0;
+    if (MacFileOpen(path, kMacPermissionRead, &file) != kMacNoError) return true;
+    int64_t size = 0;
+    bool complete = true;
+    if (MacFileSetPos(file, kMacFromEnd, 0) == kMacNoError && MacFileGetPos(file, &size) == kMacNoError) {
+        const int64_t tail = std::min(size, kEndRecordBytes + kLongestComment);
+        std::string bytes(static_cast<std::size_t>(tail), '\0');
+        int32_t read = 0;
+        complete = false;
+        if (tail >= kEndRecordBytes &&
+            MacFileReadAt(file, size - tail, static_cast<int32_t>(tail), bytes.data(), &read) == kMacNoError &&
+            read == tail) {
+            for (int64_t at = tail - kEndRecordBytes; at >= 0 && !complete; --at) {
+                const auto byte = [&](int64_t i) { return static_cast<uint8_t>(bytes[static_cast<std::size_t>(at + i)]); };
+                const int64_t comment = byte(20) | (byte(21) << 8);
+                complete = byte(0) == 'P' && byte(1) == 'K' && byte(2) == 5 && byte(3) == 6 &&
+                           at + kEndRecordBytes + comment == tail;
+            }
+        }
+    }
+    (void)MacFileClose(file);
+    return complete;
+}
+
 // Reads (or prepares) the workbook and maps it: kOpened, kCancelled, or kFailed when logged.
 WorkbookOpenResult LoadAndMap(DataSource& source, WorkbookSheetChooser chooser, void* chooserData, bool forUpdate,
                               const DataDescriptor& dd, const OpenLog& log, OpenedFile& opened) {
@@ -621,6 +671,9 @@ WorkbookOpenResult OpenWorkbookSource(int32_t slot, const ZuFile& file, Workbook
             openLog.WithText(kLogFatalError, kMsgCantOpenWorkbook, u"No data descriptor is in effect");
             return;
         }
+        RemoveAbandonedSaves(source->file, dd, log, [&](std::u16string_view leaf, const char16_t* path) {
+            return IsSaveCandidateOf(source->file.Path(), leaf) && !EndsWithPackageEnd(path);
+        });
         result = LoadAndMap(*source, chooser, chooserData, forUpdate, *dd, openLog, opened);
     });
     if (!ran) result = WorkbookOpenResult::kFailed;

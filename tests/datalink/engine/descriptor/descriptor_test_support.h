@@ -108,13 +108,13 @@ inline int32_t MessageOfIn(const LoggedEntry& entry, int32_t first, int32_t last
     return 0;
 }
 
-// The number of the message (130 to 225: those of the current descriptor, the descriptor reader,
+// The number of the message (130 to 226: those of the current descriptor, the descriptor reader,
 // the price styles, the snapshot source, the tags initialization and the data sources) whose
 // wording the entry has, whatever its parameters; 0 when none.
 inline int32_t MessageOf(const LoggedEntry& entry) {
     static const std::vector<std::pair<int32_t, std::vector<std::u16string>>> wordings = [] {
         std::vector<std::pair<int32_t, std::vector<std::u16string>>> out;
-        for (int32_t id = 130; id <= 225; ++id) {
+        for (int32_t id = 130; id <= 226; ++id) {
             std::vector<std::u16string> pieces = MessagePieces(id);
             if (!pieces.empty()) out.emplace_back(id, std::move(pieces));
         }
@@ -126,6 +126,22 @@ inline int32_t MessageOf(const LoggedEntry& entry) {
     for (const auto& [id, pieces] : wordings)
         if (MatchesPieces(body, pieces)) return id;
     return 0;
+}
+
+// The files that the entries logged so far say were removed as left by a save cut short
+// (message 226, which is informational: its entry is the long text alone), by name.
+inline std::vector<std::string> RemovedFilesLogged() {
+    std::vector<std::string> names;
+    for (const LoggedEntry& entry : LoggedEntries()) {
+        const std::u16string_view text(entry.text);
+        if (text.find(u" was left behind by a save that was cut short") == std::u16string_view::npos) continue;
+        const std::size_t open = text.find(u'\u2018'), close = text.find(u'\u2019');
+        if (open == std::u16string_view::npos || close == std::u16string_view::npos || close < open) continue;
+        std::string name;
+        for (char16_t c : text.substr(open + 1, close - open - 1)) name += static_cast<char>(c);
+        names.push_back(name);
+    }
+    return names;
 }
 
 // The messages logged so far, by number.

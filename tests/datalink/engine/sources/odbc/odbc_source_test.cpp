@@ -4,7 +4,9 @@
 #include "datalink/engine/sources/odbc/odbc_source.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -486,7 +488,8 @@ TEST_F(OdbcOpenTest, UserAndPasswordPartsOfAConnectionString) {
         for (const std::string& line : entry)
             if (line.rfind("Str In = [", 0) == 0) sent.push_back(line.substr(10, line.find("][length") - 10));
     ASSERT_EQ(sent.size(), std::size(cases));
-    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], base + cases[i].sent) << i;
+    // Each ends with the SQLite driver's busy time-out: the default waiting time, in milliseconds.
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], base + cases[i].sent + ";Timeout=30000") << i;
 }
 
 // A driver whose description names Microsoft Access takes values over 255 characters as long
@@ -699,6 +702,184 @@ TEST_F(OdbcTransactionTest, KeysOfAnIntegerColumn) {
     EXPECT_EQ(Set(u"7", u"title", u"Sieben"), SFWK_OK) << ErrorText();
     EXPECT_EQ(Set(u"9", u"title", u"Nine", true), SFWK_OK) << ErrorText();
     EXPECT_EQ(Sql(OdbcBackend::kPostgresUnicode, "SELECT id, title FROM " + table + " ORDER BY id"), "7|Sieben\n9|Nine");
+}
+
+// ---- Locks another client holds
+
+// A second client that holds a lock until it is released: sqlite3 or psql reading its commands
+// from a pipe, whose transaction stays open until the pipe closes.
+class LockHolder {
+public:
+    LockHolder() = default;
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    ~LockHolder() { Release(); }
+
+    // Starts the program, sends it the commands and waits (at most a minute) for a line that
+    // is the marker, which the commands print once the lock is taken. False when it never came.
+    bool Start(std::vector<std::string> argv, const std::string& commands, const std::string& marker) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        const bool spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        if (!spawned) {
+            pid_ = -1;
+            return false;
+        }
+        if (write(input_, commands.data(), commands.size()) != static_cast<ssize_t>(commands.size())) return false;
+        std::string seen;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{output_, POLLIN, 0};
+            if (poll(&p, 1, 1000) <= 0) continue;
+            char buffer[256];
+            const ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, static_cast<std::size_t>(n));
+            if (("\n" + seen).find("\n" + marker + "\n") != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // Closes the program's input, which ends its transaction and the program, and waits for it.
+    void Release() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+        if (output_ >= 0) close(output_);
+        output_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+// The sources wait one second for a lock here, not the 30 s of the default.
+class OdbcLockTest : public OdbcFixture {
+protected:
+    void SetUp() override {
+        OdbcFixture::SetUp();
+        saved_ = GetDataSourceSettings();
+        SetDataSourceSettings(DataSourceSettings{1});
+    }
+    void TearDown() override {
+        SetDataSourceSettings(saved_);
+        OdbcFixture::TearDown();
+    }
+    // Seconds since the clock was started.
+    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    void StartClock() { start_ = std::chrono::steady_clock::now(); }
+
+    // Bounds a wait by far less than the default's 30 s (and a SQLite driver's own 100 s), so
+    // that a test of a source that ignored the setting fails rather than passing late.
+    static constexpr double kWaitBound = 15;
+
+    DataSourceSettings saved_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+TEST_F(OdbcLockTest, TheWaitingTimeIsAtLeastOneSecond) {
+    SetDataSourceSettings(DataSourceSettings{0});
+    EXPECT_EQ(GetDataSourceSettings().waitSeconds, 1);
+    SetDataSourceSettings(DataSourceSettings{-5});
+    EXPECT_EQ(GetDataSourceSettings().waitSeconds, 1);
+    SetDataSourceSettings(DataSourceSettings{45});
+    EXPECT_EQ(GetDataSourceSettings().waitSeconds, 45);
+    EXPECT_EQ(DataSourceSettings{}.waitSeconds, 30);
+}
+
+// A sqlite3 process holds its database locked: a get and a set fail after the waiting time
+// with the driver's message, however the source was named (a connection text, a data source,
+// a connection text that names the data source, whose configuration says 30 s), and succeed
+// once the lock is gone.
+TEST_F(OdbcLockTest, ASqliteLockEndsTheWaitWithTheDriversMessage) {
+    SKIP_UNLESS_AVAILABLE(OdbcBackend::kSqlite);
+    struct Case {
+        const char* what;
+        std::u16string name;
+        std::string database;
+    };
+    const Case cases[] = {
+        {"a connection text", Connection(OdbcBackend::kSqlite), sqliteFile_},
+        {"a data source", kLiteDsn, DsnDatabase()},
+        {"a connection text naming the data source", u"DSN=" + std::u16string(kLiteDsn), DsnDatabase()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string table = table_ + "_" + std::to_string(&c - cases);
+        CreateTable(OdbcBackend::kSqlite, table, kCatalogColumns, c.database);
+        Sql(OdbcBackend::kSqlite, "INSERT INTO " + table + " VALUES ('A1', 'Anchor', '1')", true, c.database);
+        ASSERT_TRUE(ReadText(U16("\tsku[* D\"" + table + "\"]\ttitle[D\"" + table + "\"]\n"))) << Messages();
+        ASSERT_TRUE(Open(c.name)) << Messages();
+        {
+            LockHolder holder;
+            ASSERT_TRUE(holder.Start({"sqlite3", "-batch", c.database},
+                                     "BEGIN EXCLUSIVE;\nUPDATE " + table + " SET title = title;\n.print locked\n",
+                                     "locked"));
+            StartClock();
+            EXPECT_EQ(Get(u"A1", u"title"), Failed(GFWK_ODBCQUERYERROR));
+            EXPECT_NE(ErrorText().find("database is locked"), std::string::npos) << ErrorText();
+            EXPECT_EQ(Set(u"A1", u"title", u"Anchors"), SFWK_ODBCUPDATEERROR);
+            EXPECT_NE(ErrorText().find("database is locked"), std::string::npos) << ErrorText();
+            EXPECT_LT(Seconds(), kWaitBound);
+        }
+        EXPECT_EQ(Get(u"A1", u"title"), u"Anchor") << ErrorText();
+        EXPECT_EQ(Set(u"A1", u"title", u"Anchors"), SFWK_OK) << ErrorText();
+        EXPECT_EQ(Sql(OdbcBackend::kSqlite, "SELECT title FROM " + table, true, c.database), "Anchors");
+        CloseAllDataSources();
+    }
+}
+
+// A psql session holds a row, then the whole table: the set of that row, then a get, fail after
+// the waiting time with the server's message, while the rows nobody holds are read and written.
+TEST_F(OdbcLockTest, APostgresLockEndsTheWaitWithTheServersMessage) {
+    SKIP_UNLESS_AVAILABLE(OdbcBackend::kPostgresUnicode);
+    CreateTable(OdbcBackend::kPostgresUnicode, table_, kCatalogColumns);
+    Sql(OdbcBackend::kPostgresUnicode, "INSERT INTO " + table_ + " VALUES ('A1', 'Anchor', '1'), ('B2', 'Bolt', '2')");
+    UseDD(kCatalogDD);
+    ASSERT_TRUE(Open(OdbcBackend::kPostgresUnicode)) << Messages();
+    const std::vector<std::string> psql = {"psql", "-X", "-q", "-A", "-t", "-h", PostgresSocket(), "-U", "vc", "-d",
+                                           "catalog"};
+    {
+        LockHolder holder;
+        ASSERT_TRUE(holder.Start(psql, "BEGIN;\nSELECT sku FROM " + table_ + " WHERE sku = 'A1' FOR UPDATE;\n\\echo locked\n",
+                                 "locked"));
+        StartClock();
+        EXPECT_EQ(Set(u"A1", u"title", u"Anchors"), SFWK_ODBCUPDATEERROR);
+        EXPECT_NE(ErrorText().find("statement timeout"), std::string::npos) << ErrorText();
+        EXPECT_LT(Seconds(), kWaitBound);
+        EXPECT_EQ(Get(u"A1", u"title"), u"Anchor") << "a read takes no row lock";
+        EXPECT_EQ(Set(u"B2", u"title", u"Bolts"), SFWK_OK) << ErrorText();
+    }
+    {
+        LockHolder holder;
+        ASSERT_TRUE(holder.Start(psql, "BEGIN;\nLOCK TABLE " + table_ + " IN ACCESS EXCLUSIVE MODE;\n\\echo locked\n",
+                                 "locked"));
+        StartClock();
+        EXPECT_EQ(Get(u"B2", u"title"), Failed(GFWK_ODBCQUERYERROR));
+        EXPECT_NE(ErrorText().find("statement timeout"), std::string::npos) << ErrorText();
+        EXPECT_LT(Seconds(), kWaitBound);
+    }
+    EXPECT_EQ(Set(u"A1", u"title", u"Anchors"), SFWK_OK) << ErrorText();
+    EXPECT_EQ(Sql(OdbcBackend::kPostgresUnicode, "SELECT sku, title FROM " + table_ + " ORDER BY sku"),
+              "A1|Anchors\nB2|Bolts");
 }
 
 }  // namespace

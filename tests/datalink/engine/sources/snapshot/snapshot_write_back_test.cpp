@@ -16,6 +16,7 @@
 
 #include "datalink/engine/sources/snapshot/snapshot_records.h"
 #include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
+#include "tests/support/replacement_writer.h"
 
 namespace {
 
@@ -387,6 +388,41 @@ TEST_F(SnapshotWriteBackTest, StoredRecordsReadWhatWasLastSet) {
     for (const auto& [key, value] : model) ASSERT_EQ(Get(key, u"Name"), value);
     Close();
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+}
+
+// A write-back killed mid-write (SIGKILL) leaves its candidate beside the snapshot; the next open
+// removes it and says so, while the candidate of a write-back still running, and files of names
+// that are not ours, stay.
+TEST_F(SnapshotWriteBackTest, AnOpenRemovesTheCandidatesOfKilledWriteBacks) {
+    UseDD(u"\tK[*]\tCity");
+    const std::string snapshot = "A1,Aachen\r\nB2,Bonn\r\n";
+    WriteFile("cat.txt", snapshot);
+    WriteFile("~vc0123abcd.tmp", "not ours");
+    ReplacementWriter killed, live;
+    ASSERT_TRUE(killed.Start(FileOf("cat.txt"), nullptr, "\"A1\",\"Aach"));
+    ASSERT_TRUE(live.Start(FileOf("cat.txt"), nullptr, "\"A1\",\"Aach"));
+    killed.Kill();
+
+    ASSERT_TRUE(Open("cat.txt")) << Messages();
+    ASSERT_EQ(RemovedFilesLogged(), std::vector<std::string>{killed.Leaf()}) << Messages();
+    const std::string logged = ToUtf8(LoggedEntries().at(0).text);
+    EXPECT_NE(logged.find("\xE2\x80\x98" + killed.Leaf() + "\xE2\x80\x99 beside \xE2\x80\x98" "cat.txt\xE2\x80\x99"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(Get(u"B2", u"City"), u"Bonn");
+    Close();
+    EXPECT_FALSE(Exists(killed.Leaf()));
+    EXPECT_TRUE(Exists(live.Leaf())) << "its writer still holds it";
+    EXPECT_TRUE(Exists("~vc0123abcd.tmp"));
+    EXPECT_EQ(ReadFile("cat.txt"), snapshot);
+
+    LoggedEntries().clear();
+    live.Kill();
+    ASSERT_TRUE(Open("cat.txt", true)) << Messages();
+    EXPECT_EQ(RemovedFilesLogged(), std::vector<std::string>{live.Leaf()}) << Messages();
+    Close();
+    EXPECT_FALSE(Exists(live.Leaf()));
+    EXPECT_TRUE(Exists("~vc0123abcd.tmp"));
 }
 
 }  // namespace

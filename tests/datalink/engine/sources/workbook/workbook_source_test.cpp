@@ -18,6 +18,7 @@
 
 #include "framework/text/delimited_record.h"
 #include "tests/datalink/engine/sources/workbook/workbook_fixture.h"
+#include "tests/support/replacement_writer.h"
 
 namespace {
 
@@ -1078,6 +1079,51 @@ TEST_F(WorkbookSourceTest, TheWorkbookMessagesAreWordedForTheUser) {
         {210, u"Can’t create workbook|The Excel Workbook ‘^2’ can’t be created (error ‘^3’; data descriptor ‘^1’)."},
     };
     for (const auto& c : cases) EXPECT_EQ(MessageText(kMessagesStringList, c.id), c.text) << c.id;
+}
+
+// A save killed mid-write (SIGKILL) leaves its new file beside the workbook; the next open
+// removes it and says so. A whole package of that name stays, as it may hold changes the
+// workbook does not (a save whose move failed names it to the user); so do the new file of a
+// save still running and names that are not a save's of this workbook.
+TEST_F(WorkbookSourceTest, AnOpenRemovesWhatKilledSavesLeftAndKeepsWholePackages) {
+    CopyFixture("keys.xlsx", "book.xlsx");
+    const std::string workbook = ReadFile("book.xlsx");
+    CopyFixture("keys.xlsx", "book.vellacord2.xlsx");
+    const std::vector<std::string> others = {"other.vellacord.xlsx", "book.vellacord02.xlsx", "book.vellacordx.xlsx",
+                                             "book.vellacord.xlsm"};
+    for (const std::string& name : others) WriteFile(name, workbook.substr(0, 100));
+    const std::string half = workbook.substr(0, workbook.size() / 2);
+    ReplacementWriter killed, live;
+    ASSERT_TRUE(killed.Start(FileOf("book.xlsx"), nullptr, half)) << "a ~vc candidate is not a save's of a workbook";
+    const ZuFile first = FileOf("book.vellacord.xlsx"), third = FileOf("book.vellacord3.xlsx");
+    ReplacementWriter killedSave, liveSave;
+    ASSERT_TRUE(killedSave.Start(FileOf("book.xlsx"), &first, half));
+    ASSERT_TRUE(liveSave.Start(FileOf("book.xlsx"), &third, half));
+    killed.Kill();
+    killedSave.Kill();
+
+    UseDD(u"\tKey[*]\tPrice");
+    ASSERT_EQ(Open("book.xlsx"), WorkbookOpenResult::kOpened) << Messages();
+    EXPECT_EQ(Get(u"A-1", u"Price"), u"12.5");
+    Close();
+    ASSERT_EQ(RemovedFilesLogged(), std::vector<std::string>{"book.vellacord.xlsx"}) << Messages();
+    EXPECT_NE(ToUtf8(LoggedEntries().at(0).text).find("\xE2\x80\x98" "book.vellacord.xlsx\xE2\x80\x99 beside \xE2\x80\x98" "book.xlsx\xE2\x80\x99"),
+              std::string::npos)
+        << Messages();
+    EXPECT_FALSE(Exists("book.vellacord.xlsx"));
+    EXPECT_TRUE(Exists("book.vellacord2.xlsx")) << "a whole package";
+    EXPECT_TRUE(Exists("book.vellacord3.xlsx")) << "its save still runs";
+    EXPECT_TRUE(Exists(killed.Leaf()));
+    for (const std::string& name : others) EXPECT_TRUE(Exists(name)) << name;
+    EXPECT_EQ(ReadFile("book.xlsx"), workbook);
+
+    ClearMessages();
+    liveSave.Kill();
+    ASSERT_EQ(Open("book.xlsx", true), WorkbookOpenResult::kOpened) << Messages();
+    Close();
+    EXPECT_EQ(RemovedFilesLogged(), std::vector<std::string>{"book.vellacord3.xlsx"}) << Messages();
+    EXPECT_FALSE(Exists("book.vellacord3.xlsx"));
+    EXPECT_TRUE(Exists("book.vellacord2.xlsx"));
 }
 
 }  // namespace
