@@ -121,7 +121,7 @@ TEST_F(StringListsTest, SelectedEntries) {
         {kMessagesStringList, 225,
          u"Workbook in use|The Excel Workbook \u2018^2\u2019 is open in another program (or another run), so it was "
          u"left as it is; try again once that program is done with it (data descriptor \u2018^1\u2019)."},
-                {kMessagesStringList, 226,
+        {kMessagesStringList, 226,
          u"Temporary file removed|The file \u2018^2\u2019 beside \u2018^3\u2019 was left behind by a save that was cut "
          u"short, and was removed (data descriptor \u2018^1\u2019)."},
         {kMessagesStringList, 227, u""},
