@@ -42,8 +42,7 @@ K2AttributeSetMgr& TivraScanner::ParagraphTarget() {
     return attributes_.ParagraphHalf();
 }
 
-void TivraScanner::CheckSet(bool ok, K2AttributeSetMgr& target) {
-    (void)target;
+void TivraScanner::CheckSet(bool ok) {
     if (!ok) SetError(kTagErrInternal);
 }
 
@@ -162,11 +161,11 @@ void TivraScanner::ParseFaceCode(int32_t c) {
     if (c == '$') {
         if (GetCode() == '$') {
             SetTagText(u"$$");
-            CheckSet(target.SetFaceFlags(CharacterBase().GetFaceFlags(&ParagraphBase()) & kZuFaceAllFlags), target);
+            CheckSet(target.SetFaceFlags(CharacterBase().GetFaceFlags(&ParagraphBase()) & kZuFaceAllFlags));
         } else {
             UngetCode();
             SetTagText(u"$");
-            CheckSet(target.SetFaceFlags(ParagraphBase().GetFaceFlags() & kZuFaceAllFlags), target);
+            CheckSet(target.SetFaceFlags(ParagraphBase().GetFaceFlags() & kZuFaceAllFlags));
         }
         return;
     }
@@ -178,7 +177,7 @@ void TivraScanner::ParseFaceCode(int32_t c) {
         return;
     }
     if (c == 'P') {
-        CheckSet(target.SetFaceFlags(0), target);
+        CheckSet(target.SetFaceFlags(0));
         return;
     }
     static constexpr struct {
@@ -188,7 +187,7 @@ void TivraScanner::ParseFaceCode(int32_t c) {
                  {'/', 8}, {'K', 9}, {'H', 10}, {'W', 11}};
     for (const auto& b : kBits) {
         if (b.letter == c) {
-            CheckSet(target.ToggleFaceBit(b.bit), target);
+            CheckSet(target.ToggleFaceBit(b.bit));
             return;
         }
     }
@@ -209,7 +208,7 @@ void TivraScanner::ParseTildeCode() {
     } kBits[] = {{'B', 0}, {'I', 1}, {'U', 2}, {'W', 11}, {'+', 5}, {'-', 6}, {'V', 7}, {'/', 8}, {'K', 9}, {'H', 10}};
     for (const auto& b : kBits) {
         if (b.letter == c) {
-            CheckSet(target.SetFaceBit(b.bit), target);
+            CheckSet(target.SetFaceBit(b.bit));
             return;
         }
     }
@@ -234,12 +233,12 @@ void TivraScanner::ParseRealCode(ClassID cls, int32_t flags, double minimum, dou
     }
     const Value v = ParseRealArgument(value, flags, minimum, maximum);
     if (v == Value::kStyle) {
-        if (CharacterBase().GetRealAttribute(cls, stored)) CheckSet(target.SetRealAttribute(cls, stored), target);
+        if (CharacterBase().GetRealAttribute(cls, stored)) CheckSet(target.SetRealAttribute(cls, stored));
         else target.RemoveAttribute(cls);
         return;
     }
     if (v != Value::kSet) return;
-    CheckSet(percent ? target.SetPercentAttribute(cls, value) : target.SetRealAttribute(cls, value), target);
+    CheckSet(percent ? target.SetPercentAttribute(cls, value) : target.SetRealAttribute(cls, value));
 }
 
 void TivraScanner::ParseSizeCode(int32_t c) {
@@ -269,7 +268,7 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             if (v == Value::kStyle) {
                 double base = 0;
                 if (CharacterBase().GetRealAttribute(kTextAttrBaselineShiftBoss, base)) {
-                    CheckSet(target.SetRealAttribute(kTextAttrBaselineShiftBoss, base), target);
+                    CheckSet(target.SetRealAttribute(kTextAttrBaselineShiftBoss, base));
                 } else {
                     target.RemoveAttribute(kTextAttrBaselineShiftBoss);
                 }
@@ -278,7 +277,7 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             if (v != Value::kSet) return;
             if (ratio) value *= size;
             else if (version_ <= 0) value = -value;
-            CheckSet(target.SetRealAttribute(kTextAttrBaselineShiftBoss, value), target);
+            CheckSet(target.SetRealAttribute(kTextAttrBaselineShiftBoss, value));
             return;
         }
         case 'k': {
@@ -288,7 +287,7 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             UngetCode();
             if (d == '"' || d == 0x201C || d == 0x201D) {
                 if (ReadStringArgument() != Arg::kText) return;
-                CheckSet(target.SetMetricsKerning(plain_.data(), plain_.size()), target);
+                CheckSet(target.SetMetricsKerning(plain_.data(), plain_.size()));
                 return;
             }
             if (ReadNumberArgument() == Arg::kError) return;
@@ -299,14 +298,14 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             if (v == Value::kStyle) {
                 double base = 0;
                 if (CharacterBase().GetKerning(base)) {
-                    CheckSet(target.SetKerning(base), target);
+                    CheckSet(target.SetKerning(base));
                 } else {
                     target.RemoveAttribute(kTextAttrKerningBoss);
                     target.RemoveAttribute(kTextAttrKerningMethodBoss);
                 }
                 return;
             }
-            if (v == Value::kSet) CheckSet(target.SetKerning(value), target);
+            if (v == Value::kSet) CheckSet(target.SetKerning(value));
             return;
         }
         case 't': {
@@ -317,11 +316,11 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             const Value v = ParseRealArgument(value, kArgUnitless | kArgRelative | kArgStyleValue, -200, 2000);
             if (v == Value::kStyle) {
                 double base = 0;
-                if (CharacterBase().GetTracking(base)) CheckSet(target.SetTracking(base), target);
+                if (CharacterBase().GetTracking(base)) CheckSet(target.SetTracking(base));
                 else target.RemoveAttribute(kTextAttrTrackingBoss);
                 return;
             }
-            if (v == Value::kSet) CheckSet(target.SetTracking(value), target);
+            if (v == Value::kSet) CheckSet(target.SetTracking(value));
             return;
         }
         case 'L': {
@@ -329,7 +328,7 @@ void TivraScanner::ParseSizeCode(int32_t c) {
             int32_t d = GetCode();
             while (IsBlank(d)) d = GetCode();
             if (d == 'A' || d == 'a') {
-                CheckSet(target.SetRealAttribute(kLeadingClass, -1), target);
+                CheckSet(target.SetRealAttribute(kLeadingClass, -1));
                 return;
             }
             UngetCode();
@@ -352,7 +351,7 @@ void TivraScanner::ParseScaleCode(int32_t which, double minimum) {
     if (v == Value::kStyle) {
         double base = 0;
         if (CharacterBase().GetRealAttribute(own, base)) {
-            CheckSet(target.SetRealAttribute(own, base), target);
+            CheckSet(target.SetRealAttribute(own, base));
         } else {
             target.RemoveAttribute(kTextAttrHorizontalScaleBoss);
             target.RemoveAttribute(kTextAttrVerticalScaleBoss);
@@ -363,8 +362,8 @@ void TivraScanner::ParseScaleCode(int32_t which, double minimum) {
     // Each axis is its own code: the other one is set to 100% only where nothing gives it.
     double otherValue = 0;
     const bool otherKnown = target.GetRealAttribute(other, otherValue);
-    CheckSet(target.SetRealAttribute(own, value), target);
-    if (!otherKnown && error_ == 0) CheckSet(target.SetRealAttribute(other, 1), target);
+    CheckSet(target.SetRealAttribute(own, value));
+    if (!otherKnown && error_ == 0) CheckSet(target.SetRealAttribute(other, 1));
 }
 
 // ---- Names ----
@@ -377,7 +376,7 @@ void TivraScanner::ParseColorCode() {
     if (a == Arg::kStyle) {
         UID base = kInvalidUID;
         if (CharacterBase().GetUIDAttribute(kTextAttrFillColorBoss, base)) {
-            CheckSet(target.SetUIDAttribute(kTextAttrFillColorBoss, base), target);
+            CheckSet(target.SetUIDAttribute(kTextAttrFillColorBoss, base));
         } else {
             target.RemoveAttribute(kTextAttrFillColorBoss);
         }
@@ -456,7 +455,7 @@ void TivraScanner::ParseBooleanCode(ClassID cls) {
     K2AttributeSetMgr& target = CharacterTarget();
     const int32_t c = GetCode();
     if (c == '0' || c == '1') {
-        CheckSet(target.SetBoolAttribute(cls, c == '1'), target);
+        CheckSet(target.SetBoolAttribute(cls, c == '1'));
         return;
     }
     if (c == '$') {
@@ -467,7 +466,7 @@ void TivraScanner::ParseBooleanCode(ClassID cls) {
         UngetCode();
         bool value = false;
         if (&ParagraphTarget() != &target && ParagraphTarget().GetBoolAttribute(cls, value)) {
-            CheckSet(target.SetBoolAttribute(cls, value), target);
+            CheckSet(target.SetBoolAttribute(cls, value));
         } else {
             target.RemoveAttribute(cls);
         }
@@ -610,7 +609,7 @@ void TivraScanner::HandleOpenType(int32_t element, int32_t subElement) {
             ZuOpenTypeFeatureList current;
             (void)target.GetOpenTypeFeatures(current);
             current.ToggleFrom(&s.given);
-            CheckSet(target.SetOpenTypeFeatures(&current), target);
+            CheckSet(target.SetOpenTypeFeatures(&current));
             return;
         }
         if (s.given.IsEmpty()) {
@@ -621,7 +620,7 @@ void TivraScanner::HandleOpenType(int32_t element, int32_t subElement) {
         }
         target.RemoveOpenTypeFeatures(&s.given);
         s.base.RestrictTo(s.given);
-        CheckSet(target.SetOpenTypeFeatures(&s.base), target);
+        CheckSet(target.SetOpenTypeFeatures(&s.base));
         return;
     }
     if (subElement >= 0) return;

@@ -45,7 +45,7 @@ enum RuleElement : int32_t {
 
 void TivraScanner::SetRealFromBase(K2AttributeSetMgr& target, K2AttributeSetMgr& base, ClassID cls) {
     double value = 0;
-    if (base.GetRealAttribute(cls, value)) CheckSet(target.SetRealAttribute(cls, value), target);
+    if (base.GetRealAttribute(cls, value)) CheckSet(target.SetRealAttribute(cls, value));
     else target.RemoveAttribute(cls);
 }
 
@@ -68,7 +68,7 @@ void TivraScanner::ParseParagraphCode() {
             if (version_ > 7 && (d == 'B' || d == 'C' || d == 'L' || d == 'M' || d == 'O' || d == 'T')) return;
             UngetCode();
         }
-        CheckSet(target.SetEnumAttribute(kTextAttrAlignmentBoss, i), target);
+        CheckSet(target.SetEnumAttribute(kTextAttrAlignmentBoss, i));
         return;
     }
     switch (c) {
@@ -78,7 +78,7 @@ void TivraScanner::ParseParagraphCode() {
                 SetTagText(u"*kn");
                 int32_t lines = 0;
                 if (ReadIntegerArgument(lines, 0, 0, 5) == Value::kSet) {
-                    CheckSet(target.SetInt16Attribute(kTextAttrKeepWithNextBoss, lines), target);
+                    CheckSet(target.SetInt16Attribute(kTextAttrKeepWithNextBoss, lines));
                 }
                 return;
             }
@@ -161,7 +161,7 @@ void TivraScanner::HandleSpacing(int32_t element, int32_t subElement) {
         double left = 0, first = 0;
         (void)target.GetRealAttribute(kTextAttrLeftIndentBoss, left);
         if (target.GetRealAttribute(kTextAttrFirstLineIndentBoss, first) && first < -left) {
-            CheckSet(target.SetRealAttribute(kTextAttrFirstLineIndentBoss, -left), target);
+            CheckSet(target.SetRealAttribute(kTextAttrFirstLineIndentBoss, -left));
         }
         return;
     }
@@ -195,13 +195,13 @@ void TivraScanner::HandleSpacing(int32_t element, int32_t subElement) {
             double value = 0;
             (void)target.GetRealAttribute(cls, value);
             if (ParseRealArgument(value, kArgRelative, minimum, maximum) == Value::kSet) {
-                CheckSet(target.SetRealAttribute(cls, value), target);
+                CheckSet(target.SetRealAttribute(cls, value));
             }
             return;
         }
         case 3: {
             if (style) {
-                CheckSet(target.SetLeading(0, false), target);
+                CheckSet(target.SetLeading(0, false));
                 return;
             }
             const bool relative = !plain_.empty() && (plain_[0] == '+' || plain_[0] == '-');
@@ -210,12 +210,12 @@ void TivraScanner::HandleSpacing(int32_t element, int32_t subElement) {
             double value = 0;
             const Value v = relative ? ParseRealArgument(value, 0, -1080, 1080) : ParseRealArgument(value, 0, 0, 1080);
             plain_ = text;
-            if (v == Value::kSet) CheckSet(target.SetLeading(value, relative), target);
+            if (v == Value::kSet) CheckSet(target.SetLeading(value, relative));
             return;
         }
         case 6:
             if (style) target.RemoveAttribute(kTextAttrGridAlignmentBoss);
-            else CheckSet(target.SetOnOffAttribute(kTextAttrGridAlignmentBoss, ArgumentIsLetter('G') ? 1 : 0), target);
+            else CheckSet(target.SetOnOffAttribute(kTextAttrGridAlignmentBoss, ArgumentIsLetter('G') ? 1 : 0));
             return;
         case 7: {
             UID language = kInvalidUID;
@@ -251,7 +251,7 @@ void TivraScanner::HandleTabStops(int32_t element, int32_t subElement) {
             return;
         }
         if (s.hasStop) s.table.Insert(s.stop);
-        if (s.single || !s.table.empty()) CheckSet(target.SetTabStopsAttribute(kTextAttrTabStopsBoss, &s.table), target);
+        if (s.single || !s.table.empty()) CheckSet(target.SetTabStopsAttribute(kTextAttrTabStopsBoss, &s.table));
         return;
     }
     if (element == -1) {
@@ -327,22 +327,22 @@ void TivraScanner::HandleDropCap(int32_t element, int32_t subElement) {
         if (s.charactersBase) {
             int16_t base = 0;
             if (ParagraphBase().GetInt16Attribute(kTextAttrDropCapCharsBoss, base)) {
-                CheckSet(target.SetInt16Attribute(kTextAttrDropCapCharsBoss, base), target);
+                CheckSet(target.SetInt16Attribute(kTextAttrDropCapCharsBoss, base));
             } else {
                 target.RemoveAttribute(kTextAttrDropCapCharsBoss);
             }
         } else if (s.charactersSet) {
-            CheckSet(target.SetInt16Attribute(kTextAttrDropCapCharsBoss, s.characters), target);
+            CheckSet(target.SetInt16Attribute(kTextAttrDropCapCharsBoss, s.characters));
         }
         if (s.linesBase) {
             int16_t base = 0;
             if (ParagraphBase().GetInt16Attribute(kTextAttrDropCapLinesBoss, base)) {
-                CheckSet(target.SetInt16Attribute(kTextAttrDropCapLinesBoss, base), target);
+                CheckSet(target.SetInt16Attribute(kTextAttrDropCapLinesBoss, base));
             } else {
                 target.RemoveAttribute(kTextAttrDropCapLinesBoss);
             }
         } else if (s.linesSet) {
-            CheckSet(target.SetInt16Attribute(kTextAttrDropCapLinesBoss, s.lines), target);
+            CheckSet(target.SetInt16Attribute(kTextAttrDropCapLinesBoss, s.lines));
         }
         return;
     }
@@ -393,15 +393,15 @@ void TivraScanner::HandleKeepTogether(int32_t element, int32_t subElement) {
             }
             return;
         }
-        CheckSet(target.SetBoolAttribute(kTextAttrKeepLinesBoss, s.keep), target);
-        CheckSet(target.SetBoolAttribute(kTextAttrKeepAllLinesBoss, s.all), target);
+        CheckSet(target.SetBoolAttribute(kTextAttrKeepLinesBoss, s.keep));
+        CheckSet(target.SetBoolAttribute(kTextAttrKeepAllLinesBoss, s.all));
         const auto count = [&](ClassID cls, bool given, bool base, int32_t value) {
             if (base) {
                 int16_t b = 0;
-                if (ParagraphBase().GetInt16Attribute(cls, b)) CheckSet(target.SetInt16Attribute(cls, b), target);
+                if (ParagraphBase().GetInt16Attribute(cls, b)) CheckSet(target.SetInt16Attribute(cls, b));
                 else target.RemoveAttribute(cls);
             } else if (given) {
-                CheckSet(target.SetInt16Attribute(cls, value), target);
+                CheckSet(target.SetInt16Attribute(cls, value));
             }
         };
         count(kTextAttrKeepFirstLinesBoss, s.startGiven, s.startBase, s.start);
@@ -456,14 +456,14 @@ void TivraScanner::HandleRule(int32_t element, int32_t subElement) {
             }
             return;
         }
-        CheckSet(target.SetBoolAttribute(k.on, !s.off), target);
+        CheckSet(target.SetBoolAttribute(k.on, !s.off));
         if (s.off) return;
         const auto set = [&](int32_t e, bool ok) {
             if ((s.removed & (1u << e)) != 0) return;
-            CheckSet(ok, target);
+            CheckSet(ok);
         };
         set(kRuleWidth, target.SetRealAttribute(k.width, s.width));
-        if ((s.removed & (1u << kRuleType)) == 0) CheckSet(target.SetStrokeTypeAttribute(k.type, &s.stroke), target);
+        if ((s.removed & (1u << kRuleType)) == 0) CheckSet(target.SetStrokeTypeAttribute(k.type, &s.stroke));
         if ((s.removed & (1u << kRuleColor)) == 0 && !target.SetColorAttribute(k.color, &s.color)) {
             SetError(kTagErrNoSuchColor);
         }
@@ -471,7 +471,7 @@ void TivraScanner::HandleRule(int32_t element, int32_t subElement) {
         set(kRuleLeft, target.SetRealAttribute(k.left, s.left));
         set(kRuleRight, target.SetRealAttribute(k.right, s.right));
         set(kRuleOffset, target.SetRealAttribute(k.offset, s.offset));
-        CheckSet(target.SetTwoStateAttribute(k.mode, s.widthMode ? 1 : 0), target);
+        CheckSet(target.SetTwoStateAttribute(k.mode, s.widthMode ? 1 : 0));
         return;
     }
     if (element == -1) {
@@ -495,11 +495,11 @@ void TivraScanner::HandleRule(int32_t element, int32_t subElement) {
         const ClassID cls = byElement[e];
         if (e == kRuleType) {
             ZuStrokeSpec base;
-            if (ParagraphBase().GetStrokeTypeAttribute(cls, base)) CheckSet(target.SetStrokeTypeAttribute(cls, &base), target);
+            if (ParagraphBase().GetStrokeTypeAttribute(cls, base)) CheckSet(target.SetStrokeTypeAttribute(cls, &base));
             else target.RemoveAttribute(cls);
         } else if (e == kRuleColor) {
             UID base = kInvalidUID;
-            if (ParagraphBase().GetUIDAttribute(cls, base)) CheckSet(target.SetUIDAttribute(cls, base), target);
+            if (ParagraphBase().GetUIDAttribute(cls, base)) CheckSet(target.SetUIDAttribute(cls, base));
             else target.RemoveAttribute(cls);
         } else {
             SetRealFromBase(target, ParagraphBase(), cls);

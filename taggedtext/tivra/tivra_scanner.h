@@ -48,10 +48,9 @@ public:
     void SetNextStyle(UID style) { this->next_ = style; }
 };
 
-// Reader errors without a text in the list: a style named by a style sheet tag or a "@"
-// character style code is not in the document; hyperlink source open/close mismatch.
+// The reader error without a text in the list for a style that a style sheet tag or a "@"
+// character style code names and the document lacks.
 inline constexpr int32_t kTagErrStyleNotInDocument = 51;
-inline constexpr int32_t kTagErrHyperlinkMismatch = 52;
 
 // What MapTivraControlCharacter makes of a control character below U+0020.
 inline constexpr int32_t kTivraControlDropped = -1;
@@ -193,8 +192,8 @@ private:
     void ParseHeaderCode(int32_t c);
     void ParseParagraphCode();
     void CutTagTextName(std::u16string_view code);
-    // The setter's answer as a reader error (28 for a refusal).
-    void CheckSet(bool ok, K2AttributeSetMgr& target);
+    // A setter's refusal is error 28.
+    void CheckSet(bool ok);
     void HandleSpacing(int32_t element, int32_t subElement);
     void HandleTabStops(int32_t element, int32_t subElement);
     void HandleDropCap(int32_t element, int32_t subElement);
@@ -281,7 +280,6 @@ private:
     } keep_;
     struct RuleState {
         bool below = false;
-        bool on = true;
         bool off = false;
         bool removeAll = false;
         double width = 1;
@@ -295,8 +293,6 @@ private:
         bool widthMode = false;
         // Elements removed by "$" (bit per element 0-7).
         uint32_t removed = 0;
-        // Elements given as empty (left alone).
-        uint32_t empty = 0;
     } rule_;
     struct OpenTypeState {
         ZuOpenTypeFeatureList given;
