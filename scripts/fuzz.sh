@@ -5,7 +5,7 @@
 # tree. The targets run side by side, as many at a time as there are cores (JOBS), each with
 # its log in build-fuzz/NAME.log. A crash, a leak, a slow input or a missing seed corpus fails
 # the run; inputs that fail are kept in build-fuzz/artifacts/. FUZZ_SECONDS sets the time per
-# target (20).
+# target (20). A target whose corpus folder has a sibling NAME.dict runs with that dictionary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,8 +44,12 @@ run_target() {
   local corpus=$scratch/$target
   mkdir -p "$corpus"
   cp -R "fuzz/corpus/${target%_fuzz}/." "$corpus/"
+  local dict=()
+  if [ -f "fuzz/corpus/${target%_fuzz}.dict" ]; then
+    dict=(-dict="fuzz/corpus/${target%_fuzz}.dict")
+  fi
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$artifacts/$target-" \
-    "$corpus" > "$build/$target.log" 2>&1 && status=0 || status=$?
+    "${dict[@]}" "$corpus" > "$build/$target.log" 2>&1 && status=0 || status=$?
   echo "$status" > "$scratch/$target.status"
 }
 

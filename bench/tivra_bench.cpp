@@ -1,0 +1,200 @@
+// The Tivra reader on 4 MB of input, in UTF-8 and in Windows-1252, against two peers over the
+// same bytes in the same run: a byte scan (memchr for "<" and the return) and a loop that
+// decodes the bytes through ZuTextStream::GetChar. Ends with the ratio of each row to its base.
+//
+// Inputs (built once, ASCII with a few accented letters, so both encodings hold them):
+// - Plain: words with a return every 80 bytes;
+// - Styled: a character-code tag every 40 bytes (bold, size and tracking in turn) and a
+//   paragraph-code tag ("<*C>", "<*p(,,,+2)>") at the start of each paragraph of 400 bytes;
+// - Values: 20,000 values of 200 bytes of styled text, each scanned after Reset.
+// Rows (ROW/ours against ROW/base, the decode loop; ROW/bytes against ROW/base, the byte scan):
+// - Scan<Input><Encoding>: TivraScanner into the recording agent's counting form.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "framework/document/zu_document.h"
+#include "framework/text/stream_agent.h"
+#include "framework/text/text_stream.h"
+#include "host/core/host.h"
+#include "host/core/session.h"
+#include "host/testing/text_builder.h"
+#include "taggedtext/tivra/tivra_scanner.h"
+#include "tests/support/tagged_text_kit.h"
+
+namespace {
+
+constexpr std::size_t kInputBytes = 4 * 1000 * 1000;
+constexpr int kValues = 20000;
+constexpr std::size_t kValueBytes = 200;
+
+enum Input : int { kPlain = 0, kStyled = 1, kValuesInput = 2 };
+
+struct Bench {
+    Bench() {
+        db = host->GetSession().NewDocument(PMString("bench"));
+        document = CreateZuDocument(db);
+    }
+    Host* host = new Host();
+    IDataBase* db = nullptr;
+    ZuDocument* document = nullptr;
+};
+
+Bench& TheBench() {
+    static Bench* bench = new Bench();
+    return *bench;
+}
+
+// The text as Latin-1 units (the accents are the only units above 127).
+std::string LatinText(int input) {
+    static const char* const kWords[] = {"catalogue", "price", "of", "the", "linked", "value", "and", "a",
+                                         "story", "with", "styled", "text", "r\xE9sum\xE9", "d\xE9j\xE0", "vu"};
+    unsigned seed = 7;
+    const auto word = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return kWords[(seed >> 16) % (sizeof kWords / sizeof kWords[0])];
+    };
+    static const char* const kCharacterTags[] = {"<B>", "<z11>", "<t5>", "<B>", "<z$>", "<t$>"};
+    static const char* const kParagraphTags[] = {"<*C>", "<*p(,,,+2)>"};
+    std::string text;
+    const std::size_t total = input == kValuesInput ? kValues * kValueBytes : kInputBytes;
+    std::size_t line = 0, tag = 0, paragraph = 0, value = 0;
+    while (text.size() < total) {
+        const std::size_t start = text.size();
+        if (input == kPlain) {
+            while (text.size() - start < 79) {
+                text += word();
+                text += ' ';
+            }
+            text.resize(start + 79);
+            text += '\r';
+            ++line;
+            continue;
+        }
+        text += kParagraphTags[paragraph++ % 2];
+        const std::size_t length = input == kValuesInput ? kValueBytes : 400;
+        while (text.size() - start < length - 1) {
+            text += kCharacterTags[tag++ % 6];
+            for (std::size_t piece = text.size(); text.size() - piece < 36;) {
+                text += word();
+                text += ' ';
+            }
+        }
+        text.resize(start + length - 1);
+        // A cut may leave a tag open; close it so every value is well formed.
+        if (text.rfind('<') != std::string::npos && text.rfind('<') > text.rfind('>')) text.back() = '>';
+        text += '\r';
+        ++value;
+    }
+    (void)line;
+    (void)value;
+    return text;
+}
+
+const std::string& BytesOf(int input, bool utf8) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    std::string& bytes = made[{input, utf8}];
+    if (!bytes.empty()) return bytes;
+    const std::string latin = LatinText(input);
+    if (!utf8) return bytes = latin;
+    for (char c : latin) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            bytes += c;
+        } else {
+            bytes += static_cast<char>(0xC0 | (u >> 6));
+            bytes += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+ZuTextEncoding EncodingOf(bool utf8) { return utf8 ? kZuEncodingUtf8 : kZuEncodingWindows1252; }
+
+void ScanOurs(benchmark::State& state, int input, bool utf8) {
+    Bench& bench = TheBench();
+    const std::string& bytes = BytesOf(input, utf8);
+    TivraScanner scanner(*bench.document);
+    for (auto _ : state) {
+        RecordingScanAgent agent(RecordingScanAgent::Mode::kCountOnly);
+        if (input == kValuesInput) {
+            // Each value on its own, as the engine pours them.
+            for (std::size_t at = 0; at < bytes.size();) {
+                const std::size_t end = std::min(bytes.size(), bytes.find('\r', at) + 1);
+                (void)scanner.Reset();
+                TaggedTextSource source(bytes.substr(at, end - at), EncodingOf(utf8));
+                if (scanner.Scan(source.Stream(), &agent) != 0) state.SkipWithError("scan");
+                at = end;
+            }
+        } else {
+            (void)scanner.Reset();
+            TaggedTextSource source(bytes, EncodingOf(utf8));
+            if (scanner.Scan(source.Stream(), &agent) != 0) state.SkipWithError("scan");
+        }
+        benchmark::DoNotOptimize(agent.TextUnits());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void DecodeBase(benchmark::State& state, int input, bool utf8) {
+    const std::string& bytes = BytesOf(input, utf8);
+    for (auto _ : state) {
+        ZuMemoryStreamAgent agent(bytes.data(), bytes.data() + bytes.size());
+        agent.encoding = EncodingOf(utf8);
+        ZuTextStream stream(&agent, 0);
+        int64_t sum = 0;
+        for (int32_t c = stream.GetChar(); c >= 0; c = stream.GetChar()) sum += c;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void ByteScanBase(benchmark::State& state, int input, bool utf8) {
+    const std::string& bytes = BytesOf(input, utf8);
+    for (auto _ : state) {
+        int64_t found = 0;
+        for (const char c : {'<', '\r'}) {
+            const char* at = bytes.data();
+            const char* end = bytes.data() + bytes.size();
+            while ((at = static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)))) != nullptr) {
+                ++found;
+                ++at;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+const char* NameOf(int input) {
+    return input == kPlain ? "Plain" : input == kStyled ? "Styled" : "Values";
+}
+
+void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int, bool), int input,
+              bool utf8) {
+    benchmark::RegisterBenchmark(
+        (row + NameOf(input) + (utf8 ? "Utf8" : "Windows1252") + "/" + side + "/" + std::to_string(BytesOf(input, utf8).size()))
+            .c_str(),
+        fn, input, utf8)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (bool utf8 : {true, false}) {
+        for (int input : {kPlain, kStyled, kValuesInput}) {
+            Register("Scan", "ours", ScanOurs, input, utf8);
+            Register("Scan", "base", DecodeBase, input, utf8);
+            Register("ByteScan", "ours", ScanOurs, input, utf8);
+            Register("ByteScan", "base", ByteScanBase, input, utf8);
+        }
+    }
+    return RunWithRatioTable(&argc, argv, "base") ? 0 : 1;
+}

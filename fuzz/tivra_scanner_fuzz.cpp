@@ -1,0 +1,113 @@
+// Fuzz target: the Tivra reader. The first byte picks the flags (its low three bits) and the
+// encoding of the rest (bits 4-5: 0 Windows-1252, 1 UTF-8, 2 UTF-16 little-endian after a
+// byte-order mark, 3 as 0). The rest is scanned by a TivraScanner with the recording agent of
+// the test kit, then again after Reset. Each scan must report BeginText first, EndText at most
+// once and last, text in chunks of at most 1,024 units that never split a surrogate pair,
+// error numbers 1-52 only, and leave only finite real attributes inside their registry ranges.
+// Any breach aborts; a slow input is the fuzzer's timeout. Seeds: fuzz/corpus/tivra_scanner
+// (the reader test's inputs, written by taggedtext_tivra_test with VC_UPDATE_GOLDEN=1), with
+// the code tokens of fuzz/corpus/tivra_scanner.dict.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "framework/document/zu_document.h"
+#include "host/core/host.h"
+#include "host/core/session.h"
+#include "host/testing/resource_builder.h"
+#include "host/testing/text_builder.h"
+#include "host/text/attribute_registry.h"
+#include "taggedtext/tivra/tivra_scanner.h"
+#include "tests/support/tagged_text_kit.h"
+
+namespace {
+
+[[noreturn]] void Breach(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "tivra_scanner_fuzz: %s: %s\n", what, detail.c_str());
+    std::abort();
+}
+
+// A document with the styles, swatch and stroke style the seeds name.
+struct Start {
+    Start() {
+        TextBuilder b(db);
+        const UID normal = b.ParagraphStyle("Normal", b.DefaultParagraphStyle());
+        b.ParagraphStyle("Body", normal);
+        b.ParagraphStyle("Title", b.DefaultParagraphStyle(), {}, b.StyleGroup(kParagraphStyleKind, "Heads"));
+        b.CharacterStyle("Emph");
+        ResourceBuilder(db).AddProcessSwatch("Rot", kPMCsCalCMYK, {0, 1, 1, 0});
+        ResourceBuilder(db).AddStrokeStyle(kDashedStrokeStyleBoss, "Long Dash", {6, 2});
+    }
+    Host* host = new Host();
+    IDataBase* db = host->GetSession().NewDocument(PMString("fuzz"));
+    ZuDocument* document = CreateZuDocument(db);
+};
+
+void CheckRealAttributes(const AttributeBossList* list) {
+    if (list == nullptr) return;
+    for (int32_t i = 0, n = list->CountBosses(); i < n; ++i) {
+        const ClassID cls = list->GetClassN(i);
+        const TextAttributeRow* row = FindTextAttributeRow(cls);
+        if (row == nullptr || row->valueIID != kIID_ITEXTATTRREALNUMBER) continue;
+        InterfacePtr<ITextAttrRealNumber> real(
+            static_cast<ITextAttrRealNumber*>(list->QueryByClassID(cls, ITextAttrRealNumber::kIID)));
+        if (!real) continue;
+        const double value = real->Get();
+        if (!std::isfinite(value)) Breach("a real attribute is not finite", row->name);
+        if (row->hasRange && (value < row->minimum - 1e-6 || value > row->maximum + 1e-6))
+            Breach("a real attribute is out of its range", row->name);
+    }
+}
+
+void Check(const RecordingScanAgent& agent, TivraScanner& scanner) {
+    const std::vector<std::string>& lines = agent.Lines();
+    if (lines.empty() || lines.front() != "BeginText") Breach("the calls do not start with BeginText", "");
+    if (agent.Calls(ScanSlot::kEndText) > 1) Breach("EndText came more than once", "");
+    if (agent.Calls(ScanSlot::kEndText) == 1 && lines.back() != "EndText") Breach("EndText is not last", "");
+    const std::u16string& text = agent.DeliveredText();
+    std::size_t at = 0;
+    for (int32_t size : agent.TextChunkSizes()) {
+        if (size <= 0 || size > CTaggedTextScanner::kTextBufferUnits) Breach("a chunk of a bad size", std::to_string(size));
+        at += static_cast<std::size_t>(size);
+        if (text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF) Breach("a chunk ends inside a surrogate pair", "");
+    }
+    for (const std::string& line : lines) {
+        if (line.rfind("ReportError ", 0) != 0) continue;
+        const int error = std::atoi(line.c_str() + 12);
+        if (error < 1 || error > 52) Breach("an error number outside 1-52", line);
+    }
+    if (scanner.GetError() < 0 || scanner.GetError() > 52) Breach("the reader's error is outside 0-52", "");
+    CheckRealAttributes(scanner.GetAttributes().ParagraphHalf().GetOverrides());
+    CheckRealAttributes(scanner.GetAttributes().CharacterHalf().GetOverrides());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static Start* start = new Start();
+    if (size == 0) return 0;
+    const int32_t flags = data[0] & 7;
+    std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    ZuTextEncoding encoding = kZuEncodingWindows1252;
+    switch ((data[0] >> 4) & 3) {
+        case 1: encoding = kZuEncodingUtf8; break;
+        case 2:
+            encoding = kZuEncodingUtf16;
+            bytes.insert(0, "\xFF\xFE");
+            break;
+        default: break;
+    }
+    TivraScanner scanner(*start->document);
+    scanner.SetFlags(flags);
+    for (int pass = 0; pass < 2; ++pass) {
+        TaggedTextSource source(bytes, encoding);
+        RecordingScanAgent agent;
+        (void)scanner.Scan(source.Stream(), &agent);
+        Check(agent, scanner);
+        (void)scanner.Reset();
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+// TivraScanner: the reader of Tivra tagged text, the system's own styled-text format. It
+// reports the text, paragraph ends, style sheet tags, style definitions and the attribute
+// changes of character and paragraph codes to a scan agent.
+//
+// The format: text is a sequence of code points, a carriage return ends a paragraph. A tag is
+// "<", codes, ">"; blanks, tabs and "x" between codes are ignored and a tag never spans a line.
+// A style sheet tag is "@" name ":" (apply a paragraph style) or "@" name "=" (a style
+// definition, whose codes follow up to the end of its line). The header codes "v" (version)
+// and "e" (encoding) sit on the first line. Inside tags "\" escapes a character and "\#" gives
+// one by its code.
+//
+// The scan is a pump: the lexer (NextEvent) makes one event ready, Scan hands it to the agent
+// (after the error of that lexer call, if any, through ReportError). Errors are the reader
+// errors of reader_errors.h; only the last lexer call's error survives in GetError after a
+// scan. Attribute changes of codes are not announced: the agent reads the attributes it got
+// in BeginText whenever text arrives, and text is always flushed before a tag is parsed.
+//
+// Input is read in runs of up to 4,096 code points; text reaches the agent in chunks of at
+// most 1,023 units (two more for a final pair). Nothing of damaged input reads past a buffer:
+// it ends as a normal scan with its errors reported. Host main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/story/attribute_sets.h"
+#include "framework/story/text_faces.h"
+#include "taggedtext/base/tagged_text_scanner.h"
+
+class ZuTextStream;
+
+// Style infos that a definition read from text names directly: itself, its based-on style
+// (also the set's style, as SetBasedOnByName makes it) and its next style.
+template <typename Info>
+class TivraStyleInfo : public Info {
+public:
+    using Info::Info;
+    void SetName(std::u16string_view name) {
+        this->name_.SetString(name);
+        this->name_.SetTranslatable(false);
+    }
+    void SetBasedOn(UID style) {
+        this->basedOn_ = style;
+        this->SetStyle(style);
+    }
+    void SetNextStyle(UID style) { this->next_ = style; }
+};
+
+// The reader error without a text in the list for a style that a style sheet tag or a "@"
+// character style code names and the document lacks.
+inline constexpr int32_t kTagErrStyleNotInDocument = 51;
+
+// What MapTivraControlCharacter makes of a control character below U+0020.
+inline constexpr int32_t kTivraControlDropped = -1;
+inline constexpr int32_t kTivraControlColumnBreak = -2;  // U+000B: break kind 1
+inline constexpr int32_t kTivraControlPageBreak = -3;    // U+000C: break kind 3
+// U+0009 and U+000D stay; U+0007 U+000A; U+000F U+2008; U+0010 U+2005; U+001D U+200B;
+// U+001E U+0007; U+001F U+00AD; U+000B and U+000C are breaks; every other one is dropped.
+int32_t MapTivraControlCharacter(int32_t codePoint);
+
+class TivraScanner : public CTaggedTextScanner {
+public:
+    static constexpr int32_t kInputBufferSize = 4096;
+    static constexpr int32_t kTagTextUnits = 32;
+    static constexpr int32_t kMaxStyleNameUnits = 100;
+
+    // The base, the style infos and the attribute base over the document; version 7, encoding
+    // code 1.
+    explicit TivraScanner(ZuDocument& document);
+    ~TivraScanner() override;
+
+    // Reads the stream to its end or to an agent's stopping answer; 0, or the nonzero answer
+    // of the agent slot that stopped it (EndText is then not called).
+    [[nodiscard]] int32_t Scan(ZuTextStream& input, ITagScannerAgent* agent) override;
+    // Back to the start state, keeping the version and the encoding code; then the base's.
+    int32_t Reset() override;
+
+    double GetVersion() const { return version_; }
+    int32_t GetEncodingCode() const { return encodingCode_; }
+
+private:
+    enum class Event : int32_t {
+        kNone,
+        kBegin,
+        kText,
+        kParagraphStyleDefined,
+        kUnknownParagraphStyle,
+        kCharacterStyleDefined,
+        kUnknownCharacterStyle,
+        kIgnoredDefinition,
+        kBreak,
+        kEnd,
+    };
+    enum LexerState : int32_t { kInTag = 0, kStyleSheetPending = 1, kInText = 2 };
+    enum DefinitionMode : int32_t {
+        kModeText = 0,
+        kModeParagraphStyle = 1,
+        kModeCharacterStyle = 2,
+        kModeIgnoredCharacterStyle = 3,
+        kModeIgnoredHJ = 4,
+        kModeHeaderLine = 5,
+    };
+    // ParseRealArgument flags.
+    enum ArgumentFlags : int32_t {
+        kArgPercent = 1,
+        kArgRelative = 2,
+        kArgUnitless = 4,
+        kArgRangeError = 8,
+        kArgStyleValue = 16,
+    };
+    // ParseRealArgument's answer.
+    enum class Value : int32_t { kError, kSet, kKeep, kStyle };
+    // ReadNumberArgument's and ReadStringArgument's answer.
+    enum class Arg : int32_t { kError, kText, kStyle, kEndOfTag };
+    using ListHandler = void (TivraScanner::*)(int32_t element, int32_t subElement);
+
+    // ---- State (tivra_lexer.cpp) ----
+    // full: construction, which also sets version, encoding code and the tables.
+    void ResetState(bool full);
+    void NextEvent();
+    // Makes the text event ready, or ends a definition line; see tivra_lexer.cpp.
+    void FlushPending();
+    // The agent's calls for the ready event; nonzero stops the scan.
+    int32_t DispatchEvent();
+    void TakeAttributeBase();
+    void UpdateCharacterBase();
+    void SetTagText(std::u16string_view text);
+    void AppendTagText(int32_t codePoint);
+    void SetError(int32_t error) { error_ = error; }
+    // Appends a text character, flushing when the buffer is full or at a return; true when a
+    // text event became ready.
+    bool PutTextChar(int32_t codePoint);
+
+    // ---- Input (tivra_input.cpp) ----
+    int32_t GetCode();
+    void UngetCode();
+    void EndInputRun();
+    bool Refill();
+    void ReDecodeInput();
+    int64_t InputPosition() const { return consumedBefore_ + readPos_; }
+    void SaveInputState();
+    void RestoreInputState();
+    void DropSavedInputState() { markActive_ = false; }
+
+    // ---- Arguments (tivra_arguments.cpp) ----
+    Arg ReadNumberArgument();
+    Arg ReadStringArgument();
+    // Up to a terminator (returned) or the end of input (-1).
+    int32_t ReadTextUntil(std::u16string_view terminators);
+    bool ParseArgumentList(ListHandler handler, char16_t open, char16_t close, char16_t separator, bool raw);
+    Value ParseRealArgument(double& value, int32_t flags, double minimum, double maximum);
+    Value ParseIntegerArgument(int32_t& value, int32_t flags, int32_t minimum, int32_t maximum);
+    Value ReadIntegerArgument(int32_t& value, int32_t flags, int32_t minimum, int32_t maximum);
+    // The character after "\" (already read); -1 when it gives nothing.
+    int32_t ReadEscapedCharacter();
+    int32_t ReadCharacterCode();
+    bool ArgumentEquals(std::u16string_view text) const;
+    bool ArgumentIsLetter(char16_t letter) const;
+    void AppendArgument(int32_t codePoint, bool marked);
+    void ClearArgument();
+    // A code met a return or the end of input: errors 13 (return put back, tag ended) or 12.
+    void LineOrInputEnd(int32_t c);
+
+    // ---- Style sheet tags (tivra_style_sheets.cpp) ----
+    // True when a style sheet tag was handled; false when the "@" is text.
+    bool ParseStyleSheetTag();
+    void ParseDefinitionPrefix(const std::u16string& name);
+    // A quoted string of a definition prefix at a position (the extra); false, error 20, when
+    // it is malformed or "$".
+    bool ReadPrefixString(int32_t position);
+
+    // ---- Codes (tivra_codes.cpp) ----
+    void ParseTag();
+    K2AttributeSetMgr& CharacterTarget();
+    K2AttributeSetMgr& ParagraphTarget();
+    K2AttributeSetMgr& CharacterBase() { return base_.CharacterHalf(); }
+    K2AttributeSetMgr& ParagraphBase() { return base_.ParagraphHalf(); }
+    void ParseFaceCode(int32_t c);
+    void ParseTildeCode();
+    void ParseSizeCode(int32_t c);
+    void ParseScaleCode(int32_t which, double minimum);
+    void ParseRealCode(ClassID cls, int32_t flags, double minimum, double maximum, double neutral);
+    void ParseColorCode();
+    void ParseFontCode(int32_t second);
+    void ParseBooleanCode(ClassID cls);
+    void ParseLanguageCode();
+    void ParseCharacterStyleCode();
+    void ParseApplyBaseCode();
+    void ParseOpenTypeCode();
+    void ParseHeaderCode(int32_t c);
+    void ParseParagraphCode();
+    void CutTagTextName(std::u16string_view code);
+    // A setter's refusal is error 28.
+    void CheckSet(bool ok);
+    void HandleSpacing(int32_t element, int32_t subElement);
+    void HandleTabStops(int32_t element, int32_t subElement);
+    void HandleDropCap(int32_t element, int32_t subElement);
+    void HandleKeepTogether(int32_t element, int32_t subElement);
+    void HandleRule(int32_t element, int32_t subElement);
+    void HandleOpenType(int32_t element, int32_t subElement);
+    // "$" of a paragraph code: the base's real value, or the override removed.
+    void SetRealFromBase(K2AttributeSetMgr& target, K2AttributeSetMgr& base, ClassID cls);
+
+    // ---- Name tables (tivra_name_tables.cpp) ----
+    bool ParseColorName(std::u16string_view text, ZuColorSpec& color) const;
+    bool ParseStrokeName(std::u16string_view text, ZuStrokeSpec& stroke) const;
+
+    ZuDocument& document_;
+    ZuTextStream* input_ = nullptr;
+    double version_ = 7.0;
+    Event event_ = Event::kBegin;
+    int32_t encodingCode_ = 1;
+
+    // Main input: code points [0, count_); the run ends at runEnd_. consumedBefore_ counts the
+    // code points consumed before the buffer start. While a mark is set, refills keep
+    // everything from the mark on, so a rewind never leaves the buffer.
+    std::vector<int32_t> input32_;
+    int32_t readPos_ = 0;
+    int32_t runEnd_ = 0;
+    int32_t count_ = 0;
+    int64_t consumedBefore_ = 0;
+    bool atEnd_ = false;
+    bool lastWasEnd_ = false;
+    bool markActive_ = false;
+    int64_t mark_ = 0;
+    int32_t markLastChar_ = 0;
+    // "e" re-decodes once per scan, before the first text event.
+    bool reDecoded_ = false;
+    bool textDelivered_ = false;
+
+    LexerState lexerState_ = kInText;
+    DefinitionMode definitionMode_ = kModeText;
+    std::u16string tagText_;
+    int32_t extra_ = 0;
+    std::u16string plain_;
+    std::u16string marked_;
+    bool quoted_ = false;
+    int32_t breakKind_ = 0;
+
+    TivraStyleInfo<ZuParagraphStyleInfo> paragraphStyle_;
+    TivraStyleInfo<ZuCharacterStyleInfo> characterStyle_;
+    ZuTextAttributeMgr base_;
+
+    // List handler state.
+    struct SpacingState {
+        double leftIndent = 0;
+        bool leftGiven = false;
+        double firstIndent = 0;
+        bool firstGiven = false;
+    } spacing_;
+    struct TabState {
+        TabStopTable table;
+        TabStop stop;
+        bool hasStop = false;
+        bool single = false;
+        bool remove = false;
+        int32_t triple = 0;
+    } tabs_;
+    struct DropCapState {
+        int32_t characters = 1;
+        int32_t lines = 1;
+        bool charactersSet = true;
+        bool linesSet = true;
+        bool charactersBase = false;
+        bool linesBase = false;
+        bool single = false;
+    } dropCap_;
+    struct KeepState {
+        bool keep = true;
+        bool all = false;
+        int32_t start = 2;
+        int32_t end = 2;
+        bool startGiven = true;
+        bool endGiven = true;
+        bool removeAll = false;
+        bool startBase = false;
+        bool endBase = false;
+    } keep_;
+    struct RuleState {
+        bool below = false;
+        bool off = false;
+        bool removeAll = false;
+        double width = 1;
+        int32_t type = 0;
+        ZuStrokeSpec stroke;
+        ZuColorSpec color;
+        double tint = 1;
+        double left = 0;
+        double right = 0;
+        double offset = 0;
+        bool widthMode = false;
+        // Elements removed by "$" (bit per element 0-7).
+        uint32_t removed = 0;
+    } rule_;
+    struct OpenTypeState {
+        ZuOpenTypeFeatureList given;
+        ZuOpenTypeFeatureList base;
+        bool fromBase = false;
+    } openType_;
+};
+
+// The English name of a language of the table, else the language's own name (for the writer).
+void GetLanguageTableName(char16_t* buffer, std::size_t capacity, UID language, const ZuDocument& document);
+// A language by its name in the table (French, German or English), else by its name in the
+// document (copied from the application when missing); false when neither knows it.
+bool ParseLanguageName(UID& language, std::u16string_view text, const ZuDocument& document);

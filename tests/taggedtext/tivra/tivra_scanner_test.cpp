@@ -1,0 +1,307 @@
+// The Tivra reader: one table of inputs, each checked against the golden event log of what it
+// reports (tests/data/taggedtext/tivra_reader/NAME.log: the recording agent's lines and the
+// scan's result; VC_UPDATE_GOLDEN=1 writes them anew), then what the logs cannot show: text
+// chunks, stopping answers, scans after Reset, stories built from what it reads, hostile input
+// and the name tables.
+#include "taggedtext/tivra/tivra_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/document/zu_document.h"
+#include "framework/text/text_stream.h"
+#include "host/testing/fuzz_seeds.h"
+#include "host/testing/resource_builder.h"
+#include "taggedtext/base/reader_errors.h"
+#include "tests/framework/story/story_fixture.h"
+#include "tests/support/story_building_agent.h"
+#include "tests/support/tagged_text_kit.h"
+
+namespace {
+
+class TivraScannerTest : public StoryFixture {
+protected:
+    void SetUp() override {
+        StoryFixture::SetUp();
+        TextBuilder b(db_);
+        normal_ = b.ParagraphStyle("Normal", b.DefaultParagraphStyle(), Attrs({RealAttr(kTextAttrPointSizeBoss, 10)}));
+        body_ = b.ParagraphStyle("Body", normal_, Attrs({RealAttr(kTextAttrPointSizeBoss, 11)}));
+        b.ParagraphStyle("Title", b.DefaultParagraphStyle(), {}, b.StyleGroup(kParagraphStyleKind, "Heads"));
+        emph_ = b.CharacterStyle("Emph", kInvalidUID, Attrs({RealAttr(kTextAttrTrackingBoss, 1)}));
+        ResourceBuilder(db_).AddStrokeStyle(kDashedStrokeStyleBoss, "Long Dash", {6, 2});
+    }
+
+    UID normal_, body_, emph_;
+};
+
+// How a row's input reaches the reader.
+enum class Input { kUnits, kWindows1252Bytes, kUtf8Bytes, kUtf8Bom };
+
+struct ReaderCase {
+    const char* name;
+    std::u16string text;
+    Input input = Input::kUnits;
+    int32_t flags = CTaggedTextScanner::kFlagTags;
+    std::function<void(RecordingScanAgent&)> setUp = nullptr;
+};
+
+TaggedTextSource SourceOf(const ReaderCase& c) {
+    switch (c.input) {
+        case Input::kUnits: return TaggedTextSource::FromUnits(c.text);
+        case Input::kWindows1252Bytes: {
+            std::string bytes;
+            for (char16_t u : c.text) bytes.push_back(static_cast<char>(u));
+            return TaggedTextSource(bytes, kZuEncodingWindows1252);
+        }
+        case Input::kUtf8Bytes: return TaggedTextSource::FromText(c.text, TaggedTextForm::kUtf8);
+        case Input::kUtf8Bom: return TaggedTextSource::FromText(c.text, TaggedTextForm::kUtf8Bom);
+    }
+    return TaggedTextSource::FromUnits(c.text);
+}
+
+std::vector<ReaderCase> ReaderCases() {
+    const auto answer = [](ScanSlot slot, int32_t result, int32_t onCall = 0) {
+        return [=](RecordingScanAgent& agent) { agent.SetResult(slot, result, onCall); };
+    };
+    const int32_t typographic = CTaggedTextScanner::kFlagTags | CTaggedTextScanner::kFlagTypographic;
+    return {
+        // Tags and text.
+        {"double_less_than", u"a<<b"},
+        {"size_then_p_and_t", u"<z12pt>x"},
+        {"size_with_unit", u"<z(12pt)>x"},
+        {"tag_reaching_return", u"a<z12\rb"},
+        {"colon_continues_tag", u"<B:\r\nI>x<B:>y"},
+        {"unknown_code", u"a<Q>b<\x01>c"},
+        {"end_inside_tag", u"a<B"},
+        {"control_characters", u"a\x01\x07\x09\x0F\x10\x1D\x1E\x1F\x02z\r"},
+        {"control_characters_kept", u"a\x01\x1Bz", Input::kUnits,
+         CTaggedTextScanner::kFlagTags | CTaggedTextScanner::kFlagControlCharacters},
+        {"breaks", u"col\x0Bpage\x0C" u"end"},
+        {"noncharacters_dropped", u"a\uFDD0b\uFDEFc\uFFFEd\U0001FFFEe"},
+        {"tags_off", u"<B>x@Body:y", Input::kUnits, 0},
+        {"typographic", u"a--b \"q\" 'r' x-y", Input::kUnits, typographic},
+        {"paragraphs", u"one\rtwo\r\rthree"},
+        // Style sheet tags.
+        {"style_sheet_applied", u"@Body:text\r@Heads|Title:head\r@$:n\r@:flat"},
+        {"style_sheet_inside_paragraph_v7", u"a@Body:b"},
+        {"style_sheet_inside_paragraph_v6", u"<v6>\ra@Body:b"},
+        {"style_sheet_name_ending_at_less_than_v6", u"<v6>\ra@Body<B>c"},
+        {"at_name_return", u"@name\rx"},
+        {"at_alone_at_end", u"@"},
+        {"at_name_at_end", u"@home"},
+        {"style_name_101_at_start", u"@" + std::u16string(101, u'n') + u":x"},
+        {"style_name_101_inside_v6", u"<v6>\ra@" + std::u16string(101, u'n') + u":x"},
+        {"unknown_paragraph_style", u"@Nowhere:x"},
+        {"paragraph_style_definition", u"@Body=[S\"Normal\",\"Body\"]<z14>\rx"},
+        {"character_style_definition_from_prefix", u"@Body=[S\"Normal\",\"Body\",\"\",\"Emph\"]<z14>\rx"},
+        {"ignored_character_definition", u"@X=[C\"a\"]<B>\rx"},
+        {"definition_prefix_errors",
+         u"@A=[Q]\r@B=[S\"Nope\"]\r@C=[S\"Normal\",\"Nope\"]\r@D=[S\"Normal\",\"D\",\"Nope\"]\rx"},
+        {"definition_without_prefix", u"@Plain=<B>\rx"},
+        {"paragraph_code_in_character_definition", u"@Def=[S\"Normal\",\"Def\",\"\",\"Emph\"]<*C>\rx"},
+        // Header.
+        {"header_line", u"<v7.00><e1>\rtext"},
+        {"encoding_9_rereads_as_utf8", u"<e9>\r\u00C3\u00A9t\u00C3\u00A9", Input::kWindows1252Bytes},
+        {"encoding_0_reads_mac_roman", u"<e0>\r\u008E", Input::kWindows1252Bytes},
+        {"encoding_after_bom", u"<e1>\r\u00E9", Input::kUtf8Bom},
+        {"version_style_value", u"<v$>x"},
+        // Character codes.
+        {"bold_toggles", u"x<B>y<B>z"},
+        {"bold_on_twice", u"x<~B>y<~B>z"},
+        {"outline_and_shadow", u"<O><S><~O>x"},
+        {"relative_size", u"<z10><z(.+2)>a<z1>b<z$>c"},
+        {"colours", u"<cM>a<c\"Red\">b<c\"Rot\">c<cN>d<c\"Nope\">e"},
+        {"scales", u"<h80><y120>x<h$>y"},
+        {"language_codes", u"<n70>x<n99>y"},
+        {"fonts_unknown", u"<f\"No Such Font With A Very Long Name\">x<ff\"Nope\">y"},
+        {"character_styles", u"<@Emph>a<@$>b<@Nope>c<@>d"},
+        {"character_style_of_paragraph", u"<z20><@$P>x"},
+        {"apply_base", u"@Body:<z20>a<a$>b<a$$>c<aq>"},
+        {"kerning_tracking_shade", u"<k10><t(.+5)><s50>x<k$><t$><s$>y"},
+        {"booleans", u"<G1><N1>a<G$$><N0>b<G2>"},
+        {"baseline_shift", u"<z10><b2>a<br50>b"},
+        {"leading", u"<&L14>a<&LA>b"},
+        {"open_type", u"<o(\"frac\",\"ordn\")>x<o(\"frac\")>y<o($,\"ordn\")>z<o>w"},
+        // Paragraph codes.
+        {"alignments", u"<*C>a\r<*R>b\r<*J>c"},
+        {"spacing_relative_leading", u"<*p(,,,+2)>x"},
+        {"spacing_all", u"<*p(10,-20,5,14,3,4,G,\"German\")>x"},
+        {"spacing_unknown_language", u"<*p(,,,,,,,\"Klingon\")>x"},
+        {"rule_off", u"<*ra0>x"},
+        {"rule_list", u"<*ra(2)>x"},
+        {"rule_full", u"<*rb(1,\"dotted\",\"Rot\",50,0,T3,4,25%)>x"},
+        {"rule_bad_type", u"<*ra(1,\"nope\")>x<*ra(1,200)>y"},
+        {"rule_style_value_without_rule", u"<*ra($)>x"},
+        {"drop_caps", u"<*d3>a\r<*d0>b\r<*d(2,4)>c"},
+        {"keep_options", u"<*kn2><*kt(3,4)>a\r<*ktA>b\r<*kt0>c"},
+        {"tabs_v7", u"<*t(0.05,1,\"1..\",72,\"\\,\",\" \")>x"},
+        {"tabs_v17", u"<v1.7>\r<*t(0.05,2,\".\")>x"},
+        {"tabs_empty_table", u"<*t0>x"},
+        {"tabs_bad_leader", u"<*t(10,0,\"3ab\")>x"},
+        {"list_errors", u"<*p(1,2>x<*p(1\ry"},
+        // Errors.
+        {"number_of_400_digits", u"<z" + std::u16string(400, u'9') + u">x<z(1e999)>y"},
+        {"begin_text_stops", u"text", Input::kUnits, CTaggedTextScanner::kFlagTags, answer(ScanSlot::kBeginText, 7)},
+        {"report_error_stops", u"a<Q>b", Input::kUnits, CTaggedTextScanner::kFlagTags,
+         answer(ScanSlot::kReportError, 5)},
+        {"escapes_in_strings", u"<c\"R\\#101d\">x<c\"\\#U+0052\\e\\d\">y"},
+    };
+}
+
+// With VC_UPDATE_GOLDEN=1 the inputs become the fuzz target's seeds: the flag byte (encoding
+// Windows-1252 or UTF-16), then the text's bytes.
+void WriteSeed(const ReaderCase& c) {
+    if (!UpdatingGoldenFiles() || c.text.size() > 4096) return;
+    const std::filesystem::path folder = std::filesystem::path(VC_SOURCE_DIR) / "fuzz/corpus/tivra_scanner";
+    std::filesystem::create_directories(folder);
+    bool fits = true;
+    for (char16_t u : c.text) fits = fits && u < 0x100;
+    std::string bytes(1, static_cast<char>((c.flags & 7) | (fits ? 0 : 0x10)));
+    if (fits) {
+        for (char16_t u : c.text) bytes.push_back(static_cast<char>(u));
+    } else {
+        bytes += EncodeTaggedText(c.text, TaggedTextForm::kUtf8);
+    }
+    std::ofstream(folder / (std::string(c.name) + ".txt"), std::ios::binary) << bytes;
+}
+
+TEST_F(TivraScannerTest, EveryCaseReportsWhatItsGoldenLogHolds) {
+    for (const ReaderCase& c : ReaderCases()) {
+        SCOPED_TRACE(c.name);
+        TivraScanner scanner(*document_);
+        scanner.SetFlags(c.flags);
+        RecordingScanAgent agent;
+        if (c.setUp) c.setUp(agent);
+        TaggedTextSource source = SourceOf(c);
+        const int32_t result = scanner.Scan(source.Stream(), &agent);
+        const std::string log = agent.Log() + "result " + std::to_string(result) + " error " +
+                                std::to_string(scanner.GetError()) + "\n";
+        const std::string diff = CompareWithGolden(std::string("taggedtext/tivra_reader/") + c.name + ".log", log);
+        EXPECT_EQ(diff, "");
+        WriteSeed(c);
+    }
+}
+
+TEST_F(TivraScannerTest, ASwatchOfTheColourTableName) {
+    // Without a swatch "Rot" the table gives built-in red; a swatch of that name wins.
+    const auto fill = [&] {
+        TivraScanner scanner(*document_);
+        RecordingScanAgent agent;
+        TaggedTextSource source = TaggedTextSource::FromUnits(u"<c\"Rot\">x");
+        EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+        UID swatch = kInvalidUID;
+        EXPECT_TRUE(scanner.GetAttributes().CharacterHalf().GetUIDAttribute(kTextAttrFillColorBoss, swatch));
+        return swatch;
+    };
+    EXPECT_EQ(fill(), document_->GetBuiltInSwatch(7));
+    const UID rot = ResourceBuilder(db_).AddProcessSwatch("Rot", kPMCsCalCMYK, {0, 1, 1, 0});
+    ASSERT_NE(rot, kInvalidUID);
+    EXPECT_EQ(fill(), rot);
+}
+
+TEST_F(TivraScannerTest, AScanResetAndTheSameScanGiveTheSameLog) {
+    for (const ReaderCase& c : ReaderCases()) {
+        if (c.setUp) continue;
+        SCOPED_TRACE(c.name);
+        TivraScanner scanner(*document_);
+        scanner.SetFlags(c.flags);
+        RecordingScanAgent first, second;
+        TaggedTextSource a = SourceOf(c), b = SourceOf(c);
+        const UID paragraph = scanner.GetAttributes().ParagraphHalf().GetStyle();
+        const UID character = scanner.GetAttributes().CharacterHalf().GetStyle();
+        const int32_t r1 = scanner.Scan(a.Stream(), &first);
+        // Attributes carry over from scan to scan; the start state is made again by hand.
+        scanner.GetAttributes().ParagraphHalf().Assign(paragraph, nullptr);
+        scanner.GetAttributes().CharacterHalf().Assign(character, nullptr);
+        EXPECT_EQ(scanner.Reset(), 0);
+        const int32_t r2 = scanner.Scan(b.Stream(), &second);
+        EXPECT_EQ(r1, r2);
+        EXPECT_EQ(ReadableDiff(first.Log(), second.Log()), "");
+    }
+}
+
+TEST_F(TivraScannerTest, TextComesInChunksOfAtMost1023UnitsThatNeverSplitAPair) {
+    const struct {
+        std::u16string text;
+        std::vector<int32_t> chunks;
+    } cases[] = {
+        {std::u16string(1023, u'a'), {1023}},
+        {std::u16string(1024, u'a'), {1023, 1}},
+        {std::u16string(1022, u'a') + u"\U0001F600b", {1024, 1}},
+        {std::u16string(5000, u'a'), {1023, 1023, 1023, 1023, 908}},
+    };
+    for (const auto& c : cases) {
+        TivraScanner scanner(*document_);
+        RecordingScanAgent agent;
+        TaggedTextSource source = TaggedTextSource::FromUnits(c.text);
+        EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+        EXPECT_EQ(agent.TextChunkSizes(), c.chunks);
+        EXPECT_EQ(agent.DeliveredText(), c.text);
+    }
+}
+
+TEST_F(TivraScannerTest, BoldTogetherOrApartBuildsTheSameStory) {
+    const auto build = [&](std::u16string_view text) {
+        TivraScanner scanner(*document_);
+        StoryBuildingAgent agent(db_);
+        TaggedTextSource source = TaggedTextSource::FromUnits(text);
+        EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+        return Runs(agent.Story(), kCharAttrStrandBoss);
+    };
+    const std::string together = build(u"<BI>x");
+    EXPECT_EQ(together, build(u"<B><I>x"));
+    EXPECT_NE(together, build(u"x"));
+}
+
+TEST_F(TivraScannerTest, RepeatedEncodingTagsTakeLinearTime) {
+    // Each "e" would otherwise read the input again from its start.
+    TivraScanner scanner(*document_);
+    RecordingScanAgent agent(RecordingScanAgent::Mode::kCountOnly);
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "<e0><e1>";
+    bytes += "\rend";
+    TaggedTextSource source(bytes, kZuEncodingWindows1252);
+    EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+    EXPECT_EQ(agent.TextUnits(), 3);
+    EXPECT_EQ(scanner.GetEncodingCode(), 1);
+}
+
+TEST_F(TivraScannerTest, ResetKeepsVersionAndEncoding) {
+    TivraScanner scanner(*document_);
+    RecordingScanAgent agent;
+    TaggedTextSource source = TaggedTextSource::FromUnits(u"<v6.5><e0>\rx");
+    EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+    EXPECT_EQ(scanner.Reset(), 0);
+    EXPECT_EQ(scanner.GetVersion(), 6.5);
+    EXPECT_EQ(scanner.GetEncodingCode(), 0);
+}
+
+TEST_F(TivraScannerTest, ControlCharacterTable) {
+    const struct {
+        int32_t in, out;
+    } rows[] = {{0x09, 0x09}, {0x0D, 0x0D}, {0x07, 0x0A}, {0x0B, kTivraControlColumnBreak},
+                {0x0C, kTivraControlPageBreak}, {0x0F, 0x2008}, {0x10, 0x2005}, {0x1D, 0x200B},
+                {0x1E, 0x07}, {0x1F, 0xAD}, {0x00, kTivraControlDropped}, {0x0A, kTivraControlDropped},
+                {0x1C, kTivraControlDropped}};
+    for (const auto& r : rows) EXPECT_EQ(MapTivraControlCharacter(r.in), r.out) << r.in;
+}
+
+TEST_F(TivraScannerTest, LanguageNamesGoBothWays) {
+    UID german = kInvalidUID;
+    ASSERT_TRUE(ParseLanguageName(german, u"Deutsch (neue Rechtschreibung)", *document_));
+    char16_t name[64];
+    GetLanguageTableName(name, 64, german, *document_);
+    EXPECT_EQ(std::u16string(name), u"German (Reformed)");
+    UID same = kInvalidUID;
+    ASSERT_TRUE(ParseLanguageName(same, u"german (reformed)", *document_));
+    EXPECT_EQ(same, german);
+    UID none = kInvalidUID;
+    EXPECT_FALSE(ParseLanguageName(none, u"Klingon", *document_));
+}
+
+}  // namespace
