@@ -86,6 +86,8 @@ PluginResources MakeResources() {
         {"43A1cSetDDSet", "Set Data Descriptor Set"},
         {"43A1cSetDDTuple", "Set Data Descriptor"},
         {"43A1cSetTag", "Set Link Tag"},
+        {"43A1cTagOn", "Link Text"},
+        {"43A1cTagOff", "Unlink Text"},
         {"43A1cSetLMPrefs", "Set Link Marker Preferences"},
         {"43A1cSetPrefs", "Set Data Link Preferences"},
         {"43A1batch", "Batch"},

@@ -2,6 +2,7 @@
 #include "host/layout/layout_utils.h"
 
 #include <cmath>
+#include <map>
 
 #include "host/core/cmd_utils.h"
 #include "host/core/database.h"
@@ -47,6 +48,16 @@ public:
     }
     int32_t GetMaxLayoutWidth() const override { return kMaxLayoutSize; }
     int32_t GetMaxLayoutHeight() const override { return kMaxLayoutSize; }
+    void NotifyDocument(IDocument* document) override {
+        if (document != nullptr) ++notifications_[document];
+    }
+    int32_t NotificationCount(const IDocument* document) const override {
+        const auto found = notifications_.find(document);
+        return found != notifications_.end() ? found->second : 0;
+    }
+
+private:
+    std::map<const IDocument*, int32_t> notifications_;
 };
 
 class PageItemUtils final : public CPMUnknown<IPageItemUtils> {

@@ -31,6 +31,10 @@ public:
     // op 18 and op 20: kMaxLayoutSize.
     virtual int32_t GetMaxLayoutWidth() const = 0;
     virtual int32_t GetMaxLayoutHeight() const = 0;
+    // The document's layout is told that a plug-in changed its items outside the layout's own
+    // commands (the stand-in counts the notifications; NotificationCount reads the count).
+    virtual void NotifyDocument(IDocument* document) = 0;
+    virtual int32_t NotificationCount(const IDocument* document) const = 0;
 };
 
 class IPageItemUtils : public IPMUnknown {

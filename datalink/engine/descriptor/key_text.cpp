@@ -1,6 +1,7 @@
 // Key text normalisation.
 #include "datalink/engine/descriptor/key_text.h"
 
+#include "datalink/engine/descriptor/data_descriptor.h"
 #include "framework/text/char_classes.h"
 #include "framework/text/text_encoding.h"
 
@@ -25,4 +26,11 @@ void NormalizeKeyText(ustring& text, bool collapse) {
     }
     if (collapse && !out.empty() && out.back() == u' ') out.pop_back();
     text = std::move(out);
+}
+
+void NormalizeKeyForDD(ustring& text, const DataDescriptor* dd) {
+    bool collapse = dd != nullptr;
+    if (dd != nullptr && dd->keyField >= 0 && static_cast<std::size_t>(dd->keyField) < dd->fields.size())
+        collapse = (dd->fields[static_cast<std::size_t>(dd->keyField)].sourceFlags & kDDSourceKeepWhiteSpace) == 0;
+    NormalizeKeyText(text, collapse);
 }
