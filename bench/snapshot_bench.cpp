@@ -18,7 +18,8 @@
 //   GetFieldWithKey and ends: a document update after opening, as a user meets it. SQLite: a
 //   process of its own opens the database and answers the same keys with its prepared SELECT.
 //   The time is the whole process, started and waited for; the counter peak_MiB is its maximum
-//   resident set.
+//   resident set (VmHWM of its own memory: getrusage would give the larger of it and the
+//   parent's, which a spawned process inherits).
 // - SetAndWriteBack: open for update, set the price of 1,000 random records with
 //   SetFieldWithKey, and close, which writes the snapshot back. SQLite: 1,000 UPDATEs in one
 //   transaction, then the whole table written out in key order as a snapshot with the same
@@ -29,7 +30,6 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -310,8 +310,12 @@ std::vector<int> FreshKeys(int n, unsigned seed) {
 extern "C" char** environ;
 
 // Runs this program anew with the arguments after "--lookup_child" and waits for it: false (the
-// row failed) unless it ends with 0. Its maximum resident set goes into the row's peak_MiB.
+// row failed) unless it ends with 0. Its maximum resident set, which it writes into a file of
+// the sandbox, goes into the row's peak_MiB.
 bool RunLookupProcess(benchmark::State& state, std::vector<std::string> arguments) {
+    const std::string peakFile = PosixPath("lookup-peak.txt");
+    std::filesystem::remove(peakFile);
+    arguments.push_back(peakFile);
     arguments.insert(arguments.begin(), {"data_index_bench", "--lookup_child"});
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -320,14 +324,14 @@ bool RunLookupProcess(benchmark::State& state, std::vector<std::string> argument
     if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
         return Fail(state, "posix_spawn", errno);
     int status = 0;
-    struct rusage usage {};
     pid_t waited = 0;
-    do waited = wait4(child, &status, 0, &usage);
+    do waited = waitpid(child, &status, 0);
     while (waited < 0 && errno == EINTR);
     if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return Fail(state, "look-up process", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    // ru_maxrss is in KiB on Linux.
-    const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    double peakKiB = 0;
+    std::ifstream(peakFile) >> peakKiB;
+    const double peak = peakKiB / 1024.0;
     auto& counter = state.counters["peak_MiB"];
     counter = std::max(static_cast<double>(counter), peak);
     return true;
@@ -497,8 +501,17 @@ void RegisterSnapshotRows() {
     RegisterPair("SetAndWriteBack", SetAndWriteBackOurs, SetAndWriteBackSqlite, benchmark::kMillisecond, kFewRuns);
 }
 
+// The high-water mark of this process's own memory (VmHWM, KiB); 0 when it cannot be read.
+long OwnPeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 int RunLookupChild(int argc, char** argv) {
-    if (argc != 6) return 2;
+    if (argc != 7) return 2;
     const std::string side = argv[2];
     const int n = std::atoi(argv[4]);
     const auto seed = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
@@ -507,6 +520,7 @@ int RunLookupChild(int argc, char** argv) {
     if (side == "ours") result = LookupChildOurs(argv[3], n, seed);
     else if (side == "sqlite") result = LookupChildSqlite(argv[3], n, seed);
     CloseAllDataSources();
+    std::ofstream(argv[6]) << OwnPeakKiB() << "\n";
     delete &Sandbox();
     return result;
 }
