@@ -170,6 +170,7 @@ int RunRowsInChildren(RatioReporter& reporter) {
 }
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--lookup_child") == 0) return RunLookupChild(argc, argv);
     // The snapshot rows first: the data/index rows keep readers open to the end of the run, and
     // the file layer has room for four open files only.
     RegisterSnapshotRows();

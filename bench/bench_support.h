@@ -69,5 +69,9 @@ int RunRowsInChildren(RatioReporter& reporter);
 void RegisterDataIndexRows();
 void CloseDataIndexReaders();
 void RegisterSnapshotRows();
+// The look-ups of one FreshLookups process (data_index_bench --lookup_child SIDE PATH N SEED
+// PEAK-FILE, started by the row; its peak memory goes into PEAK-FILE): the exit status, 0 when
+// every key was found.
+int RunLookupChild(int argc, char** argv);
 void CloseSnapshotReaders();
 void RegisterOdbcRows();

@@ -13,6 +13,13 @@
 //   kept open and warmed by reading every record once; RecordGetField the same with the
 //   records in the data/index file. SQLite: a prepared SELECT inside one read transaction,
 //   warmed the same way.
+// - FreshLookups: a process of its own (started anew, not forked) opens the snapshot with its
+//   data/index file kept beside it, reads the name of 20,000 random records through
+//   GetFieldWithKey and ends: a document update after opening, as a user meets it. SQLite: a
+//   process of its own opens the database and answers the same keys with its prepared SELECT.
+//   The time is the whole process, started and waited for; the counter peak_MiB is its maximum
+//   resident set (VmHWM of its own memory: getrusage would give the larger of it and the
+//   parent's, which a spawned process inherits).
 // - SetAndWriteBack: open for update, set the price of 1,000 random records with
 //   SetFieldWithKey, and close, which writes the snapshot back. SQLite: 1,000 UPDATEs in one
 //   transaction, then the whole table written out in key order as a snapshot with the same
@@ -21,13 +28,20 @@
 // Both sides run with the disk's cache as it is (no file is forced out of it) and SQLite with
 // synchronous=OFF; the write-backs of both sides flush their new snapshot to the disk.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +58,8 @@
 namespace {
 
 constexpr int kUpdates = 1000;
+// Look-ups of a FreshLookups process.
+constexpr int kFreshLookups = 20000;
 // Look-ups per run: each run opens and warms its source once.
 constexpr int kLookups = 200000;
 
@@ -280,6 +296,109 @@ int& Rounds(const char* side, int n) {
     return rounds[{side, n}];
 }
 
+// FreshLookups ----------------------------------------------------------------------------
+
+// The keys of one look-up process: kFreshLookups random records of n, the same for both sides
+// of a run.
+std::vector<int> FreshKeys(int n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<int> keys(kFreshLookups);
+    for (int& key : keys) key = static_cast<int>(random() % static_cast<unsigned>(n));
+    return keys;
+}
+
+extern "C" char** environ;
+
+// Runs this program anew with the arguments after "--lookup_child" and waits for it: false (the
+// row failed) unless it ends with 0. Its maximum resident set, which it writes into a file of
+// the sandbox, goes into the row's peak_MiB.
+bool RunLookupProcess(benchmark::State& state, std::vector<std::string> arguments) {
+    const std::string peakFile = PosixPath("lookup-peak.txt");
+    std::filesystem::remove(peakFile);
+    arguments.push_back(peakFile);
+    arguments.insert(arguments.begin(), {"data_index_bench", "--lookup_child"});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return Fail(state, "posix_spawn", errno);
+    int status = 0;
+    pid_t waited = 0;
+    do waited = waitpid(child, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Fail(state, "look-up process", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    double peakKiB = 0;
+    std::ifstream(peakFile) >> peakKiB;
+    const double peak = peakKiB / 1024.0;
+    auto& counter = state.counters["peak_MiB"];
+    counter = std::max(static_cast<double>(counter), peak);
+    return true;
+}
+
+void FreshLookupsOurs(benchmark::State& state, int n) {
+    const std::string name = Snapshot(n);
+    // The data/index file is kept beside the snapshot, as a user's look-ups find it (built here
+    // when the snapshot was written anew).
+    if (!OpenOurs(name, false, state)) return;
+    CloseDataSource(0, Catalogue(), nullptr);
+    int& round = Rounds("fresh-ours", n);
+    for (auto _ : state)
+        if (!RunLookupProcess(state, {"ours", PosixPath(name), std::to_string(n), std::to_string(++round)})) break;
+    state.SetItemsProcessed(state.iterations() * kFreshLookups);
+}
+
+void FreshLookupsSqlite(benchmark::State& state, int n) {
+    const std::string name = Database(n, state);
+    if (name.empty()) return;
+    int& round = Rounds("fresh-sqlite", n);
+    for (auto _ : state)
+        if (!RunLookupProcess(state, {"sqlite", PosixPath(name), std::to_string(n), std::to_string(++round)})) break;
+    state.SetItemsProcessed(state.iterations() * kFreshLookups);
+}
+
+// The look-ups of a FreshLookups process of ours: 0 when every key gave its record's name.
+int LookupChildOurs(const std::string& path, int n, unsigned seed) {
+    // The parent's sandbox is reached through drive C:, which is the POSIX root.
+    std::string win = "C:" + path;
+    std::replace(win.begin(), win.end(), '/', '\\');
+    ZuFile file;
+    if (file.SetPath(std::u16string(win.begin(), win.end())) != kMacNoError) return 2;
+    if (!OpenSnapshotSource(0, file, nullptr, false, true, true, Options(), Catalogue(), nullptr)) return 3;
+    int failed = 0;
+    for (int i : FreshKeys(n, seed)) {
+        ustring value;
+        MacStatus status = 0;
+        char16_t error[kDataSourceErrorTextUnits];
+        const GFWKResult result = GetFieldWithKey(value, status, error, Utf16(KeyText(i)), u"Name", 0, false,
+                                                  GetOpenDataSource(0), Catalogue());
+        if (result != GFWK_OK || value.size() < 8) failed = 4;
+    }
+    CloseDataSource(0, Catalogue(), nullptr);
+    return failed;
+}
+
+// The same keys answered by SQLite's prepared SELECT in a process of its own.
+int LookupChildSqlite(const std::string& path, int n, unsigned seed) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 2;
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_exec(db, kCacheSize, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, kSelectName, -1, &select, nullptr) != SQLITE_OK)
+        return 3;
+    int failed = 0;
+    for (int i : FreshKeys(n, seed)) {
+        const std::string key = KeyText(i);
+        sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(select) != SQLITE_ROW || !HasName(select, i)) failed = 4;
+        sqlite3_reset(select);
+    }
+    sqlite3_finalize(select);
+    return failed;
+}
+
 void SetAndWriteBackOurs(benchmark::State& state, int n) {
     const std::string name = Snapshot(n, "update");
     const std::vector<int>& order = Order(n);
@@ -378,7 +497,32 @@ void RegisterSnapshotRows() {
     RegisterPair("SnapshotReopen", SnapshotReopenOurs, SnapshotReopenSqlite, benchmark::kMillisecond, 0);
     RegisterPair("GetFieldWithKey", GetFieldWithKeyOurs, GetFieldSqlite, benchmark::kMicrosecond, kLookups);
     RegisterPair("RecordGetField", RecordGetFieldOurs, GetFieldSqlite, benchmark::kMicrosecond, kLookups);
+    RegisterPair("FreshLookups", FreshLookupsOurs, FreshLookupsSqlite, benchmark::kMillisecond, 1);
     RegisterPair("SetAndWriteBack", SetAndWriteBackOurs, SetAndWriteBackSqlite, benchmark::kMillisecond, kFewRuns);
+}
+
+// The high-water mark of this process's own memory (VmHWM, KiB); 0 when it cannot be read.
+long OwnPeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+int RunLookupChild(int argc, char** argv) {
+    if (argc != 7) return 2;
+    const std::string side = argv[2];
+    const int n = std::atoi(argv[4]);
+    const auto seed = static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10));
+    if (n <= 0) return 2;
+    int result = 2;
+    if (side == "ours") result = LookupChildOurs(argv[3], n, seed);
+    else if (side == "sqlite") result = LookupChildSqlite(argv[3], n, seed);
+    CloseAllDataSources();
+    std::ofstream(argv[6]) << OwnPeakKiB() << "\n";
+    delete &Sandbox();
+    return result;
 }
 
 void CloseSnapshotReaders() {

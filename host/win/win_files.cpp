@@ -275,6 +275,11 @@ struct WinHandle {
     int fd = -1;
     DWORD access = 0;
     ShareEntry share;
+    // Where a positioned read left the file pointer (-1: the descriptor's offset is the
+    // pointer). ReadFile with an offset moves the pointer past the bytes read; the stand-in
+    // moves the descriptor only when the pointer is next used, so that such a read is one
+    // call of the system.
+    off_t pointer = -1;
     // Listings.
     std::vector<FindEntry> entries;
     std::size_t next = 0;
@@ -289,6 +294,15 @@ struct FileState {
 FileState& State() {
     static FileState state;
     return state;
+}
+
+// Moves the descriptor to where a positioned read left the pointer, before the pointer is used.
+// The caller holds the lock.
+bool SettlePointer(WinHandle& h) {
+    if (h.pointer < 0) return true;
+    const off_t at = h.pointer;
+    h.pointer = -1;
+    return lseek(h.fd, at, SEEK_SET) >= 0;
 }
 
 // The caller holds the lock.
@@ -718,6 +732,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
     if (const FileFault fault = NextFileFault(FileFaultOperation::kRead); fault.Fails())
         return Fail(FaultError(fault));
     int fd;
+    off_t at = -1;
     {
         FileState& s = State();
         std::lock_guard lock(s.mutex);
@@ -725,13 +740,14 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
         if ((h->access & kReadAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
         fd = h->fd;
-    }
-    if (buffer == nullptr && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
-    off_t at = -1;
-    if (overlapped != nullptr) {
-        const auto* position = static_cast<const OVERLAPPED*>(overlapped);
-        at = static_cast<off_t>((static_cast<uint64_t>(position->OffsetHigh) << 32) | position->Offset);
-        if (at < 0) return Fail(ERROR_INVALID_PARAMETER);
+        if (buffer == nullptr && bytesToRead > 0) return Fail(ERROR_INVALID_PARAMETER);
+        if (overlapped != nullptr) {
+            const auto* position = static_cast<const OVERLAPPED*>(overlapped);
+            at = static_cast<off_t>((static_cast<uint64_t>(position->OffsetHigh) << 32) | position->Offset);
+            if (at < 0) return Fail(ERROR_INVALID_PARAMETER);
+        } else if (!SettlePointer(*h)) {
+            return Fail(Win32ErrorFromErrno(errno));
+        }
     }
     DWORD total = 0;
     while (total < bytesToRead) {
@@ -746,7 +762,12 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD bytesToRead, DWORD* bytesRead, vo
         total += static_cast<DWORD>(n);
     }
     if (bytesRead != nullptr) *bytesRead = total;
-    if (at >= 0 && lseek(fd, at + total, SEEK_SET) < 0) return Fail(Win32ErrorFromErrno(errno));
+    if (at >= 0) {
+        FileState& s = State();
+        std::lock_guard lock(s.mutex);
+        // The handle may have been closed meanwhile: then there is no pointer to move.
+        if (WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile); h != nullptr) h->pointer = at + total;
+    }
     return TRUE;
 }
 
@@ -762,8 +783,9 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD bytesToWrite, DWORD* bytes
         if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
         if ((h->access & kWriteAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
         fd = h->fd;
+        if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
+        if (!SettlePointer(*h)) return Fail(Win32ErrorFromErrno(errno));
     }
-    if (overlapped != nullptr || (buffer == nullptr && bytesToWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
     std::size_t written = 0;
     int err = 0;
     const DWORD handedOn =
@@ -783,6 +805,7 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPos
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
     if (moveMethod > FILE_END) return Fail(ERROR_INVALID_PARAMETER);
+    if (!SettlePointer(*h)) return Fail(Win32ErrorFromErrno(errno));
     off_t base = 0;
     struct stat st {};
     if (moveMethod == FILE_CURRENT) {
@@ -818,6 +841,7 @@ BOOL SetEndOfFile(HANDLE file) {
     WinHandle* h = FileHandle(s, file, WinHandle::Kind::kFile);
     if (h == nullptr) return Fail(ERROR_INVALID_HANDLE);
     if ((h->access & kWriteAccess) == 0) return Fail(ERROR_ACCESS_DENIED);
+    if (!SettlePointer(*h)) return Fail(Win32ErrorFromErrno(errno));
     off_t position = lseek(h->fd, 0, SEEK_CUR);
     if (position < 0 || ftruncate(h->fd, position) != 0) return Fail(Win32ErrorFromErrno(errno));
     return TRUE;

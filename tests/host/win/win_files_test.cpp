@@ -116,6 +116,46 @@ TEST_F(WinFilesTest, ReadWritePositionAndEnd) {
     EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
 }
 
+// A read at an offset leaves the file pointer after the bytes it read, as on Windows, for every
+// later use of the pointer: a plain read, a write, asking for the position, cutting the end.
+TEST_F(WinFilesTest, ReadsAtAnOffsetLeaveThePointerAfterTheirBytes) {
+    WriteText("f.bin", "0123456789");
+    HANDLE h = Open(u"f.bin", GENERIC_READ | GENERIC_WRITE, 0);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    auto readAt = [&](int64_t offset, DWORD bytes) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        char buffer[16] = {};
+        DWORD count = 0;
+        EXPECT_TRUE(ReadFile(h, buffer, bytes, &count, &at));
+        return std::string(buffer, count);
+    };
+    auto position = [&] {
+        LARGE_INTEGER none{}, at{};
+        EXPECT_TRUE(SetFilePointerEx(h, none, &at, FILE_CURRENT));
+        return at.QuadPart;
+    };
+    DWORD count = 0;
+    char buffer[16] = {};
+
+    EXPECT_EQ(readAt(2, 3), "234");
+    ASSERT_TRUE(ReadFile(h, buffer, 2, &count, nullptr));
+    EXPECT_EQ(std::string(buffer, count), "56");
+    // Two reads at offsets in a row: the second one counts.
+    EXPECT_EQ(readAt(0, 1), "0");
+    EXPECT_EQ(readAt(7, 2), "78");
+    EXPECT_EQ(position(), 9);
+    // Past the end only the bytes there were count.
+    EXPECT_EQ(readAt(8, 5), "89");
+    EXPECT_EQ(position(), 10);
+    EXPECT_EQ(readAt(1, 2), "12");
+    ASSERT_TRUE(WriteFile(h, "ab", 2, &count, nullptr));
+    EXPECT_EQ(readAt(4, 1), "b");
+    ASSERT_TRUE(SetEndOfFile(h));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(ReadText("f.bin"), "012ab");
+}
+
 TEST_F(WinFilesTest, ShareModesAreKeptInProcess) {
     WriteText("shared.txt", "text");
     struct Case {

@@ -17,6 +17,31 @@
 
 namespace {
 
+// The bytes a look-up reads first around a record of the snapshot text: most records fit, and
+// one that does not is read on with twice as many bytes, up to a chunk of the text agent.
+constexpr std::size_t kFirstRecordBytes = 512;
+
+// Reads a record of plain text from the bytes at its place (SnapshotTextAgent::BytesAt); false
+// when it must be read through the text stream.
+bool ReadPlainRecordAt(DataSource& source, SnapshotTextAgent& agent, int64_t place) {
+    const ZuDelimitedOptions& options = source.delimitedStream->Options();
+    const ZuTextEncoding encoding = source.delimitedStream->GetTextStream()->GetEncoding();
+    ZuDelimitedRecord& record = SnapshotOf(source).record;
+    for (std::size_t wanted = kFirstRecordBytes;; wanted *= 2) {
+        int64_t count = 0;
+        const uint8_t* bytes = agent.BytesAt(place, wanted, &count);
+        if (bytes == nullptr) return false;
+        switch (ReadPlainRecordFrom(bytes, static_cast<std::size_t>(count), options, encoding, record)) {
+            case PlainRecordRead::kRead: return true;
+            case PlainRecordRead::kNotPlain: return false;
+            case PlainRecordRead::kCutShort: break;
+        }
+        // Cut short by the end of the file, or longer than a chunk: the text stream's.
+        if (count < static_cast<int64_t>(wanted) || wanted >= static_cast<std::size_t>(SnapshotTextAgent::kChunkBytes))
+            return false;
+    }
+}
+
 // Reads the record at a place of the snapshot text into the source's record; a record of the
 // file is decoded once and then kept by the file's agent.
 MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
@@ -25,14 +50,8 @@ MacStatus ReadSnapshotRecord(DataSource& source, int64_t place) {
     if (!snapshot.record.IsVariable()) snapshot.record = ZuDelimitedRecord();
     auto* agent = dynamic_cast<SnapshotTextAgent*>(source.agent.get());
     ZuTextStream& text = *source.delimitedStream->GetTextStream();
-    // Plain text is read straight from the agent's chunk, the rest decoded once and kept.
-    if (agent != nullptr) {
-        int64_t count = 0;
-        const uint8_t* bytes = agent->Peek(place, &count);
-        if (bytes != nullptr && ReadPlainRecord(bytes, static_cast<std::size_t>(count),
-                                                source.delimitedStream->Options(), text.GetEncoding(), snapshot.record))
-            return kMacNoError;
-    }
+    // Plain text is read straight from the file's bytes, the rest decoded once and kept.
+    if (agent != nullptr && ReadPlainRecordAt(source, *agent, place)) return kMacNoError;
     SnapshotRecordCache* kept = agent != nullptr ? &agent->Records() : nullptr;
     if (kept != nullptr && kept->Find(place, snapshot.record)) return kMacNoError;
     text.ClearStatus();

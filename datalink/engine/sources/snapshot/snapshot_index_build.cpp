@@ -20,6 +20,20 @@
 //                                    multi-byte sequences among them (it reads the same)
 //   95      1      optionsChecksum   DelimitedOptionsChecksum of the delimited settings used
 //
+// The tree (one; capacity 12, 128-byte keys): each item's key is a record's index key
+// (MakeIndexKey: UTF-16 units in the machine's order, zero-filled), and its 64-bit data value
+// says where the record is:
+//
+//   data value   recordsInFile  meaning
+//   0 or more    0              the byte offset of the record's start in the snapshot text
+//   0 or more    1              the address of the record's run in this file (the record's
+//                               bytes, with its "was set" bit: snapshot_records.cpp)
+//   -2 - place   1              a record kept in the snapshot text, starting at byte offset
+//                               place (TextPlaceData): one too large for any run, which can be
+//                               read but not set
+//
+// No item holds -1, which stands for a record not stored yet (SnapshotSource::recordPlace).
+//
 // The index is reused only while the snapshot has the creation time of the data/index file
 // (given to it when it was built) and exactly the size and last-write time recorded: a
 // snapshot put back with older times is not the one indexed. A data/index file whose updates

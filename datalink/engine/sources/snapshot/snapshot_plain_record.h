@@ -20,3 +20,12 @@
 // the record through the text stream.
 [[nodiscard]] bool ReadPlainRecord(const uint8_t* bytes, std::size_t count, const ZuDelimitedOptions& options,
                                    ZuTextEncoding encoding, ZuDelimitedRecord& record);
+
+// What ReadPlainRecordFrom made of the bytes: the record read; a record the text stream must
+// read; or bytes that end before the record does, with nothing in them that is not plain so far
+// (more bytes may make it plain).
+enum class PlainRecordRead { kRead, kNotPlain, kCutShort };
+
+// ReadPlainRecord, telling a record cut short by the end of the bytes from one that is not plain.
+[[nodiscard]] PlainRecordRead ReadPlainRecordFrom(const uint8_t* bytes, std::size_t count, const ZuDelimitedOptions& options,
+                                   ZuTextEncoding encoding, ZuDelimitedRecord& record);

@@ -1,5 +1,7 @@
 #include "datalink/engine/sources/snapshot/snapshot_text_agent.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "framework/base/out_of_memory.h"
@@ -115,31 +117,45 @@ void SnapshotTextAgent::SetView(int64_t start, const Chunk* chunk) {
     views_[number] = ChunkView{chunk->bytes.get(), chunk->length};
 }
 
-const uint8_t* SnapshotTextAgent::Peek(int64_t place, int64_t* count) {
+const uint8_t* SnapshotTextAgent::BytesAt(int64_t place, std::size_t wanted, int64_t* count) {
     *count = 0;
-    if (!open_ || place < 0) return nullptr;
+    if (!open_ || place < 0 || wanted == 0 || wanted > static_cast<std::size_t>(INT32_MAX)) return nullptr;
     const int64_t start = place / kChunkBytes * kChunkBytes;
     if (const auto number = static_cast<std::size_t>(start / kChunkBytes); number < views_.size()) {
         const ChunkView& view = views_[number];
-        if (view.bytes != nullptr && place - start < view.length) {
-            *count = view.length - (place - start);
+        // A chunk shorter than kChunkBytes is the file's last: it holds all there is.
+        const int64_t held = view.length - (place - start);
+        if (view.bytes != nullptr && held > 0 &&
+            (held >= static_cast<int64_t>(wanted) || view.length < kChunkBytes)) {
+            *count = held;
             return view.bytes + (place - start);
         }
     }
-    Chunk* chunk = nullptr;
-    if (auto it = chunks_.find(start); it != chunks_.end()) {
-        chunk = &it->second;
-    } else {
-        // Taking a chunk may drop the one the read area lies in: the area is let go first.
-        bufferPosition_ += readPos_ - readStart_;
-        SetReadArea(nullptr, nullptr, nullptr);
-        const MacStatus error = lastError_;
-        chunk = Take(start);
-        lastError_ = error;
+    if (aroundPlace_ != place) aroundCount_ = 0;
+    aroundPlace_ = place;
+    if (aroundCount_ >= wanted) {
+        *count = static_cast<int64_t>(aroundCount_);
+        return around_.get();
     }
-    if (chunk == nullptr || place - start >= chunk->length) return nullptr;
-    *count = chunk->length - (place - start);
-    return chunk->bytes.get() + (place - start);
+    if (wanted > aroundSize_) {
+        std::unique_ptr<uint8_t[]> grown;
+        if (!CatchOutOfMemory([&] { grown = std::make_unique_for_overwrite<uint8_t[]>(wanted); })) return nullptr;
+        if (aroundCount_ > 0) std::memcpy(grown.get(), around_.get(), aroundCount_);
+        around_ = std::move(grown);
+        aroundSize_ = wanted;
+    }
+    int32_t read = 0;
+    const MacStatus status = MacFileReadAt(refNum_, place + static_cast<int64_t>(aroundCount_),
+                                           static_cast<int32_t>(wanted - aroundCount_), around_.get() + aroundCount_,
+                                           &read);
+    if (status != kMacNoError && status != kMacEndOfFile) {
+        aroundCount_ = 0;
+        return nullptr;
+    }
+    aroundCount_ += static_cast<std::size_t>(std::max(read, 0));
+    if (aroundCount_ == 0) return nullptr;
+    *count = static_cast<int64_t>(aroundCount_);
+    return around_.get();
 }
 
 SnapshotTextAgent::Chunk* SnapshotTextAgent::Take(int64_t start) {

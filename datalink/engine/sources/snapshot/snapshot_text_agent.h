@@ -1,10 +1,10 @@
 // The reading agent of a snapshot file: the file agent with what it read kept in memory, so
 // that looking records up by their places reads and decodes each record once.
 //
-// A look-up seeks to a record and reads a line. The plain file agent empties its small buffer
-// at each seek and positions and reads the file again; this one reads chunks of kChunkBytes
-// and keeps them (up to a limit, the oldest dropped first), so that a look-up in a chunk read
-// before costs no call of the file layer. Beside the bytes it keeps the records that the
+// Reading in order (the index build, the write-back) goes by chunks of kChunkBytes, kept up to
+// a limit (the oldest dropped first), so that a look-up in a chunk read before costs no call of
+// the file layer. A look-up elsewhere reads only the bytes around its record (BytesAt): a
+// chunk for each of many random records would copy 64 KiB to take a hundred bytes. Beside the bytes it keeps the records that the
 // snapshot source decoded from them, by their places (Records()). Reading only: the snapshot
 // file does not change while its source is open.
 #pragma once
@@ -103,11 +103,13 @@ public:
 
     SnapshotRecordCache& Records() { return records_; }
 
-    // The bytes from a place to the end of its chunk, read when the chunk is not in memory;
-    // null (count 0) when it cannot be read or lies past the end. Reading through the text
-    // stream is not disturbed (though a chunk that Peek makes room for may leave memory, the
-    // stream then takes its chunk again), and no failure is kept as the last error.
-    const uint8_t* Peek(int64_t place, int64_t* count);
+    // The bytes of the file from a place, at least wanted of them unless the file ends first: a
+    // chunk's when one in memory holds them, else wanted bytes read into the agent's own
+    // buffer with one positioned read (no chunk is taken, so a look-up reads only around its
+    // record). Asked again at the same place for more, only the bytes not yet read are read.
+    // Null (count 0) when nothing can be read there or the place lies past the end; neither the
+    // read position nor the last error changes. The bytes stay until the next call.
+    const uint8_t* BytesAt(int64_t place, std::size_t wanted, int64_t* count);
     // The census of the bytes read in order from the start (each chunk when it is first taken).
     Utf8Census& Census() { return census_; }
 
@@ -133,6 +135,11 @@ private:
     std::unordered_map<int64_t, Chunk> chunks_;
     std::vector<ChunkView> views_;
     std::deque<int64_t> loaded_;
+    // The buffer of BytesAt, not cleared when it grows: count bytes of the file from place.
+    std::unique_ptr<uint8_t[]> around_;
+    std::size_t aroundSize_ = 0;
+    int64_t aroundPlace_ = -1;
+    std::size_t aroundCount_ = 0;
     SnapshotRecordCache records_;
     Utf8Census census_;
 };

@@ -119,6 +119,40 @@ TEST(SnapshotPlainRecordTest, LeavesOtherEncodingsSettingsAndFieldCountsToTheRea
     EXPECT_EQ(FieldsOf(three), (std::vector<std::u16string>{u"a", u"b", u"c"}));
 }
 
+// A look-up reads a few hundred bytes around a record and reads on only when the record was cut
+// short: every cut of a plain record before its end says so, and a record that is not plain
+// says so as soon as the bytes show it, however far they go.
+TEST(SnapshotPlainRecordTest, TellsARecordCutShortFromOneThatIsNotPlain) {
+    struct Case {
+        std::string bytes;
+        std::size_t firstNotPlain;  // the shortest cut that shows it; npos for a plain record
+    };
+    const Case cases[] = {
+        {"\"SKU-1\",\"Name\",\"1.50\"\r\n", std::string::npos},
+        {"SKU-1,Name,\"a, b\",,1.50\r", std::string::npos},
+        {"\"caf\xC3\xA9\",c\r", 5},   // the first byte above ASCII
+        {"ab\tc,d\r", 3},             // a control character in an unquoted field
+        {"\"a\"\"b\",c\r", 4},         // a doubled quote: shown by the byte after the first closing
+        {"a\"b,c\r", 2},
+    };
+    const ZuDelimitedOptions options = DefaultOptions();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const std::size_t end = c.bytes.find('\r');
+        ZuDelimitedRecord record = ReadThroughStream(c.bytes, options, kZuEncodingWindows1252);
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            PlainRecordRead expected = PlainRecordRead::kRead;
+            if (cut <= end) expected = PlainRecordRead::kCutShort;
+            if (c.firstNotPlain != std::string::npos)
+                expected = cut >= c.firstNotPlain ? PlainRecordRead::kNotPlain : PlainRecordRead::kCutShort;
+            EXPECT_EQ(ReadPlainRecordFrom(reinterpret_cast<const uint8_t*>(c.bytes.data()), cut, options,
+                                          kZuEncodingWindows1252, record),
+                      expected)
+                << cut;
+        }
+    }
+}
+
 TEST(SnapshotPlainRecordTest, RandomLinesReadAsTheReaderReadsThem) {
     struct Setting {
         const char* name;

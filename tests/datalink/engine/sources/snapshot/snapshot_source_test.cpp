@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
 
@@ -86,6 +90,55 @@ TEST_F(SnapshotSourceTest, Smoke) {
     Close();
     // Records that were set are written anew, the others copied as they stood.
     EXPECT_EQ(ReadFile("cat.txt"), "\"A1\",\"Anchor\",\"13.00\"\r\nB2,Bolt,0.10\r\nC3,Cable\r\n\"Z9\",\"Zip\",\"\"\r\n");
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+}
+
+// A look-up reads a few hundred bytes around its record and reads on while the record goes on
+// past them: records of every length around those reads (and past a chunk of the text, which
+// the text stream reads), records that are not plain text among them, a record that crosses a
+// chunk's end, and a last record without its line end all read as written, in any order, with
+// the index built in the same run and reused in the next.
+TEST_F(SnapshotSourceTest, LookUpsReadRecordsOfEveryLength) {
+    UseDD(u"\tK[*]\tName\tNote");
+    std::vector<std::pair<std::string, std::string>> records;  // key and name; the note is "n"
+    const std::size_t lengths[] = {0, 1, 490, 497, 498, 499, 500, 501, 1000, 1020, 1021, 1022, 2040, 5000, 40000,
+                                   65520, 70000, 140000};
+    int number = 0;
+    for (std::size_t length : lengths) {
+        std::string name(length, 'a');
+        for (std::size_t i = 0; i < name.size(); ++i) name[i] = static_cast<char>('a' + (i * 7 + length) % 26);
+        records.emplace_back("K" + std::to_string(number++), name);
+    }
+    // Not plain: doubled quotes, read by the text stream, one of them past the first read.
+    records.emplace_back("K" + std::to_string(number++), "say \"\"hi\"\"");
+    records.emplace_back("K" + std::to_string(number++), std::string(700, 'x') + "\"\"");
+    std::string text;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& [key, name] = records[i];
+        const bool quoted = name.find('"') != std::string::npos;
+        text += key + "," + (quoted ? "\"" + name + "\"" : name) + ",n";
+        // The last record ends the file without its line end.
+        if (i + 1 < records.size()) text += "\r\n";
+    }
+    WriteFile("lengths.txt", text);
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = (i * 7) % order.size();
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "index built" : "index reused");
+        ASSERT_TRUE(Open("lengths.txt")) << Messages();
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i : order) {
+                const auto& [key, name] = records[i];
+                std::string expected = name;
+                for (std::size_t at = expected.find("\"\""); at != std::string::npos; at = expected.find("\"\"", at + 1))
+                    expected.erase(at, 1);
+                EXPECT_EQ(Get(ToU16(key), u"Name"), ToU16(expected)) << key << " of " << name.size();
+                EXPECT_EQ(Get(ToU16(key), u"Note"), u"n") << key;
+            }
+            std::reverse(order.begin(), order.end());
+        }
+        Close();
+    }
     EXPECT_TRUE(LoggedEntries().empty()) << Messages();
 }
 

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "framework/text/text_stream.h"
+#include "host/core/file_faults.h"
 #include "tests/framework/files/file_layer_fixture.h"
 
 namespace {
@@ -126,10 +128,12 @@ ZuDelimitedRecord RecordOf(std::initializer_list<const char16_t*> fields) {
     return record;
 }
 
-// Peeking at the bytes of a place between reads: the bytes up to the end of the place's chunk
-// as the file holds them, none past the end, and reading goes on where it was, also when the
-// cache holds one chunk and each peek elsewhere drops the chunk being read.
-TEST_F(SnapshotTextAgentTest, PeekGivesTheFileAndLeavesReadingWhereItWas) {
+// The bytes around a place between reads: at least as many as asked for (fewer only at the end
+// of the file), as the file holds them, none past the end; asked again at the same place for
+// more, the same bytes and the rest; and reading goes on where it was, also when the cache holds
+// one chunk. Places in chunks read before come from the chunks, the others from reads of their
+// own.
+TEST_F(SnapshotTextAgentTest, BytesAtGivesTheFileAndLeavesReadingWhereItWas) {
     for (std::size_t limit : {SnapshotTextAgent::kDefaultCacheLimit, static_cast<std::size_t>(kChunk)}) {
         SCOPED_TRACE(limit);
         SnapshotTextAgent agent(kZuEncodingWindows1252, limit);
@@ -139,16 +143,20 @@ TEST_F(SnapshotTextAgentTest, PeekGivesTheFileAndLeavesReadingWhereItWas) {
         int64_t here = 0;
         for (int i = 0; i < 300; ++i) {
             const int64_t place = i % 50 == 0 ? size + (i % 3) : static_cast<int64_t>(random() % bytes_.size());
-            int64_t count = -1;
-            const uint8_t* bytes = agent.Peek(place, &count);
-            if (place >= size) {
-                EXPECT_EQ(bytes, nullptr);
-                EXPECT_EQ(count, 0);
-            } else {
+            for (std::size_t wanted : {std::size_t{1}, std::size_t{512}, std::size_t{5000}, std::size_t{70000}}) {
+                int64_t count = -1;
+                const uint8_t* bytes = agent.BytesAt(place, wanted, &count);
+                if (place >= size) {
+                    EXPECT_EQ(bytes, nullptr);
+                    EXPECT_EQ(count, 0);
+                    continue;
+                }
                 ASSERT_NE(bytes, nullptr) << place;
-                EXPECT_EQ(place + count, std::min(size, (place / kChunk + 1) * kChunk)) << place;
+                EXPECT_GE(count, std::min(static_cast<int64_t>(wanted), size - place)) << place << " " << wanted;
+                EXPECT_LE(place + count, size);
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)),
-                          bytes_.substr(static_cast<std::size_t>(place), static_cast<std::size_t>(count)));
+                          bytes_.substr(static_cast<std::size_t>(place), static_cast<std::size_t>(count)))
+                    << place << " " << wanted;
             }
             // A few bytes read on from where reading was.
             for (int k = 0; k < 5 && here < size; ++k, ++here) ASSERT_EQ(agent.ReadByte(), At(here)) << here;
@@ -156,6 +164,24 @@ TEST_F(SnapshotTextAgentTest, PeekGivesTheFileAndLeavesReadingWhereItWas) {
         EXPECT_EQ(agent.LastError(), kMacNoError);
         EXPECT_EQ(agent.Close(), kMacNoError);
     }
+}
+
+// A failing read leaves no bytes and no error behind: the text stream reads the record and
+// reports the failure.
+TEST_F(SnapshotTextAgentTest, BytesAtThatCannotReadGivesNothing) {
+    SnapshotTextAgent agent(kZuEncodingWindows1252);
+    ASSERT_EQ(agent.Open(file_, kZuOpenRead, 0), kMacNoError);
+    int64_t count = -1;
+    {
+        FileFaultPlan plan;
+        plan.FailNth(FileFaultOperation::kRead, 1, EIO);
+        EXPECT_EQ(agent.BytesAt(100, 512, &count), nullptr);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(agent.LastError(), kMacNoError);
+    ASSERT_NE(agent.BytesAt(100, 512, &count), nullptr);
+    EXPECT_EQ(count, 512);
+    EXPECT_EQ(agent.Close(), kMacNoError);
 }
 
 TEST(SnapshotRecordCacheTest, GivesBackWhatItKeptWhileThereWasRoom) {
