@@ -81,7 +81,7 @@ struct Fault {
 class TreeBuilder {
 public:
     using json = nlohmann::json;
-    explicit TreeBuilder(const std::size_t* read) : read_(read) {}
+    TreeBuilder(std::string_view input, const std::size_t* read) : input_(input), read_(read) {}
 
     bool null() { return Add(Node{}); }
     bool boolean(bool value) {
@@ -125,10 +125,12 @@ public:
         for (const auto& member : object->members)
             if (member.first == name) return Fail("the key \"" + name + "\" appears twice");
         pendingKey_ = std::move(name);
+        scanFrom_ = *read_;
         return true;
     }
     bool end_object() {
         open_.pop_back();
+        scanFrom_ = *read_;
         return true;
     }
     bool start_array(std::size_t) {
@@ -138,11 +140,15 @@ public:
     }
     bool end_array() {
         open_.pop_back();
+        scanFrom_ = *read_;
         return true;
     }
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-        // The parser counts the bytes it read, the offending one included.
-        fault_ = Fault{position > 0 ? position - 1 : 0, ReasonOf(ex.what())};
+        // The parser counts the bytes it read, the offending one included; at the end of the
+        // input the fault is where more was expected.
+        const std::string reason = ReasonOf(ex.what());
+        const bool atEnd = reason.find("unexpected end of input") != std::string::npos;
+        fault_ = Fault{atEnd ? input_.size() : position > 0 ? position - 1 : 0, reason};
         return false;
     }
 
@@ -155,7 +161,15 @@ private:
         const std::size_t colon = what.find(": ");
         return colon == std::string::npos ? what : what.substr(colon + 2);
     }
-    std::size_t Here() const { return *read_ > 0 ? *read_ - 1 : 0; }
+    // Where the token of the current event starts: past the white space and separators that
+    // follow the previous event's token.
+    std::size_t Here() const {
+        std::size_t at = scanFrom_;
+        while (at < input_.size() && (input_[at] == ' ' || input_[at] == '\t' || input_[at] == '\r' ||
+                                      input_[at] == '\n' || input_[at] == ',' || input_[at] == ':'))
+            ++at;
+        return at;
+    }
     bool Fail(std::string reason) {
         fault_ = Fault{Here(), std::move(reason)};
         return false;
@@ -176,15 +190,19 @@ private:
     }
     bool Add(Node&& n) {
         Place(std::move(n));
+        scanFrom_ = *read_;
         return true;
     }
     bool Open(Node&& n) {
         if (open_.size() >= kMaxDepth) return Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
         open_.push_back(Place(std::move(n)));
+        scanFrom_ = *read_;
         return true;
     }
 
+    std::string_view input_;
     const std::size_t* read_;
+    std::size_t scanFrom_ = 0;
     Node root_;
     std::vector<Node*> open_;
     std::string pendingKey_;
@@ -583,7 +601,7 @@ std::size_t ScriptRunner::RequestCount() const { return requests_->steps.size();
 bool ScriptRunner::Parse(std::string_view json, ScriptInputError* error) {
     requests_->steps.clear();
     std::size_t read = 0;
-    TreeBuilder builder(&read);
+    TreeBuilder builder(json, &read);
     bool parsed = false;
     try {
         const CountingIterator first(json.data(), &read, json.data());
