@@ -62,13 +62,16 @@ struct Node {
     uint64_t unsignedInteger = 0;
     double real = 0;
     std::string text;
-    std::vector<std::pair<std::string, Node>> members;
+    // An object's members: keys[i] names values[i]. (Two vectors, as a vector of pairs of an
+    // incomplete type is not allowed.)
+    std::vector<std::string> keys;
+    std::vector<Node> values;
     std::vector<Node> items;
     std::size_t offset = 0;
 
     const Node* Member(std::string_view key) const {
-        for (const auto& [k, v] : members)
-            if (k == key) return &v;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) return &values[i];
         return nullptr;
     }
 };
@@ -122,8 +125,8 @@ public:
     }
     bool key(std::string& name) {
         Node* object = open_.back();
-        for (const auto& member : object->members)
-            if (member.first == name) return Fail("the key \"" + name + "\" appears twice");
+        for (const std::string& member : object->keys)
+            if (member == name) return Fail("the key \"" + name + "\" appears twice");
         pendingKey_ = std::move(name);
         scanFrom_ = *read_;
         return true;
@@ -185,8 +188,9 @@ private:
             parent->items.push_back(std::move(n));
             return &parent->items.back();
         }
-        parent->members.emplace_back(std::move(pendingKey_), std::move(n));
-        return &parent->members.back().second;
+        parent->keys.push_back(std::move(pendingKey_));
+        parent->values.push_back(std::move(n));
+        return &parent->values.back();
     }
     bool Add(Node&& n) {
         Place(std::move(n));
@@ -251,10 +255,10 @@ private:
     }
 
     bool OnlyKeys(const Node& object, std::initializer_list<std::string_view> keys) {
-        for (const auto& [k, v] : object.members) {
+        for (std::size_t i = 0; i < object.keys.size(); ++i) {
             bool known = false;
-            for (std::string_view key : keys) known = known || k == key;
-            if (!known) return Fail(v, "unknown key \"" + k + "\"");
+            for (std::string_view key : keys) known = known || object.keys[i] == key;
+            if (!known) return Fail(object.values[i], "unknown key \"" + object.keys[i] + "\"");
         }
         return true;
     }
@@ -308,7 +312,7 @@ private:
                 target->kind = TargetKind::kItemUID;
                 return ReadUID(*item, &target->uid);
             }
-            if (item->members.size() != 1) return Fail(*item, "an item is named by one of \"name\" and \"label\"");
+            if (item->keys.size() != 1) return Fail(*item, "an item is named by one of \"name\" and \"label\"");
             if (const Node* name = item->Member("name")) {
                 target->kind = TargetKind::kItemName;
                 return ReadString(*name, &target->text);
@@ -383,9 +387,10 @@ private:
             }
             case Node::Kind::kObject: break;
         }
-        if (n.members.size() != 1)
+        if (n.keys.size() != 1)
             return Fail(n, "a value object has one key: \"i16\", \"enum\", \"file\" or \"empty\"");
-        const auto& [key, v] = n.members.front();
+        const std::string& key = n.keys.front();
+        const Node& v = n.values.front();
         if (key == "i16") {
             int32_t number = 0;
             if (!ReadInt32(v, &number)) return false;
@@ -458,11 +463,12 @@ private:
             if (!ReadID(*call, &step->id) || !ReadTargets(n, step, true)) return false;
             if (const Node* params = n.Member("params")) {
                 if (params->kind != Node::Kind::kObject) return Fail(*params, "\"params\" must be an object");
-                for (const auto& [key, v] : params->members) {
+                for (std::size_t i = 0; i < params->keys.size(); ++i) {
                     ScriptID id;
-                    if (!ParseScriptID(key, &id)) return Fail(v, "a parameter's key must be a script ID of four characters");
+                    if (!ParseScriptID(params->keys[i], &id))
+                        return Fail(params->values[i], "a parameter's key must be a script ID of four characters");
                     ScriptData value;
-                    if (!ReadValue(v, &value)) return false;
+                    if (!ReadValue(params->values[i], &value)) return false;
                     step->params.emplace_back(id, std::move(value));
                 }
             }

@@ -1,6 +1,6 @@
 // The host's script utilities on the utils boss: the script utilities (30485), the script error
 // utility (30476), the page items of a script object (11319) and the text attributes of a text
-// object (TextAttrScriptUtility).
+// object (ITextAttrScriptUtility, the host's TextAttrScriptUtility).
 #pragma once
 
 #include "host/core/host_ids.h"
@@ -45,4 +45,22 @@ public:
     // nested group with its members after it), or the item itself. kScriptObjectNotFoundError
     // for an object that is none of these.
     [[nodiscard]] virtual ErrorCode CollectPageItems(const ScriptObject& object, UIDList* items) const = 0;
+};
+
+// Character attributes of a text object's range: what the range holds of one attribute class,
+// and attributes gathered one by one and applied over a range as one undoable command.
+class ITextAttrScriptUtility : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTATTRSCRIPTUTILITY;
+    // The attribute of a class that the range's overrides hold: kSuccess with the attribute
+    // (reference added) when every part of the range holds the same one, or with null when no
+    // part holds one; kScriptNoSingleValueError (513) when the parts differ. An empty range
+    // reports the run before it (the first run at the story's start).
+    [[nodiscard]] virtual ErrorCode GetAttributeReport(const ScriptObject& text, ClassID attribute,
+                                                       IPMUnknown** found) const = 0;
+    // Adds an attribute to those the next ApplyScriptCmd applies (replacing one of its class).
+    virtual void AddAttribute(const IPMUnknown* attribute) = 0;
+    // Applies the attributes added since the last apply to every run of the range, as one
+    // undoable command, and forgets them; an empty range changes nothing. The command's result.
+    [[nodiscard]] virtual ErrorCode ApplyScriptCmd(const ScriptObject& text) = 0;
 };
