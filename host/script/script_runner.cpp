@@ -215,7 +215,7 @@ private:
 
 enum class TargetKind { kApplication, kDocument, kItemUID, kItemName, kItemLabel, kText, kCells, kPrefs };
 
-struct TargetSpec {
+struct TargetForm {
     TargetKind kind = TargetKind::kApplication;
     UID uid;
     PMString text;
@@ -230,7 +230,7 @@ struct Step {
     bool save = false;
     ScriptAccess access = ScriptAccess::kGet;
     ScriptID id;
-    std::vector<TargetSpec> targets;
+    std::vector<TargetForm> targets;
     ScriptData value;
     std::vector<std::pair<ScriptID, ScriptData>> params;
 };
@@ -298,7 +298,7 @@ private:
         return true;
     }
 
-    bool ReadTarget(const Node& n, TargetSpec* target) {
+    bool ReadTarget(const Node& n, TargetForm* target) {
         if (n.kind == Node::Kind::kString) {
             if (n.text == "application") target->kind = TargetKind::kApplication;
             else if (n.text == "document") target->kind = TargetKind::kDocument;
@@ -425,15 +425,15 @@ private:
         if (many && target->kind == Node::Kind::kArray) {
             if (target->items.empty()) return Fail(*target, "the list of targets is empty");
             for (const Node& t : target->items) {
-                TargetSpec spec;
-                if (!ReadTarget(t, &spec)) return false;
-                step->targets.push_back(std::move(spec));
+                TargetForm form;
+                if (!ReadTarget(t, &form)) return false;
+                step->targets.push_back(std::move(form));
             }
             return true;
         }
-        TargetSpec spec;
-        if (!ReadTarget(*target, &spec)) return false;
-        step->targets.push_back(std::move(spec));
+        TargetForm form;
+        if (!ReadTarget(*target, &form)) return false;
+        step->targets.push_back(std::move(form));
         return true;
     }
 
@@ -480,19 +480,19 @@ private:
     std::optional<Fault> fault_;
 };
 
-ErrorCode Resolve(const TargetSpec& spec, IDataBase* document, ScriptObject* object) {
-    const bool needsDocument = spec.kind != TargetKind::kApplication && !(spec.kind == TargetKind::kPrefs && !spec.ofDocument);
+ErrorCode Resolve(const TargetForm& form, IDataBase* document, ScriptObject* object) {
+    const bool needsDocument = form.kind != TargetKind::kApplication && !(form.kind == TargetKind::kPrefs && !form.ofDocument);
     if (needsDocument && document == nullptr) return kScriptObjectNotFoundError;
-    switch (spec.kind) {
+    switch (form.kind) {
         case TargetKind::kApplication: *object = ScriptObject::Application(); return kSuccess;
         case TargetKind::kDocument: *object = ScriptObject::Document(document); return kSuccess;
-        case TargetKind::kItemUID: *object = ScriptObject::PageItem(document, spec.uid); return kSuccess;
-        case TargetKind::kItemName: return FindPageItemByName(document, spec.text, object);
-        case TargetKind::kItemLabel: return FindPageItemByLabel(document, spec.text, object);
-        case TargetKind::kText: *object = ScriptObject::Text(document, spec.uid, spec.start, spec.end); return kSuccess;
-        case TargetKind::kCells: *object = ScriptObject::Cells(document, spec.uid, spec.area); return kSuccess;
+        case TargetKind::kItemUID: *object = ScriptObject::PageItem(document, form.uid); return kSuccess;
+        case TargetKind::kItemName: return FindPageItemByName(document, form.text, object);
+        case TargetKind::kItemLabel: return FindPageItemByLabel(document, form.text, object);
+        case TargetKind::kText: *object = ScriptObject::Text(document, form.uid, form.start, form.end); return kSuccess;
+        case TargetKind::kCells: *object = ScriptObject::Cells(document, form.uid, form.area); return kSuccess;
         case TargetKind::kPrefs:
-            *object = ScriptObject::Preferences(spec.prefs, spec.ofDocument ? document : nullptr);
+            *object = ScriptObject::Preferences(form.prefs, form.ofDocument ? document : nullptr);
             return kSuccess;
     }
     return kScriptObjectNotFoundError;
@@ -653,10 +653,10 @@ ScriptRunOutcome ScriptRunner::Run(IDataBase* document, const ScriptSaveFunction
         for (const auto& [id, value] : step.params) request.SetParameter(id, value);
         std::vector<ScriptObject> targets;
         ErrorCode result = manager == nullptr ? kFailure : kSuccess;
-        for (const TargetSpec& spec : step.targets) {
+        for (const TargetForm& form : step.targets) {
             if (result != kSuccess) break;
             ScriptObject object;
-            result = Resolve(spec, document, &object);
+            result = Resolve(form, document, &object);
             targets.push_back(object);
         }
         if (result == kSuccess) result = manager->Run(&request, targets);
