@@ -14,6 +14,7 @@ packages=(
   libcurl4-openssl-dev curl openssl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql sqlite3
   libzip-dev libpugixml-dev
+  nlohmann-json3-dev
   python3-openpyxl libreoffice-calc-nogui
 )
 

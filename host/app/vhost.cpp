@@ -14,6 +14,14 @@
 // plug-in that registers it, the classes that provide it as a service. Exit status 1 when
 // nothing knows the number.
 //
+// `vhost --script FILE.json [DOCUMENT] [PLUGINS...]` loads the plug-ins, opens the document (the
+// first argument that is neither a folder nor a *.so module) or, when no such file exists, makes
+// a new one that a "save" request saves there (without DOCUMENT: a new document with no file),
+// and runs the request file (host/script/script_runner.h): one line "[i] ok VALUE" or
+// "[i] error 0xCODE TEXT" per request on standard output, stopping at the first failure (exit
+// status 1). A request file that is not such JSON runs nothing: its byte offset and the reason
+// go to standard error, exit status 2.
+//
 // `--font-catalogue FILE` before any form makes the host read its font catalogue from FILE
 // (host/resources/font_catalogue.h); a bad line stops host start with the line and the reason on
 // standard error and exit status 1.
@@ -25,6 +33,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +44,7 @@
 #include "host/core/host_ids.h"
 #include "host/layout/document_dump.h"
 #include "host/resources/font_catalogue.h"
+#include "host/script/script_runner.h"
 
 namespace {
 
@@ -72,6 +83,7 @@ constexpr char kUsage[] =
     "usage: vhost PLUGIN-FOLDER-OR-MODULE...\n"
     "       vhost --dump DOCUMENT [PLUGINS...]\n"
     "       vhost --id NUMBER [PLUGINS...]\n"
+    "       vhost --script FILE.json [DOCUMENT] [PLUGINS...]\n"
     "       vhost --font-catalogue FILE (then any form above)\n"
     "\n"
     "Starts a headless host, loads every *.so of each folder (in name order) or each module\n"
@@ -86,11 +98,16 @@ constexpr char kUsage[] =
     "an interface, the class, implementation or service of that number, and who registers them,\n"
     "with the plug-ins named loaded.\n"
     "\n"
+    "--script runs the script requests of a JSON file against the document (opened, or made\n"
+    "when the file does not exist; a new one without DOCUMENT) and prints one line per request;\n"
+    "it stops at the first request that fails.\n"
+    "\n"
     "--font-catalogue reads the host's fonts from FILE instead of the bundled catalogue.\n"
     "\n"
     "Exit status: 0 when every plug-in loaded and was released (or the document was dumped,\n"
-    "or the number is known), 1 when one failed or leaked (or the document could not be\n"
-    "opened, or nothing knows the number, or the host could not start), 2 for a usage error.\n";
+    "or the number is known, or every script request succeeded), 1 when one failed or leaked\n"
+    "(or the document could not be opened, or nothing knows the number, or the host could not\n"
+    "start, or a script request failed), 2 for a usage error or a request file that is not one.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -271,6 +288,75 @@ int Id(uint32_t number, const std::vector<std::string>& plugins) {
     return status;
 }
 
+int Script(const std::string& requestFile, const std::vector<std::string>& args) {
+    std::ifstream in(requestFile, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "vhost: %s cannot be read\n", requestFile.c_str());
+        return 2;
+    }
+    const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScriptRunner runner;
+    ScriptInputError inputError;
+    if (!runner.Parse(json, &inputError)) {
+        std::fprintf(stderr, "vhost: %s: input error at byte %zu: %s\n", requestFile.c_str(), inputError.offset,
+                     inputError.reason.c_str());
+        return 2;
+    }
+    std::optional<std::string> document;
+    std::vector<std::string> plugins;
+    for (const std::string& arg : args) {
+        std::error_code ec;
+        const bool module = std::filesystem::path(arg).extension() == ".so" || std::filesystem::is_directory(arg, ec);
+        if (!module && !document) document = arg;
+        else plugins.push_back(arg);
+    }
+
+    int status = 0;
+    Host host;
+    if (!Started(host)) return 1;
+    for (const PluginRecord* rec : LoadAll(host, plugins)) {
+        if (rec->state != PluginState::kFailed) continue;
+        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
+        status = 1;
+    }
+    host.Start();
+    Session& session = host.GetSession();
+    DataBase* db = nullptr;
+    bool hasFile = false;
+    std::error_code ec;
+    if (document && std::filesystem::exists(*document, ec)) {
+        ErrorCode error = kSuccess;
+        db = session.OpenDocument(*document, &error);
+        if (db == nullptr) {
+            std::fprintf(stderr, "vhost: %s cannot be opened: %s (0x%X)\n", document->c_str(),
+                         ErrorUtils::PMGetErrorString(error).GetUTF8String().c_str(), error.Get());
+            if (const DocumentDamage& damage = session.LastOpenDamage(); damage.Found())
+                std::fprintf(stderr, "vhost: damage found by %s\n", DescribeDamage(damage).c_str());
+            (void)host.Quit();
+            return 1;
+        }
+        hasFile = true;
+    } else {
+        db = session.NewDocument(document ? PMString(std::string_view(std::filesystem::path(*document).stem().string()))
+                                          : PMString("Untitled"));
+    }
+    const ScriptRunOutcome outcome = runner.Run(db, [&](IDataBase* doc) {
+        if (hasFile || !document) return session.SaveDocument(doc);
+        const ErrorCode saved = session.SaveDocumentAs(doc, *document);
+        hasFile = saved == kSuccess;
+        return saved;
+    });
+    for (const std::string& line : outcome.lines) std::printf("%s\n", line.c_str());
+    if (outcome.status != 0) status = outcome.status;
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    if (db != nullptr) (void)session.CloseDocument(db);
+    for (const std::string& p : host.Quit()) {
+        std::fprintf(stderr, "vhost: %s\n", p.c_str());
+        status = 1;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +382,10 @@ int main(int argc, char** argv) {
         uint32_t number = 0;
         if (argc < first + 2 || !ParseNumber(argv[first + 1], &number)) return Usage();
         return Id(number, std::vector<std::string>(argv + first + 2, argv + argc));
+    }
+    if (std::strcmp(argv[first], "--script") == 0) {
+        if (argc < first + 2) return Usage();
+        return Script(argv[first + 1], std::vector<std::string>(argv + first + 2, argv + argc));
     }
     std::vector<std::string> paths(argv + first, argv + argc);
 

@@ -16,6 +16,7 @@
 #include "host/core/ids.h"
 #include "host/core/module_resources.h"
 #include "host/core/object_model.h"
+#include "host/core/script_dictionary.h"
 
 // One entry of a plug-in's string table: a string key and its text, both UTF-8.
 struct StringTableEntry {
@@ -34,8 +35,8 @@ struct ErrorStringTable {
 };
 
 // What a plug-in hands the host besides its code: class definitions, add-ins, its version,
-// the raw resources of its module, its string table and its error-string tables. Later kinds
-// of resources (dialogs ...) join this record.
+// the raw resources of its module, its string table, its error-string tables and its script
+// dictionary entries. Later kinds of resources (dialogs ...) join this record.
 struct PluginResources {
     PluginID id;
     std::string name;
@@ -45,6 +46,7 @@ struct PluginResources {
     std::vector<ModuleResource> moduleResources;
     std::vector<StringTableEntry> strings;
     std::vector<ErrorStringTable> errorStringTables;
+    ScriptDictionary scriptDictionary;
 };
 
 class IPlugIn {

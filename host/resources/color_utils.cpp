@@ -12,6 +12,7 @@
 namespace {
 
 HyperlinkColorIndexLookup gLookup = nullptr;
+ColorScriptHooks gScriptHooks;
 
 class ColorUtils final : public CPMUnknown<IColorUtils> {
 public:
@@ -30,6 +31,14 @@ public:
         IDataBase* db = document != nullptr ? ::GetDataBase(document) : nullptr;
         return db != nullptr && gLookup != nullptr ? gLookup(db, swatch) : 8;
     }
+    ErrorCode AppendColorScriptData(int32_t color, ScriptRequest* request, const ScriptObject& target,
+                                    ScriptID property) override {
+        return gScriptHooks.append != nullptr ? gScriptHooks.append(color, request, target, property) : kFailure;
+    }
+    ErrorCode GetColorFromScriptData(const ScriptData& value, ScriptRequest* request, ScriptID property,
+                                     int32_t* color) override {
+        return gScriptHooks.read != nullptr ? gScriptHooks.read(value, request, property, color) : kFailure;
+    }
 };
 
 struct ColorUtilsAddIn {
@@ -44,3 +53,5 @@ const ColorUtilsAddIn gAddIn;
 REGISTER_HOST_IMPLEMENTATION(ColorUtils, kColorUtilsImpl)
 
 void SetHyperlinkColorIndexLookup(HyperlinkColorIndexLookup lookup) { gLookup = lookup; }
+
+void SetColorScriptHooks(const ColorScriptHooks& hooks) { gScriptHooks = hooks; }

@@ -10,6 +10,9 @@
 
 class IDataBase;
 class IDocument;
+class ScriptData;
+class ScriptRequest;
+struct ScriptObject;
 
 class IColorUtils : public IPMUnknown {
 public:
@@ -21,7 +24,25 @@ public:
     // Op 8: the border-colour index hyperlinks keep for a swatch of a document (8 unless one
     // was set, and 8 without a document).
     virtual int32_t GetHyperlinkBorderColorIndex(UID swatch, IDocument* document) = 0;
+    // The colour script reads and writes, served by host/script (kFailure until it is loaded).
+    // Op 6: appends a colour (0xRRGGBB) to the request as the value of a property of the target:
+    // a list of its three components, 0-255; a negative colour is invalid.
+    [[nodiscard]] virtual ErrorCode AppendColorScriptData(int32_t color, ScriptRequest* request, const ScriptObject& target,
+                                                          ScriptID property) = 0;
+    // Op 12: the colour (0xRRGGBB) a script value gives: a list of three integers 0-255, or the
+    // name of a swatch of the session (its colour by GetUIColorValue). A value of another type
+    // gets the host's wrong-type error, a list of another length, a component out of range or a
+    // name of no RGB swatch the invalid-value error (naming the component), on the request.
+    [[nodiscard]] virtual ErrorCode GetColorFromScriptData(const ScriptData& value, ScriptRequest* request,
+                                                           ScriptID property, int32_t* color) = 0;
 };
+
+// The script side of ops 6 and 12, set by host/script when it loads.
+struct ColorScriptHooks {
+    ErrorCode (*append)(int32_t color, ScriptRequest* request, const ScriptObject& target, ScriptID property) = nullptr;
+    ErrorCode (*read)(const ScriptData& value, ScriptRequest* request, ScriptID property, int32_t* color) = nullptr;
+};
+void SetColorScriptHooks(const ColorScriptHooks& hooks);
 
 // Where op 8 finds the index: host/links sets it when it loads (the index is kept with the
 // document's hyperlinks); until then every swatch answers 8.

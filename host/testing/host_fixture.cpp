@@ -163,3 +163,10 @@ void HostFixture::AdvanceClock(uint64_t ms) {
     clock_.Advance(ms);
     host_->RunIdle();
 }
+
+ScriptRunOutcome HostFixture::Script(IDataBase* db, std::string_view json) {
+    ScriptRunOutcome outcome =
+        RunScriptRequests(json, db, [this](IDataBase* document) { return host_->GetSession().SaveDocument(document); });
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return outcome;
+}

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/script/script_runner.h"
 #include "host/testing/damage_cases.h"
 
 class HostFixture : public ::testing::Test {
@@ -60,6 +61,11 @@ protected:
     // Each case is done to a copy of parsed, which is written to the sandbox with a correct
     // checksum and must be refused where the case says.
     void ExpectEachDamageRefused(const document_file_bytes::File& parsed, const std::vector<DamageCase>& cases);
+
+    // Runs a request file (host/script/script_runner.h) against a document (null: none), as
+    // `vhost --script` does; a "save" request saves the document to its file. The global
+    // error code is clear afterwards.
+    ScriptRunOutcome Script(IDataBase* db, std::string_view json);
 
     ErrorCode Undo(IDataBase* db);
     ErrorCode Redo(IDataBase* db);

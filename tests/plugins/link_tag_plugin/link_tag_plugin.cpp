@@ -42,6 +42,7 @@ const PluginResources& Resources() {
         {},
         {},
         {},
+        {},
     };
     return resources;
 }

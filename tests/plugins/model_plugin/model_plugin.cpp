@@ -340,6 +340,7 @@ const PluginResources& Resources() {
             {"7E4sGreeting", "Hello ^1, this is ^2."},
         },
         {ErrorStringTable{300, {{kModelFailedError, "7E4eFailed"}}}},
+        {},
     };
     return resources;
 }

@@ -74,6 +74,7 @@ const PluginResources& Resources() {
                         std::string("first\0" TEST_PLUGIN_NAME "\0", 6 + sizeof(TEST_PLUGIN_NAME))}},
         {},
         {},
+        {},
     };
     return resources;
 }
