@@ -28,6 +28,7 @@ const PluginResources& Resources() {
         {},
         {},
         {},
+        {},
     };
     return resources;
 }
