@@ -46,6 +46,9 @@ struct Start {
     ZuDocument* document = CreateZuDocument(db);
 };
 
+// What K2AttributeSetMgr::SetMetricsKerning stores as the kerning value.
+constexpr double kMetricsKerningMark = 1e8;
+
 void CheckRealAttributes(const AttributeBossList* list) {
     if (list == nullptr) return;
     for (int32_t i = 0, n = list->CountBosses(); i < n; ++i) {
@@ -57,6 +60,9 @@ void CheckRealAttributes(const AttributeBossList* list) {
         if (!real) continue;
         const double value = real->Get();
         if (!std::isfinite(value)) Breach("a real attribute is not finite", row->name);
+        // Metrics kerning ("k" with a method's name) keeps its mark in the kerning value, which
+        // the attribute sets store outside the range on purpose.
+        if (cls == kTextAttrKerningBoss && value == kMetricsKerningMark) continue;
         if (row->hasRange && (value < row->minimum - 1e-6 || value > row->maximum + 1e-6))
             Breach("a real attribute is out of its range", row->name);
     }
