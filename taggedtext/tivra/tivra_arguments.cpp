@@ -50,6 +50,18 @@ void TivraScanner::LineOrInputEnd(int32_t c) {
     }
 }
 
+void TivraScanner::UnknownCode(int32_t c) {
+    AppendTagText(c);
+    if (c == '>') lexerState_ = kInText;
+    SetError(kTagErrNoSuchTag);
+}
+
+void TivraScanner::UnknownCodeAfter(const char16_t* prefix, int32_t c) {
+    SetTagText(prefix);
+    if (c < 0 || c == kReturn) LineOrInputEnd(c);
+    else UnknownCode(c);
+}
+
 bool TivraScanner::ArgumentEquals(std::u16string_view text) const {
     if (plain_.size() != text.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {

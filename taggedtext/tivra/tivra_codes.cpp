@@ -85,14 +85,7 @@ void TivraScanner::ParseTag() {
                 ParseSizeCode('L');
                 return;
             }
-            SetTagText(u"&...");
-            if (d < 0 || d == kReturn) {
-                LineOrInputEnd(d);
-                return;
-            }
-            AppendTagText(d);
-            if (d == '>') lexerState_ = kInText;
-            SetError(kTagErrNoSuchTag);
+            UnknownCodeAfter(u"&...", d);
             return;
         }
         case 'n': ParseLanguageCode(); return;

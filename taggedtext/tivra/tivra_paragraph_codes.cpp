@@ -87,14 +87,7 @@ void TivraScanner::ParseParagraphCode() {
                 (void)ParseArgumentList(&TivraScanner::HandleKeepTogether, '(', ')', ',', true);
                 return;
             }
-            SetTagText(u"*k...");
-            if (d < 0 || d == kReturn) {
-                LineOrInputEnd(d);
-                return;
-            }
-            AppendTagText(d);
-            if (d == '>') lexerState_ = kInText;
-            SetError(kTagErrNoSuchTag);
+            UnknownCodeAfter(u"*k...", d);
             return;
         }
         case 'h':
@@ -125,20 +118,11 @@ void TivraScanner::ParseParagraphCode() {
                 (void)ParseArgumentList(&TivraScanner::HandleRule, '(', ')', ',', true);
                 return;
             }
-            SetTagText(u"*r...");
-            if (d < 0 || d == kReturn) {
-                LineOrInputEnd(d);
-                return;
-            }
-            AppendTagText(d);
-            if (d == '>') lexerState_ = kInText;
-            SetError(kTagErrNoSuchTag);
+            UnknownCodeAfter(u"*r...", d);
             return;
         }
         default:
-            AppendTagText(c);
-            if (c == '>') lexerState_ = kInText;
-            SetError(kTagErrNoSuchTag);
+            UnknownCode(c);
             return;
     }
 }

@@ -162,6 +162,11 @@ private:
     void ClearArgument();
     // A code met a return or the end of input: errors 13 (return put back, tag ended) or 12.
     void LineOrInputEnd(int32_t c);
+    // A code no table knows: its character joins the tag text, a ">" ends the tag, error 2.
+    void UnknownCode(int32_t c);
+    // The code after a prefix ("&", "*k", "*r") is none of its own: the tag text is the prefix
+    // and "...", then as LineOrInputEnd or UnknownCode.
+    void UnknownCodeAfter(const char16_t* prefix, int32_t c);
 
     // ---- Style sheet tags (tivra_style_sheets.cpp) ----
     // True when a style sheet tag was handled; false when the "@" is text.
