@@ -127,6 +127,17 @@ std::vector<const PluginRecord*> LoadAll(Host& host, const std::vector<std::stri
     return loaded;
 }
 
+// Loads the plug-ins and names each that failed on stderr; false when any failed.
+bool LoadAndReport(Host& host, const std::vector<std::string>& plugins) {
+    bool allLoaded = true;
+    for (const PluginRecord* rec : LoadAll(host, plugins)) {
+        if (rec->state != PluginState::kFailed) continue;
+        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
+        allLoaded = false;
+    }
+    return allLoaded;
+}
+
 // A host that did not start (a bad font catalogue) is reported and quit.
 bool Started(Host& host) {
     for (const std::string& p : host.StartProblems()) std::fprintf(stderr, "vhost: %s\n", p.c_str());
@@ -139,11 +150,7 @@ int Dump(const std::string& document, const std::vector<std::string>& plugins) {
     int status = 0;
     Host host;
     if (!Started(host)) return 1;
-    for (const PluginRecord* rec : LoadAll(host, plugins)) {
-        if (rec->state != PluginState::kFailed) continue;
-        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
-        status = 1;
-    }
+    if (!LoadAndReport(host, plugins)) status = 1;
     host.Start();
     ErrorCode error = kSuccess;
     DataBase* db = host.GetSession().OpenDocument(document, &error);
@@ -208,11 +215,7 @@ int Id(uint32_t number, const std::vector<std::string>& plugins) {
     Host host;
     if (!Started(host)) return 1;
     int status = 0;
-    for (const PluginRecord* rec : LoadAll(host, plugins)) {
-        if (rec->state != PluginState::kFailed) continue;
-        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
-        status = 1;
-    }
+    if (!LoadAndReport(host, plugins)) status = 1;
     bool known = false;
     std::printf("0x%X (%u)\n", number, number);
     for (const HostIdRow& row : HostIdTable()) {
@@ -314,11 +317,7 @@ int Script(const std::string& requestFile, const std::vector<std::string>& args)
     int status = 0;
     Host host;
     if (!Started(host)) return 1;
-    for (const PluginRecord* rec : LoadAll(host, plugins)) {
-        if (rec->state != PluginState::kFailed) continue;
-        std::fprintf(stderr, "vhost: plug-in %s failed: %s\n", rec->name.c_str(), rec->error.c_str());
-        status = 1;
-    }
+    if (!LoadAndReport(host, plugins)) status = 1;
     host.Start();
     Session& session = host.GetSession();
     DataBase* db = nullptr;
