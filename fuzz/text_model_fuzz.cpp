@@ -2,9 +2,9 @@
 // document (host/testing/text_builder.h): inserts, deletes and replaces of text made of a
 // few units (returns, surrogate halves, U+FFFC among them), attributes merged and cleared,
 // styles applied, on either strand or none, at any index, with undo and redo between them.
-// After every step both stories must pass the stand-in's check of their invariants; at the
-// end, undoing every step must give the outline the document had at the start. Any breach
-// aborts. Seeds: fuzz/corpus/text_model.
+// After every step the stories it may have changed must pass the stand-in's check of their
+// invariants, and both with the styles at the end; then undoing every step must give the
+// outline the document had at the start. Any breach aborts. Seeds: fuzz/corpus/text_model.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -97,12 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             default: (void)host->Commands().Redo(static_cast<DataBase*>(db)); break;
         }
         if (cmd && CmdUtils::ProcessCommand(cmd) != kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-        // An undo or redo may change either story; a command only its own.
+        // An undo or redo may change either story; a command only its own. No step changes a
+        // style, so the styles are checked once, at the end.
         for (UID each : stories) {
             if (cmd && each != story) continue;
-            const std::string problem = TextStories::CheckStory(db, each);
+            const std::string problem = TextStories::CheckStory(db, each, false);
             if (!problem.empty()) Breach("a story broke", problem);
         }
+    }
+    for (UID each : stories) {
+        const std::string problem = TextStories::CheckStory(db, each);
+        if (!problem.empty()) Breach("a story broke", problem);
     }
     while (host->Commands().Undo(static_cast<DataBase*>(db)) == kSuccess) {
     }

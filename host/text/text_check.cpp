@@ -21,6 +21,7 @@
 // text.* for stories, their strands, blocks and runs, style.* for styles, groups and trees;
 // the object named is the one whose record says what is wrong.
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <map>
@@ -56,10 +57,15 @@ public:
         if (IsTextClass(cls)) text_.emplace(uid, images);
     }
 
-    // What is wrong, or empty; only one story is looked at when one is given.
-    std::string Run(UID root, UID onlyStory, bool strict) {
+    // A live check reads the images it needs as it goes: capture(uid) gives an object's images.
+    void CaptureOnDemand(std::function<ImageMap(UID)> capture) { capture_ = std::move(capture); }
+
+    // What is wrong, or empty; only one story is looked at when one is given. Without the
+    // style check only the styles the runs name are read, each as far as its kind.
+    std::string Run(UID root, UID onlyStory, bool strict, bool styles = true) {
         strict_ = strict;
-        if (!CheckStyles()) return problem_;
+        stylesRead_ = styles;
+        if (styles && !CheckStyles()) return problem_;
         if (!CheckStoryList(root, onlyStory)) return problem_;
         for (const auto& [uid, cls] : all_) {
             if (cls != kTextStoryBoss || (onlyStory && uid != onlyStory)) continue;
@@ -81,11 +87,27 @@ private:
                                    [](const std::pair<UID, ClassID>& e, UID u) { return e.first < u; });
         return it != all_.end() && it->first == uid ? it->second : kInvalidClass;
     }
-    const std::string* Image(UID uid, ImplementationID impl) const {
+    const std::string* Image(UID uid, ImplementationID impl) {
         auto it = text_.find(uid);
-        if (it == text_.end() || it->second == nullptr) return nullptr;
+        if (it == text_.end()) return nullptr;
+        if (it->second == nullptr && capture_) {
+            it->second = captured_.emplace_back(std::make_unique<ImageMap>(capture_(uid))).get();
+        }
+        if (it->second == nullptr) return nullptr;
         auto image = it->second->find(impl);
         return image != it->second->end() ? &image->second : nullptr;
+    }
+    // The kind of a style, or none when uid names no style that reads whole.
+    std::optional<int32_t> StyleKind(UID uid) {
+        auto it = styles_.find(uid);
+        if (it != styles_.end()) return it->second.kind;
+        if (stylesRead_) return std::nullopt;
+        const ClassID cls = ClassOf(uid);
+        if (cls != kStyleBoss && cls != kObjectStyleBoss) return std::nullopt;
+        const std::string* image = Image(uid, kPersistStyleImpl);
+        StyleRecord r;
+        if (image == nullptr || !DecodeImage(*image, &r)) return std::nullopt;
+        return styles_.emplace(uid, std::move(r)).first->second.kind;
     }
     template <class Record>
     bool Read(UID uid, ClassID cls, ImplementationID impl, Record* record, const char* what) {
@@ -109,6 +131,9 @@ private:
 
     std::vector<std::pair<UID, ClassID>> all_;
     std::unordered_map<UID, const ImageMap*> text_;
+    std::function<ImageMap(UID)> capture_;
+    std::vector<std::unique_ptr<ImageMap>> captured_;
+    bool stylesRead_ = true;
     std::map<UID, StyleRecord> styles_;
     std::map<UID, StyleGroupRecord> groups_;
     std::set<UID> claimed_;
@@ -321,8 +346,7 @@ bool TextCheck::CheckRuns(UID strand, ClassID cls, const std::u16string& text) {
             at += run.length;
             if (at > static_cast<int64_t>(text.size()))
                 return Fail("text.runs-length", "runs go past the text", strand, kPersistAttributeStrandImpl);
-            auto style = styles_.find(run.style);
-            if (style == styles_.end() || style->second.kind != kind)
+            if (StyleKind(run.style) != kind)
                 return Fail("text.run-style", "a run's style is no style of its kind", ref.block, kPersistRunBlockImpl);
             if (cls == kParaAttrStrandBoss && text[static_cast<std::size_t>(at - 1)] != kTextChar_CR)
                 return Fail("text.paragraph-run", "a paragraph run ends inside a paragraph", ref.block, kPersistRunBlockImpl);
@@ -369,21 +393,15 @@ const CheckRegistration gCheck;
 
 namespace TextStories {
 
-std::string CheckStory(IDataBase* db, UID story) {
+std::string CheckStory(IDataBase* db, UID story, bool styles) {
     auto* full = dynamic_cast<DataBase*>(db);
     if (full == nullptr || full->GetClass(story) != kTextStoryBoss) return "no such story";
+    // Only the records the check reads are captured: the story's parts, the story list and
+    // the styles (all of them, or those the runs name).
     TextCheck check;
-    std::vector<std::unique_ptr<ImageMap>> images;
-    for (UID uid : full->UIDs()) {
-        const ClassID cls = full->GetClass(uid);
-        const ImageMap* map = nullptr;
-        if (IsTextClass(cls)) {
-            images.push_back(std::make_unique<ImageMap>(full->CaptureAllImages(uid)));
-            map = images.back().get();
-        }
-        check.Add(uid, cls, map);
-    }
-    return check.Run(db->GetRootUID(), story, true);
+    check.CaptureOnDemand([full](UID uid) { return full->CaptureAllImages(uid); });
+    for (UID uid : full->UIDs()) check.Add(uid, full->GetClass(uid), nullptr);
+    return check.Run(db->GetRootUID(), story, true, styles);
 }
 
 std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db) {

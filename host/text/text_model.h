@@ -251,8 +251,9 @@ struct StoredOwnedUnit {
 std::map<UID, StoredOwnedUnit> StoredOwnedUnits(const DataBase& db);
 
 // What is wrong with a story's data (threads, blocks, runs, owned objects, spans, styles), as
-// a sentence; empty when nothing is.
-std::string CheckStory(IDataBase* db, UID story);
+// a sentence; empty when nothing is. Without styles, the document's styles are not checked,
+// only that each run names a style of its strand's kind (for checks after every text edit).
+std::string CheckStory(IDataBase* db, UID story, bool styles = true);
 
 // Threads other than the primary one (table cells own them, host/tables): new threads, one per
 // text, each with its return, put before thread n (n = the thread count: behind the last), with
