@@ -56,7 +56,7 @@ IHierarchy* ZuPageItem::QueryCellHierarchy() const {
 ZuContentKind ZuPageItem::GetCellContentKind() const {
     InterfacePtr<ITableModel> model(QueryHostTableModel());
     if (!model) return kZuNoContent;
-    InterfacePtr<ICellContent> content(static_cast<ICellContent*>(model->QueryCellContent(GetCellAddress())));
+    InterfacePtr<ICellContent> content(static_cast<ICellContent*>(model->QueryCellContent(model->GetGridAddress(GetGridID()))));
     if (!content) return kZuNoContent;
     if (content->GetContentType() == kTextCellContent) return kZuTextContent;
     if (content->GetContentType() == kGraphicCellContent) return kZuGraphicContent;

@@ -198,6 +198,16 @@ std::vector<AddInDefinition> ObjectModel::AddInsOf(PluginID owner) const {
 }
 
 std::optional<ImplementationID> ObjectModel::ResolveInterface(ClassID cls, PMIID iid) const {
+    if (resolvedGeneration_ != generation_) {
+        resolved_.clear();
+        resolvedGeneration_ = generation_;
+    }
+    const uint64_t key = uint64_t{cls.Get()} << 32 | iid.Get();
+    if (auto known = resolved_.find(key); known != resolved_.end()) return known->second;
+    return resolved_[key] = ResolveInterfaceAlongBases(cls, iid);
+}
+
+std::optional<ImplementationID> ObjectModel::ResolveInterfaceAlongBases(ClassID cls, PMIID iid) const {
     // The depth bound guards against a cycle of base classes.
     for (int depth = 0; depth < 64 && cls; ++depth) {
         auto it = classes_.find(cls);

@@ -134,6 +134,7 @@ private:
     };
 
     bool ClassHasOwnIID(ClassID cls, PMIID iid, PluginID* ownerOut) const;
+    std::optional<ImplementationID> ResolveInterfaceAlongBases(ClassID cls, PMIID iid) const;
 
     std::unordered_map<ImplementationID, ImplEntry> impls_;
     std::unordered_map<ClassID, ClassEntry> classes_;
@@ -143,6 +144,10 @@ private:
     std::size_t liveBosses_ = 0;
     std::size_t order_ = 0;
     uint64_t generation_ = 0;
+    // What ResolveInterface found for a class and interface (also nothing), kept until the
+    // next registration or unloading changes the generation.
+    mutable std::unordered_map<uint64_t, std::optional<ImplementationID>> resolved_;
+    mutable uint64_t resolvedGeneration_ = 0;
     std::string lastError_;
 };
 

@@ -76,7 +76,7 @@ bool XPageItem::GetTag(plom_multitag* tag) const {
         InterfacePtr<ICellAttributes> attributes(model, ICellAttributes::kIID);
         if (!attributes) return false;
         data = InterfacePtr<ITagData>(static_cast<ITagData*>(
-            attributes->QueryCellAttribute(kLinkTagCellAttrBoss, GetCellAddress(), ITagData::kIID)));
+            attributes->QueryCellAttribute(kLinkTagCellAttrBoss, model->GetGridAddress(GetGridID()), ITagData::kIID)));
     } else {
         data = InterfacePtr<ITagData>(GetUIDRef(), ITagData::kIID);
     }

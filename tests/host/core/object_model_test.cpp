@@ -160,10 +160,14 @@ TEST_F(ObjectModelTest, ConflictingRegistrationsAreRefusedAndChangeNothing) {
 }
 
 TEST_F(ObjectModelTest, UnregisteringAPluginRemovesItsAddIns) {
+    // Answers given before a change are not given after it.
+    EXPECT_TRUE(host_.Model().ResolveInterface(kDerivedBoss, kIIDAddIn));
     host_.Model().UnregisterPlugin(kPlugin2);
     EXPECT_FALSE(host_.Model().ResolveInterface(kDerivedBoss, kIIDAddIn));
     EXPECT_TRUE(host_.Model().ResolveInterface(kDerivedBoss, kIIDName));
     EXPECT_FALSE(host_.Model().IsImplementationRegistered(ImplementationID(0x52000)));
+    ASSERT_TRUE(host_.Model().RegisterAddIn(kPlugin1, {kBaseBoss, {{kIIDAddIn, ImplementationID(0x51000)}}}));
+    EXPECT_EQ(host_.Model().ResolveInterface(kDerivedBoss, kIIDAddIn), ImplementationID(0x51000));
 }
 
 TEST_F(ObjectModelTest, UtilsBossShowsAddInsRegisteredAfterItWasMade) {
