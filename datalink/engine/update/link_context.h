@@ -6,12 +6,41 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/files/zu_file.h"
 #include "framework/text/ustring.h"
 #include "host/files/uri.h"
 #include "taggedtext/base/tagged_text_putter.h"
 #include "taggedtext/base/tagged_text_scanner.h"
+
+// One value of a global field collected on a page by the global-field pass.
+struct GlobalFieldEntry {
+    int32_t fieldIndex = 0;
+    int32_t pageIndex = 0;
+    ustring text;
+};
+
+// The values of the global-field pass, in the order they were added. capacity is 0 until the
+// first entry, then 50, doubling.
+struct GlobalFieldTable {
+    int32_t capacity = 0;
+    std::vector<GlobalFieldEntry> entries;
+};
+
+// The (page, key) pairs of one spread whose global fields were already written. capacity is 0
+// until first used, then 100, doubling.
+struct WrittenGlobal {
+    int32_t pageIndex = 0;
+    std::u16string key;
+};
+
+struct WrittenGlobalsList {
+    int32_t spreadIndex = -1;
+    int32_t capacity = 0;
+    std::vector<WrittenGlobal> entries;
+};
 
 struct LinkContext {
     int32_t decimalSeparator = '.';
@@ -24,4 +53,6 @@ struct LinkContext {
     ZuFile downloadsFolder;
     URI referenceURI;
     ustring currentText;
+    GlobalFieldTable globalFields;
+    WrittenGlobalsList writtenGlobals;
 };
