@@ -13,6 +13,7 @@
 #include "framework/files/mac_files.h"
 #include "framework/text/text_stream.h"
 #include "host/core/pm_string.h"
+#include "host/win/win_files.h"
 
 namespace {
 
@@ -67,6 +68,15 @@ void RunControlStream(ZuTextStream& stream, ZuMessageLog* log) {
     document->Release();
 }
 
+// Each control file runs once: a read-only one loses that attribute so that it can go.
+void DeleteControlFile(const ZuFile& file) {
+    if (MacFileDelete(file.Path()) == kMacNoError) return;
+    const DWORD attributes = GetFileAttributesW(file.Path());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return;
+    if (SetFileAttributesW(file.Path(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+        (void)MacFileDelete(file.Path());
+}
+
 }  // namespace
 
 void SetBatchLogEntryCallback(ZuLogEntryCallback callback) { gBatchLogCallback = callback; }
@@ -93,7 +103,7 @@ uint32_t BatchControlTask::RunTask(uint32_t appFlags, IdleTimer*) {
     ZuFile control;
     if (folder_.FindChild("xbc", &control) != kMacNoError) return kBatchControlInterval;
     // Kept only while another program still has it open for writing.
-    if (RunBatchControlFile(control) != kMacFileOpenForWriting) (void)MacFileDelete(control.Path());
+    if (RunBatchControlFile(control) != kMacFileOpenForWriting) DeleteControlFile(control);
     return kBatchControlInterval;
 }
 
