@@ -284,7 +284,7 @@ protected:
 TEST_F(DataFromDocumentWritesTest, AKeyUpdateTableGivesLinksTheirNewKeys) {
     const std::u16string tooLong(256, u'n');
     OpenData(u"\tK[*]\tNewKey\tCheck",
-             {u"K1,N1,", u"K2,N2,CATALOG", u"K3,N3,Other", u"K4," + tooLong + u",", u"K5,,"}, true);
+             {u"K1,N1,", u"K2,N2,CATALOG", u"K3,N3,Other", u"K4," + tooLong + u",", u"K5,,", u"K6,x{13}y\t,"}, true);
     const struct {
         std::u16string key;
         uint32_t flags;
@@ -297,6 +297,7 @@ TEST_F(DataFromDocumentWritesTest, AKeyUpdateTableGivesLinksTheirNewKeys) {
         {u"K3", 0, 0, "K3", 0},        // another descriptor's record
         {u"K4", 0, 0, "K4", 89},       // 256 units do not fit
         {u"K5", 0, 1, "", 0},          // an empty new key is taken
+        {u"K6", 0, 1, "x{13}y\t", 0},  // taken as it stands, braces and controls too
         {u"K9", 0, 0, "K9", 96},       // not in the table
         {u"K9", 4, 0, "K9", 0},        // partial data: not reported
     };
