@@ -14,6 +14,8 @@
 #include "datalink/engine/links/x_story.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/update/link_context.h"
+#include "framework/text/char_classes.h"
+#include "host/core/locale_separators.h"
 #include "host/testing/document_builder.h"
 #include "taggedtext/host/indesign_tag_putter.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
@@ -184,12 +186,24 @@ TEST_F(ExtractLinkedTextTest, PricesReadBackAsNumbersWithTheDescriptorsSeparator
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
+TEST_F(ExtractLinkedTextTest, PricesAreReadWithTheUserLocalesSeparators) {
+    SetHostLocaleSeparators(u".", u",");
+    GetLocaleNumberSeparators(&context_.thousandsSeparator, &context_.decimalSeparator, &context_.centsSign);
+    SetHostLocaleSeparators(u",", u".");
+    const plom_multitag price = Tag(kTagFlagPrice);
+    EXPECT_EQ(Extract(u"1.234,5 EUR", 0, 11, price), "1234.50");
+    EXPECT_EQ(Extract(u"1,234.5", 0, 7, price), "1.234") << "the comma now starts the fraction";
+}
+
 TEST_F(ExtractLinkedTextTest, PlainTextKeepsWhatAValueMayHold) {
     EXPECT_EQ(Extract(u"a\tb\u0007c\u0001d\uFEFFe", 0, 9, Tag(0)), "a\tb\acde");
     EXPECT_EQ(Extract(u"before middle after", 7, 13, Tag(0)), "middle");
     EXPECT_EQ(Extract(u"one\ntwo\rthree", 0, 13, Tag(0)), "onetwo\rthree") << "no line-break character";
     dd_.fields[0].lineBreakChar = u'~';
     EXPECT_EQ(Extract(u"one\ntwo", 0, 7, Tag(0)), "one~two");
+    const std::u16string large(1 << 20, u'v');
+    EXPECT_EQ(Extract(large, 0, 1 << 20, Tag(0)).size(), std::size_t{1} << 20);
+    EXPECT_EQ(Extract(u"<b>x</b>\\", 0, 10, Tag(0)), "<b>x</b>\\") << "tags in a plain link are text";
     EXPECT_TRUE(LoggedEntries().empty());
 }
 
