@@ -42,6 +42,11 @@ struct WrittenGlobalsList {
     std::vector<WrittenGlobal> entries;
 };
 
+struct DataDescriptor;
+struct DataSource;
+struct ZuMessageLog;
+class XDocument;
+
 struct LinkContext {
     int32_t decimalSeparator = '.';
     int32_t thousandsSeparator = ',';
@@ -56,3 +61,13 @@ struct LinkContext {
     GlobalFieldTable globalFields;
     WrittenGlobalsList writtenGlobals;
 };
+
+// Builds the context of one walk into the holder: the locale's separators, the folders of the
+// document (or of the descriptor set for a document without a file), the descriptor's
+// translator pair fed with its tags-initialization text, and the putter's encoding from the
+// destination's character set. Message 29 at severity 5 and 0 when the context or its
+// translators cannot be made (the holder is then empty); 1 otherwise.
+[[nodiscard]] int16_t CreateLinkContext(std::unique_ptr<LinkContext>& holder, const DataDescriptor* dd,
+                                        XDocument* document, const DataSource* destination, ZuMessageLog* log);
+// Frees the context; the holder becomes empty.
+void FreeLinkContext(std::unique_ptr<LinkContext>& holder);
