@@ -5,9 +5,12 @@
 #include <string>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/links/x_document.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/current_sources.h"
+#include "datalink/engine/update/item_walker_progress_monitor.h"
 #include "datalink/engine/update/update_sequence.h"
+#include "datalink/engine/update/update_walker.h"
 #include "framework/document/zu_document.h"
 #include "framework/files/file_stream_agent.h"
 #include "framework/files/mac_files.h"
@@ -59,9 +62,17 @@ void RunControlStream(ZuTextStream& stream, ZuMessageLog* log) {
         return;
     }
     if (OpenCurrentSnapshot(data, false, false, log)) {
+        // A plain monitor: no counting pass and no display.
+        ZuItemWalkerProgressMonitor monitor;
         UpdateSequence* sequence = nullptr;
         InterfacePtr<IDocument> hostDocument(document->QueryHostDocument());
         BeginUpdateSequence(sequence, hostDocument.get(), kUpdateDocumentSequenceKey);
+        XDocument* walked = new XDocument(document->GetDataBase());
+        const UpdateTargets targets{GetCurrentDD(), GetOpenDataSource(kSnapshotFileKind), nullptr, log, &monitor};
+        // The walk has logged what went wrong; the run ends the same way either way.
+        (void)UpdateDocumentLinks(walked, true, -1, -1, nullptr, kUpdateDocumentFromData, kUpdatePartialData,
+                                  targets);
+        walked->Release();
         CloseSnapshotSource(log);
         (void)EndUpdateSequence(sequence);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,10 +14,14 @@
 #include <vector>
 
 #include "datalink/engine/descriptor/current_descriptor.h"
+#include "datalink/engine/links/x_document.h"
+#include "datalink/engine/links/x_story.h"
 #include "datalink/shared/vellacord_ids.h"
 #include "framework/files/mac_files.h"
 #include "host/core/idle_task.h"
 #include "host/core/object_model.h"
+#include "host/testing/document_builder.h"
+#include "host/testing/text_builder.h"
 #include "host/win/win_system.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 #include "tests/datalink/engine/descriptor/linked_descriptor_fixture.h"
@@ -24,6 +29,16 @@
 namespace {
 
 constexpr char kSnapshot[] = "SKU,Name\r\nA1,Anchor\r\nB2,Bolt\r\n";
+
+plom_multitag Tag(std::u16string_view key) {
+    plom_multitag tag;
+    ClearTag(tag);
+    std::u16string_view(u"cat.txt").copy(tag.ddName, kTagNameUnits - 1);
+    std::u16string_view(u"Name").copy(tag.fieldName, kTagFieldUnits - 1);
+    key.copy(tag.key, kTagNameUnits - 1);
+    tag.keySource = kKeySourceTag;
+    return tag;
+}
 
 class BatchControlTest : public LinkedDescriptorFixture {
 protected:
@@ -84,6 +99,42 @@ protected:
 
     IIdleTask* task_ = nullptr;
 };
+
+TEST_F(BatchControlTest, AControlFileUpdatesTheFrontDocumentFromItsSnapshot) {
+    IDataBase* db = NewDocument("Front");
+    DocumentBuilder layout(db);
+    layout.AddLayer("Layer 1");
+    const UID layer = layout.SpreadLayer(layout.AddSpread(1));
+    const UID story = TextBuilder(db).Story(u"[old] [kept]");
+    TextBuilder(db).TextFrame(layer, PMRect(0, 0, 400, 400), story);
+    XDocument* doc = new XDocument(db);
+    {
+        ZuRefPtr<XStory> text(new XStory(doc, story, nullptr));
+        int32_t start = 1, end = 4;
+        const plom_multitag found = Tag(u"A1");
+        ASSERT_TRUE(text->SetRangeTag(start, end, &found));
+        start = 7, end = 11;
+        const plom_multitag missing = Tag(u"Z9");
+        ASSERT_TRUE(text->SetRangeTag(start, end, &missing));
+    }
+    UseDD();
+    const std::vector<std::string> before = UndoNames(db);
+
+    WriteControl("job.xbc", Control());
+    EXPECT_EQ(task_->RunTask(0, nullptr), kBatchControlInterval);
+    EXPECT_FALSE(Exists("job.xbc"));
+    ZuRefPtr<XStory> text(new XStory(doc, story, nullptr));
+    std::u16string units(static_cast<std::size_t>(text->GetTextLength()), u'\0');
+    units.resize(static_cast<std::size_t>(text->ReadText(0, text->GetTextLength(), units.data(), text->GetTextLength())));
+    EXPECT_EQ(ToUtf8(units), "[Anchor] [kept]");
+    EXPECT_TRUE(LoggedEntries().empty()) << "a missing key is not reported (partial data)";
+    std::vector<std::string> after = UndoNames(db);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_NE(std::find(after.begin(), after.end(), "Update Document"), after.end());
+    EXPECT_EQ(Snapshot(), kSnapshot);
+    text.reset();
+    ReleaseDocumentRef(doc);
+}
 
 TEST_F(BatchControlTest, DamagedControlFilesAreReportedAndDeleted) {
     IDataBase* doc = NewDocument("Front");
