@@ -93,6 +93,17 @@ PluginResources MakeResources() {
         {"43A1batch", "Batch"},
         {"43A1cUpDoc", "Update Document"},
         {"43A1cUpOp", "Update Links"},
+        {"43A1progTaskName", "Updating ^1 from ^2"},
+        {"43A1walkdoc", "the document"},
+        {"43A1walkSpread", "the spread"},
+        {"43A1walkTable", "the table"},
+        {"43A1walkFrame", "the frame"},
+        {"43A1walkText", "the text"},
+        {"43A1walkPgParm", "page ^1"},
+        {"43A1dkSnapshot", "the snapshot \u2018^1\u2019"},
+        {"43A1dkODBC", "the database \u2018^1\u2019"},
+        {"43A1dkExcel", "the workbook \u2018^1\u2019"},
+        {"43A1dkFMP", "the online database"},
     };
     r.errorStringTables = {ErrorStringTable{kVellacordErrorStringTable, {}}};
     return r;

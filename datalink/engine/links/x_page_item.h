@@ -14,6 +14,7 @@
 #include "host/core/ids.h"
 
 struct DataDescriptor;
+struct UpdateTargets;
 class XStory;
 
 // The interface on a document's workspace that names a text frame the whole-document walks
@@ -63,6 +64,16 @@ public:
 
     // The item's text as an XStory, with one reference for the caller; null without text.
     XStory* CreateXStory() const;
+
+    // ---- Updates of the item's links (datalink/engine/update/update_walker.cpp) ----
+    // Defined with the update walk, which lies above the link model: a program that calls these
+    // links datalink_engine_update. Mode and flags are an UpdateMode and UpdateFlags.
+    //
+    // The item as a partial walk of its own.
+    int16_t UpdateLinks(int32_t mode, uint32_t flags, const UpdateTargets& targets) const;
+    // The links inside [start, end) of the item's story.
+    int16_t UpdateTextRangeLinks(int32_t start, int32_t end, int32_t mode, uint32_t flags,
+                                 const UpdateTargets& targets) const;
 
 private:
     bool IsFirstOfThread() const;

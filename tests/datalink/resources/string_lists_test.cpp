@@ -61,7 +61,7 @@ TEST_F(StringListsTest, EntryCounts) {
         int32_t id;
         std::size_t entries;
     };
-    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 226}, Case{kLogTextsStringList, 27},
+    for (const Case c : {Case{kNamesStringList, 10}, Case{kMessagesStringList, 227}, Case{kLogTextsStringList, 27},
                         Case{kReaderErrorsStringList, 50}}) {
         SCOPED_TRACE(c.id);
         const ModuleResource* list = FindList(lists, c.id);
@@ -124,7 +124,10 @@ TEST_F(StringListsTest, SelectedEntries) {
         {kMessagesStringList, 226,
          u"Temporary file removed|The file \u2018^2\u2019 beside \u2018^3\u2019 was left behind by a save that was cut "
          u"short, and was removed (data descriptor \u2018^1\u2019)."},
-        {kMessagesStringList, 227, u""},
+        {kMessagesStringList, 227,
+         u"Damaged link tag|A link tag here is damaged (a text in it has no end, or it has flags no version of "
+         u"Vellacord sets), so the link was left as it is."},
+        {kMessagesStringList, 228, u""},
         {kLogTextsStringList, 1, u"Logging module total failure--no log produced."},
         {kLogTextsStringList, 2, u"Starting session \u2018^1\u2019 with document \u2018^2\u2019 at ^3"},
         {kLogTextsStringList, 5, u"Ending session \u2018^1\u2019 at ^3"},

@@ -108,13 +108,13 @@ inline int32_t MessageOfIn(const LoggedEntry& entry, int32_t first, int32_t last
     return 0;
 }
 
-// The number of the message (130 to 226: those of the current descriptor, the descriptor reader,
+// The number of the message (130 to 227: those of the current descriptor, the descriptor reader,
 // the price styles, the snapshot source, the tags initialization and the data sources) whose
 // wording the entry has, whatever its parameters; 0 when none.
 inline int32_t MessageOf(const LoggedEntry& entry) {
     static const std::vector<std::pair<int32_t, std::vector<std::u16string>>> wordings = [] {
         std::vector<std::pair<int32_t, std::vector<std::u16string>>> out;
-        for (int32_t id = 130; id <= 226; ++id) {
+        for (int32_t id = 130; id <= 227; ++id) {
             std::vector<std::u16string> pieces = MessagePieces(id);
             if (!pieces.empty()) out.emplace_back(id, std::move(pieces));
         }
