@@ -22,6 +22,7 @@
 #include "host/layout/item_geometry.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/focus_builder.h"
+#include "host/testing/table_builder.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/support/descriptor_set.h"
@@ -402,6 +403,68 @@ TEST_F(UpdateWalkerTest, TivraDescriptorHasNoContext) {
     EXPECT_EQ(WalkDocument(kUpdateDocumentFromData, &monitor), 0);
     EXPECT_EQ(monitor.calls, 0);
     EXPECT_EQ(Logged(29, 29), std::vector<std::string>{"29@5"});
+}
+
+// The cells of a table held in a story are walked after the story's own links, in the
+// document walk and as a table of their own; a group's members are walked whatever the key
+// filter says of the group.
+TEST_F(UpdateWalkerTest, TableCellsAndGroupMembers) {
+    const UID story = TextLink(layers_[0], u"T: k", 3, 4, Tag(u"K3"));
+    TableBuilder tables(db_);
+    const UID model = tables.Table(story, 0, 2, 2);
+    ASSERT_NE(model, kInvalidUID);
+    ASSERT_EQ(tables.Text(model, {0, 1}, u"x"), kSuccess);
+    const XPageItem framed(ZuPageItem(doc_, model, tables.Id(model, {0, 0})));
+    const XPageItem running(ZuPageItem(doc_, model, tables.Id(model, {0, 1})));
+    ASSERT_EQ(framed.WriteTag(Tag(u"K1")), 1);
+    {
+        ZuRefPtr<XStory> cellText(running.CreateXStory());
+        ASSERT_TRUE(cellText);
+        const plom_multitag tag = Tag(u"5");
+        int32_t from = 0, to = 1;
+        ASSERT_TRUE(cellText->SetRangeTag(from, to, &tag));
+    }
+    const auto cellText = [&](const XPageItem& cell) {
+        ZuRefPtr<XStory> text(cell.CreateXStory());
+        std::u16string units(64, 0);
+        units.resize(static_cast<std::size_t>(text->ReadText(0, text->GetTextLength(), units.data(), 64)));
+        return Utf8(units);
+    };
+    RecordingMonitor monitor;
+    ASSERT_EQ(WalkDocument(kUpdateDocumentFromData, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.GetCount(), 3);
+    EXPECT_EQ(cellText(framed), "Anchor");
+    EXPECT_EQ(cellText(running), "Five");
+
+    OpenSnapshot(u"K1,Again,1\n5,Fifth,5\n");
+    RecordingMonitor tableMonitor;
+    ASSERT_EQ(XTableItem(ZuTableModel(doc_, model)).UpdateLinks(nullptr, kUpdateDocumentFromData, 0,
+                                                                 Targets(&tableMonitor)),
+              1);
+    EXPECT_EQ(tableMonitor.GetCount(), 2);
+    EXPECT_EQ(cellText(framed), "Again");
+    EXPECT_EQ(cellText(running), "Fifth");
+
+    // A group whose members link K1 while the filter asks for K9: the members are updated, a
+    // link outside the group is not.
+    const UID outside = TextLink(layers_[1], u"o", 0, 1, Tag(u"K1"));
+    const UID outsideFrame = frame_;
+    const UID a = TextLink(layers_[2], u"a", 0, 1, Tag(u"K1"));
+    const UID frameA = frame_;
+    const UID b = TextLink(layers_[2], u"b", 0, 1, Tag(u"5"), PMRect(0, 420, 100, 500));
+    const UID group = DocumentBuilder(db_).AddGroup(layers_[2], {frameA, frame_});
+    ASSERT_NE(group, kInvalidUID);
+    std::unique_ptr<LinkContext> context;
+    ASSERT_EQ(CreateLinkContext(context, dd_, doc_, nullptr, log_), 1);
+    for (const UID item : {outsideFrame, group}) {
+        EXPECT_EQ(UpdateItemLinks(Item(item), -1, -1, u"{K9}", kUpdateDocumentFromData, 0, false, Targets(),
+                                  context.get()),
+                  1);
+    }
+    FreeLinkContext(context);
+    EXPECT_EQ(TextOf(outside), "o");
+    EXPECT_EQ(TextOf(a), "Again");
+    EXPECT_EQ(TextOf(b), "Fifth");
 }
 
 // The global-field table: one value per field and page, the first kept, none from the
