@@ -20,3 +20,8 @@ inline constexpr LogMessageID kMsgCantFitPicture = 116;
 inline constexpr LogMessageID kMsgCantImportBoxPicture = 117;
 inline constexpr LogMessageID kMsgPictureImportFailed = 119;   // severity 4
 inline constexpr LogMessageID kMsgPictureNotFound = 120;       // severity 4
+
+// Data from the document and key updates.
+inline constexpr LogMessageID kMsgNewKeyTooLong = 89;          // severity 4: old key, field, new key, 255
+inline constexpr LogMessageID kUpdateKeyMessageBase = 90;      // + GFWK code of a key-update look-up
+inline constexpr LogMessageID kMsgExtractOutOfMemory = 123;    // severity 5, no parameters
