@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "datalink/engine/links/x_page_item.h"
 #include "datalink/engine/links/x_story.h"
 #include "datalink/engine/session/session_prefs_cache.h"
+#include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "datalink/engine/update/item_walker_progress_monitor.h"
 #include "datalink/engine/update/link_context.h"
@@ -125,10 +128,29 @@ protected:
         ASSERT_TRUE(OpenSnapshotSource(0, ZuFile(), text_, false, false, true, options_, dd_, log_)) << Messages();
     }
 
+    // The snapshot file of the set folder, written with the text and opened for update.
+    void OpenSnapshotFile(const std::string& name, std::string_view text) {
+        CloseDataSource(0, dd_, log_);
+        set_->Write(name, text);
+        ZuFile file;
+        file.Assign(set_->Folder());
+        ASSERT_EQ(file.ResolveRelativeName(std::u16string(name.begin(), name.end())), kMacNoError);
+        ASSERT_TRUE(OpenSnapshotSource(0, file, nullptr, true, true, false, options_, dd_, log_)) << Messages();
+    }
+    // The value of a field in the open source; "#" and the code when the read fails.
+    std::string Field(std::u16string_view key, const char16_t* field) {
+        ustring value;
+        MacStatus status = 0;
+        char16_t error[kDataSourceErrorTextUnits];
+        const GFWKResult result = GetFieldWithKey(value, status, error, key, field, 0, false, GetOpenDataSource(0), dd_);
+        return result == GFWK_OK ? Utf8(value) : "#" + std::to_string(result);
+    }
+
     UpdateTargets Targets(ZuItemWalkerProgressMonitor* monitor = nullptr) {
         UpdateTargets targets;
         targets.dd = dd_;
         targets.source = GetOpenDataSource(0);
+        targets.destination = GetOpenDataSource(0);
         targets.log = log_;
         targets.monitor = monitor;
         return targets;
@@ -465,6 +487,77 @@ TEST_F(UpdateWalkerTest, TableCellsAndGroupMembers) {
     EXPECT_EQ(TextOf(outside), "o");
     EXPECT_EQ(TextOf(a), "Again");
     EXPECT_EQ(TextOf(b), "Fifth");
+}
+
+// Data from the document: text and frame links written into the snapshot by their keys, a key
+// template resolved first; the snapshot holds them after it closes.
+TEST_F(UpdateWalkerTest, DataFromDocumentWritesLinksByKey) {
+    OpenSnapshotFile("cat.csv", "K1,Anchor,12.50\r\nK3,Cable,1\r\n5,Five,5\r\n");
+    (void)TextLink(layers_[0], u"Name: Edited.", 6, 12, Tag(u"K1"));
+    (void)TextFrameLink(layers_[1], u"Framed", Tag(u"K3"));
+    (void)TextLink(layers_[2], u"Fifth", 0, 5, Tag(u"{5}"));
+    RecordingMonitor monitor;
+    monitor.counting = true;
+    ASSERT_EQ(WalkDocument(kUpdateDataFromDocument, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.counted, std::vector<int32_t>{3});
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+    CloseDataSource(0, dd_, log_);
+    ZuFile file;
+    file.Assign(set_->Folder());
+    ASSERT_EQ(file.ResolveRelativeName(u"cat.csv"), kMacNoError);
+    ASSERT_TRUE(OpenSnapshotSource(0, file, nullptr, false, false, false, options_, dd_, log_)) << Messages();
+    EXPECT_EQ(Field(u"K1", u"Name"), "Edited");
+    EXPECT_EQ(Field(u"K3", u"Name"), "Framed");
+    EXPECT_EQ(Field(u"5", u"Name"), "Fifth");
+    EXPECT_EQ(Field(u"K1", u"Price"), "12.50") << "nothing else changed";
+}
+
+// The global-field pass of a walk of data from the document: one value per page and field, the
+// first kept (127 for the second), none from the pasteboard (126); records linked on the page
+// get it.
+TEST_F(UpdateWalkerTest, GlobalFieldPassBeforeTheWrites) {
+    UseDD(u"\tSKU[*]\tName\tPrice\tTitle[G]\n");
+    OpenSnapshotFile("cat.csv", "K1,Anchor,12.50,\r\nK3,Cable,1,\r\n");
+    (void)TextLink(layers_[0], u"First title", 0, 11, Tag(u"", u"Title"));
+    (void)TextLink(layers_[0], u"Second title", 0, 12, Tag(u"", u"Title"), PMRect(0, 420, 200, 500));
+    (void)TextLink(layers_[0], u"Off the page", 0, 12, Tag(u"", u"Title"), PMRect(-400, 0, -200, 100));
+    (void)TextLink(layers_[0], u"Anchor", 0, 6, Tag(u"K1"), PMRect(0, 520, 200, 600));
+    (void)TextLink(layers_[1], u"Cable", 0, 5, Tag(u"K3"));
+    ASSERT_EQ(WalkDocument(kUpdateDataFromDocument), 1) << Messages();
+    EXPECT_EQ(Logged(120, 130), (std::vector<std::string>{"127@3", "126@3"})) << Messages();
+    CloseDataSource(0, dd_, log_);
+    std::ifstream in(set_->Sandbox().Posix("set/cat.csv"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // K3 (page 1) gets the value of page 0, the nearest page that has one.
+    EXPECT_EQ(written,
+              "\"K1\",\"Anchor\",\"12.50\",\"First title\"\r\n\"K3\",\"Cable\",\"1\",\"First title\"\r\n");
+}
+
+// Update keys: a link's key replaced from the key-update table, unless the check field names
+// another descriptor; counted only when it changes.
+TEST_F(UpdateWalkerTest, KeyUpdateReplacesKeys) {
+    FreeDataDescriptor(dd_);
+    set_->WriteDD("keys.txt", u"\tOld[*]\tNew\tCheck\n");
+    ASSERT_TRUE(set_->Read(dd_, u"keys.txt", u"", true)) << Messages();
+    OpenSnapshot(u"K1,K7,\nK3,K8,other.txt\n");
+    plom_multitag tag = Tag(u"K1");
+    std::u16string_view(u"keys.txt").copy(tag.ddName, kTagNameUnits - 1);
+    const UID story = TextLink(layers_[0], u"a", 0, 1, tag);
+    const UID frame = TextFrameLink(layers_[1], u"f", tag);
+    std::u16string_view(u"K3").copy(tag.key, kTagNameUnits - 1);
+    const UID kept = TextFrameLink(layers_[2], u"k", tag);
+    RecordingMonitor monitor;
+    ASSERT_EQ(WalkDocument(kUpdateKeys, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.GetCount(), 2);
+    plom_multitag found;
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(Story(story)->FindTaggedRun(&found, 0, 10, &from, &to));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K7");
+    ASSERT_TRUE(Item(frame).GetTag(&found));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K7");
+    ASSERT_TRUE(Item(kept).GetTag(&found));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K3");
+    EXPECT_EQ(TextOf(story), "a") << "no text changes";
 }
 
 // The global-field table: one value per field and page, the first kept, none from the
