@@ -62,16 +62,22 @@ struct Start {
         text = NewMacHandle(0);
         if (AppendBytesToMacHandle(text, kSnapshot, static_cast<int64_t>(sizeof(kSnapshot) - 2)) != kMacNoError)
             Breach("the snapshot text");
+        log = set->StartLog(nullptr);
+        Reopen();
+    }
+    // The snapshot anew, without what earlier runs wrote into it (nothing is written back).
+    void Reopen() {
+        CloseDataSource(0, dd, nullptr);
         ZuDelimitedOptions options{};
         InitDelimitedOptions(&options);
         if (!OpenSnapshotSource(0, ZuFile(), text, true, false, true, options, dd, nullptr)) Breach("the snapshot");
-        log = set->StartLog(nullptr);
     }
     Host* host = new Host();
     DescriptorSet* set = new DescriptorSet();
     DataDescriptor* dd = nullptr;
     MacHandle text = nullptr;
     ZuMessageLog* log = nullptr;
+    int32_t runs = 0;
 };
 
 struct Linked {
@@ -94,6 +100,7 @@ bool TagNow(const Linked& link, plom_multitag& tag) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static Start* start = new Start();
     if (size == 0) return 0;
+    if (++start->runs % 256 == 0) start->Reopen();
     const UpdateMode mode = data[0] % 3;
     const UpdateFlags flags = data[0] & (kUpdatePartialData | kUpdateCreateRecords);
     plom_multitag records[kRecords];

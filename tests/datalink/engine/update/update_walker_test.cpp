@@ -21,6 +21,7 @@
 #include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "datalink/engine/update/item_walker_progress_monitor.h"
 #include "datalink/engine/update/link_context.h"
+#include "datalink/engine/update/update_sequence.h"
 #include "framework/base/mac_memory.h"
 #include "host/layout/item_geometry.h"
 #include "host/testing/document_builder.h"
@@ -558,6 +559,33 @@ TEST_F(UpdateWalkerTest, KeyUpdateReplacesKeys) {
     ASSERT_TRUE(Item(kept).GetTag(&found));
     EXPECT_EQ(Utf8(TagText(found.key)), "K3");
     EXPECT_EQ(TextOf(story), "a") << "no text changes";
+}
+
+// A whole-document update inside its update sequence is one undo step, and undoing it gives
+// back the text and the tags as they were.
+TEST_F(UpdateWalkerTest, OneUndoStepGivesTheDocumentBack) {
+    const plom_multitag inactive = Tag(u"K1", u"Name", kKeySourceTag, kTagFlagInactive);
+    const UID first = TextLink(layers_[0], u"before: k", 8, 9, inactive);
+    const UID frame = TextFrameLink(layers_[1], u"old", Tag(u"K3"));
+    const std::vector<std::string> undoBefore = UndoNames(db_);
+    InterfacePtr<IDocument> document(db_, db_->GetRootUID());
+    UpdateSequence* sequence = nullptr;
+    BeginUpdateSequence(sequence, document.get(), kUpdateDocumentSequenceKey);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(WalkDocument(kUpdateDocumentFromData), 1) << Messages();
+    ASSERT_EQ(EndUpdateSequence(sequence), kSuccess);
+    EXPECT_EQ(TextOf(first), "before: Anchor");
+    std::vector<std::string> undoAfter = undoBefore;
+    undoAfter.push_back("Update Document");
+    EXPECT_EQ(UndoNames(db_), undoAfter);
+
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(TextOf(first), "before: k");
+    EXPECT_EQ(TextOf(TextBuilder(db_).StoryOf(frame)), "old");
+    plom_multitag run;
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(Story(first)->FindTaggedRun(&run, 0, 100, &from, &to));
+    EXPECT_TRUE(SameTagBytes(run, inactive)) << "the link is inactive again";
 }
 
 // The global-field table: one value per field and page, the first kept, none from the
