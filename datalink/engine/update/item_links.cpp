@@ -226,7 +226,7 @@ int16_t UpdateFrameLink(const XPageItem& item, const plom_multitag& stored, cons
                      : GetPicturePathText(item, tag, dd, walk.context);
             if (extracted == 0) return 0;
             ZuPageLocation location;
-            item.GetPageLocation(location);
+            if (dd != nullptr && dd->globalFieldCount > 0) item.GetPageLocation(location);
             return WriteLinkedData(item, -1, -1, false, tag, walk.flags, location.spreadIndex, location.pageIndex,
                                    walk.Count(), walk.targets.source, walk.targets.destination, dd, walk.context,
                                    log);
@@ -258,7 +258,8 @@ public:
     // [start, end) of the story; 1 go on, 0 stop.
     int16_t Run(int32_t start, int32_t end, bool wholeStory) {
         const DataDescriptor* dd = walk_.targets.dd;
-        if (dd != nullptr && dd->globalFieldCount > 0) {
+        pagesNeeded_ = dd != nullptr && dd->globalFieldCount > 0;
+        if (pagesNeeded_) {
             singlePage_ = story_->IsOnSinglePage();
             item_.GetPageLocation(itemPage_);
         }
@@ -313,6 +314,7 @@ private:
                 const int32_t length = story_->GetTextLength();
                 const int16_t result = UpdateTextFromData(item_, story_, runStart, runEnd, value, substitute, tag, dd,
                                                           walk_.context, log);
+                replaced_ = true;
                 Edited(runStart, runEnd, story_->GetTextLength() - length);
                 if (result == 0) return 0;
                 if ((stored.flags & kTagFlagInactive) != 0) {
@@ -375,13 +377,14 @@ private:
         runEnd += delta;
         end_ += delta;
         AdjustRangeForEdit(selection_.first, selection_.second, runStart, oldEnd, runEnd, story_->GetTextLength());
-        replaced_ = true;
     }
 
     // The page of a run: the item's for a story on one page, else that of the frame showing the
     // run's start.
+    // Only the global fields need it: asking a story for the frame of a run finishes its
+    // composition first.
     ZuPageLocation RunPage(int32_t runStart) {
-        if (singlePage_) return itemPage_;
+        if (!pagesNeeded_ || singlePage_) return itemPage_;
         ZuPageLocation location;
         ZuPageItem frame;
         bool beyond = false;
@@ -429,6 +432,7 @@ private:
     std::pair<int32_t, int32_t> selection_{0, 0};
     int32_t end_ = 0;
     bool replaced_ = false;
+    bool pagesNeeded_ = false;
     bool singlePage_ = false;
     ZuPageLocation itemPage_;
 };

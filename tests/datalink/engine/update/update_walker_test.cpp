@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,16 @@
 #include "datalink/engine/links/x_page_item.h"
 #include "datalink/engine/links/x_story.h"
 #include "datalink/engine/session/session_prefs_cache.h"
+#include "datalink/engine/sources/field_access.h"
 #include "datalink/engine/sources/snapshot/snapshot_source.h"
 #include "datalink/engine/update/item_walker_progress_monitor.h"
 #include "datalink/engine/update/link_context.h"
+#include "datalink/engine/update/update_sequence.h"
 #include "framework/base/mac_memory.h"
 #include "host/layout/item_geometry.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/focus_builder.h"
+#include "host/testing/table_builder.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/support/descriptor_set.h"
@@ -124,10 +129,29 @@ protected:
         ASSERT_TRUE(OpenSnapshotSource(0, ZuFile(), text_, false, false, true, options_, dd_, log_)) << Messages();
     }
 
+    // The snapshot file of the set folder, written with the text and opened for update.
+    void OpenSnapshotFile(const std::string& name, std::string_view text) {
+        CloseDataSource(0, dd_, log_);
+        set_->Write(name, text);
+        ZuFile file;
+        file.Assign(set_->Folder());
+        ASSERT_EQ(file.ResolveRelativeName(std::u16string(name.begin(), name.end())), kMacNoError);
+        ASSERT_TRUE(OpenSnapshotSource(0, file, nullptr, true, true, false, options_, dd_, log_)) << Messages();
+    }
+    // The value of a field in the open source; "#" and the code when the read fails.
+    std::string Field(std::u16string_view key, const char16_t* field) {
+        ustring value;
+        MacStatus status = 0;
+        char16_t error[kDataSourceErrorTextUnits];
+        const GFWKResult result = GetFieldWithKey(value, status, error, key, field, 0, false, GetOpenDataSource(0), dd_);
+        return result == GFWK_OK ? Utf8(value) : "#" + std::to_string(result);
+    }
+
     UpdateTargets Targets(ZuItemWalkerProgressMonitor* monitor = nullptr) {
         UpdateTargets targets;
         targets.dd = dd_;
         targets.source = GetOpenDataSource(0);
+        targets.destination = GetOpenDataSource(0);
         targets.log = log_;
         targets.monitor = monitor;
         return targets;
@@ -402,6 +426,166 @@ TEST_F(UpdateWalkerTest, TivraDescriptorHasNoContext) {
     EXPECT_EQ(WalkDocument(kUpdateDocumentFromData, &monitor), 0);
     EXPECT_EQ(monitor.calls, 0);
     EXPECT_EQ(Logged(29, 29), std::vector<std::string>{"29@5"});
+}
+
+// The cells of a table held in a story are walked after the story's own links, in the
+// document walk and as a table of their own; a group's members are walked whatever the key
+// filter says of the group.
+TEST_F(UpdateWalkerTest, TableCellsAndGroupMembers) {
+    const UID story = TextLink(layers_[0], u"T: k", 3, 4, Tag(u"K3"));
+    TableBuilder tables(db_);
+    const UID model = tables.Table(story, 0, 2, 2);
+    ASSERT_NE(model, kInvalidUID);
+    ASSERT_EQ(tables.Text(model, {0, 1}, u"x"), kSuccess);
+    const XPageItem framed(ZuPageItem(doc_, model, tables.Id(model, {0, 0})));
+    const XPageItem running(ZuPageItem(doc_, model, tables.Id(model, {0, 1})));
+    ASSERT_EQ(framed.WriteTag(Tag(u"K1")), 1);
+    {
+        ZuRefPtr<XStory> cellText(running.CreateXStory());
+        ASSERT_TRUE(cellText);
+        const plom_multitag tag = Tag(u"5");
+        int32_t from = 0, to = 1;
+        ASSERT_TRUE(cellText->SetRangeTag(from, to, &tag));
+    }
+    const auto cellText = [&](const XPageItem& cell) {
+        ZuRefPtr<XStory> text(cell.CreateXStory());
+        std::u16string units(64, 0);
+        units.resize(static_cast<std::size_t>(text->ReadText(0, text->GetTextLength(), units.data(), 64)));
+        return Utf8(units);
+    };
+    RecordingMonitor monitor;
+    ASSERT_EQ(WalkDocument(kUpdateDocumentFromData, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.GetCount(), 3);
+    EXPECT_EQ(cellText(framed), "Anchor");
+    EXPECT_EQ(cellText(running), "Five");
+
+    OpenSnapshot(u"K1,Again,1\n5,Fifth,5\n");
+    RecordingMonitor tableMonitor;
+    ASSERT_EQ(XTableItem(ZuTableModel(doc_, model)).UpdateLinks(nullptr, kUpdateDocumentFromData, 0,
+                                                                 Targets(&tableMonitor)),
+              1);
+    EXPECT_EQ(tableMonitor.GetCount(), 2);
+    EXPECT_EQ(cellText(framed), "Again");
+    EXPECT_EQ(cellText(running), "Fifth");
+
+    // A group whose members link K1 while the filter asks for K9: the members are updated, a
+    // link outside the group is not.
+    const UID outside = TextLink(layers_[1], u"o", 0, 1, Tag(u"K1"));
+    const UID outsideFrame = frame_;
+    const UID a = TextLink(layers_[2], u"a", 0, 1, Tag(u"K1"));
+    const UID frameA = frame_;
+    const UID b = TextLink(layers_[2], u"b", 0, 1, Tag(u"5"), PMRect(0, 420, 100, 500));
+    const UID group = DocumentBuilder(db_).AddGroup(layers_[2], {frameA, frame_});
+    ASSERT_NE(group, kInvalidUID);
+    std::unique_ptr<LinkContext> context;
+    ASSERT_EQ(CreateLinkContext(context, dd_, doc_, nullptr, log_), 1);
+    for (const UID item : {outsideFrame, group}) {
+        EXPECT_EQ(UpdateItemLinks(Item(item), -1, -1, u"{K9}", kUpdateDocumentFromData, 0, false, Targets(),
+                                  context.get()),
+                  1);
+    }
+    FreeLinkContext(context);
+    EXPECT_EQ(TextOf(outside), "o");
+    EXPECT_EQ(TextOf(a), "Again");
+    EXPECT_EQ(TextOf(b), "Fifth");
+}
+
+// Data from the document: text and frame links written into the snapshot by their keys, a key
+// template resolved first; the snapshot holds them after it closes.
+TEST_F(UpdateWalkerTest, DataFromDocumentWritesLinksByKey) {
+    OpenSnapshotFile("cat.csv", "K1,Anchor,12.50\r\nK3,Cable,1\r\n5,Five,5\r\n");
+    (void)TextLink(layers_[0], u"Name: Edited.", 6, 12, Tag(u"K1"));
+    (void)TextFrameLink(layers_[1], u"Framed", Tag(u"K3"));
+    (void)TextLink(layers_[2], u"Fifth", 0, 5, Tag(u"{5}"));
+    RecordingMonitor monitor;
+    monitor.counting = true;
+    ASSERT_EQ(WalkDocument(kUpdateDataFromDocument, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.counted, std::vector<int32_t>{3});
+    EXPECT_TRUE(LoggedEntries().empty()) << Messages();
+    CloseDataSource(0, dd_, log_);
+    ZuFile file;
+    file.Assign(set_->Folder());
+    ASSERT_EQ(file.ResolveRelativeName(u"cat.csv"), kMacNoError);
+    ASSERT_TRUE(OpenSnapshotSource(0, file, nullptr, false, false, false, options_, dd_, log_)) << Messages();
+    EXPECT_EQ(Field(u"K1", u"Name"), "Edited");
+    EXPECT_EQ(Field(u"K3", u"Name"), "Framed");
+    EXPECT_EQ(Field(u"5", u"Name"), "Fifth");
+    EXPECT_EQ(Field(u"K1", u"Price"), "12.50") << "nothing else changed";
+}
+
+// The global-field pass of a walk of data from the document: one value per page and field, the
+// first kept (127 for the second), none from the pasteboard (126); records linked on the page
+// get it.
+TEST_F(UpdateWalkerTest, GlobalFieldPassBeforeTheWrites) {
+    UseDD(u"\tSKU[*]\tName\tPrice\tTitle[G]\n");
+    OpenSnapshotFile("cat.csv", "K1,Anchor,12.50,\r\nK3,Cable,1,\r\n");
+    (void)TextLink(layers_[0], u"First title", 0, 11, Tag(u"", u"Title"));
+    (void)TextLink(layers_[0], u"Second title", 0, 12, Tag(u"", u"Title"), PMRect(0, 420, 200, 500));
+    (void)TextLink(layers_[0], u"Off the page", 0, 12, Tag(u"", u"Title"), PMRect(-400, 0, -200, 100));
+    (void)TextLink(layers_[0], u"Anchor", 0, 6, Tag(u"K1"), PMRect(0, 520, 200, 600));
+    (void)TextLink(layers_[1], u"Cable", 0, 5, Tag(u"K3"));
+    ASSERT_EQ(WalkDocument(kUpdateDataFromDocument), 1) << Messages();
+    EXPECT_EQ(Logged(120, 130), (std::vector<std::string>{"127@3", "126@3"})) << Messages();
+    CloseDataSource(0, dd_, log_);
+    std::ifstream in(set_->Sandbox().Posix("set/cat.csv"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // K3 (page 1) gets the value of page 0, the nearest page that has one.
+    EXPECT_EQ(written,
+              "\"K1\",\"Anchor\",\"12.50\",\"First title\"\r\n\"K3\",\"Cable\",\"1\",\"First title\"\r\n");
+}
+
+// Update keys: a link's key replaced from the key-update table, unless the check field names
+// another descriptor; counted only when it changes.
+TEST_F(UpdateWalkerTest, KeyUpdateReplacesKeys) {
+    FreeDataDescriptor(dd_);
+    set_->WriteDD("keys.txt", u"\tOld[*]\tNew\tCheck\n");
+    ASSERT_TRUE(set_->Read(dd_, u"keys.txt", u"", true)) << Messages();
+    OpenSnapshot(u"K1,K7,\nK3,K8,other.txt\n");
+    plom_multitag tag = Tag(u"K1");
+    std::u16string_view(u"keys.txt").copy(tag.ddName, kTagNameUnits - 1);
+    const UID story = TextLink(layers_[0], u"a", 0, 1, tag);
+    const UID frame = TextFrameLink(layers_[1], u"f", tag);
+    std::u16string_view(u"K3").copy(tag.key, kTagNameUnits - 1);
+    const UID kept = TextFrameLink(layers_[2], u"k", tag);
+    RecordingMonitor monitor;
+    ASSERT_EQ(WalkDocument(kUpdateKeys, &monitor), 1) << Messages();
+    EXPECT_EQ(monitor.GetCount(), 2);
+    plom_multitag found;
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(Story(story)->FindTaggedRun(&found, 0, 10, &from, &to));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K7");
+    ASSERT_TRUE(Item(frame).GetTag(&found));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K7");
+    ASSERT_TRUE(Item(kept).GetTag(&found));
+    EXPECT_EQ(Utf8(TagText(found.key)), "K3");
+    EXPECT_EQ(TextOf(story), "a") << "no text changes";
+}
+
+// A whole-document update inside its update sequence is one undo step, and undoing it gives
+// back the text and the tags as they were.
+TEST_F(UpdateWalkerTest, OneUndoStepGivesTheDocumentBack) {
+    const plom_multitag inactive = Tag(u"K1", u"Name", kKeySourceTag, kTagFlagInactive);
+    const UID first = TextLink(layers_[0], u"before: k", 8, 9, inactive);
+    const UID frame = TextFrameLink(layers_[1], u"old", Tag(u"K3"));
+    const std::vector<std::string> undoBefore = UndoNames(db_);
+    InterfacePtr<IDocument> document(db_, db_->GetRootUID());
+    UpdateSequence* sequence = nullptr;
+    BeginUpdateSequence(sequence, document.get(), kUpdateDocumentSequenceKey);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(WalkDocument(kUpdateDocumentFromData), 1) << Messages();
+    ASSERT_EQ(EndUpdateSequence(sequence), kSuccess);
+    EXPECT_EQ(TextOf(first), "before: Anchor");
+    std::vector<std::string> undoAfter = undoBefore;
+    undoAfter.push_back("Update Document");
+    EXPECT_EQ(UndoNames(db_), undoAfter);
+
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(TextOf(first), "before: k");
+    EXPECT_EQ(TextOf(TextBuilder(db_).StoryOf(frame)), "old");
+    plom_multitag run;
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(Story(first)->FindTaggedRun(&run, 0, 100, &from, &to));
+    EXPECT_TRUE(SameTagBytes(run, inactive)) << "the link is inactive again";
 }
 
 // The global-field table: one value per field and page, the first kept, none from the
