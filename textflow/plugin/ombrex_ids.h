@@ -26,6 +26,8 @@ inline constexpr ClassID kSetTextThreadCmdBoss{0xA671F};
 inline constexpr ClassID kDeleteTextThreadCmdBoss{0xA6720};
 inline constexpr ClassID kSetTextThreadUIDCmdBoss{0xA6721};
 inline constexpr ClassID kSetThreadOrphanCmdBoss{0xA6727};
+inline constexpr ClassID kOmbrexScriptProviderBoss{0xA6754};
+inline constexpr ClassID kOmbrexPrefsScriptProviderBoss{0xA6755};
 
 // Implementations.
 inline constexpr ImplementationID kAutoFlowPrefsDataImpl{0xA6734};
@@ -42,6 +44,8 @@ inline constexpr ImplementationID kPersistUIDRefDataImpl{0xA6744};
 inline constexpr ImplementationID kPersistBoolDataImpl{0xA6745};
 inline constexpr ImplementationID kSetThreadOrphanCmdImpl{0xA6746};
 inline constexpr ImplementationID kTextThreadDataImpl{0xA6748};
+inline constexpr ImplementationID kOmbrexScriptProviderImpl{0xA6754};
+inline constexpr ImplementationID kOmbrexPrefsScriptProviderImpl{0xA6755};
 
 // Script error codes.
 inline constexpr ErrorCode kThreadScriptObjectError{0xA6780};    // 'crel' found no script object of its thread

@@ -4,8 +4,11 @@
 #include "host/core/command_data.h"
 #include "host/core/plugin_base.h"
 #include "host/core/subject.h"
+#include "host/script/script_provider.h"
+#include "textflow/plugin/autoflow_prefs.h"
 #include "textflow/plugin/ombrex_ids.h"
 #include "textflow/plugin/text_thread_check.h"
+#include "textflow/plugin/text_thread_script.h"
 #include "textflow/plugin/text_threads.h"
 
 namespace {
@@ -30,9 +33,22 @@ PluginResources MakeResources() {
         COMMAND_CLASS(kSetTextThreadUIDCmdBoss, kSetTextThreadUIDCmdImpl, {IUIDData::kIID, kUIDDataImpl},
                       {IBoolData::kIID, kBoolDataImpl}),
         COMMAND_CLASS(kSetThreadOrphanCmdBoss, kSetThreadOrphanCmdImpl, {IBoolData::kIID, kBoolDataImpl}),
+        COMMAND_CLASS(kSetAutoFlowPrefsCmdBoss, kSetAutoFlowPrefsCmdImpl,
+                      {IAutoFlowPrefsData::kIID, kAutoFlowPrefsDataImpl}),
+        ClassDefinition{kOmbrexScriptProviderBoss,
+                        kInvalidClass,
+                        {{IScriptProvider::kIID, kOmbrexScriptProviderImpl}},
+                        "kOmbrexScriptProviderBoss"},
+        ClassDefinition{kOmbrexPrefsScriptProviderBoss,
+                        kInvalidClass,
+                        {{IScriptProvider::kIID, kOmbrexPrefsScriptProviderImpl}},
+                        "kOmbrexPrefsScriptProviderBoss"},
     };
     r.addIns = {
-        AddInDefinition{kDocWorkspaceBoss, {{ITextThreadList::kIID, kPersistTextThreadListImpl}}},
+        AddInDefinition{kWorkspaceBoss, {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl}}},
+        AddInDefinition{kDocWorkspaceBoss,
+                        {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl},
+                         {ITextThreadList::kIID, kPersistTextThreadListImpl}}},
         AddInDefinition{kDocBoss, {{ITextThreadManager::kIID, kTextThreadManagerImpl}}},
         AddInDefinition{kTextStoryBoss,
                         {{kThreadUIDIID, kPersistUIDRefDataImpl}, {kThreadOrphanIID, kPersistBoolDataImpl}}},
@@ -59,6 +75,37 @@ PluginResources MakeResources() {
             {kAutoFlowModeError, "The autoflow mode is not one of off, after the page, end of section or end of document."},
         }}};
     r.documentChecks = {&CheckTextThreads};
+    ScriptDictionary& d = r.scriptDictionary;
+    d.objectClasses = {{kAutoFlowPrefsObject, "autoflow preferences", kScriptPreferencesClass},
+                       {kTextThreadObject, "text thread", ScriptID()}};
+    const ClassID prefs = kOmbrexPrefsScriptProviderBoss, threads = kOmbrexScriptProviderBoss;
+    d.properties = {
+        {kScriptApplicationClass, kAutoFlowPrefsProperty, "autoflow preferences", ScriptDataType::kObject, true, prefs},
+        {kScriptDocumentClass, kAutoFlowPrefsProperty, "autoflow preferences", ScriptDataType::kObject, true, prefs},
+        {kAutoFlowPrefsObject, kNewDocumentFramesProperty, "new document frames", ScriptDataType::kBoolean, false,
+         prefs},
+        {kAutoFlowPrefsObject, kAutoFlowModeProperty, "autoflow mode", ScriptDataType::kEnumeration, false, prefs},
+        {kTextThreadObject, kThreadNameProperty, "name", ScriptDataType::kString, false, threads},
+        {kScriptPageItemClass, kStoryThreadProperty, "text thread", ScriptDataType::kObject, false, threads},
+        {kScriptPageItemClass, kStoryOrphanProperty, "thread orphan", ScriptDataType::kBoolean, false, threads},
+        {kScriptTextClass, kStoryThreadProperty, "text thread", ScriptDataType::kObject, false, threads},
+        {kScriptTextClass, kStoryOrphanProperty, "thread orphan", ScriptDataType::kBoolean, false, threads},
+        {kScriptDocumentClass, kDefaultThreadProperty, "default thread", ScriptDataType::kObject, true, threads},
+    };
+    d.methods = {
+        {kScriptDocumentClass,
+         kCreateMethod,
+         "make text thread",
+         {{kThreadNameProperty, "name", ScriptDataType::kString, true}},
+         threads},
+        {kTextThreadObject, kDeleteMethod, "delete", {}, threads},
+    };
+    d.enumerations = {{"zoam"_4cc,
+                       "autoflow mode",
+                       {{kAutoFlowModeCodes[0], "off"},
+                        {kAutoFlowModeCodes[1], "after page"},
+                        {kAutoFlowModeCodes[2], "end of section"},
+                        {kAutoFlowModeCodes[3], "end of document"}}}};
     return r;
 }
 

@@ -32,6 +32,13 @@ bool ReadsThreadData(std::string_view bytes) {
 
 bool ReadsOne(std::string_view bytes, std::size_t size) { return bytes.size() == size; }
 
+// The autoflow preferences: a bool, two int16s (the mode first, 0-3), three bools.
+bool ReadsAutoFlowPrefs(std::string_view bytes) {
+    if (bytes.size() != 8) return false;
+    const auto mode = static_cast<int16_t>(static_cast<uint8_t>(bytes[1]) | (static_cast<uint8_t>(bytes[2]) << 8));
+    return mode >= 0 && mode <= 3;
+}
+
 struct ThreadList {
     UID defaultThread;
     std::vector<UID> threads;
@@ -66,6 +73,7 @@ ErrorCode CheckTextThreads(const ObjectModel& model, DataBase& db, DocumentDamag
             if (image.impl == kPersistTextThreadDataImpl) whole = ReadsThreadData(image.bytes);
             else if (image.impl == kPersistUIDRefDataImpl) whole = ReadsOne(image.bytes, 4);
             else if (image.impl == kPersistBoolDataImpl) whole = ReadsOne(image.bytes, 1);
+            else if (image.impl == kPersistAutoFlowPrefsDataImpl) whole = ReadsAutoFlowPrefs(image.bytes);
             else if (image.impl == kPersistTextThreadListImpl) {
                 ThreadList list;
                 whole = ReadsThreadList(image.bytes, &list);

@@ -6,6 +6,7 @@
 #include "host/testing/document_file_bytes.h"
 #include "host/testing/notification_recorder.h"
 #include "tests/textflow/plugin/ombrex_fixture.h"
+#include "textflow/plugin/autoflow_prefs.h"
 
 namespace {
 
@@ -234,6 +235,14 @@ TEST_F(TextThreadCommandsTest, ThreadsSurviveSaveAndReopenAlsoThroughAHostWithou
     ASSERT_EQ(SetFrameListThread(Ref(story), listed, false), kSuccess);
     ASSERT_EQ(SetFrameListThread(Ref(orphan), def, false), kSuccess);
     ASSERT_EQ(SetFrameListOrphan(Ref(orphan), true), kSuccess);
+    {
+        InterfacePtr<ICommand> prefs(CmdUtils::CreateCommand(kSetAutoFlowPrefsCmdBoss));
+        InterfacePtr<IAutoFlowPrefsData> values(prefs, IAutoFlowPrefsData::kIID);
+        values->SetAutoFlowMode(kAutoFlowEndOfDocument);
+        values->SetNewDocumentFrames(1);
+        prefs->SetItemList(UIDList(Workspace()));
+        ASSERT_EQ(ProcessCommand(prefs), kSuccess);
+    }
     std::filesystem::path file = SaveAndClose();
 
     // A host without the plug-in keeps the records it cannot read and writes them back.
@@ -258,6 +267,9 @@ TEST_F(TextThreadCommandsTest, ThreadsSurviveSaveAndReopenAlsoThroughAHostWithou
     EXPECT_EQ(ThreadOfFrameList(db_, orphan), def);
     EXPECT_TRUE(Orphan(orphan));
     EXPECT_FALSE(Orphan(story));
+    InterfacePtr<IAutoFlowPrefsData> reopened(Workspace(), IAutoFlowPrefsData::kIID);
+    EXPECT_EQ(reopened->GetAutoFlowMode(), kAutoFlowEndOfDocument);
+    EXPECT_EQ(reopened->GetNewDocumentFrames(), 1);
 }
 
 TEST_F(TextThreadCommandsTest, DamagedThreadRecordsAreRefusedOnOpen) {
@@ -298,6 +310,12 @@ TEST_F(TextThreadCommandsTest, DamagedThreadRecordsAreRefusedOnOpen) {
         {"thread UID with bytes left",
          [&](File& f) { image(f, story, kPersistUIDRefDataImpl).push_back('\0'); },
          {"thread.record", story, kPersistUIDRefDataImpl}},
+        {"preferences cut short",
+         [&](File& f) { image(f, workspace, kPersistAutoFlowPrefsDataImpl) = std::string("\0\1\0\0\0\0\0", 7); },
+         {"thread.record", workspace, kPersistAutoFlowPrefsDataImpl}},
+        {"an autoflow mode outside the four",
+         [&](File& f) { image(f, workspace, kPersistAutoFlowPrefsDataImpl) = std::string("\0\4\0\0\0\0\0\0", 8); },
+         {"thread.record", workspace, kPersistAutoFlowPrefsDataImpl}},
         {"orphan flag missing its byte",
          [&](File& f) { image(f, story, kPersistBoolDataImpl).clear(); },
          {"thread.record", story, kPersistBoolDataImpl}},
