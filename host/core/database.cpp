@@ -42,6 +42,12 @@ void AddDocumentCheck(DocumentCheck check, DocumentCheckStage stage) {
     checks.insert(at, StagedCheck{stage, check});
 }
 
+void RemoveDocumentCheck(DocumentCheck check) {
+    std::vector<StagedCheck>& checks = DocumentChecks();
+    auto at = std::find_if(checks.begin(), checks.end(), [check](const StagedCheck& c) { return c.check == check; });
+    if (at != checks.end()) checks.erase(at);
+}
+
 ErrorCode RunDocumentChecks(const ObjectModel& model, DataBase& db, DocumentDamage& damage) {
     for (const StagedCheck& staged : DocumentChecks()) {
         const ErrorCode result = staged.check(model, db, damage);

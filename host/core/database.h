@@ -71,9 +71,13 @@ UIDRef GetUIDRef(const IPMUnknown* obj);
 using DocumentCheck = ErrorCode (*)(const ObjectModel& model, DataBase& db, DocumentDamage& damage);
 // Checks run stage by stage, in the order added within a stage: first those that read records
 // of their own, then those that read what another check vouches for (the text in stories,
-// through TextStories::StoredOwnedUnits), so that damage is reported by the check it is for.
-enum class DocumentCheckStage : uint8_t { kOwnRecords, kOverStories };
+// through TextStories::StoredOwnedUnits), so that damage is reported by the check it is for;
+// last the checks of plug-ins (PluginResources::documentChecks), which read the host's
+// records only once the host vouched for them.
+enum class DocumentCheckStage : uint8_t { kOwnRecords, kOverStories, kPlugIns };
 void AddDocumentCheck(DocumentCheck check, DocumentCheckStage stage = DocumentCheckStage::kOwnRecords);
+// Takes one addition of a check back (a plug-in's, when its module goes).
+void RemoveDocumentCheck(DocumentCheck check);
 
 // Images of an object's persistent implementations, by implementation.
 using ImageMap = std::map<ImplementationID, std::string>;

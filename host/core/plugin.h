@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/database.h"
 #include "host/core/ids.h"
 #include "host/core/module_resources.h"
 #include "host/core/object_model.h"
@@ -35,8 +36,10 @@ struct ErrorStringTable {
 };
 
 // What a plug-in hands the host besides its code: class definitions, add-ins, its version,
-// the raw resources of its module, its string table, its error-string tables and its script
-// dictionary entries. Later kinds of resources (dialogs ...) join this record.
+// the raw resources of its module, its string table, its error-string tables, its script
+// dictionary entries and the checks of its own records in opened documents (run after the
+// host's, from its load until it is closed). Later kinds of resources (dialogs ...) join this
+// record.
 struct PluginResources {
     PluginID id;
     std::string name;
@@ -47,6 +50,7 @@ struct PluginResources {
     std::vector<StringTableEntry> strings;
     std::vector<ErrorStringTable> errorStringTables;
     ScriptDictionary scriptDictionary;
+    std::vector<DocumentCheck> documentChecks;
 };
 
 class IPlugIn {

@@ -112,6 +112,7 @@ PluginRecord& PluginManager::Register(PluginRecord& rec) {
         journal_.push_back("refuse " + rec.name);
         return rec;
     }
+    for (DocumentCheck check : res.documentChecks) AddDocumentCheck(check, DocumentCheckStage::kPlugIns);
     rec.state = PluginState::kLoaded;
     journal_.push_back("load " + rec.name);
     return rec;
@@ -164,6 +165,8 @@ std::vector<std::string> PluginManager::CloseAll() {
                                std::to_string(bosses) + " boss(es) outlive its unload");
             continue;
         }
+        if (it->state == PluginState::kUnloaded || it->state == PluginState::kLoaded)
+            for (DocumentCheck check : it->plugin->GetResources().documentChecks) RemoveDocumentCheck(check);
         model_.UnregisterPlugin(it->id);
         UnregisterModuleResources(it->module);
         if (it->handle != nullptr) dlclose(it->handle);

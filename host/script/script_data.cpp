@@ -58,6 +58,15 @@ ScriptObject ScriptObject::Preferences(ScriptID objectClass, IDataBase* db) {
     return o;
 }
 
+ScriptObject ScriptObject::PlugInObject(ScriptID objectClass, IDataBase* db, UID uid) {
+    ScriptObject o;
+    o.kind = ScriptObjectKind::kPlugInObject;
+    o.objectClass = objectClass;
+    o.db = db;
+    o.uid = uid;
+    return o;
+}
+
 void ScriptData::SetEmpty() {
     Clear();
     type_ = ScriptDataType::kEmpty;

@@ -30,6 +30,7 @@ enum class ScriptObjectKind : int32_t {
     kText,         // a range of a story
     kCells,        // an area of a table's cells
     kPreferences,  // a preferences object of the application (db null) or of a document
+    kPlugInObject, // an object of a plug-in's class in a document (a text thread ...)
 };
 
 // One object a script addresses. db is the document (null for the application and its
@@ -53,6 +54,8 @@ struct ScriptObject {
     static ScriptObject Cells(IDataBase* db, UID table, const GridArea& area);
     // A preferences object of the application (db null) or of a document.
     static ScriptObject Preferences(ScriptID objectClass, IDataBase* db);
+    // An object of a plug-in's dictionary class, stored under uid in a document.
+    static ScriptObject PlugInObject(ScriptID objectClass, IDataBase* db, UID uid);
 };
 
 class ScriptData;

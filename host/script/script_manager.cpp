@@ -85,6 +85,12 @@ public:
         InterfacePtr<IPMUnknown> found(owner, iid);
         return found.forget();
     }
+    bool KeepsWhatExists(const ScriptRequest* request) const override {
+        return request != nullptr && (request->GetContext() & kScriptContextKeepExisting) != 0;
+    }
+    bool LeavesEmptyValues(const ScriptRequest* request) const override {
+        return request != nullptr && (request->GetContext() & kScriptContextLeaveEmpty) != 0;
+    }
     IDocument* QueryDocument(const ScriptObject& object) const override {
         if (object.db == nullptr || !IsOpenDocument(object.db)) return nullptr;
         InterfacePtr<IDocument> document(object.db, object.db->GetRootUID(), IDocument::kIID);
@@ -95,6 +101,12 @@ public:
 class ScriptErrorUtils final : public CPMUnknown<IScriptErrorUtils> {
 public:
     explicit ScriptErrorUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    ErrorCode SetValueError(ScriptRequest* request, ScriptID id) const override {
+        ScriptData value;
+        if (request == nullptr || request->ExtractRequestData(id, &value) != kSuccess || !value.HasValue())
+            return SetMissingValueError(request, id);
+        return SetWrongTypeError(request, id, kScriptWrongTypeError);
+    }
     ErrorCode SetMissingValueError(ScriptRequest* request, ScriptID id) const override {
         return Set(request, kScriptMissingValueError, "No value was given for " + Quoted(id) + ".");
     }
@@ -336,6 +348,10 @@ ErrorCode CheckScriptObject(const ScriptObject& object) {
             const GridArea total = table->GetTotalArea();
             return (object.area & total) == object.area ? kSuccess : kScriptObjectNotFoundError;
         }
+        case ScriptObjectKind::kPlugInObject:
+            return IsOpenDocument(object.db) && object.uid != kInvalidUID && object.db->IsValidUID(object.uid)
+                       ? kSuccess
+                       : kScriptObjectNotFoundError;
         case ScriptObjectKind::kPreferences: {
             if (object.db != nullptr && !IsOpenDocument(object.db)) return kScriptObjectNotFoundError;
             IScriptManager* manager = GetScriptManager();

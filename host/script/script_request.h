@@ -16,6 +16,11 @@
 
 enum class ScriptAccess : int32_t { kGet, kSet, kCall };
 
+// Flags of a request's context (ScriptRequest::GetContext), which the script utilities
+// (IScriptUtils ops 11 and 14) answer from.
+inline constexpr int32_t kScriptContextKeepExisting = 1;
+inline constexpr int32_t kScriptContextLeaveEmpty = 2;
+
 struct ScriptReturnData {
     ScriptObject target;
     ScriptID id;
@@ -54,6 +59,8 @@ public:
     // Slot 25 of the host's request: 1 when a provider working through several objects stops
     // at the first that fails.
     bool StopAtFirstError() const { return stopAtFirstError_; }
+    int32_t GetContext() const { return context_; }
+    void SetContext(int32_t flags) { context_ = flags; }
     void SetStopAtFirstError(bool stop) { stopAtFirstError_ = stop; }
 
 private:
@@ -64,4 +71,5 @@ private:
     ErrorCode error_ = kSuccess;
     PMString errorText_;
     bool stopAtFirstError_ = false;
+    int32_t context_ = 0;
 };

@@ -213,7 +213,7 @@ private:
     std::optional<Fault> fault_;
 };
 
-enum class TargetKind { kApplication, kDocument, kItemUID, kItemName, kItemLabel, kText, kCells, kPrefs };
+enum class TargetKind { kApplication, kDocument, kItemUID, kItemName, kItemLabel, kText, kCells, kPrefs, kObject };
 
 struct TargetForm {
     TargetKind kind = TargetKind::kApplication;
@@ -222,7 +222,7 @@ struct TargetForm {
     int32_t start = 0;
     int32_t end = 0;
     GridArea area;
-    ScriptID prefs;
+    ScriptID prefs;  // the preferences object's class, or a plug-in object's
     bool ofDocument = false;
 };
 
@@ -359,7 +359,17 @@ private:
             }
             return ReadID(*prefs, &target->prefs);
         }
-        return Fail(n, "a target object needs one of \"item\", \"text\", \"cells\" and \"prefs\"");
+        if (const Node* object = n.Member("object")) {
+            if (!OnlyKeys(n, {"object"})) return false;
+            if (object->kind != Node::Kind::kObject) return Fail(*object, "an object target is an object");
+            if (!OnlyKeys(*object, {"class", "uid"})) return false;
+            const Node* cls = object->Member("class");
+            const Node* uid = object->Member("uid");
+            if (cls == nullptr || uid == nullptr) return Fail(*object, "an object target needs \"class\" and \"uid\"");
+            target->kind = TargetKind::kObject;
+            return ReadID(*cls, &target->prefs) && ReadUID(*uid, &target->uid);
+        }
+        return Fail(n, "a target object needs one of \"item\", \"text\", \"cells\", \"prefs\" and \"object\"");
     }
 
     bool ReadValue(const Node& n, ScriptData* value) {
@@ -411,12 +421,28 @@ private:
             value->SetFile(IDFile(path.View()));
             return true;
         }
+        if (key == "object" || key == "item") {
+            // An object of the document the requests run against, which the run fills in.
+            UID uid;
+            ScriptID cls = kScriptPageItemClass;
+            if (key == "item") {
+                if (!ReadUID(v, &uid)) return false;
+                value->SetObject(ScriptObject::PageItem(nullptr, uid));
+                return true;
+            }
+            if (v.kind != Node::Kind::kObject || !OnlyKeys(v, {"class", "uid"}) || v.Member("class") == nullptr ||
+                v.Member("uid") == nullptr)
+                return Fail(v, "an object value is {\"class\": ID, \"uid\": UID}");
+            if (!ReadID(*v.Member("class"), &cls) || !ReadUID(*v.Member("uid"), &uid)) return false;
+            value->SetObject(ScriptObject::PlugInObject(cls, nullptr, uid));
+            return true;
+        }
         if (key == "empty") {
             if (v.kind != Node::Kind::kBool || !v.boolean) return Fail(v, "\"empty\" must be true");
             value->SetEmpty();
             return true;
         }
-        return Fail(v, "a value object has one key: \"i16\", \"enum\", \"file\" or \"empty\"");
+        return Fail(v, "a value object has one key: \"i16\", \"enum\", \"file\", \"item\", \"object\" or \"empty\"");
     }
 
     bool ReadTargets(const Node& request, Step* step, bool many) {
@@ -494,6 +520,7 @@ ErrorCode Resolve(const TargetForm& form, IDataBase* document, ScriptObject* obj
         case TargetKind::kPrefs:
             *object = ScriptObject::Preferences(form.prefs, form.ofDocument ? document : nullptr);
             return kSuccess;
+        case TargetKind::kObject: *object = ScriptObject::PlugInObject(form.prefs, document, form.uid); return kSuccess;
     }
     return kScriptObjectNotFoundError;
 }
@@ -509,6 +536,19 @@ std::string ErrorLine(std::size_t index, ErrorCode code, const PMString& text) {
     std::string line = "[" + std::to_string(index) + "] error " + Hex(code);
     if (!shown.empty()) line += " " + shown.GetUTF8String();
     return line;
+}
+
+// A value of the request file with its objects (page items, plug-in objects) placed in the
+// document the requests run against.
+ScriptData InDocument(const ScriptData& value, IDataBase* document) {
+    ScriptObject object;
+    if (value.GetType() != ScriptDataType::kObject || value.GetObject(&object) != kSuccess || object.db != nullptr ||
+        (object.kind != ScriptObjectKind::kPageItem && object.kind != ScriptObjectKind::kPlugInObject))
+        return value;
+    object.db = document;
+    ScriptData placed;
+    placed.SetObject(object);
+    return placed;
 }
 
 nlohmann::json ObjectToJSON(const ScriptObject& o) {
@@ -527,6 +567,8 @@ nlohmann::json ObjectToJSON(const ScriptObject& o) {
             if (o.db != nullptr) prefs["of"] = "document";
             return prefs;
         }
+        case ScriptObjectKind::kPlugInObject:
+            return json{{"object", {{"class", ScriptIDText(o.objectClass)}, {"uid", o.uid.Get()}}}};
     }
     return nullptr;
 }
@@ -649,8 +691,8 @@ ScriptRunOutcome ScriptRunner::Run(IDataBase* document, const ScriptSaveFunction
             continue;
         }
         ScriptRequest request(step.access, step.id);
-        if (step.access == ScriptAccess::kSet) request.SetParameter(step.id, step.value);
-        for (const auto& [id, value] : step.params) request.SetParameter(id, value);
+        if (step.access == ScriptAccess::kSet) request.SetParameter(step.id, InDocument(step.value, document));
+        for (const auto& [id, value] : step.params) request.SetParameter(id, InDocument(value, document));
         std::vector<ScriptObject> targets;
         ErrorCode result = manager == nullptr ? kFailure : kSuccess;
         for (const TargetForm& form : step.targets) {

@@ -10,9 +10,11 @@
 // Targets T: "application", "document", {"item": UID | {"name": TEXT} | {"label": TEXT}},
 // {"text": {"story": UID, "start": A, "end": B}}, {"cells": {"table": UID, "area": [T, L, B, R]}}
 // (rows T..B-1, columns L..R-1), {"prefs": "Zvpf"} (the application's preferences object) and
-// {"prefs": "Zvpf", "of": "document"} (the document's). Values V: true and false, integers (as
+// {"prefs": "Zvpf", "of": "document"} (the document's), {"object": {"class": "zoth", "uid": UID}}
+// (an object of a plug-in's class in the document). Values V: true and false, integers (as
 // 32-bit integers), other numbers (doubles), strings, arrays (lists), {"i16": N}, {"enum": "nada"},
-// {"file": PATH}, {"empty": true}. Script IDs are four printable ASCII characters.
+// {"file": PATH}, {"empty": true}, and objects of the document: {"item": UID} and
+// {"object": {"class": "zoth", "uid": UID}}. Script IDs are four printable ASCII characters.
 //
 // A file that is not such JSON is refused whole, with the byte offset where the reader stood
 // when it found the fault, and nothing runs (status 2). Otherwise the requests run in order

@@ -14,6 +14,13 @@ class IDocument;
 class IScriptUtils : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISCRIPTUTILS;
+    // op 11: the request's context asks that what exists be kept: a set that would replace an
+    // object's assignment, or clear it with an empty value, leaves it (the stand-in: the
+    // context flag kScriptContextKeepExisting).
+    virtual bool KeepsWhatExists(const ScriptRequest* request) const = 0;
+    // op 14: the request's context leaves a get's value empty where it would answer false or
+    // nothing (the stand-in: the context flag kScriptContextLeaveEmpty).
+    virtual bool LeavesEmptyValues(const ScriptRequest* request) const = 0;
     // op 18: the interface iid of the preferences a preferences object addresses: the session
     // workspace for the application's object, the document workspace for a document's; null
     // for any other object or when the workspace lacks iid. Reference added.
@@ -28,6 +35,9 @@ public:
 class IScriptErrorUtils : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISCRIPTERRORUTILS;
+    // op 1: a set's value of the property is missing (kScriptMissingValueError) or of the
+    // wrong type (kScriptWrongTypeError): the error for the request's value under id.
+    virtual ErrorCode SetValueError(ScriptRequest* request, ScriptID id) const = 0;
     // op 3: the request lacks a value (kScriptMissingValueError).
     virtual ErrorCode SetMissingValueError(ScriptRequest* request, ScriptID id) const = 0;
     // op 4: a value of the wrong type (error, kScriptWrongTypeError as a rule).

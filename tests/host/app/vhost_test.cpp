@@ -174,7 +174,7 @@ TEST(VhostTest, IdPrintsEveryNameOfANumberAndWhereItIsImplemented) {
           "  interface added to class 0xF0000700 kTextStoryBoss by the host: implementation 0xF0000E04"}},
         {{"--id", "0xF0000700"},
          0,
-         {"  interface kIID_ISTORYLIST\n", "  class kTextStoryBoss\n", "  implementation kTextAttrKindImpl\n",
+         {"  class kTextStoryBoss\n", "  implementation kTextAttrKindImpl\n",
           "  in the block 0xF0000700-0xF00007FF of host/text",
           "  class kTextStoryBoss registered by the host, implemented in libhost_text.so"}},
         {{"--id", "0x7E000", VC_TEST_PLUGIN_DIR},

@@ -43,6 +43,7 @@ const PluginResources& Resources() {
         {},
         {},
         {},
+        {},
     };
     return resources;
 }

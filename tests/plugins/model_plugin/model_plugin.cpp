@@ -341,6 +341,7 @@ const PluginResources& Resources() {
         },
         {ErrorStringTable{300, {{kModelFailedError, "7E4eFailed"}}}},
         {},
+        {},
     };
     return resources;
 }

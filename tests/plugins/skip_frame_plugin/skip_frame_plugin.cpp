@@ -29,6 +29,7 @@ const PluginResources& Resources() {
         {},
         {},
         {},
+        {},
     };
     return resources;
 }

@@ -75,6 +75,7 @@ const PluginResources& Resources() {
         {},
         {},
         {},
+        {},
     };
     return resources;
 }

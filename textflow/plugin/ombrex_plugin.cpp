@@ -1,0 +1,126 @@
+// The Ombrex plug-in: its one export, the plug-in object (which does nothing at load), and
+// the resources that combine its implementations into classes.
+#include "host/core/command.h"
+#include "host/core/command_data.h"
+#include "host/core/plugin_base.h"
+#include "host/core/subject.h"
+#include "host/script/script_provider.h"
+#include "textflow/plugin/autoflow_prefs.h"
+#include "textflow/plugin/ombrex_ids.h"
+#include "textflow/plugin/text_thread_check.h"
+#include "textflow/plugin/text_thread_script.h"
+#include "textflow/plugin/text_threads.h"
+
+namespace {
+
+// The error-string table of the plug-in's script errors.
+constexpr int32_t kOmbrexErrorStringTable = 20120;
+
+PluginResources MakeResources() {
+    PluginResources r;
+    r.id = kOmbrexPluginID;
+    r.name = "Ombrex";
+    r.version = "1.0.0";
+    r.classes = {
+        ClassDefinition{kTextThreadBoss,
+                        kInvalidClass,
+                        {{ITextThreadData::kIID, kPersistTextThreadDataImpl}, {ISubject::kIID, kSubjectImpl}},
+                        "kTextThreadBoss"},
+        COMMAND_CLASS(kNewTextThreadCmdBoss, kNewTextThreadCmdImpl, {ITextThreadData::kIID, kTextThreadDataImpl},
+                      {IBoolData::kIID, kBoolDataImpl}),
+        COMMAND_CLASS(kSetTextThreadCmdBoss, kSetTextThreadCmdImpl, {ITextThreadData::kIID, kTextThreadDataImpl}),
+        COMMAND_CLASS(kDeleteTextThreadCmdBoss, kDeleteTextThreadCmdImpl),
+        COMMAND_CLASS(kSetTextThreadUIDCmdBoss, kSetTextThreadUIDCmdImpl, {IUIDData::kIID, kUIDDataImpl},
+                      {IBoolData::kIID, kBoolDataImpl}),
+        COMMAND_CLASS(kSetThreadOrphanCmdBoss, kSetThreadOrphanCmdImpl, {IBoolData::kIID, kBoolDataImpl}),
+        COMMAND_CLASS(kSetAutoFlowPrefsCmdBoss, kSetAutoFlowPrefsCmdImpl,
+                      {IAutoFlowPrefsData::kIID, kAutoFlowPrefsDataImpl}),
+        ClassDefinition{kOmbrexScriptProviderBoss,
+                        kInvalidClass,
+                        {{IScriptProvider::kIID, kOmbrexScriptProviderImpl}},
+                        "kOmbrexScriptProviderBoss"},
+        ClassDefinition{kOmbrexPrefsScriptProviderBoss,
+                        kInvalidClass,
+                        {{IScriptProvider::kIID, kOmbrexPrefsScriptProviderImpl}},
+                        "kOmbrexPrefsScriptProviderBoss"},
+    };
+    r.addIns = {
+        AddInDefinition{kWorkspaceBoss, {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl}}},
+        AddInDefinition{kDocWorkspaceBoss,
+                        {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl},
+                         {ITextThreadList::kIID, kPersistTextThreadListImpl}}},
+        AddInDefinition{kDocBoss, {{ITextThreadManager::kIID, kTextThreadManagerImpl}}},
+        AddInDefinition{kTextStoryBoss,
+                        {{kThreadUIDIID, kPersistUIDRefDataImpl}, {kThreadOrphanIID, kPersistBoolDataImpl}}},
+    };
+    r.strings = {
+        {"A672a", "Set Autoflow Preferences"},
+        {"A672b", "New Text Thread"},
+        {"A672c", "Rename Text Thread"},
+        {"A672d", "Delete Text Thread"},
+        {"A672e", "Set Story Thread"},
+        {"A672i", "Assign Story to Thread"},
+        {"A672j", "Set Story Orphan"},
+        {"A672sDT", "Default Thread"},
+        {"A672sNm", "Thread"},
+    };
+    r.errorStringTables = {ErrorStringTable{
+        kOmbrexErrorStringTable,
+        {
+            {kThreadScriptObjectError, "The text thread has no script object."},
+            {kThreadNotDeletableError, "Text threads cannot be deleted by a script."},
+            {kNotAThreadError, "The object is not a text thread."},
+            {kThreadStoryError, "The object has no story that can belong to a text thread."},
+            {kAutoFlowPrefsError, "The autoflow preferences cannot be reached."},
+            {kAutoFlowModeError, "The autoflow mode is not one of off, after the page, end of section or end of document."},
+        }}};
+    r.documentChecks = {&CheckTextThreads};
+    ScriptDictionary& d = r.scriptDictionary;
+    d.objectClasses = {{kAutoFlowPrefsObject, "autoflow preferences", kScriptPreferencesClass},
+                       {kTextThreadObject, "text thread", ScriptID()}};
+    const ClassID prefs = kOmbrexPrefsScriptProviderBoss, threads = kOmbrexScriptProviderBoss;
+    d.properties = {
+        {kScriptApplicationClass, kAutoFlowPrefsProperty, "autoflow preferences", ScriptDataType::kObject, true, prefs},
+        {kScriptDocumentClass, kAutoFlowPrefsProperty, "autoflow preferences", ScriptDataType::kObject, true, prefs},
+        {kAutoFlowPrefsObject, kNewDocumentFramesProperty, "new document frames", ScriptDataType::kBoolean, false,
+         prefs},
+        {kAutoFlowPrefsObject, kAutoFlowModeProperty, "autoflow mode", ScriptDataType::kEnumeration, false, prefs},
+        {kTextThreadObject, kThreadNameProperty, "name", ScriptDataType::kString, false, threads},
+        {kScriptPageItemClass, kStoryThreadProperty, "text thread", ScriptDataType::kObject, false, threads},
+        {kScriptPageItemClass, kStoryOrphanProperty, "thread orphan", ScriptDataType::kBoolean, false, threads},
+        {kScriptTextClass, kStoryThreadProperty, "text thread", ScriptDataType::kObject, false, threads},
+        {kScriptTextClass, kStoryOrphanProperty, "thread orphan", ScriptDataType::kBoolean, false, threads},
+        {kScriptDocumentClass, kDefaultThreadProperty, "default thread", ScriptDataType::kObject, true, threads},
+    };
+    d.methods = {
+        {kScriptDocumentClass,
+         kCreateMethod,
+         "make text thread",
+         {{kThreadNameProperty, "name", ScriptDataType::kString, true}},
+         threads},
+        {kTextThreadObject, kDeleteMethod, "delete", {}, threads},
+    };
+    d.enumerations = {{"zoam"_4cc,
+                       "autoflow mode",
+                       {{kAutoFlowModeCodes[0], "off"},
+                        {kAutoFlowModeCodes[1], "after page"},
+                        {kAutoFlowModeCodes[2], "end of section"},
+                        {kAutoFlowModeCodes[3], "end of document"}}}};
+    return r;
+}
+
+const PluginResources& Resources() {
+    static const PluginResources resources = MakeResources();
+    return resources;
+}
+
+class OmbrexPlugIn final : public PlugIn {
+public:
+    OmbrexPlugIn() : PlugIn(&Resources) {}
+};
+
+OmbrexPlugIn gPlugIn;
+
+}  // namespace
+
+PLUGIN_EXPORT IPlugIn* GetPlugIn() { return &gPlugIn; }
