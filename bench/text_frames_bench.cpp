@@ -1,10 +1,13 @@
 // Composition of a story of 1,000,000 units (a paragraph every 80) over 500 linked frames of
 // two columns, against a plain loop over the same units applying the same width and line
-// rules without frames, parcels or attributes, measured in the same run; then 1,000 inserts of
-// one unit in the last tenth of the story, each followed by the query of the frame of its last
-// unit, against a full composition. Ends with the ratio of each row to its base and the share
+// rules (ICU's break opportunities too) without frames, parcels or attributes, measured in the
+// same run; then 1,000 inserts of one unit in the last tenth of the story, each followed by the
+// query of the frame of its last unit, against a full composition. Ends with the ratio of each row to its base and the share
 // of a full composition that an insert recomposed.
 #include <benchmark/benchmark.h>
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +78,11 @@ void ComposeOurs(benchmark::State& state, int) {
     if (TextFrames::ComposedEnd(t.db, t.story) != kUnits) state.SkipWithError("overset");
 }
 
-// The same rules over a plain string: a unit is 6 pt wide, a line 14.4 pt high, a return ends
-// its line, a line that does not fit goes to the next column; each line is kept.
+// The same rules over a plain string: a unit is 6 pt wide (default ignorables none), a line
+// 14.4 pt high; a return ends its line; otherwise a line ends at the last of ICU's line break
+// opportunities (root locale, each paragraph analysed once) before a unit that does not fit,
+// or before that unit when there is none, white space hanging past the edge; a line that does
+// not fit goes to the next column; each line is kept.
 void ComposeBase(benchmark::State& state, int) {
     const std::u16string text = Text() + u"\r";
     struct Line {
@@ -84,21 +90,62 @@ void ComposeBase(benchmark::State& state, int) {
         double top, height, width;
     };
     std::vector<Line> lines;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaker(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        state.SkipWithError("icu");
+        return;
+    }
+    std::vector<uint8_t> allowed;
     for (auto _ : state) {
         lines.clear();
-        std::size_t pos = 0;
+        std::size_t pos = 0, paraStart = 0, paraEnd = 0;
         for (int column = 0; column < 2 * kFrames && pos < text.size(); ++column) {
             double y = 0;
             while (pos < text.size()) {
                 const std::size_t start = pos;
-                double width = 0;
+                if (start >= paraEnd) {
+                    paraStart = start;
+                    paraEnd = text.find(u'\r', start);
+                    paraEnd = paraEnd == std::u16string::npos ? text.size() : paraEnd + 1;
+                    allowed.assign(paraEnd - paraStart + 1, 0);
+                    UText ut = UTEXT_INITIALIZER;
+                    utext_openUChars(&ut, text.data() + paraStart, static_cast<int64_t>(paraEnd - paraStart), &status);
+                    breaker->setText(&ut, status);
+                    for (int32_t at = breaker->next(); at != icu::BreakIterator::DONE; at = breaker->next())
+                        allowed[static_cast<std::size_t>(at)] = 1;
+                    utext_close(&ut);
+                }
+                double width = 0, hanging = 0, breakWidth = 0;
+                std::size_t breakAt = 0;
                 while (pos < text.size()) {
-                    if (text[pos] == u'\r' || text[pos] == u'\n') {
+                    const char16_t c = text[pos];
+                    if (c == u'\r' || c == u'\n') {
                         ++pos;
                         break;
                     }
-                    if (width + 6 > kColumnWidth + 1e-9) break;
-                    width += 6;
+                    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
+                        ++pos;
+                        continue;
+                    }
+                    if (u_isWhitespace(c)) {
+                        hanging += 6;
+                        ++pos;
+                        continue;
+                    }
+                    if (pos > start && allowed[pos - paraStart] != 0) {
+                        breakAt = pos;
+                        breakWidth = width;
+                    }
+                    if (width + hanging + 6 > kColumnWidth + 1e-9) {
+                        if (breakAt > start) {
+                            pos = breakAt;
+                            width = breakWidth;
+                        }
+                        break;
+                    }
+                    width += hanging + 6;
+                    hanging = 0;
                     ++pos;
                 }
                 if (y + 14.4 > kHeight + 1e-9) {

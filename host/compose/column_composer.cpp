@@ -3,10 +3,8 @@
 #include "host/compose/column_composer.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "host/compose/line_breaks.h"
 #include "host/text/attribute_registry.h"
 #include "host/text/story_parts.h"
 
@@ -27,44 +25,6 @@ bool MayStartHere(int32_t position, const ColumnPlace& place) {
     if (position == kStartNextOddPage) return page % 2 == 0;
     if (position == kStartNextEvenPage) return page % 2 == 1;
     return true;
-}
-
-// The units composition treats one by one: line ends, inline places and table anchors. One
-// comparison passes every other unit but U+0000 to U+0016 and U+FFFC to U+FFFF, which wrap to 0
-// to 26.
-inline bool IsLineUnit(char16_t c) {
-    return static_cast<char16_t>(c + 4) <= 26 && (c == kTextChar_CR || c == u'\n' ||
-                                                  c == kTextChar_ObjectReplacementCharacter || c == kTextChar_Table);
-}
-
-// The first unit of [from, to) that IsLineUnit may hold (checked by the caller's next
-// step), else to; eight units a step where the processor can.
-inline int32_t NextLineUnit(const char16_t* units, int32_t from, int32_t to) {
-    int32_t j = from;
-#if defined(__SSE2__)
-    const __m128i four = _mm_set1_epi16(4), twentySix = _mm_set1_epi16(26), zero = _mm_setzero_si128();
-    for (; j + 8 <= to; j += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + j));
-        v = _mm_subs_epu16(_mm_add_epi16(v, four), twentySix);  // 0 where unit + 4 wraps to <= 26
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, zero));
-        if (mask != 0) {
-            j += __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-            break;
-        }
-    }
-#endif
-    while (j < to && !IsLineUnit(units[j])) ++j;
-    return j;
-}
-
-// How many of at most `most` units `unit` wide fit after `width` in `room` (width + k x unit
-// at most room); 0 when the first does not. perUnit is 1 / unit, below 0 for units of no
-// width. The room holds a slack of 1e-9 pt, far above the rounding of the product, so an
-// exact fit counts.
-inline int32_t FitCount(double width, double perUnit, double room, int32_t most) {
-    if (perUnit < 0) return most;
-    const double free = (room - width) * perUnit;
-    return !(free > 0) ? 0 : free >= most ? most : static_cast<int32_t>(free);
 }
 
 // A frame's height and the height it takes in a column with `room` left; false when its first
@@ -115,8 +75,7 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
         }
         flow->carry = TableCarry{};
     }
-    // The width of a unit and its inverse, worked out when the size changes.
-    double unitSize = -1, unit = 0, perUnit = 0;
+    const UnitKind* kinds = UnitKinds();
     bool paragraphStart = *startsParagraph;
     while (pos < end) {
         const TextIndex start = pos;
@@ -124,7 +83,12 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
             const int32_t position = reader.StartPosition(start);
             if (position != kStartAnywhere && (!parcel->lines.empty() || !MayStartHere(position, place))) break;
         }
-        double width = 0, height = 0;
+        // width: the units up to the last that takes room; hanging: the white space after
+        // them, which takes none at the line's end. The last break opportunity passed, with the
+        // line's width and height had it ended there.
+        double width = 0, hanging = 0, height = 0;
+        TextIndex breakAt = -1;
+        double breakWidth = 0, breakHeight = 0;
         bool ended = false, table = false;
         const bool lineStartsParagraph = paragraphStart;
         paragraphStart = false;
@@ -137,52 +101,81 @@ TextIndex ComposeColumn(UnitReader& reader, TextIndex pos, TextIndex end, const 
                 break;
             }
             const double lineHeight = leading >= 0 ? leading : 1.2 * size;
-            if (size != unitSize) {
-                unitSize = size;
-                unit = 0.5 * size;
-                perUnit = unit > 0 ? 1 / unit : -1;
-            }
+            const double unit = 0.5 * size;
             int32_t i = 0;
-            while (i < n) {
+            for (; i < n; ++i) {
                 const char16_t c = units[i];
-                if (c == kTextChar_CR || c == u'\n') {
-                    ended = true;
-                    paragraphStart = c == kTextChar_CR;
-                    ++i;
-                    break;
-                }
-                if (c == kTextChar_Table) {
-                    // A table anchor takes a line of its own.
-                    ended = true;
-                    if (pos + i > start) break;
-                    table = true;
-                    ++i;
-                    break;
-                }
-                if (c == kTextChar_ObjectReplacementCharacter) {
-                    const double w = reader.InlineWidth(pos + i);
-                    if (width + w > room) {
-                        ended = true;
+                double w = unit;
+                bool pair = false;
+                switch (kinds[c]) {
+                    case UnitKind::kZeroWidth: w = -1; break;
+                    case UnitKind::kSpace: w = -2; break;
+                    case UnitKind::kHighSurrogate:
+                        // A pair stays whole: two units wide, or none for a zero width character.
+                        pair = i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+                        if (pair) w = IsZeroWidthPair(c, units[i + 1]) ? -1 : 2 * unit;
                         break;
+                    case UnitKind::kSpecial:
+                        if (c == kTextChar_CR || c == u'\n') {
+                            ended = true;
+                            paragraphStart = c == kTextChar_CR;
+                            break;
+                        }
+                        if (c == kTextChar_Table) {
+                            // A table anchor takes a line of its own.
+                            ended = true;
+                            table = pos + i == start;
+                            break;
+                        }
+                        w = reader.InlineWidth(pos + i);
+                        if (!(w > 0)) w = -1;
+                        break;
+                    case UnitKind::kPlain: break;
+                }
+                if (ended) {
+                    // The return and the table anchor stay on the line; a table anchor after
+                    // other units starts the next one.
+                    if (c != kTextChar_Table || table) {
+                        height = std::max(height, lineHeight);
+                        ++i;
                     }
-                    width += w;
-                    ++i;
+                    break;
+                }
+                if (w == -1) {  // takes no room; a surrogate pair's two units together
+                    height = std::max(height, lineHeight);
+                    if (pair) ++i;
                     continue;
                 }
-                // A stretch of plain units, all `unit` wide: as many as fit are counted at once,
-                // and only those (and the one after) are read.
-                const int32_t fit = FitCount(width, perUnit, room, n - i);
-                const int32_t j = NextLineUnit(units, i + 1, i + fit);
-                const int32_t taken = j - i < fit ? j - i : fit;
-                width += taken * unit;
-                i += taken;
-                if (taken == fit && i < n && !IsLineUnit(units[i])) {
+                if (w == -2) {
+                    height = std::max(height, lineHeight);
+                    hanging += unit;
+                    continue;
+                }
+                const TextIndex at = pos + i;
+                if (at > start && reader.BreakBefore(at)) {
+                    breakAt = at;
+                    breakWidth = width;
+                    breakHeight = height;
+                }
+                if (width + hanging + w > room) {
                     ended = true;
+                    if (breakAt > start) {
+                        // Back to the last opportunity: the word moves to the next line whole.
+                        pos = breakAt;
+                        width = breakWidth;
+                        height = breakHeight;
+                        i = -1;
+                    }
+                    // Else a word wider than the column breaks before the unit that does not fit.
                     break;
                 }
+                width += hanging + w;
+                hanging = 0;
+                height = std::max(height, lineHeight);
+                // The low surrogate of a pair goes with its high one.
+                if (pair) ++i;
             }
-            if (i > 0) height = std::max(height, lineHeight);
-            pos += i;
+            if (i >= 0) pos += i;
         }
         std::vector<TableComposition::FrameRows> frames;
         if (table && flow != nullptr && TableAtHook() != nullptr && TableAtHook()(flow->db, flow->story, start, &frames) &&

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/compose/inlines_internal.h"
+#include "host/compose/line_breaks.h"
 #include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command.h"
@@ -177,7 +178,7 @@ double LineWidth(IDataBase* db, UID story, TextIndex from, TextIndex to) {
             width += TextInlines::WidthAt(db, story, at);
             continue;
         }
-        if (c == kTextChar_CR || c == u'\n') continue;
+        if (c == kTextChar_CR || c == u'\n' || text_composer::KindOf(c) == text_composer::UnitKind::kZeroWidth) continue;
         if (at >= sizeEnd) {
             int32_t run = 0;
             InterfacePtr<ITextAttrRealNumber> value(static_cast<ITextAttrRealNumber*>(

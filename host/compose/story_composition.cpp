@@ -8,6 +8,7 @@
 
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/core/subject.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
@@ -81,7 +82,8 @@ public:
         Plan plan = MakePlan();
         return plan.damaged ? plan.restart : -1;
     }
-    void Compose() override;
+    void Compose() override { ComposeUntil(std::numeric_limits<TextIndex>::max(), std::numeric_limits<int32_t>::max()); }
+    void ComposeUntil(TextIndex through, int32_t lastParcel) override;
     const std::vector<ComposedParcel>& Parcels() const override { return parcels_; }
     TextIndex End() const override { return end_; }
     int64_t Composed() const override { return composed_; }
@@ -111,6 +113,8 @@ private:
     TextIndex end_ = 0;
     int32_t known_ = kUnknown;
     bool unplaced_ = false;
+    // The last composition through the last frame left the story overset.
+    bool oversetBefore_ = false;
     int64_t composed_ = 0;
 };
 
@@ -173,7 +177,19 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
     return plan;
 }
 
-void StoryComposition::Compose() {
+// Tells the document's subject that a story was found overset (or no longer so), the
+// document's IOversetStoryData naming it meanwhile.
+void ReportOverset(IDataBase* db, UID story) {
+    InterfacePtr<IOversetStoryData> data(db, db->GetRootUID());
+    InterfacePtr<ISubject> subject(db, db->GetRootUID());
+    if (!data || !subject) return;
+    const UID before = data->GetFrameListUID();
+    data->SetFrameListUID(story);
+    subject->Change(kStoryOversetMessage, kIID_ITEXTFRAMELIST, nullptr);
+    data->SetFrameListUID(before);
+}
+
+void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
     Plan plan = MakePlan();
     if (!plan.damaged) return;
     IDataBase* db = ::GetDataBase(this);
@@ -208,9 +224,12 @@ void StoryComposition::Compose() {
     int32_t lastTextFrame = -1;
     bool paragraphStart = pos < end && reader.StartsParagraph(pos);
     std::size_t slot = 0;
-    for (std::size_t f = 0; f < plan.shapes.size(); ++f) {
+    std::size_t slots = 0;
+    for (const FrameShape& shape : plan.shapes) slots += static_cast<std::size_t>(shape.columns);
+    bool partial = false;
+    for (std::size_t f = 0; f < plan.shapes.size() && !partial; ++f) {
         const FrameShape& shape = plan.shapes[f];
-        for (int32_t column = 0; column < shape.columns; ++column, ++slot) {
+        for (int32_t column = 0; column < shape.columns && !partial; ++column, ++slot) {
             if (slot < restart) {
                 if (slot < parcels_.size() && parcels_[slot].span > 0) lastTextFrame = static_cast<int32_t>(f);
                 continue;
@@ -230,22 +249,48 @@ void StoryComposition::Compose() {
             placed_.push_back(flow.placed);
             carry_.push_back(flow.carry);
             ++composed_;
+            // Stopping short of the last parcel leaves the rest damaged from where it stopped.
+            partial = slot + 1 < slots && (pos > through || static_cast<int64_t>(slot) >= lastParcel);
         }
     }
     shapes_ = std::move(plan.shapes);
     end_ = pos;
     tableStamp_ = TableStamp();
-    damage_ = kNoDamage;
+    damage_ = partial ? pos : kNoDamage;
     known_ = parts.model->Record().changes;
     unplaced_ = false;
+    if (partial) return;
+    const bool overset = !shapes_.empty() && end_ < end;
+    const bool report = overset || oversetBefore_;
+    oversetBefore_ = overset;
+    if (report) ReportOverset(db, ::GetUID(this));
 }
+
+class OversetStoryData final : public CPMUnknown<IOversetStoryData> {
+public:
+    explicit OversetStoryData(IPMUnknown* boss) : CPMUnknown(boss) {}
+    UID GetFrameListUID() const override { return story_; }
+    ITextFrameList* QueryFrameList() const override {
+        IDataBase* db = ::GetDataBase(this);
+        if (story_ == kInvalidUID || db == nullptr || !db->IsValidUID(story_)) return nullptr;
+        InterfacePtr<ITextFrameList> list(db, story_);
+        return list.forget();
+    }
+    void SetFrameListUID(UID story) override { story_ = story; }
+
+private:
+    UID story_;
+};
 
 class TextComposer final : public CPMUnknown<ITextComposer> {
 public:
     explicit TextComposer(IPMUnknown* boss) : CPMUnknown(boss) {}
     // Composing is what is asked; the composition stays with the story.
     void RecomposeThread() override { (void)Composed(::GetDataBase(this), ::GetUID(this)); }
-    void RecomposeThrough(TextIndex) override { RecomposeThread(); }
+    void RecomposeThrough(TextIndex at) override {
+        if (IStoryComposition* composition = CompositionOf(::GetDataBase(this), ::GetUID(this)))
+            composition->ComposeUntil(std::max<TextIndex>(at, 0), std::numeric_limits<int32_t>::max());
+    }
     void RecomposeQuick() override { RecomposeThread(); }
 };
 
@@ -333,3 +378,4 @@ std::vector<PlacedFrame> Placed(IDataBase* db, UID story, TextIndex anchor) {
 
 REGISTER_HOST_IMPLEMENTATION(StoryComposition, kStoryCompositionImpl)
 REGISTER_HOST_IMPLEMENTATION(TextComposer, kTextComposerImpl)
+REGISTER_HOST_IMPLEMENTATION(OversetStoryData, kOversetStoryDataImpl)

@@ -23,7 +23,11 @@ public:
     virtual bool IsDamaged() const = 0;
     // The parcel composition would restart from; -1 when nothing is damaged.
     virtual int32_t FirstDamagedParcel() const = 0;
+    // Composes what is damaged, through the last frame.
     virtual void Compose() = 0;
+    // Composes what is damaged until a parcel holds the index or the parcel lastParcel is
+    // composed, whichever comes first; the rest stays damaged.
+    virtual void ComposeUntil(TextIndex through, int32_t lastParcel) = 0;
     virtual const std::vector<ComposedParcel>& Parcels() const = 0;
     virtual TextIndex End() const = 0;
     virtual int64_t Composed() const = 0;

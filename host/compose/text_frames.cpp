@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "host/compose/story_composition.h"
@@ -142,7 +143,20 @@ public:
     UID GetPreviousFrameUID() const override { return Neighbour(-1); }
     UID GetNextFrameUID() const override { return Neighbour(1); }
     // Composing is what is asked; the composition stays with the story.
-    void Recompose() override { (void)Composed(::GetDataBase(this), story_); }
+    void Recompose() override {
+        IDataBase* db = ::GetDataBase(this);
+        InterfacePtr<ITextFrameList> list(QueryFrameList());
+        IStoryComposition* composition = CompositionOf(db, story_);
+        if (!list || composition == nullptr) return;
+        // Through this frame's last column.
+        int32_t last = -1;
+        for (UID item : list->GetFrames()) {
+            InterfacePtr<ITextColumns> columns(db, item);
+            last += columns ? std::max(1, columns->GetColumnCount()) : 1;
+            if (item == ::GetUID(this)) break;
+        }
+        composition->ComposeUntil(std::numeric_limits<TextIndex>::max(), last);
+    }
     UID GetStoryUID() const override { return story_; }
     void SetStoryUID(UID story) override {
         PreDirty();
@@ -338,6 +352,29 @@ protected:
     PMString* CreateName() override { return new PMString("Set Text Insets"); }
 };
 
+// Composes the stories of its items (stories, text frames or their column items) through their
+// last frames; changes nothing saved, so it is not undoable.
+class RecomposeCmd final : public Command {
+public:
+    explicit RecomposeCmd(IPMUnknown* boss) : Command(boss) { SetUndoability(kAutoUndo); }
+
+protected:
+    void Do() override {
+        const UIDList* items = GetItemList();
+        IDataBase* db = items->GetDataBase();
+        for (UID uid : *items) {
+            UID story = uid;
+            if (db == nullptr || !db->IsValidUID(uid)) continue;
+            if (db->GetClass(uid) != kTextStoryBoss) {
+                InterfacePtr<ITextFrameColumn> frame(db, ColumnItemOf(db, uid));
+                story = frame ? frame->GetStoryUID() : kInvalidUID;
+            }
+            (void)Composed(db, story);
+        }
+    }
+    PMString* CreateName() override { return new PMString("Recompose"); }
+};
+
 // What the text model asks of composition (composer_hooks.h).
 void NoteStoryChange(const IPMUnknown* story, int32_t before) {
     InterfacePtr<IStoryComposition> composition(const_cast<IPMUnknown*>(story), IStoryComposition::kIID);
@@ -357,6 +394,7 @@ IPMUnknown* QueryLine(IDataBase* db, UID story, TextIndex at) { return TextLines
 
 const HostClassLink gClasses[] = {
     HostClassLink{COMMAND_CLASS(kLinkTextFramesCmdBoss, kLinkTextFramesCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kRecomposeCmdBoss, kRecomposeCmdImpl)},
     HostClassLink{COMMAND_CLASS(kSetTextInsetCmdBoss, kSetTextInsetCmdImpl, {ITextInset::kIID, kTextInsetDataImpl})},
     HostClassLink{ClassDefinition{kTextParcelBoss, kInvalidClass, {{ITextParcel::kIID, kTextParcelImpl}},
                                   "kTextParcelBoss"}},
@@ -384,6 +422,7 @@ struct FrameRegistrations {
         HostAddInDefinitions().push_back(AddInDefinition{kSplineItemBoss, {{ITextInset::kIID, kPersistTextInsetImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kSessionBoss, {{IIdlePump::kIID, kIdlePumpImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{ITextFrameUtils::kIID, kTextFrameUtilsImpl}}});
+        HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IOversetStoryData::kIID, kOversetStoryDataImpl}}});
         SetNewTextFrameHook(&AttachStory);
         ComposerHooks::Set(ComposerHooks::Hooks{
             .noteChange = &NoteStoryChange,
@@ -429,3 +468,4 @@ REGISTER_HOST_IMPLEMENTATION(TextParcel, kTextParcelImpl)
 REGISTER_HOST_IMPLEMENTATION(TextFrameUtils, kTextFrameUtilsImpl)
 REGISTER_HOST_IMPLEMENTATION(LinkTextFramesCmd, kLinkTextFramesCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(SetTextInsetCmd, kSetTextInsetCmdImpl)
+REGISTER_HOST_IMPLEMENTATION(RecomposeCmd, kRecomposeCmdImpl)

@@ -8,9 +8,13 @@
 // worked out again from the first damaged parcel on when it is asked for:
 // - column width = (inner width - left and right insets - (columns - 1) x gutter) / columns,
 //   column height = inner height - top and bottom insets;
-// - each unit is 0.5 x its point size wide (CR and LF 0, the U+FFFC of an inline its item's
-//   width, any other U+FFFC 0); a line ends after a CR or an LF, or before a unit that does
-//   not fit; a line is as high as its leading (auto: 1.2 x
+// - each unit is 0.5 x its point size wide; CR, LF, a U+FFFC without an inline and the
+//   default ignorables (U+00AD, U+200B-U+200F, U+2060, U+FEFF ...) take no room, the U+FFFC
+//   of an inline its item's width. A line ends after a CR or an LF, or at the last line break
+//   opportunity (ICU's line rules, root locale, per paragraph) before a unit that does not
+//   fit; a word wider than the column breaks before the unit that does not fit. White space
+//   at a line's end hangs: it stays on the line and takes no room there (nor in the line's
+//   width). A line is as high as its leading (auto: 1.2 x
 //   the largest point size on it) and its baseline is its bottom; a line that does not fit
 //   the column's height goes to the next column; a column that cannot hold one line (or one
 //   unit of it) stays empty; what is left after the last column is overset;
@@ -71,7 +75,8 @@ public:
     // ends.
     virtual UID GetPreviousFrameUID() const = 0;
     virtual UID GetNextFrameUID() const = 0;
-    // op 56: composes its story up to this frame's end.
+    // op 56: composes its story up to this frame's end (the frames after it are left to be
+    // composed later).
     virtual void Recompose() = 0;
 
     virtual UID GetStoryUID() const = 0;
@@ -116,8 +121,27 @@ class ITextComposer : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ITEXTCOMPOSER;
     virtual void RecomposeThread() = 0;                 // op 3
-    virtual void RecomposeThrough(TextIndex at) = 0;    // op 4: at least up to the index's parcel
+    // op 4: up to the parcel of the index (when the frames after it hold no damage, they are
+    // left to be composed later).
+    virtual void RecomposeThrough(TextIndex at) = 0;
     virtual void RecomposeQuick() = 0;                  // op 8: as op 3
+};
+
+// On a document (not saved): the story that an overset report names while the document's
+// subject broadcasts it (kStoryOversetMessage, protocol kIID_ITEXTFRAMELIST). A composition
+// that composed a story through its last frame reports it when it finds the story overset, and
+// when the story was overset after the composition before (so it also tells that it fits
+// now); a story that fits before and after is not reported, nor is a composition that stopped
+// short of the last frame. Composition stays lazy: a story is reported again each time it is
+// composed and stays overset.
+class IOversetStoryData : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IOVERSETSTORYDATA;
+    // The story (the UID of its frame list); kInvalidUID outside a report.
+    virtual UID GetFrameListUID() const = 0;
+    // Its frame list, with a reference; null outside a report.
+    virtual ITextFrameList* QueryFrameList() const = 0;
+    virtual void SetFrameListUID(UID story) = 0;
 };
 
 // On frames: the space between the frame's inner bounds and its text, in points. Stream:

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "host/compose/inlines.h"
+#include "host/compose/line_breaks.h"
 #include "host/core/database.h"
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
@@ -65,6 +67,19 @@ public:
         start_.read = true;
         return static_cast<int32_t>(start_.value);
     }
+    // A line that holds the unit before `at` may end before `at` (ICU's line break rules over
+    // that unit's paragraph, up to the reader's end). Paragraphs are analyzed one at a time,
+    // when first asked.
+    bool BreakBefore(TextIndex at) {
+        if (at <= paraStart_ || at > paraEnd_) {
+            if (at <= 0 || at > end_) return false;
+            paraStart_ = parts_.text->ParagraphStart(at - 1);
+            paraEnd_ = std::min(parts_.text->ParagraphEnd(at - 1), end_);
+            paragraph_ = parts_.text->ReadText(paraStart_, paraEnd_ - paraStart_);
+            breaks_.Analyze(paragraph_.data(), static_cast<int32_t>(paragraph_.size()));
+        }
+        return breaks_.Allows(at - paraStart_);
+    }
     // The index starts a paragraph: the story's start, or just after a CR.
     bool StartsParagraph(TextIndex at) const { return at == 0 || parts_.text->UnitAt(at - 1) == kTextChar_CR; }
 
@@ -99,6 +114,10 @@ private:
     const char16_t* chunk_ = nullptr;
     TextIndex chunkStart_ = 0, chunkEnd_ = 0;
     Run size_, leading_, start_;
+    // The paragraph analyzed last: [paraStart_, paraEnd_), its units and its opportunities.
+    TextIndex paraStart_ = 0, paraEnd_ = -1;
+    std::u16string paragraph_;
+    LineBreaks breaks_;
 };
 
 }  // namespace text_composer

@@ -122,10 +122,10 @@ ErrorCode CommandProcessor::Process(ICommand* cmd) {
             cmd->SetCommandState(ICommand::kFailed);
         } else {
             Frame& frame = *frames_.back();
-            if (undoable) {
-                frame.hasUndoable = true;
-                frame.firstUndoableName = cmd->GetName();
-            }
+            // A not-undoable command makes no step, nor do the commands nested in it: all
+            // their changes join the step around it.
+            frame.hasUndoable = undoable;
+            frame.firstUndoableName = undoable ? cmd->GetName() : PMString();
             cmd->SetCommandState(ICommand::kDone);
             CommitTop();
         }

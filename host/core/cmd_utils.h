@@ -11,8 +11,9 @@
 //   back the aborted sequence (with what is nested in it) and leaves the code alone.
 // - The outermost sequence, or a command processed outside any sequence, is one undo step of
 //   each document it changed, named by the sequence's name, else by its first undoable
-//   command. Changes of not-undoable commands join that step; with no undoable command in
-//   it they join the document's last step, or go unrecorded when there is none. Changes of
+//   command. Changes of not-undoable commands, with those of every command nested in them,
+//   join that step; with no undoable command in it they join the document's last step, or go
+//   unrecorded when there is none. Changes of
 //   the session are only ever rolled back, never recorded as undo steps.
 // - Lazy notifications are delivered when the outermost sequence or command ends.
 // - Scheduled commands run highest priority first, after each outermost command or sequence

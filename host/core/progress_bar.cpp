@@ -69,6 +69,16 @@ void BaseProgressBar::Control::SetSecondText(const PMString& text, int32_t, int3
     bar_.Updated(bar_.position_);
 }
 
+int32_t BaseProgressBar::Control::QueryState(int32_t, int32_t) {
+    const ProgressRecord* rec = RecordOf(bar_.record_);
+    return rec != nullptr && rec->cancelled ? 1 : -1;
+}
+
+TaskProgressBar::TaskProgressBar(const PMString& title, int32_t taskCount, bool, bool allowCancel)
+    : BaseProgressBar(title, 0, taskCount, allowCancel) {
+    if (ProgressRecord* rec = RecordOf(Record())) rec->tasks = taskCount;
+}
+
 void BaseProgressBar::Updated(int32_t position) {
     ProgressRecord* rec = RecordOf(record_);
     ++rec->updates;

@@ -20,6 +20,9 @@ class IProgressBarControl {
 public:
     // Operation 18: the bar's second text (level, and an index that -1 leaves to the host).
     virtual void SetSecondText(const PMString& text, int32_t level, int32_t index) = 0;
+    // The state query (asked with 1 and -1 for whether the user cancelled): negative until the
+    // bar was cancelled, 1 from then on; what and index are reserved.
+    virtual int32_t QueryState(int32_t what, int32_t index) = 0;
 
 protected:
     ~IProgressBarControl() = default;
@@ -45,12 +48,15 @@ public:
 
 protected:
     BaseProgressBar(const PMString& title, int32_t minimum, int32_t maximum, bool allowCancel);
+    // The bar's entry in the recorder.
+    std::size_t Record() const { return record_; }
 
 private:
     class Control final : public IProgressBarControl {
     public:
         explicit Control(BaseProgressBar& bar) : bar_(bar) {}
         void SetSecondText(const PMString& text, int32_t level, int32_t index) override;
+        int32_t QueryState(int32_t what, int32_t index) override;
 
     private:
         BaseProgressBar& bar_;
@@ -63,6 +69,12 @@ private:
     std::size_t record_;  // index in the recorder
     int32_t position_;
     bool cancelled_ = false;
+};
+
+// A bar over a number of tasks (its range 0 to that number), recorded with the number.
+class TaskProgressBar : public BaseProgressBar {
+public:
+    TaskProgressBar(const PMString& title, int32_t taskCount, bool showBarOnly = false, bool allowCancel = false);
 };
 
 class RangeProgressBar : public BaseProgressBar {
@@ -86,6 +98,7 @@ struct ProgressRecord {
     bool cancelled = false;
     bool aborted = false;
     bool closed = false;  // the bar went away
+    int32_t tasks = 0;    // a task bar's number of tasks; 0 for other bars
 };
 
 class ProgressRecorder {

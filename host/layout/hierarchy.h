@@ -52,6 +52,9 @@ public:
     // At a position (-1 or past the end: last).
     virtual void InsertChild(UID child, int32_t position) = 0;
     virtual void RemoveChild(UID child) = 0;
+    // The order test: true when this object is drawn before (behind) other, as
+    // Arranger::IsBehind finds it.
+    virtual bool IsBehind(const IHierarchy* other) const;
 };
 
 // Makes child the child of parent at a position (-1: last) and parent its parent; the child

@@ -15,9 +15,14 @@ public:
         const auto* cmd = static_cast<const ICommand*>(changedBy);
         heard.push_back(HeardChange{theChange, protocol, ::GetUIDRef(theSubject), changedBy,
                                     cmd != nullptr ? ::GetClass(cmd) : kInvalidClass});
+        if (probe) {
+            const HeardChange last = heard.back();
+            probe(last);
+        }
     }
 
     std::vector<HeardChange> heard;
+    std::function<void(const HeardChange&)> probe;
 };
 
 const HostClassLink gClass{
@@ -63,6 +68,10 @@ const std::vector<HeardChange>& NotificationRecorder::Heard() const {
     static const std::vector<HeardChange> kNone;
     RecordingObserver* observer = ObserverOf(observer_);
     return observer != nullptr ? observer->heard : kNone;
+}
+
+void NotificationRecorder::OnHeard(std::function<void(const HeardChange&)> probe) {
+    if (RecordingObserver* observer = ObserverOf(observer_)) observer->probe = std::move(probe);
 }
 
 void NotificationRecorder::Clear() {

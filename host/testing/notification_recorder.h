@@ -7,6 +7,7 @@
 // must happen before the host quits (the host counts its observer as an object left over).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "host/core/ids.h"
@@ -40,6 +41,9 @@ public:
 
     const std::vector<HeardChange>& Heard() const;
     void Clear();
+    // Called with each change as it is heard, while the subject broadcasts it (for what only
+    // holds meanwhile); none stops it.
+    void OnHeard(std::function<void(const HeardChange&)> probe);
 
 private:
     struct Attachment {

@@ -10,6 +10,7 @@
 #include "host/core/subject.h"
 #include "host/text/composer_hooks.h"
 #include "host/text/story_parts.h"
+#include "host/text/text_attributes.h"
 #include "host/text/text_styles.h"
 
 using namespace text_records;
@@ -771,6 +772,8 @@ public:
         return ComposerHooks::QueryLine(::GetDataBase(this), ::GetUID(this), at);
     }
 
+    IPMUnknown* QueryTextAt(TextIndex at, int32_t) const override;
+
 private:
     static int32_t EntryOf(const AttributeBossList& list, ClassID cls) {
         for (int32_t i = 0; i < list.CountBosses(); ++i)
@@ -778,6 +781,44 @@ private:
         return -1;
     }
 };
+
+// The text at an index: whether a page break is asked there.
+class TextBreakQuery final : public CPMUnknown<ITextBreakQuery> {
+public:
+    explicit TextBreakQuery(IPMUnknown* boss) : CPMUnknown(boss) {}
+    int32_t FirstBreakQuery() const override {
+        InterfacePtr<IParagraphAccess> access(db_, story_);
+        int32_t length = 0;
+        if (!access || access->GetParagraphExtent(at_, &length) != at_) return 0;
+        int32_t run = 0;
+        InterfacePtr<ITextAttrEnum> position(static_cast<ITextAttrEnum*>(
+            access->QueryAttributeRun(kTextAttrStartPositionBoss, ITextAttrEnum::kIID, at_, at_ + 1, &run)));
+        const int32_t value = position ? static_cast<int32_t>(position->Get()) : 0;
+        return value >= 3 && value <= 5 ? value : 0;
+    }
+    int32_t SecondBreakQuery() const override { return 0; }
+    void Set(IDataBase* db, UID story, TextIndex at) {
+        db_ = db;
+        story_ = story;
+        at_ = at;
+    }
+
+private:
+    IDataBase* db_ = nullptr;
+    UID story_;
+    TextIndex at_ = 0;
+};
+
+IPMUnknown* ParagraphAccess::QueryTextAt(TextIndex at, int32_t) const {
+    IDataBase* db = ::GetDataBase(this);
+    const StoryParts parts = PartsOf(db, ::GetUID(this));
+    if (!parts || at < 0 || at >= parts.model->TotalLength()) return nullptr;
+    InterfacePtr<ITextBreakQuery> text(static_cast<ITextBreakQuery*>(CreateObject(kTextAtIndexBoss, ITextBreakQuery::kIID)));
+    auto* impl = dynamic_cast<TextBreakQuery*>(text.get());
+    if (impl == nullptr) return nullptr;
+    impl->Set(db, ::GetUID(this), at);
+    return text.forget();
+}
 
 // Placeholders of the classes owned in text, for building stories until the issues that make
 // inlines, tables and hyperlinks give them their interfaces.
@@ -804,6 +845,8 @@ const HostClassLink gClasses[] = {
     HostClassLink{ClassDefinition{kInlineBoss, kInvalidClass, {}, "kInlineBoss"}},
     HostClassLink{ClassDefinition{kTableFrameBoss, kInvalidClass, {}, "kTableFrameBoss"}},
     HostClassLink{ClassDefinition{kHyperlinkTextMarkerBoss, kInvalidClass, {}, "kHyperlinkTextMarkerBoss"}},
+    HostClassLink{ClassDefinition{kTextAtIndexBoss, kInvalidClass, {{ITextBreakQuery::kIID, kTextBreakQueryImpl}},
+                                  "kTextAtIndexBoss"}},
 };
 
 struct StoryListAddIn {
@@ -818,6 +861,7 @@ const StoryListAddIn gAddIn;
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistStoryList, kPersistStoryListImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextModel, kPersistTextModelImpl)
 REGISTER_HOST_IMPLEMENTATION(ParagraphAccess, kParagraphAccessImpl)
+REGISTER_HOST_IMPLEMENTATION(TextBreakQuery, kTextBreakQueryImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistTextStrand, kPersistTextStrandImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistAttributeStrand, kPersistAttributeStrandImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistOwnedItemStrand, kPersistOwnedItemStrandImpl)

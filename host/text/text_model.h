@@ -165,6 +165,21 @@ public:
     // op 15: the composed line holding an index (an ITextLine of host/compose/text_lines.h,
     // composed first), with a reference; null when no composed line holds it.
     virtual IPMUnknown* QueryComposedLine(TextIndex at) const = 0;
+    // The text at an index, asked with the index and 0 (reserved): an object outside any
+    // database that answers ITextBreakQuery, with a reference; null outside the story's text.
+    virtual IPMUnknown* QueryTextAt(TextIndex at, int32_t reserved) const = 0;
+};
+
+// On the text at an index (IParagraphAccess::QueryTextAt): the breaks its attributes ask for.
+class ITextBreakQuery : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ITEXTBREAKQUERY;
+    // The paragraph start position (kTextAttrStartPositionBoss) when the index starts a
+    // paragraph that asks for a page (3 the next page, 4 the next odd, 5 the next even one);
+    // 0 otherwise.
+    virtual int32_t FirstBreakQuery() const = 0;
+    // A break after the unit at the index: the stand-in has none, 0.
+    virtual int32_t SecondBreakQuery() const = 0;
 };
 
 // Text focuses (ranges of a story a selection or an edit follows); host/select adds the list

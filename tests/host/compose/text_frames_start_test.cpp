@@ -150,4 +150,38 @@ TEST_F(TextFramesStartTest, TheAttributeIsARegisteredParagraphAttribute) {
     EXPECT_EQ(KindOfTextAttribute(kTextAttrStartPositionBoss), TextAttributeKind::kParagraph);
 }
 
+// The page-break test through the text at an index: its first break query answers the start
+// position of a paragraph start that asks for a page, its second always 0.
+TEST_F(TextFramesStartTest, TheTextAtAnIndexAnswersWhetherItMustStartALaterPage) {
+    const UID story = Thread({Box(0), Box(1)});
+    ASSERT_EQ(SetStart(story, 3, kPage), kSuccess);
+    ASSERT_EQ(SetStart(story, 6, kColumn), kSuccess);
+    InterfacePtr<IParagraphAccess> access = Get<IParagraphAccess>(story);
+    struct Case {
+        TextIndex at;
+        bool found;
+        int32_t first;
+    };
+    const Case cases[] = {{0, true, 0},     {3, true, kPage}, {4, true, 0},  {6, true, 0},
+                          {8, true, 0},     {9, false, 0},    {-1, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        InterfacePtr<IPMUnknown> text(access->QueryTextAt(c.at, 0));
+        ASSERT_EQ(static_cast<bool>(text), c.found);
+        if (!text) continue;
+        InterfacePtr<ITextBreakQuery> breaks(text, ITextBreakQuery::kIID);
+        ASSERT_TRUE(breaks);
+        EXPECT_EQ(breaks->FirstBreakQuery(), c.first);
+        EXPECT_EQ(breaks->SecondBreakQuery(), 0);
+    }
+    for (int32_t kind : {kOddPage, kEvenPage, kFrame}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(SetStart(story, 3, kind), kSuccess);
+        InterfacePtr<IPMUnknown> text(access->QueryTextAt(3, 0));
+        InterfacePtr<ITextBreakQuery> breaks(text, ITextBreakQuery::kIID);
+        ASSERT_TRUE(breaks);
+        EXPECT_EQ(breaks->FirstBreakQuery(), kind == kFrame ? 0 : kind);
+    }
+}
+
 }  // namespace

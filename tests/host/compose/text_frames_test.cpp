@@ -5,6 +5,7 @@
 #include "host/compose/text_frames.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 
 #include <filesystem>
 #include <limits>
@@ -124,12 +125,16 @@ TEST_F(TextFramesTest, LineEndsAndPointSizesShapeLines) {
 }
 
 // The composer against the rules written out unit by unit, over texts of plain units, line
-// ends, inline places and units that only look like line ends (a tab, U+FFFD), in columns
-// that fit whole units exactly, not quite, or not one; across text blocks too.
+// ends, inline places without an inline, white space that hangs (a tab) and units that only
+// look like line ends (U+FFFD), in columns that fit whole units exactly, not quite, or not
+// one; across text blocks too. Break opportunities are ICU's, asked here paragraph by paragraph.
 TEST_F(TextFramesTest, LinesFollowTheRulesUnitByUnit) {
     const std::u16string alphabet = u"aaaaaaaaaa\r\n\uFFFC\t\uFFFD";
     const std::vector<double> widths = {100, 96, 97.5, 5, 36, 6};
     std::mt19937 random(18);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> lines(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
     for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE(trial);
         std::u16string text;
@@ -140,25 +145,48 @@ TEST_F(TextFramesTest, LinesFollowTheRulesUnitByUnit) {
         const std::vector<UID> frames = B().Thread(layer_, boxes, text);
         const UID story = B().StoryOf(frames.front());
         const std::u16string units = Text(story);
-        // The rules: a unit 6 pt wide (CR, LF, U+FFFC 0), a line 14.4 pt high ending after CR
-        // or LF or before a unit that does not fit; a column stops at a line that does not fit
-        // or that would be empty.
+        // Where a line may end: ICU's opportunities within each paragraph (up to and with its CR).
+        std::vector<bool> allowed(units.size() + 1, false);
+        for (std::size_t from = 0; from < units.size();) {
+            std::size_t to = units.find(u'\r', from);
+            to = to == std::u16string::npos ? units.size() : to + 1;
+            const icu::UnicodeString paragraph(false, units.data() + from, static_cast<int32_t>(to - from));
+            lines->setText(paragraph);
+            for (int32_t at = lines->next(); at != icu::BreakIterator::DONE; at = lines->next())
+                allowed[from + static_cast<std::size_t>(at)] = true;
+            from = to;
+        }
+        // The rules: a unit 6 pt wide (CR, LF, U+FFFC 0; a tab hangs, taking room only when
+        // a unit that takes room follows it on the line), a line 14.4 pt high ending after CR
+        // or LF, or at the last opportunity before a unit that does not fit, or before that
+        // unit when there is none; a column stops at a line that does not fit or that would be
+        // empty.
         std::string want;
         std::size_t pos = 0;
         for (const PMRect& box : boxes) {
             double y = 0;
             while (pos < units.size()) {
                 const std::size_t start = pos;
-                double width = 0;
+                double width = 0, hanging = 0;
+                std::size_t lastBreak = 0;
                 while (pos < units.size()) {
                     const char16_t c = units[pos];
                     if (c == u'\r' || c == u'\n') {
                         ++pos;
                         break;
                     }
-                    const double w = c == u'\uFFFC' ? 0 : 6;
-                    if (width + w > box.Width() + 1e-9) break;
-                    width += w;
+                    if (c == u'\uFFFC' || c == u'\t') {
+                        hanging += c == u'\t' ? 6 : 0;
+                        ++pos;
+                        continue;
+                    }
+                    if (pos > start && allowed[pos]) lastBreak = pos;
+                    if (width + hanging + 6 > box.Width() + 1e-9) {
+                        if (lastBreak > start) pos = lastBreak;
+                        break;
+                    }
+                    width += hanging + 6;
+                    hanging = 0;
                     ++pos;
                 }
                 if (pos == start || y + 14.4 > box.Height() + 1e-9) {

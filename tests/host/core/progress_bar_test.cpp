@@ -77,4 +77,33 @@ TEST_F(ProgressBarTest, SecondTextsAreRecordedAndUpdatesCanCancel) {
     EXPECT_TRUE(next.WasCancelled());
 }
 
+// A task bar is recorded with its tasks; the control's state query stays negative until the
+// bar is cancelled, also after the cancel was read and forgotten.
+TEST_F(ProgressBarTest, TaskBarsAreRecordedAndTheStateQueryTellsACancel) {
+    LoadModel();
+    CancelProgressAt(2);
+    {
+        TaskProgressBar tasks(PMString("7E4cSetData"), 3, false, false);
+        IProgressBarControl* control = tasks.GetProgressControl();
+        ASSERT_NE(control, nullptr);
+        std::vector<int32_t> states;
+        for (int32_t i = 0; i < 3; ++i) {
+            tasks.SetTaskText(PMString("task"));
+            states.push_back(control->QueryState(1, -1));
+            tasks.SetPosition(i + 1);
+            (void)tasks.WasCancelled(true);
+        }
+        states.push_back(control->QueryState(1, -1));
+        EXPECT_EQ(states, (std::vector<int32_t>{-1, -1, 1, 1}));
+    }
+    ASSERT_EQ(ProgressBars().size(), 1u);
+    const ProgressRecord& rec = ProgressBars()[0];
+    EXPECT_EQ(rec.tasks, 3);
+    EXPECT_EQ(rec.minimum, 0);
+    EXPECT_EQ(rec.maximum, 3);
+    EXPECT_FALSE(rec.allowCancel);
+    EXPECT_EQ(rec.taskTexts.size(), 3u);
+    EXPECT_TRUE(rec.closed);
+}
+
 }  // namespace

@@ -413,4 +413,69 @@ TEST_F(LayoutCommandsTest, ACompoundCommandIsOneStepAndFailsWhole) {
     EXPECT_EQ(Dump(), before);
 }
 
+// A not-undoable command makes no undo step, nor do the undoable commands nested in it: all
+// their changes join the step around it, or the document's last step.
+TEST_F(LayoutCommandsTest, CommandsNestedInANotUndoableCommandJoinTheStepAroundIt) {
+    const auto moveCmd = [&](double x) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kMoveToCmdBoss));
+        InterfacePtr<IPointListData>(cmd, IPointListData::kIID)->SetPoints({PMPoint(x, 3)});
+        cmd->SetItemList(List({f_.unassignedFrame}));
+        return cmd;
+    };
+    const auto nameCmd = [&](const char* name) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetPageItemNameCmdBoss));
+        InterfacePtr<IStringData>(cmd, IStringData::kIID)->Set(name);
+        cmd->SetItemList(List({f_.unassignedFrame}));
+        return cmd;
+    };
+    const auto compound = [&](bool undoable, std::vector<InterfacePtr<ICommand>> nested) {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kCompoundCmdBoss));
+        InterfacePtr<ICompoundCmdData> data(cmd, ICompoundCmdData::kIID);
+        for (const InterfacePtr<ICommand>& n : nested) data->AppendCommand(n);
+        if (!undoable) cmd->SetUndoability(ICommand::kAutoUndo);
+        return cmd;
+    };
+    struct Case {
+        const char* what;
+        std::function<ErrorCode()> run;
+        int newSteps;  // steps the case adds after the step made before it
+    };
+    const Case cases[] = {
+        {"a not-undoable command with undoable ones in it",
+         [&] { return ProcessCommand(compound(false, {moveCmd(10), nameCmd("moved")})); }, 0},
+        {"nested twice",
+         [&] { return ProcessCommand(compound(false, {compound(true, {moveCmd(20)}), nameCmd("twice")})); }, 0},
+        {"in a sequence of nothing else",
+         [&] {
+             CmdUtils::SequenceContext seq;
+             return CmdUtils::ProcessCommand(compound(false, {moveCmd(30)}));
+         },
+         0},
+        {"an undoable command around it makes the one step",
+         [&] { return ProcessCommand(compound(true, {compound(false, {moveCmd(40)}), nameCmd("outer")})); }, 1},
+        {"an undoable command beside it in a sequence",
+         [&] {
+             CmdUtils::SequenceContext seq;
+             if (CmdUtils::ProcessCommand(compound(false, {moveCmd(50)})) != kSuccess) return kFailure;
+             return CmdUtils::ProcessCommand(nameCmd("beside"));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string start = Dump();
+        ASSERT_EQ(ProcessCommand(nameCmd("before")), kSuccess);
+        const std::size_t steps = UndoNames(db_).size();
+        ASSERT_EQ(c.run(), kSuccess);
+        ASSERT_EQ(UndoNames(db_).size(), steps + static_cast<std::size_t>(c.newSteps));
+        const std::string after = Dump();
+        EXPECT_NE(after, start);
+        // Undoing the steps back to the one before the case takes everything back.
+        for (int i = 0; i <= c.newSteps; ++i) ASSERT_EQ(Undo(db_), kSuccess);
+        EXPECT_EQ(Dump(), start);
+        for (int i = 0; i <= c.newSteps; ++i) ASSERT_EQ(Redo(db_), kSuccess);
+        EXPECT_EQ(Dump(), after);
+    }
+}
+
 }  // namespace
