@@ -406,8 +406,10 @@ int32_t TivraScanner::Scan(ZuTextStream& input, ITagScannerAgent* agent) {
     if (!HasTextBuffer()) return kTagErrNoScannerMemory;
     input_ = &input;
     agent_ = agent;
-    // A new stream: nothing of the last one's input is left.
+    // A new stream: nothing of the last one's input is left, translated or expanded.
     readPos_ = runEnd_ = count_ = 0;
+    targetActive_ = false;
+    expansionActive_ = false;
     consumedBefore_ = 0;
     atEnd_ = false;
     lastWasEnd_ = false;
