@@ -148,24 +148,18 @@ bool TivraScanner::FindMacroReference(std::size_t i, std::size_t& length, int32_
     return true;
 }
 
-bool TivraScanner::ReplaceMacroRange(std::size_t at, std::size_t length, const std::vector<int32_t>& text) {
-    if (work_.size() - length + text.size() > static_cast<std::size_t>(kMaxMacroExpansion)) {
-        SetError(kTagErrMacroExpansionTooLong);
-        return false;
-    }
-    const auto from = static_cast<std::ptrdiff_t>(at);
-    const auto count = static_cast<std::ptrdiff_t>(length);
-    work_.erase(work_.begin() + from, work_.begin() + from + count);
-    work_.insert(work_.begin() + from, text.begin(), text.end());
-    workLive_.erase(workLive_.begin() + from, workLive_.begin() + from + count);
-    workLive_.insert(workLive_.begin() + from, text.size(), 0);
-    return true;
-}
-
 void TivraScanner::SubstituteMacroArguments(int32_t number, const std::vector<int32_t>& argument) {
     const auto size = static_cast<int32_t>(argument.size());
-    for (std::size_t i = 0; i < work_.size() && error_ == 0;) {
+    // The expansion is rebuilt in one pass; it changes only when every reference went well.
+    std::vector<int32_t> out;
+    std::vector<uint8_t> live;
+    out.reserve(work_.size());
+    live.reserve(work_.size());
+    std::vector<int32_t> text;
+    for (std::size_t i = 0; i < work_.size();) {
         if (!workLive_[i] || work_[i] != '!') {
+            out.push_back(work_[i]);
+            live.push_back(workLive_[i]);
             ++i;
             continue;
         }
@@ -174,10 +168,12 @@ void TivraScanner::SubstituteMacroArguments(int32_t number, const std::vector<in
         bool whole = true;
         if (!FindMacroReference(i, length, n, s, e, whole)) return;
         if (n != number || length < 2) {
+            out.insert(out.end(), work_.begin() + static_cast<std::ptrdiff_t>(i), work_.begin() + static_cast<std::ptrdiff_t>(i + length));
+            live.insert(live.end(), workLive_.begin() + static_cast<std::ptrdiff_t>(i), workLive_.begin() + static_cast<std::ptrdiff_t>(i + length));
             i += length;
             continue;
         }
-        std::vector<int32_t> text;
+        text.clear();
         if (whole) {
             text = argument;
         } else {
@@ -189,9 +185,17 @@ void TivraScanner::SubstituteMacroArguments(int32_t number, const std::vector<in
             e = std::min(e, size);
             if (e >= s) text.assign(argument.begin() + (s - 1), argument.begin() + e);
         }
-        if (!ReplaceMacroRange(i, length, text)) return;
-        i += text.size();
+        i += length;
+        // The size after this replacement: what is built, the text, and what is left.
+        if (out.size() + text.size() + (work_.size() - i) > static_cast<std::size_t>(kMaxMacroExpansion)) {
+            SetError(kTagErrMacroExpansionTooLong);
+            return;
+        }
+        out.insert(out.end(), text.begin(), text.end());
+        live.insert(live.end(), text.size(), 0);
     }
+    work_.swap(out);
+    workLive_.swap(live);
 }
 
 // ---- Calls ----
@@ -210,8 +214,14 @@ void TivraScanner::HandleMacroCall(int32_t element, int32_t subElement) {
     }
     if (error_ != 0) return;
     // The last pass: escapes give their character, references to arguments not given go.
-    for (std::size_t i = 0; i < work_.size() && error_ == 0;) {
+    std::vector<int32_t> out;
+    std::vector<uint8_t> live;
+    out.reserve(work_.size());
+    live.reserve(work_.size());
+    for (std::size_t i = 0; i < work_.size();) {
         if (!workLive_[i] || work_[i] != '!') {
+            out.push_back(work_[i]);
+            live.push_back(workLive_[i]);
             ++i;
             continue;
         }
@@ -220,17 +230,19 @@ void TivraScanner::HandleMacroCall(int32_t element, int32_t subElement) {
         bool whole = true;
         if (!FindMacroReference(i, length, n, s, e, whole)) return;
         if (length < 2) {
+            out.push_back(work_[i]);
+            live.push_back(workLive_[i]);
             ++i;
             continue;
         }
         if (n == 0 && whole && !IsDigit(work_[i + 1]) && work_[i + 1] != '(') {
-            const std::vector<int32_t> escaped{work_[i + 1]};
-            if (!ReplaceMacroRange(i, length, escaped)) return;
-            ++i;
-            continue;
+            out.push_back(work_[i + 1]);
+            live.push_back(0);
         }
-        if (!ReplaceMacroRange(i, length, {})) return;
+        i += length;
     }
+    work_.swap(out);
+    workLive_.swap(live);
 }
 
 void TivraScanner::ParseMacroCall(bool fromExpansion) {

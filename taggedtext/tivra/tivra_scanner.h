@@ -365,14 +365,13 @@ private:
     void HandleMacroCall(int32_t element, int32_t subElement);
     // The newest macro of that name; null when none.
     const Macro* FindMacro(const std::vector<int32_t>& name) const;
-    // Replaces every live reference to the argument in the expansion under construction.
+    // Replaces every live reference to the argument in the expansion under construction, in one
+    // pass; a result above 8,192 code points is error 36 and leaves the expansion unchanged.
     void SubstituteMacroArguments(int32_t number, const std::vector<int32_t>& argument);
     // A live reference at position i: its length and argument number (0 for an escape "!x"),
     // and the slice [first, last] it takes (1-based, 0 for the end); false after error 35.
     bool FindMacroReference(std::size_t i, std::size_t& length, int32_t& number, int32_t& first, int32_t& last,
                             bool& whole);
-    // False, error 36, when the expansion would pass its limit (it stays unchanged).
-    bool ReplaceMacroRange(std::size_t at, std::size_t length, const std::vector<int32_t>& text);
     // The argument text as code points.
     std::vector<int32_t> ArgumentCodePoints() const;
 
