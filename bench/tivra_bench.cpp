@@ -9,10 +9,23 @@
 // - Values: 20,000 values of 200 bytes of styled text, each scanned after Reset.
 // Rows (ROW/ours against ROW/base, the decode loop; ROW/bytes against ROW/base, the byte scan):
 // - Scan<Input><Encoding>: TivraScanner into the recording agent's counting form.
+// Rows of translations and macros (ours with the feature, base the same input without it,
+// Windows-1252):
+// - Translations1000: the plain input under 1,000 translations loaded from a file (<&tt>),
+//   none of which matches; within 2 times.
+// - EveryFifth: "abcdx" repeated, "x" translated to "y"; within 3 times.
+// - Macros: calls that each expand to 100 code points of text against the same text written
+//   out, per byte delivered; within 3 times.
+// - Hostile<Family>: 4 MB of a hostile input against 1 MB of it (within 4.5 times): attribute
+//   stack pushes and pops, near misses of a long translation source, "@" lines that never name
+//   a style, box ends without a box, macro bodies full of references.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +37,7 @@
 #include "host/core/host.h"
 #include "host/core/session.h"
 #include "host/testing/text_builder.h"
+#include "host/win/win_paths.h"
 #include "taggedtext/tivra/tivra_scanner.h"
 #include "tests/support/tagged_text_kit.h"
 
@@ -185,9 +199,136 @@ void Register(const std::string& row, const char* side, void (*fn)(benchmark::St
         ->UseRealTime();
 }
 
+// ---- Translations, macros and hostile inputs ----
+
+// A folder holding Tivra/t.txt with 1,000 translations that the plain input never matches.
+const ZuFile& TranslationFolder() {
+    static ZuFile* folder = [] {
+        char pattern[] = "/tmp/tivra_bench_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) std::abort();
+        std::filesystem::create_directories(std::filesystem::path(pattern) / "Tivra");
+        std::ofstream out(std::filesystem::path(pattern) / "Tivra" / "t.txt", std::ios::binary);
+        out << "#\n";
+        for (int i = 0; i < 1000; ++i) out << "q" << i << "z\tQ" << i << "\n";
+        std::u16string windows;
+        auto* made = new ZuFile();
+        if (!PosixPathToWin(pattern, windows) || made->SetPath(windows) != kMacNoError) std::abort();
+        return made;
+    }();
+    return *folder;
+}
+
+enum Feature : int { kTranslations = 0, kEveryFifth = 1, kMacros = 2 };
+
+// The input of a row side: with the feature (ours) or without it (base).
+std::string FeatureInput(int feature, bool with) {
+    std::string text;
+    switch (feature) {
+        case kTranslations:
+            text = with ? "<&tt\"t.txt\">" : "";
+            text += LatinText(kPlain);
+            return text;
+        case kEveryFifth:
+            text = with ? "<&tte(x,y)>" : "";
+            while (text.size() < kInputBytes) text += "abcdx";
+            return text;
+        default: {
+            if (with) text = "<&!(m,\">" + std::string(98, 'm') + "<\")>";
+            while (text.size() < kInputBytes) text += with ? "<!m()>" : std::string(98, 'm');
+            return text;
+        }
+    }
+}
+
+void FeatureRow(benchmark::State& state, int feature, bool with) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    std::string& bytes = made[{feature, with}];
+    if (bytes.empty()) bytes = FeatureInput(feature, with);
+    TivraScanner scanner(*TheBench().document);
+    const ZuFile folder = TranslationFolder();
+    scanner.SetFolderProvider([folder] { return std::vector<ZuFile>{folder}; });
+    int64_t units = 0;
+    for (auto _ : state) {
+        RecordingScanAgent agent(RecordingScanAgent::Mode::kCountOnly);
+        agent.SetResult(ScanSlot::kResolveFileReference, kMacNotAFile);
+        (void)scanner.Reset();
+        TaggedTextSource source(bytes, kZuEncodingWindows1252);
+        if (scanner.Scan(source.Stream(), &agent) != 0) state.SkipWithError("scan");
+        units = agent.TextUnits();
+    }
+    // Macro rows count the text delivered, the others the input read.
+    const int64_t counted = feature == kMacros ? units : static_cast<int64_t>(bytes.size());
+    state.SetBytesProcessed(state.iterations() * counted);
+}
+
+void RegisterFeature(const char* row, int feature) {
+    for (const bool with : {true, false}) {
+        benchmark::RegisterBenchmark((std::string(row) + (with ? "/ours" : "/base")).c_str(), FeatureRow, feature, with)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+enum Hostile : int { kStackFlood, kNearMiss, kAtLines, kBoxEnds, kReferences };
+
+std::string HostileInput(int family, std::size_t bytes) {
+    std::string text;
+    switch (family) {
+        case kNearMiss: text = "<&tte(" + std::string(200, 'a') + "b,X)>\r"; break;
+        case kReferences: {
+            std::string body = "\">";
+            for (int i = 0; i < 400; ++i) body += "!1";
+            text = "<&!(m," + body + "<\")>\r";
+            break;
+        }
+        default: break;
+    }
+    while (text.size() < bytes) {
+        switch (family) {
+            case kStackFlood: text += "<&+&-&+&+&-&-&+&->x\r"; break;
+            case kNearMiss: text += std::string(199, 'a') + "c\r"; break;
+            case kAtLines: text += "@" + std::string(100, 'n') + "\r"; break;
+            case kBoxEnds: text += "<&te&te&te&te&te>x\r"; break;
+            default: text += "<!m(ab)>\r"; break;
+        }
+    }
+    return text;
+}
+
+void HostileRow(benchmark::State& state, int family, bool large) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    std::string& bytes = made[{family, large}];
+    if (bytes.empty()) bytes = HostileInput(family, large ? kInputBytes : kInputBytes / 4);
+    TivraScanner scanner(*TheBench().document);
+    for (auto _ : state) {
+        RecordingScanAgent agent(RecordingScanAgent::Mode::kCountOnly);
+        (void)scanner.Reset();
+        TaggedTextSource source(bytes, kZuEncodingWindows1252);
+        if (scanner.Scan(source.Stream(), &agent) != 0) state.SkipWithError("scan");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+void RegisterHostile(const char* row, int family) {
+    for (const bool large : {true, false}) {
+        benchmark::RegisterBenchmark((std::string("Hostile") + row + (large ? "/ours" : "/base")).c_str(), HostileRow,
+                                     family, large)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterFeature("Translations1000", kTranslations);
+    RegisterFeature("EveryFifth", kEveryFifth);
+    RegisterFeature("Macros", kMacros);
+    RegisterHostile("StackFlood", kStackFlood);
+    RegisterHostile("NearMiss", kNearMiss);
+    RegisterHostile("AtLines", kAtLines);
+    RegisterHostile("BoxEnds", kBoxEnds);
+    RegisterHostile("References", kReferences);
     for (bool utf8 : {true, false}) {
         for (int input : {kPlain, kStyled, kValuesInput}) {
             Register("Scan", "ours", ScanOurs, input, utf8);

@@ -4,14 +4,19 @@
 // the test kit, then again after Reset. Each scan must report BeginText first, EndText at most
 // once and last, text in chunks of at most 1,024 units that never split a surrogate pair,
 // error numbers 1-52 only, and leave only finite real attributes inside their registry ranges.
-// Any breach aborts; a slow input is the fuzzer's timeout. Seeds: fuzz/corpus/tivra_scanner
-// (the reader test's inputs, written by taggedtext_tivra_test with VC_UPDATE_GOLDEN=1), with
-// the code tokens of fuzz/corpus/tivra_scanner.dict.
+// Between codes it checks that at most one macro expansion is being read and that the
+// attribute stack never went below empty or past its bound. Translation files are looked for
+// only in a sandbox folder holding one table, "t.txt"; the agent leaves every look-up to that
+// search. Any breach aborts; a slow input is the fuzzer's timeout. Seeds:
+// fuzz/corpus/tivra_scanner (the reader test's inputs, written by taggedtext_tivra_test with
+// VC_UPDATE_GOLDEN=1), with the code tokens of fuzz/corpus/tivra_scanner.dict.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/document/zu_document.h"
@@ -20,6 +25,7 @@
 #include "host/testing/resource_builder.h"
 #include "host/testing/text_builder.h"
 #include "host/text/attribute_registry.h"
+#include "host/win/win_paths.h"
 #include "taggedtext/tivra/tivra_scanner.h"
 #include "tests/support/tagged_text_kit.h"
 
@@ -40,10 +46,48 @@ struct Start {
         b.CharacterStyle("Emph");
         ResourceBuilder(db).AddProcessSwatch("Rot", kPMCsCalCMYK, {0, 1, 1, 0});
         ResourceBuilder(db).AddStrokeStyle(kDashedStrokeStyleBoss, "Long Dash", {6, 2});
+        char pattern[] = "/tmp/tivra_fuzz_XXXXXX";
+        if (mkdtemp(pattern) == nullptr) Breach("no sandbox folder", "");
+        sandbox = pattern;
+        std::filesystem::create_directories(sandbox / "Tivra");
+        std::ofstream(sandbox / "Tivra" / "t.txt", std::ios::binary) << "#e1\nab\tX\n<\t<B>\n\\\t\\\\\n";
+        std::u16string windows;
+        if (!PosixPathToWin(sandbox.string(), windows) || folder.SetPath(windows) != kMacNoError)
+            Breach("no Windows path for the sandbox", sandbox.string());
+    }
+    // The only folder the reader may search.
+    std::vector<ZuFile> Folders() const {
+        ++lookUps;
+        return {folder};
     }
     Host* host = new Host();
     IDataBase* db = host->GetSession().NewDocument(PMString("fuzz"));
     ZuDocument* document = CreateZuDocument(db);
+    std::filesystem::path sandbox;
+    ZuFile folder;
+    mutable int64_t lookUps = 0;
+};
+
+// The recording agent, checking the scanner's own state at every call.
+class CheckingAgent : public RecordingScanAgent {
+public:
+    explicit CheckingAgent(TivraScanner& scanner) : scanner_(scanner) {}
+    int32_t Text(const char16_t* units, int32_t count) override {
+        CheckState();
+        return RecordingScanAgent::Text(units, count);
+    }
+    int32_t ReportError(int32_t error, const char16_t* tagText, int32_t value) override {
+        CheckState();
+        return RecordingScanAgent::ReportError(error, tagText, value);
+    }
+
+private:
+    void CheckState() const {
+        const int32_t depth = scanner_.GetAttributeStackDepth();
+        if (depth < 0 || depth > TivraScanner::kMaxAttributeStackDepth) Breach("the attribute stack left its bounds", "");
+        if (scanner_.GetTranslationCount() < 0) Breach("a negative translation count", "");
+    }
+    TivraScanner& scanner_;
 };
 
 // What K2AttributeSetMgr::SetMetricsKerning stores as the kerning value.
@@ -92,8 +136,10 @@ void Check(const RecordingScanAgent& agent, TivraScanner& scanner) {
 
 }  // namespace
 
+static Start* start = nullptr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static Start* start = new Start();
+    if (start == nullptr) start = new Start();
     if (size == 0) return 0;
     const int32_t flags = data[0] & 7;
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -108,9 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     TivraScanner scanner(*start->document);
     scanner.SetFlags(flags);
+    scanner.SetFolderProvider([] { return start->Folders(); });
     for (int pass = 0; pass < 2; ++pass) {
         TaggedTextSource source(bytes, encoding);
-        RecordingScanAgent agent;
+        CheckingAgent agent(scanner);
+        agent.SetResult(ScanSlot::kResolveFileReference, kMacNotAFile);
         (void)scanner.Scan(source.Stream(), &agent);
         Check(agent, scanner);
         (void)scanner.Reset();

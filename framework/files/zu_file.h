@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/base/mac_status.h"
 #include "framework/base/zu_object.h"
@@ -14,6 +16,15 @@
 #include "host/core/pm_string.h"
 #include "host/files/a_path.h"
 #include "host/files/id_file.h"
+
+class ZuFile;
+
+// The folders that Tivra files (translation tables) are looked for in, in order; each is
+// searched in its "Tivra" subfolder.
+using ZuTivraFolderProvider = std::function<std::vector<ZuFile>()>;
+
+// A name that resolves to a folder, or to something that is no regular file.
+inline constexpr MacStatus kMacNotAFile = -1302;
 
 class ZuFile : public ZuObject {
 public:
@@ -55,6 +66,24 @@ public:
     // one, compared without case; 0 and the spec set in child (when given), else the scan's
     // status (kMacNoMoreItems when no file matches).
     [[nodiscard]] MacStatus FindChild(std::string_view extension, ZuFile* child) const;
+
+    // ---- Tivra files ----
+    // A name a data value may use for a Tivra file: 1-255 units of components split at "/"
+    // or "\", none empty, "." or ".."; no leading separator, drive, "~" or UNC prefix; no
+    // control character.
+    static bool IsPlainTivraName(std::u16string_view name);
+    // The application folder, then for the domains 0x8005, 0x8003 and 0x8004 in turn the
+    // domain's preferences folder, else its documents folder.
+    static std::vector<ZuFile> DefaultTivraFolders();
+    // This folder's "Tivra" subfolder, then the name in it: 0 and the file's path here when it
+    // is a regular file that lies under that subfolder with links followed; kMacBadName for a
+    // name that is not plain, kMacNotAFile for a folder or other non-file, kMacFileNotFound
+    // otherwise (this path unchanged).
+    [[nodiscard]] MacStatus ResolveTivraFile(std::u16string_view name);
+    // The first folder of the provider (DefaultTivraFolders when it is empty) whose
+    // ResolveTivraFile finds the name; its status, or kMacBadName / kMacFileNotFound.
+    [[nodiscard]] static MacStatus FindTivraFile(std::u16string_view name, ZuFile& found,
+                                                 const ZuTivraFolderProvider& folders = {});
 
 private:
     char16_t path_[kMacPathCapacity] = {};

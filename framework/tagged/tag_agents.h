@@ -10,6 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/document/anchored_object_settings.h"
 
 class URI;
 class ustring;
@@ -24,8 +29,50 @@ class ZuTextAttributeMgr;
 struct ZuHyperlinkInfo;
 // The link-tag record, which the Tivra reader hands with hidden text (datalink/shared).
 struct plom_multitag;
-// The Tivra reader's description of the box being read (taggedtext/tivra).
-struct TivraItemContext;
+
+// The Tivra reader's settings of the box being read, beside its page item info: what BeginItem
+// and EndItem carry and the engine's injection agent reads. The reader starts each box from a
+// value-initialized record (reference number 1, position mode 0).
+struct TivraItemContext {
+    int16_t anchored = 0;          // 1 for boxes without "u"
+    int16_t keep = 0;              // "K"
+    int32_t positionMode = 0;      // 0 none, 1 absolute, 2 relative to a reference, 3 baseline
+    std::u16string referenceName;
+    int32_t referenceKind = 0;     // 0 "S", 1 "P", 2 "D"
+    int16_t referenceNumber = 1;   // 0-100, or the digit of a corner suffix
+    int32_t corner = 0;            // 0 "TL", 1 "BL", 2 "TR", 3 "BR"
+    double relativeX = 0;
+    double relativeY = 0;
+    int16_t widthUnchecked = 0;    // "R" among the width letters
+    int16_t heightUnchecked = 0;
+    int16_t uFlag = 0;
+    double widthLimit = 0;         // the number after "?" or "!"
+    double heightLimit = 0;
+    int16_t widthS = 0;
+    int16_t widthF = 0;
+    int16_t heightS = 0;
+    int16_t heightF = 0;
+    int16_t widthC = 0;
+    int16_t heightC = 0;
+    int16_t heightUpper = 0;       // "L" and its number
+    double heightUpperNumber = 0;
+    int16_t heightLower = 0;       // "B" and its number
+    double heightLowerNumber = 0;
+    double widthExtra = 0;
+    double heightExtra = 0;
+    int16_t lineAngleForm = 0;     // "R" in option 6 of a line
+    int16_t lineL = 0;
+    ZuAnchoredObjectSettings anchoring;
+    int32_t pictureFitting = 0;
+    std::u16string pictureFile;
+    char pictureType[16] = {};     // NUL-terminated UTF-8
+    int32_t picturePage = 0;
+    int32_t pictureCrop = 0;
+    std::u16string label;
+    std::u16string layer;
+    std::vector<std::pair<std::u16string, std::u16string>> labelPairs;
+    int16_t tFlag = 0;
+};
 
 class ITagScannerAgent {
 public:

@@ -273,6 +273,8 @@ const TextAttributeClassLink gRows[] = {
                             TextAttributeKind::kParagraph, kIID_ITEXTATTRREALNUMBER,
                             true, -1e6, 1e6, 0}},
     TextAttributeClassLink{{kTextAttrNoBreakBoss, "nobreak", TextAttributeKind::kCharacter, kIID_ITEXTATTRBOOLEAN}},
+    TextAttributeClassLink{{kTextAttrPageNumberBoss, "pagenumber", TextAttributeKind::kCharacter, kIID_ITEXTATTRENUM,
+                            true, 0, 2, 0}},
     TextAttributeClassLink{{kTextAttrSpaceBeforeBoss, "spacebefore",
                             TextAttributeKind::kParagraph, kIID_ITEXTATTRREALNUMBER,
                             true, 0, 1080, 0}},

@@ -10,8 +10,8 @@
 // lookups fall back to its style), paragraph codes its paragraph part. A "$" that finds no
 // value removes the target's override, so the style's value shows through.
 //
-// Codes that the prefix table does not know (boxes, specials, hidden text, hyperlinks,
-// translations and macros among them) are error 2 with the code character in the tag text.
+// Codes that the prefix table does not know are error 2 with the code character in the tag
+// text. Escapes, hidden text, hyperlinks and the other item codes are in tivra_specials.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -85,6 +85,51 @@ void TivraScanner::ParseTag() {
                 ParseSizeCode('L');
                 return;
             }
+            switch (d) {
+                case 'C': ParseHiddenTextCode(); return;
+                case 'Y': ParseHyperlinkCode(); return;
+                case 'g': ParseGroupCode(); return;
+                case 'm': {
+                    bool page = false, first = false;
+                    int32_t e = GetCode();
+                    if (e == 'p') {
+                        page = true;
+                        e = GetCode();
+                    }
+                    if (e == 'f') first = true;
+                    else UngetCode();
+                    ParseMasterSpreadCode(page ? (first ? u"&mpf" : u"&mp") : (first ? u"&mf" : u"&m"), page, first);
+                    return;
+                }
+                case 'o': ParseOriginOffsetCode(); return;
+                case '!': ParseMacroDefinition(); return;
+                case 'd': ParseTagModeCode(); return;
+                case '+': PushAttributes(); return;
+                case '-': PopAttributes(); return;
+                case 'i': {
+                    const int32_t e = GetCode();
+                    if (e == 't') {
+                        ParseHostTaggedText();
+                        return;
+                    }
+                    UnknownCodeAfter(u"&i...", e);
+                    return;
+                }
+                case 't': {
+                    const int32_t e = GetCode();
+                    if (e == 'e') {
+                        ParseBoxEndCode();
+                        return;
+                    }
+                    if (e == 't') {
+                        ParseTranslationCode();
+                        return;
+                    }
+                    UnknownCodeAfter(u"&t...", e);
+                    return;
+                }
+                default: break;
+            }
             UnknownCodeAfter(u"&...", d);
             return;
         }
@@ -139,6 +184,16 @@ void TivraScanner::ParseTag() {
         case 'v':
         case 'e': ParseHeaderCode(c); return;
         case '*': ParseParagraphCode(); return;
+        case '\\': ParseEscape(); return;
+        case 'w':
+            SetTagText(u"w");
+            ParseDestinationName(false);
+            return;
+        case '#': ParseDataTag(); return;
+        case 'A': ParseRawDataTag(); return;
+        case '^': ParseCaretCode(); return;
+        case '\'': ParseComment(); return;
+        case '!': ParseMacroCall(lastSource_ == 2); return;
         default:
             tagText_.clear();
             AppendTagText(c);

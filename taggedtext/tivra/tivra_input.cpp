@@ -2,8 +2,9 @@
 // mark and rewind around style sheet tags, and re-decoding after an "e" code.
 //
 // The main buffer holds code points [0, count) read from the stream; the current run ends at
-// runEnd (the whole buffer, as no translation source can start anywhere while the translation
-// table is empty). A refill moves what is left (and a few code points before the read
+// runEnd: the whole buffer while the translation table is empty, else just before the next
+// code point where a translation source may start, so that GetCode checks it there. A
+// matching source is skipped and its target is read before the main input goes on. A refill moves what is left (and a few code points before the read
 // position, so that one step back always works) to the buffer start and reads until the
 // buffer holds 4,096 code points again or the stream ends.
 #include <algorithm>
@@ -18,17 +19,53 @@ constexpr int32_t kKeepBehind = 4;
 }  // namespace
 
 int32_t TivraScanner::GetCode() {
-    if (readPos_ >= runEnd_ && !Refill()) {
-        lastWasEnd_ = true;
-        return -1;
+    for (;;) {
+        if (expansionActive_) {
+            if (expansionPos_ < expansion_.size()) {
+                lastSource_ = 2;
+                lastWasEnd_ = false;
+                return expansion_[expansionPos_++];
+            }
+            expansionActive_ = false;
+        }
+        if (targetActive_) {
+            if (targetPos_ < target_.size()) {
+                lastSource_ = 1;
+                lastWasEnd_ = false;
+                return target_[targetPos_++];
+            }
+            targetActive_ = false;
+        }
+        if (readPos_ >= runEnd_) {
+            if (!Refill()) {
+                lastWasEnd_ = true;
+                return -1;
+            }
+            if (!translations_.entries.empty() && CheckTranslation()) continue;
+        }
+        lastSource_ = 0;
+        lastWasEnd_ = false;
+        return input32_[static_cast<std::size_t>(readPos_++)];
     }
-    lastWasEnd_ = false;
-    return input32_[static_cast<std::size_t>(readPos_++)];
 }
 
 void TivraScanner::UngetCode() {
     // The end of input is no code point to step back over.
     if (lastWasEnd_) return;
+    if (lastSource_ == 2) {
+        if (expansionPos_ > 0) {
+            --expansionPos_;
+            expansionActive_ = true;
+        }
+        return;
+    }
+    if (lastSource_ == 1) {
+        if (targetPos_ > 0) {
+            --targetPos_;
+            targetActive_ = true;
+        }
+        return;
+    }
     if (readPos_ > 0) --readPos_;
 }
 
@@ -67,19 +104,33 @@ void TivraScanner::SaveInputState() {
     markActive_ = true;
     mark_ = InputPosition();
     markLastChar_ = lastChar_;
+    markExpansionActive_ = expansionActive_;
+    markExpansionPos_ = expansionPos_;
+    markTargetActive_ = targetActive_;
+    if (targetActive_) {
+        markTarget_.assign(target_.begin() + static_cast<std::ptrdiff_t>(targetPos_), target_.end());
+        markTargetPos_ = 0;
+    }
 }
 
 void TivraScanner::RestoreInputState() {
     if (!markActive_) return;
     // Refills keep everything from the mark on, so it is inside the buffer.
     readPos_ = static_cast<int32_t>(mark_ - consumedBefore_);
-    runEnd_ = count_;
+    // The translation check runs again where the mark left the main input.
+    runEnd_ = translations_.entries.empty() ? count_ : readPos_;
+    expansionActive_ = markExpansionActive_;
+    expansionPos_ = markExpansionPos_;
+    targetActive_ = markTargetActive_;
+    if (targetActive_) {
+        target_ = markTarget_;
+        targetPos_ = markTargetPos_;
+    }
     markActive_ = false;
     lastWasEnd_ = false;
     lastChar_ = markLastChar_;
 }
 
-namespace {
 ZuTextEncoding MapTivraEncodingCode(int32_t digit, ZuTextEncoding current) {
     switch (digit) {
         case 0: return kZuEncodingMacRoman;
@@ -89,7 +140,6 @@ ZuTextEncoding MapTivraEncodingCode(int32_t digit, ZuTextEncoding current) {
         default: return current;
     }
 }
-}  // namespace
 
 void TivraScanner::ReDecodeInput() {
     if (input_ == nullptr) return;
@@ -108,6 +158,8 @@ void TivraScanner::ReDecodeInput() {
     }
     input_->SetEncoding(wanted, false);
     readPos_ = runEnd_ = count_ = 0;
+    targetActive_ = false;
+    expansionActive_ = false;
     consumedBefore_ = consumed;
     atEnd_ = false;
     markActive_ = false;

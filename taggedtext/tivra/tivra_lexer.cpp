@@ -8,6 +8,10 @@
 //   character style  DefineCharacterStyle (likewise)
 //   break            attribute 7018 = kind on the character part, a return as text, 7018 off,
 //                    EndParagraph
+//   page number      attribute 6921 = kind on the character part, U+0018 as text, 6921 off
+//   box end          EndItem; the next lexer call pops the attribute stack and the mode
+//   group, master spread, data tag, hidden text, hyperlink destination and source, host
+//                    tagged text: the agent slot of that name
 //   end              EndText; the scan ends with 0
 // Ignored definitions make no call. A nonzero answer of any slot but Text and EndText stops
 // the scan at once with that answer.
@@ -67,15 +71,58 @@ void TivraScanner::ResetState(bool full) {
     definitionMode_ = kModeText;
     textCount_ = 0;
     lastChar_ = 0;
+    dataTagCode_ = 0;
+    escapeNoBreak_ = false;
+    origin_ = OriginState();
+    hiddenTextOpen_ = false;
+    hyperlinkSourceOpen_ = false;
+    attributeStack_.clear();
+    openTextBoxes_ = 0;
+    target_.clear();
+    targetPos_ = 0;
+    targetActive_ = false;
+    lastSource_ = 0;
+    expansion_.clear();
+    expansionPos_ = 0;
+    expansionActive_ = false;
     if (full) {
         version_ = 7.0;
         encodingCode_ = 1;
+        translations_ = TranslationTable();
+        macros_.clear();
     }
 }
 
 int32_t TivraScanner::Reset() {
     ResetState(false);
+    // Nothing one scan defined reaches the next beyond what was kept.
+    if (kept_ != nullptr) {
+        version_ = kept_->version;
+        encodingCode_ = kept_->encodingCode;
+        translations_ = kept_->translations;
+        macros_ = kept_->macros;
+    } else {
+        version_ = 7.0;
+        encodingCode_ = 1;
+        translations_ = TranslationTable();
+        macros_.clear();
+    }
+    if (tagsBeforeSwitch_ >= 0) {
+        const bool tags = kept_ != nullptr ? kept_->tags : tagsBeforeSwitch_ != 0;
+        flags_ = tags ? (flags_ | kFlagTags) : (flags_ & ~kFlagTags);
+        tagsBeforeSwitch_ = -1;
+    }
     return CTaggedTextScanner::Reset();
+}
+
+void TivraScanner::KeepInitialState() {
+    kept_ = std::make_unique<KeptState>();
+    kept_->version = version_;
+    kept_->encodingCode = encodingCode_;
+    kept_->tags = (flags_ & kFlagTags) != 0;
+    kept_->translations = translations_;
+    kept_->macros = macros_;
+    tagsBeforeSwitch_ = -1;
 }
 
 void TivraScanner::SetTagText(std::u16string_view text) {
@@ -148,6 +195,19 @@ void TivraScanner::NextEvent() {
         (void)attributes_.CharacterHalf().ApplyStyle(style);
         if (agent_ != nullptr) (void)agent_->CharacterAttributesChanged(attributes_);
     }
+    if (event_ == Event::kItemEnd) {
+        // The box's text is over: the attributes and the definition mode from before the box.
+        if (attributeStack_.empty()) {
+            SetError(kTagErrTooManyAttributePops);
+        } else {
+            attributes_.RestoreSnapshot(*attributeStack_.back().snapshot);
+            definitionMode_ = attributeStack_.back().mode;
+            attributeStack_.pop_back();
+            TakeAttributeBase();
+        }
+    }
+    dataTagCode_ = 0;
+    ClearEscapeNoBreak();
     textCount_ = 0;
     tagText_.clear();
     extra_ = 0;
@@ -306,6 +366,33 @@ int32_t TivraScanner::DispatchEvent() {
             character.RemoveAttribute(kTextAttrStartPositionBoss);
             return agent_ != nullptr ? agent_->EndParagraph(attributes_) : 0;
         }
+        case Event::kPageNumber: {
+            K2AttributeSetMgr& character = attributes_.CharacterHalf();
+            (void)character.SetEnumAttribute(kTextAttrPageNumberBoss, pageNumberKind_);
+            AppendChar(0x18);
+            FlushText();
+            textDelivered_ = true;
+            character.RemoveAttribute(kTextAttrPageNumberBoss);
+            return 0;
+        }
+        case Event::kItemEnd: return agent_ != nullptr ? agent_->EndItem(itemContext_) : 0;
+        case Event::kGroup: return agent_ != nullptr ? agent_->ItemGroup(groupNumbers_.data(), groupCount_) : 0;
+        case Event::kMasterSpread:
+            return agent_ != nullptr ? agent_->MasterSpread(masterIndex_, masterPage_, masterFirst_) : 0;
+        case Event::kDataTag:
+            return agent_ != nullptr ? agent_->TaggedData(dataTagCode_, dataText_.c_str(),
+                                                          static_cast<int32_t>(dataText_.size()))
+                                     : 0;
+        case Event::kHiddenText:
+            return agent_ != nullptr ? agent_->HiddenText(eventHasRecord_ ? &hiddenRecord_ : nullptr, itemNumber_) : 0;
+        case Event::kHyperlinkDestination: return agent_ != nullptr ? agent_->HyperlinkDestination(destination_) : 0;
+        case Event::kHyperlinkSource:
+            return agent_ != nullptr ? agent_->HyperlinkSource(eventHasRecord_ ? &hyperlink_ : nullptr, itemNumber_) : 0;
+        case Event::kHostTaggedText:
+            return agent_ != nullptr ? agent_->HostTaggedText(hostTaggedText_.c_str(),
+                                                              static_cast<int32_t>(hostTaggedText_.size()),
+                                                              flags_ & kFlagTags)
+                                     : 0;
         case Event::kEnd:
             if (agent_ != nullptr) (void)agent_->EndText(attributes_);
             return 0;
@@ -319,8 +406,10 @@ int32_t TivraScanner::Scan(ZuTextStream& input, ITagScannerAgent* agent) {
     if (!HasTextBuffer()) return kTagErrNoScannerMemory;
     input_ = &input;
     agent_ = agent;
-    // A new stream: nothing of the last one's input is left.
+    // A new stream: nothing of the last one's input is left, translated or expanded.
     readPos_ = runEnd_ = count_ = 0;
+    targetActive_ = false;
+    expansionActive_ = false;
     consumedBefore_ = 0;
     atEnd_ = false;
     lastWasEnd_ = false;

@@ -20,12 +20,22 @@
 // it ends as a normal scan with its errors reported. Host main thread only.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "datalink/shared/link_tag.h"
+#include "framework/document/hyperlink_info.h"
+#include "framework/files/zu_file.h"
 #include "framework/story/attribute_sets.h"
+#include "framework/text/text_encoding.h"
+#include "framework/text/ustring.h"
 #include "framework/story/text_faces.h"
 #include "taggedtext/base/tagged_text_scanner.h"
 
@@ -52,6 +62,20 @@ public:
 // character style code names and the document lacks.
 inline constexpr int32_t kTagErrStyleNotInDocument = 51;
 
+// The reader error without a text in the list for a hyperlink source opened twice or closed
+// while none is open.
+inline constexpr int32_t kTagErrHyperlinkSourceMismatch = 52;
+
+// The data tag code of "#": 'AmA' and 0x1A.
+inline constexpr uint32_t kTivraDataTagCode = 0x416D411A;
+
+// The name record of a hyperlink destination ("&Ya", "&Yp", "w"): the destination name, not
+// translatable, and the page flag (1 for "&Yp"). HyperlinkDestination receives it as its
+// ustring.
+struct TivraDestinationRecord : ustring {
+    uint8_t pageFlag = 0;
+};
+
 // What MapTivraControlCharacter makes of a control character below U+0020.
 inline constexpr int32_t kTivraControlDropped = -1;
 inline constexpr int32_t kTivraControlColumnBreak = -2;  // U+000B: break kind 1
@@ -60,25 +84,79 @@ inline constexpr int32_t kTivraControlPageBreak = -3;    // U+000C: break kind 3
 // U+001E U+0007; U+001F U+00AD; U+000B and U+000C are breaks; every other one is dropped.
 int32_t MapTivraControlCharacter(int32_t codePoint);
 
+// The text encoding of the digit of an "e" code: 0 Mac OS Roman, 1 Windows-1252, 8 UTF-16, 9
+// UTF-8; any other digit keeps the current one.
+ZuTextEncoding MapTivraEncodingCode(int32_t digit, ZuTextEncoding current);
+
 class TivraScanner : public CTaggedTextScanner {
 public:
     static constexpr int32_t kInputBufferSize = 4096;
     static constexpr int32_t kTagTextUnits = 32;
     static constexpr int32_t kMaxStyleNameUnits = 100;
+    // Snapshots "&+" may hold at once; a push beyond is error 26 and pushes nothing.
+    static constexpr int32_t kMaxAttributeStackDepth = 256;
+    static constexpr int32_t kMaxGroupNumbers = 100;
 
     // The base, the style infos and the attribute base over the document; version 7, encoding
     // code 1.
     explicit TivraScanner(ZuDocument& document);
     ~TivraScanner() override;
 
+    static constexpr int32_t kMaxTranslationSource = 4096;
+    static constexpr int32_t kMaxTranslationTarget = 16384;
+    // What one translation file may bring: beyond either, error 15 and the lines read stay.
+    static constexpr int64_t kMaxTranslationFileBytes = 1 << 20;
+    static constexpr int32_t kMaxFileTranslations = 100000;
+    static constexpr int32_t kMaxMacroName = 256;
+    static constexpr int32_t kMaxMacroBody = 4096;
+    static constexpr int32_t kMaxMacroExpansion = 8192;
+    // Macro slice numbers saturate here, so that no position overflows.
+    static constexpr int32_t kMacroNumberLimit = 1000000;
+
     // Reads the stream to its end or to an agent's stopping answer; 0, or the nonzero answer
     // of the agent slot that stopped it (EndText is then not called).
     [[nodiscard]] int32_t Scan(ZuTextStream& input, ITagScannerAgent* agent) override;
-    // Back to the start state, keeping the version and the encoding code; then the base's.
+    // Back to the start state: version, encoding code, translations, macros and the tag
+    // switch as KeepInitialState recorded them, or as construction made them when nothing was
+    // kept; then the base's.
     int32_t Reset() override;
+    // Records the version, the encoding code, the translations, the macros and the tag switch
+    // as they are now (after the tags-initialization scan), for every later Reset.
+    void KeepInitialState();
+    // Where "&tt" looks for translation files when the agent leaves the search to the reader
+    // (empty: ZuFile::DefaultTivraFolders).
+    void SetFolderProvider(ZuTivraFolderProvider provider) { folders_ = std::move(provider); }
+    // Replaces the translation table by the lines of a translation file read from the stream
+    // (a stream with line-end mode 1); the reader error, 0 when none.
+    [[nodiscard]] int32_t LoadTranslations(ZuTextStream& stream, bool escapes);
+    int32_t GetTranslationCount() const { return static_cast<int32_t>(translations_.entries.size()); }
+    int32_t GetLongestTranslationSource() const { return translations_.longestSource; }
+    // The longest target of the table (for checks against the limits).
+    int32_t GetLongestTranslationTarget() const {
+        uint32_t longest = 0;
+        for (const TranslationTable::Entry& e : translations_.entries) longest = std::max(longest, e.targetLength);
+        return static_cast<int32_t>(longest);
+    }
+    int32_t GetMacroCount() const { return static_cast<int32_t>(macros_.size()); }
+    // Whether a macro expansion is being read (at most one ever is).
+    bool IsExpanding() const { return expansionActive_; }
+    // The translation whose source is longest among those that match the code points; false
+    // when none does. For checks against the table.
+    bool FindTranslation(const int32_t* codePoints, std::size_t count, std::u32string& source,
+                         std::u32string& target) const;
 
     double GetVersion() const { return version_; }
     int32_t GetEncodingCode() const { return encodingCode_; }
+    int32_t GetAttributeStackDepth() const { return static_cast<int32_t>(attributeStack_.size()); }
+    // The origin offset that "&o" gives placed boxes; false when it is off.
+    bool GetOriginOffset(double& x, double& y) const {
+        x = origin_.activeX;
+        y = origin_.activeY;
+        return origin_.active;
+    }
+    // The first-baseline settings of "^f" for the next text box: kind and offset (points).
+    int32_t GetFirstBaselineKind() const { return firstBaselineKind_; }
+    double GetFirstBaselineOffset() const { return firstBaselineOffset_; }
 
 private:
     enum class Event : int32_t {
@@ -91,6 +169,15 @@ private:
         kUnknownCharacterStyle,
         kIgnoredDefinition,
         kBreak,
+        kPageNumber,
+        kItemEnd,
+        kGroup,
+        kMasterSpread,
+        kDataTag,
+        kHiddenText,
+        kHyperlinkDestination,
+        kHyperlinkSource,
+        kHostTaggedText,
         kEnd,
     };
     enum LexerState : int32_t { kInTag = 0, kStyleSheetPending = 1, kInText = 2 };
@@ -208,6 +295,86 @@ private:
     // "$" of a paragraph code: the base's real value, or the override removed.
     void SetRealFromBase(K2AttributeSetMgr& target, K2AttributeSetMgr& base, ClassID cls);
 
+    // ---- Special characters and item codes (tivra_specials.cpp) ----
+    void ParseEscape();
+    // A character of an escape: with the no-break form it gets attribute 6948 for itself.
+    void PutEscapedChar(int32_t codePoint, bool noBreak);
+    void SetEscapeNoBreak();
+    void ClearEscapeNoBreak();
+    void ParseHiddenTextCode();
+    void ParseHyperlinkCode();
+    void ParseDestinationName(bool page);
+    void ParseGroupCode();
+    void ParseMasterSpreadCode(std::u16string_view code, bool page, bool first);
+    void ParseOriginOffsetCode();
+    void ParseTagModeCode();
+    void PushAttributes();
+    void PopAttributes();
+    void ParseBoxEndCode();
+    void ParseDataTag();
+    void ParseRawDataTag();
+    void ParseHostTaggedText();
+    void ParseCaretCode();
+    void ParseComment();
+    void HandleHiddenText(int32_t element, int32_t subElement);
+    void HandleHyperlinkSource(int32_t element, int32_t subElement);
+    void HandleGroup(int32_t element, int32_t subElement);
+    void HandleOriginOffset(int32_t element, int32_t subElement);
+    void HandleTagMode(int32_t element, int32_t subElement);
+    void HandleFirstBaseline(int32_t element, int32_t subElement);
+    // Copies the argument into a fixed field of the link record: error 1 when it is empty and
+    // required, 38 when it does not fit (at most capacity - 1 units).
+    bool CopyRecordString(char16_t* field, std::size_t capacity, bool required);
+
+    // ---- Translations (tivra_translations.cpp) ----
+    struct TranslationTable {
+        struct Entry {
+            uint32_t source;  // offsets into codePoints
+            uint32_t sourceLength;
+            uint32_t target;
+            uint32_t targetLength;
+        };
+        std::vector<int32_t> codePoints;
+        std::vector<Entry> entries;
+        // Entry indexes by the first code point of their source, longest source first and
+        // equal lengths in the order added.
+        std::unordered_map<int32_t, std::vector<uint32_t>> byFirst;
+        std::array<bool, 256> startFlags{};
+        int32_t longestSource = 0;
+        std::size_t bytes = 0;
+    };
+    void ParseTranslationCode();
+    void HandleTranslationEntry(int32_t element, int32_t subElement);
+    // False when the table would pass its byte limit.
+    bool AddTranslation(const std::vector<int32_t>& source, const std::vector<int32_t>& target);
+    bool HasTranslationStart(int32_t codePoint) const;
+    // At the start of a main input run: a matching source is skipped and its target becomes
+    // the input (true); otherwise the run is cut before the next possible start.
+    bool CheckTranslation();
+    void LoadTranslationFile(std::u16string_view name, bool escapes, bool quiet);
+
+    // ---- Macros (tivra_macros.cpp) ----
+    struct Macro {
+        std::vector<int32_t> name;
+        std::vector<int32_t> body;
+        int32_t separator = ',';
+    };
+    void ParseMacroDefinition();
+    void ParseMacroCall(bool fromExpansion);
+    void HandleMacroDefinition(int32_t element, int32_t subElement);
+    void HandleMacroCall(int32_t element, int32_t subElement);
+    // The newest macro of that name; null when none.
+    const Macro* FindMacro(const std::vector<int32_t>& name) const;
+    // Replaces every live reference to the argument in the expansion under construction, in one
+    // pass; a result above 8,192 code points is error 36 and leaves the expansion unchanged.
+    void SubstituteMacroArguments(int32_t number, const std::vector<int32_t>& argument);
+    // A live reference at position i: its length and argument number (0 for an escape "!x"),
+    // and the slice [first, last] it takes (1-based, 0 for the end); false after error 35.
+    bool FindMacroReference(std::size_t i, std::size_t& length, int32_t& number, int32_t& first, int32_t& last,
+                            bool& whole);
+    // The argument text as code points.
+    std::vector<int32_t> ArgumentCodePoints() const;
+
     // ---- Name tables (tivra_name_tables.cpp) ----
     bool ParseColorName(std::u16string_view text, ZuColorSpec& color) const;
     bool ParseStrokeName(std::u16string_view text, ZuStrokeSpec& stroke) const;
@@ -243,6 +410,95 @@ private:
     std::u16string marked_;
     bool quoted_ = false;
     int32_t breakKind_ = 0;
+    int32_t pageNumberKind_ = 0;
+    bool escapeNoBreak_ = false;
+
+    struct StackEntry {
+        std::unique_ptr<ZuTextAttributeSnapshot> snapshot;
+        DefinitionMode mode;
+    };
+    std::deque<StackEntry> attributeStack_;
+    // Text boxes begun and not yet ended; "&te" without one is error 14.
+    int32_t openTextBoxes_ = 0;
+    TivraItemContext itemContext_;
+
+    // Hidden text and hyperlinks: the code of the list being read ('b', 'e', 'x'), the item
+    // number of "&Cb" and "&Yb", and whether the event carries its record.
+    int32_t listCode_ = 0;
+    int32_t itemNumber_ = 1;
+    bool eventHasRecord_ = false;
+    bool hiddenTextOpen_ = false;
+    bool hyperlinkSourceOpen_ = false;
+    plom_multitag hiddenRecord_{};
+    ZuHyperlinkInfo hyperlink_;
+    TivraDestinationRecord destination_;
+
+    std::array<int32_t, kMaxGroupNumbers> groupNumbers_{};
+    int32_t groupCount_ = 0;
+
+    int32_t masterIndex_ = 0;
+    bool masterPage_ = false;
+    bool masterFirst_ = false;
+
+    struct OriginState {
+        double x = 0;
+        double y = 0;
+        double activeX = 0;
+        double activeY = 0;
+        bool active = false;
+        bool stay = false;
+        bool single = false;
+    } origin_;
+
+    uint32_t dataTagCode_ = 0;
+    std::u16string dataText_;
+    std::u16string hostTaggedText_;
+    // Translations: the table, the target being read, and the entry under construction.
+    TranslationTable translations_;
+    std::vector<int32_t> target_;
+    std::size_t targetPos_ = 0;
+    bool targetActive_ = false;
+    // Which source the last GetCode read: 0 main input, 1 translation target, 2 expansion.
+    int32_t lastSource_ = 0;
+    bool translationEscapes_ = false;
+    std::vector<int32_t> entrySource_;
+    std::vector<int32_t> entryTarget_;
+    ZuTivraFolderProvider folders_;
+    // The target state at a style sheet tag's mark.
+    std::vector<int32_t> markTarget_;
+    std::size_t markTargetPos_ = 0;
+    bool markTargetActive_ = false;
+
+    // Macros, newest last; the definition and the call under construction; the expansion
+    // being read (at most one at a time).
+    std::vector<Macro> macros_;
+    Macro definition_;
+    bool definitionTwo_ = false;
+    std::vector<int32_t> work_;
+    std::vector<uint8_t> workLive_;
+    std::vector<bool> argumentGiven_;
+    std::vector<int32_t> expansion_;
+    std::size_t expansionPos_ = 0;
+    bool expansionActive_ = false;
+    bool markExpansionActive_ = false;
+    std::size_t markExpansionPos_ = 0;
+
+    // The state Reset returns to (KeepInitialState).
+    struct KeptState {
+        double version = 7.0;
+        int32_t encodingCode = 1;
+        bool tags = true;
+        TranslationTable translations;
+        std::vector<Macro> macros;
+    };
+    std::unique_ptr<KeptState> kept_;
+    // The tag switch before the first "&d" since the kept state; -1 when "&d" has not changed it.
+    int32_t tagsBeforeSwitch_ = -1;
+
+    int32_t firstBaselineKind_ = 1;
+    double firstBaselineOffset_ = 0;
+    int32_t newBaselineKind_ = 1;
+    double newBaselineOffset_ = 0;
 
     TivraStyleInfo<ZuParagraphStyleInfo> paragraphStyle_;
     TivraStyleInfo<ZuCharacterStyleInfo> characterStyle_;

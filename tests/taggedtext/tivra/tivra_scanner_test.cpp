@@ -15,6 +15,7 @@
 
 #include "framework/document/zu_document.h"
 #include "framework/text/text_stream.h"
+#include "host/testing/document_builder.h"
 #include "host/testing/fuzz_seeds.h"
 #include "host/testing/resource_builder.h"
 #include "taggedtext/base/reader_errors.h"
@@ -34,6 +35,8 @@ protected:
         b.ParagraphStyle("Title", b.DefaultParagraphStyle(), {}, b.StyleGroup(kParagraphStyleKind, "Heads"));
         emph_ = b.CharacterStyle("Emph", kInvalidUID, Attrs({RealAttr(kTextAttrTrackingBoss, 1)}));
         ResourceBuilder(db_).AddStrokeStyle(kDashedStrokeStyleBoss, "Long Dash", {6, 2});
+        DocumentBuilder(db_).AddMasterSpread("A", "Master", 1);
+        DocumentBuilder(db_).AddMasterSpread("B", "Body", 2);
     }
 
     UID normal_, body_, emph_;
@@ -150,6 +153,43 @@ std::vector<ReaderCase> ReaderCases() {
         {"report_error_stops", u"a<Q>b", Input::kUnits, CTaggedTextScanner::kFlagTags,
          answer(ScanSlot::kReportError, 5)},
         {"escapes_in_strings", u"<c\"R\\#101d\">x<c\"\\#U+0052\\e\\d\">y"},
+        // Special characters.
+        {"escape_no_break_forms", u"<\\!s>a<\\s>b<\\!p>c<\\p>d<\\!->e<\\-><N1><\\!_>f"},
+        {"escape_e_version_6", u"<v6>\r<\\e><\\f><\\m>x"},
+        {"escape_e_version_7", u"<\\e><\\f><\\m>x"},
+        {"escape_table", u"<\\1\\5\\8\\<\\>\\@\\\\\\[\\^\\_\\a\\d\\z\\h\\i\\j\\k\\r\\n\\q\\$\\t\\{>x"},
+        {"escape_character_codes", u"<\\#U2002><\\#U1F600><\\#300><\\!#U2002><\\#15><\\#1>x<\\#11>y<\\#12>z"},
+        {"escape_breaks_and_page_numbers", u"a<\\c>b<\\0>c<\\b>d<\\7>e<\\6>f<\\2><\\3><\\4>g"},
+        {"escape_errors", u"<\\y>a<\\\x01>b<\\\rc<\\"},
+        // Hidden text and hyperlinks.
+        {"hidden_text", u"<&Cs>x<&Ce(\"dd\",\"pt\",\"k1\",G,\"Field\",3,F,\"Euro\")>y<&Cb(7,\"dd\",\"\",\"k\",l,\"f\")>z"},
+        {"hidden_text_mismatch", u"<&Ce>a<&Cs>b<&Cs>c<&Ce(\"d\",\"\",\"k\",L,\"f\")>d<&Ce>e"},
+        {"hidden_text_empty_field_name", u"<&Cb(1,\"d\",\"\",\"k\",L,\"\")>a"},
+        {"hidden_text_bad_letters", u"<&Cb(1,\"d\",\"\",\"k\",L,\"f\",5,Q)>a<&Cb(1,\"d\",\"\",\"k\",Q,\"f\")>b"},
+        {"hidden_text_number_out_of_range", u"<&Cb(101,\"d\",\"\",\"k\",L,\"f\")>a"},
+        {"hidden_text_field_too_long", u"<&Cb(1,\"d\",\"\",\"k\",L,\"" + std::u16string(64, u'f') + u"\")>a"},
+        {"hidden_text_single_value", u"<&Cb1>a<&Ce>b"},
+        {"hyperlinks", u"<&Ya\"dest\"><&Yp\"page\"><w\"anchor\"><&Ya$>a<&Ys>b<&Ye(\"n\",3,\"src\")>c"
+                       u"<&Yb(5,\"n\",\"#mark\")>d<&Yb(2,\"n\",\"http://x\")>e<&Yx(\"n\",\"#xr\",\"four\")>f"},
+        {"hyperlink_errors", u"<&Ye>a<&Ys><&Ys>b<&Yx(\"n\",\"xr\",\"\")>c<&Yb(1,n,2)>d<&Yb(1,\"n\",40000)>e"},
+        // Other item codes.
+        {"groups", u"<&g(1,20000,-5,,7)>a<&g5>b"},
+        {"group_of_101", u"<&g(" + [] {
+             std::u16string list;
+             for (int i = 0; i < 101; ++i) list += (i > 0 ? u"," : u"") + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
+             return list;
+         }() + u")>x"},
+        {"master_spreads", u"<&mp\"2\"><&m\"0\"><&m\"1e300\"><&m\"" + std::u16string(400, u'9') +
+                               u"\"><&mf\"B-Body\"><&mpf$><^m\"1\"><&m\"Nope\">x"},
+        {"tag_mode_single_value", u"<&d0>a<B>b"},
+        {"tag_mode_list", u"<&d(0)>a<B>b\r@Body:c"},
+        {"tag_mode_bad_value", u"<&d(2)>a<B>b"},
+        {"attribute_stack", u"<B><&+><I><z20>a<&->b<&->c"},
+        {"box_end_without_box", u"<&te>x"},
+        {"data_tags", u"<#ab\x01c>x<A(\"n\",\"WXYZ\",\"pay load\")[ignored]>y<A(n,XY,p)[z]>z<A(n,WXYZ,p)q>"},
+        {"host_tagged_text", u"<&it\"\"\"<b>x\"\"\">y<&it\u201C\"\u201Dq\"\">\"\"\">z<&it\"\"x>w"},
+        {"host_tagged_text_unended", u"<&it\"\"\"abc"},
+        {"first_baseline_and_comment", u"<^f(a,12)>x<'com\\'ment'>y<^fq><^f(q,1)>z<'open\rw"},
     };
 }
 
@@ -271,11 +311,18 @@ TEST_F(TivraScannerTest, RepeatedEncodingTagsTakeLinearTime) {
     EXPECT_EQ(scanner.GetEncodingCode(), 1);
 }
 
-TEST_F(TivraScannerTest, ResetKeepsVersionAndEncoding) {
+TEST_F(TivraScannerTest, ResetKeepsVersionAndEncodingOnlyWhenKept) {
     TivraScanner scanner(*document_);
     RecordingScanAgent agent;
     TaggedTextSource source = TaggedTextSource::FromUnits(u"<v6.5><e0>\rx");
     EXPECT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+    EXPECT_EQ(scanner.Reset(), 0);
+    EXPECT_EQ(scanner.GetVersion(), 7.0);
+    EXPECT_EQ(scanner.GetEncodingCode(), 1);
+
+    TaggedTextSource again = TaggedTextSource::FromUnits(u"<v6.5><e0>\rx");
+    EXPECT_EQ(scanner.Scan(again.Stream(), &agent), 0);
+    scanner.KeepInitialState();
     EXPECT_EQ(scanner.Reset(), 0);
     EXPECT_EQ(scanner.GetVersion(), 6.5);
     EXPECT_EQ(scanner.GetEncodingCode(), 0);
