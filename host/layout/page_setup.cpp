@@ -14,6 +14,9 @@
 #include "host/core/session.h"
 #include "host/core/subject.h"
 #include "host/layout/document_layout.h"
+#include "host/layout/frame_commands.h"
+#include "host/layout/master_pages.h"
+#include "host/layout/page_item_data.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/layout_records.h"
@@ -686,6 +689,128 @@ struct PageSetupAddIns {
 };
 const PageSetupAddIns gAddIns;
 
+// New documents (session.h): master A and the spreads with their pages, made before anything
+// is recorded; once the document is signalled its spreads are broadcast and A applied.
+bool SetUpPage(IDataBase* db, UID page, const NewDocumentSetup& setup) {
+    InterfacePtr<IMargins> margins(db, page);
+    InterfacePtr<IColumns> columns(db, page);
+    if (!margins || !columns) return false;
+    margins->SetMargins(setup.marginLeft, setup.marginTop, setup.marginRight, setup.marginBottom);
+    columns->SetColumns(setup.columns, setup.gutter);
+    return true;
+}
+
+bool UsableSetup(const NewDocumentSetup& s) {
+    const bool margins = MarginsRecord{s.marginLeft, s.marginTop, s.marginRight, s.marginBottom}.Valid();
+    return UsableSize(PMPoint(s.pageWidth, s.pageHeight)) && margins && s.marginLeft + s.marginRight < s.pageWidth &&
+           s.marginTop + s.marginBottom < s.pageHeight && ColumnsRecord{s.columns, s.gutter}.Valid() &&
+           s.pageCount >= 1 && s.pageCount <= kMaxDocumentPages && s.pagesPerSpread >= 1 &&
+           s.pagesPerSpread <= IPagesPerSpread::kMaxPagesPerSpread;
+}
+
+// A text frame filling the page's margins, with the setup's columns, in its own new story.
+bool AddMasterTextFrame(IDataBase* db, UID page, UID layer, const NewDocumentSetup& setup) {
+    InterfacePtr<ITransform> pt(db, page);
+    if (!pt) return false;
+    const PMRect inner(setup.marginLeft, setup.marginTop, setup.pageWidth - setup.marginRight,
+                       setup.pageHeight - setup.marginBottom);
+    const UID frame = db->NewUID(kSplineItemBoss);
+    const UID column = db->NewUID(kMultiColumnItemBoss);
+    InterfacePtr<IPathGeometry> path(db, frame);
+    InterfacePtr<ITextColumns> columns(db, column);
+    if (!path || !columns || !AttachChild(UIDRef(db, layer), frame) || !AttachChild(UIDRef(db, frame), column))
+        return false;
+    path->SetPaths(RectanglePath(pt->GetInnerToParentMatrix().TransformBounds(inner)));
+    columns->SetColumns(setup.columns, setup.gutter);
+    const NewTextFrameHook hook = GetNewTextFrameHook();
+    return hook == nullptr || hook(db, column);
+}
+
+bool BuildNewDocument(IDataBase* db, const NewDocumentSetup& setup) {
+    if (!UsableSetup(setup)) return false;
+    InterfacePtr<IPagesPerSpread> pps(db, WorkspaceOf(db));
+    InterfacePtr<ILayerList> layers(db, db->GetRootUID());
+    InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID());
+    if (!pps || !layers || !masters) return false;
+    pps->SetPagesPerSpread(setup.pagesPerSpread);
+    const UID layer = db->NewUID(kDocumentLayerBoss);
+    InterfacePtr<IDocumentLayer> layerData(db, layer);
+    if (!layerData) return false;
+    PMString layerName("Layer 1");
+    layerName.SetTranslatable(false);
+    layerData->SetName(layerName);
+    layers->InsertLayer(layer, -1);
+
+    // Master A: as many pages as a spread holds.
+    const UID master = MakeSpread(db, -1);
+    InterfacePtr<ISpreadList> spreads(db, db->GetRootUID());
+    if (master == kInvalidUID || !spreads) return false;
+    // MakeSpread made a spread; a master spread is made the same way under its own class.
+    spreads->RemoveSpread(master);
+    const UID masterSpread = db->NewUID(kMasterSpreadBoss);
+    InterfacePtr<IHierarchy> from(db, master);
+    std::vector<UID> children;
+    for (int32_t i = 0; from && i < from->GetChildCount(); ++i) children.push_back(from->GetChildUID(i));
+    for (UID child : children)
+        if (!AttachChild(UIDRef(db, masterSpread), child)) return false;
+    if (!db->DeleteUID(master)) return false;
+    InterfacePtr<IMasterSpread> masterNames(db, masterSpread);
+    if (!masterNames) return false;
+    PMString prefix("A"), base("Master");
+    masterNames->SetNames(prefix, base);
+    masters->InsertMasterSpread(masterSpread, -1);
+    const PMPoint size(setup.pageWidth, setup.pageHeight);
+    std::vector<UID> masterPages;
+    for (int32_t i = 0; i < setup.pagesPerSpread; ++i) {
+        const UID page = MakePage(db, masterSpread, -1, size, kInvalidUID);
+        if (page == kInvalidUID || !SetUpPage(db, page, setup)) return false;
+        masterPages.push_back(page);
+    }
+
+    // The document pages, each spread filled to what it takes.
+    for (int32_t made = 0; made < setup.pageCount;) {
+        const UID spread = MakeSpread(db, -1);
+        if (spread == kInvalidUID) return false;
+        const int32_t take = setup.pagesPerSpread == 2 && made % 2 == 0 ? 1 : setup.pagesPerSpread;
+        for (int32_t i = 0; i < take && made < setup.pageCount; ++i, ++made) {
+            const UID page = MakePage(db, spread, -1, size, kInvalidUID);
+            if (page == kInvalidUID || !SetUpPage(db, page, setup)) return false;
+        }
+    }
+    ArrangeSpreads(db);
+    if (setup.masterTextFrame) {
+        const UID masterLayer = SpreadLayerFor(db, masterSpread, layer);
+        for (UID page : masterPages)
+            if (!AddMasterTextFrame(db, page, masterLayer, setup)) return false;
+    }
+    return true;
+}
+
+void StartNewDocument(IDataBase* db) {
+    InterfacePtr<ISpreadList> spreads(db, db->GetRootUID());
+    InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID());
+    InterfacePtr<ISubject> document(db, db->GetRootUID());
+    if (!spreads || !masters || !document) return;
+    UIDList all(db);
+    for (int32_t i = 0; i < spreads->GetSpreadCount(); ++i) all.push_back(spreads->GetNthSpreadUID(i));
+    // The changer of the broadcast carries the spreads in its UID-list data.
+    InterfacePtr<ICommand> changer(CmdUtils::CreateCommand(kNewSpreadCmdBoss));
+    InterfacePtr<IUIDListData> list(changer, IUIDListData::kIID);
+    if (!changer || !list) return;
+    list->Set(all);
+    changer->SetItemList(all);
+    document->Change(kNewDocLayoutMessage, kIID_ISPREADLIST, changer.get());
+    UIDList pages(db);
+    for (UID page : AllDocumentPages(db)) pages.push_back(page);
+    (void)MasterCmds::ApplyMaster(pages, masters->GetNthMasterSpreadUID(0), false);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+struct NewDocumentRegistration {
+    NewDocumentRegistration() { SetNewDocumentLayout(NewDocumentLayout{&BuildNewDocument, &StartNewDocument}); }
+};
+const NewDocumentRegistration gNewDocument;
+
 ErrorCode Run(const InterfacePtr<ICommand>& cmd, UIDList* made = nullptr) {
     if (!cmd) return kFailure;
     const ErrorCode result = CmdUtils::ProcessCommand(cmd);
@@ -748,7 +873,7 @@ int32_t EffectiveBinding(IDataBase* db, UID spread) {
     InterfacePtr<ISpreadBinding> binding(HasRecord(db, spread, kPersistSpreadBindingImpl) ? db : nullptr, spread);
     if (binding && binding->GetBinding() >= 0)
         return std::min(binding->GetBinding(), static_cast<int32_t>(pages.size()));
-    if (PagesPerSpreadOf(db) < 2 || pages.empty()) return -1;
+    if (PagesPerSpreadOf(db) != 2 || pages.empty()) return -1;
     return PositionNumberOf(db, pages.front()) % 2 != 0 ? 1 : 0;
 }
 

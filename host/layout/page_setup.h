@@ -2,11 +2,11 @@
 // columns, the data of the page commands, master-item links and the master-page utilities.
 //
 // Pages per spread (IPagesPerSpread on the document workspace) is 1 unless a new document was
-// made with more. With 2 or more the document has facing pages: a spread whose binding is
-// automatic (-1) puts its pages beside a spine at x = 0, those whose position number is odd
+// made with more. With 2 the document has facing pages: a spread whose binding is automatic
+// (-1) puts its pages beside a spine at x = 0, a first page whose position number is odd
 // (0-based: page 2, 4 ...) to its left, the others to its right, so the first page stands alone
-// as a right page. A binding of 0 or more puts that many pages left of the spine. With 1 page per
-// spread and an automatic binding a spread's pages are centred on x = 0, as ever.
+// as a right page. A binding of 0 or more puts that many pages left of the spine. Otherwise a
+// spread with an automatic binding has its pages centred on x = 0, as ever.
 //
 // Sections (ISectionList on the document) number the pages: each starts at a document page with
 // a start number; a section runs to the next one. Pages before the first section (or all pages
