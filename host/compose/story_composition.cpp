@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "host/compose/smart_reflow.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/layout/document_layout.h"
@@ -238,6 +239,7 @@ void StoryComposition::Compose() {
     damage_ = kNoDamage;
     known_ = parts.model->Record().changes;
     unplaced_ = false;
+    SmartReflow::AfterComposition(db, ::GetUID(this), parcels_, end_, end);
 }
 
 class TextComposer final : public CPMUnknown<ITextComposer> {

@@ -155,6 +155,7 @@ void WriteDocument(IDataBase* db, UID uid, DumpLine& line) {
     line.Integer("pages", pages ? pages->GetPageCount() : 0);
     line.Integer("layers", layers ? layers->GetLayerCount() : 0);
     if (const int32_t perSpread = PagesPerSpreadOf(db); perSpread != 1) line.Integer("perspread", perSpread);
+    if (DeleteEmptyPagesOf(db)) line.Flag("deleteemptypages", true);
 }
 
 void WriteLayer(IDataBase* db, UID uid, DumpLine& line) {
@@ -332,6 +333,7 @@ struct LayoutWriters {
         RegisterDumpWriter(kDocWorkspaceBoss, DumpWriter{"workspace", nullptr, {}});
         // Page setup shows on the document, spread and page lines (and in page numbers).
         AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistPagesPerSpreadImpl);
+        AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistDeleteEmptyPagesPrefImpl);
         AddDumpShownElsewhere(kDocBoss, kPersistSectionListImpl);
         AddDumpShownElsewhere(kSpreadBoss, kPersistSpreadBindingImpl);
         AddDumpShownElsewhere(kPageBoss, kPersistMarginsImpl);

@@ -227,6 +227,7 @@ private:
                 return read;
             }
             case kPersistPagesPerSpreadImpl.Get(): return Just<PagesPerSpreadRecord>(image);
+            case kPersistDeleteEmptyPagesPrefImpl.Get(): return Just<BoolRecord>(image);
             case kPersistSpreadBindingImpl.Get(): return Just<BindingRecord>(image);
             case kPersistMarginsImpl.Get(): return Just<MarginsRecord>(image);
             case kPersistColumnsImpl.Get(): return Just<ColumnsRecord>(image);

@@ -152,6 +152,16 @@ public:
     }
 };
 
+class PersistDeleteEmptyPagesPref final : public PersistRecord<IBoolData, BoolRecord> {
+public:
+    explicit PersistDeleteEmptyPagesPref(IPMUnknown* boss) : PersistRecord(boss) {}
+    void Set(bool value) override {
+        Change();
+        record_.value = value;
+    }
+    bool GetBool() const override { return record_.value; }
+};
+
 class SpreadBindingData final : public CPMUnknown<ISpreadBinding> {
 public:
     explicit SpreadBindingData(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -517,7 +527,19 @@ public:
 protected:
     void Do() override {
         IDataBase* db = Db();
-        const UIDList pages = *GetItemList();
+        UIDList pages = *GetItemList();
+        InterfacePtr<IBoolData> lenient(this, IBoolData::kIID);
+        if (lenient && lenient->GetBool() && db != nullptr) {
+            // Pages gone meanwhile are passed over, and the document keeps a page.
+            const std::vector<UID> all = AllDocumentPages(db);
+            UIDList still(db);
+            for (UID page : pages)
+                if (IndexOf(all, page) >= 0 && !still.Contains(page) && still.size() + 1 < all.size())
+                    still.push_back(page);
+            if (still.empty()) return;
+            pages = still;
+            SetItemList(pages);
+        }
         if (!AreDocumentPages(db, pages) || pages.size() >= AllDocumentPages(db).size()) return Fail();
         for (UID page : pages)
             if (!DeleteItemsOnPage(db, page)) return Fail();
@@ -661,6 +683,20 @@ protected:
     }
 };
 
+class SetDeleteEmptyPagesPrefCmd final : public PageCmd {
+public:
+    explicit SetDeleteEmptyPagesPrefCmd(IPMUnknown* boss) : PageCmd(boss) {}
+
+protected:
+    void Do() override {
+        IDataBase* db = Db();
+        InterfacePtr<IBoolData> value(this, IBoolData::kIID);
+        InterfacePtr<IBoolData> pref(db, WorkspaceOf(db), kIID_IDELETEEMPTYPAGESPREF);
+        if (!value || !pref || GetItemList()->size() != 1 || (*GetItemList())[0] != db->GetRootUID()) return Fail();
+        pref->Set(value->GetBool());
+    }
+};
+
 const HostClassLink gClasses[] = {
     HostClassLink{COMMAND_CLASS(kNewSpreadCmdBoss, kNewSpreadCmdImpl,
                                 {INewSpreadCmdData::kIID, kNewSpreadCmdDataImpl},
@@ -669,7 +705,9 @@ const HostClassLink gClasses[] = {
     HostClassLink{COMMAND_CLASS(kNewPageCmdBoss, kNewPageCmdImpl, {INewPageCmdData::kIID, kNewPageCmdDataImpl},
                                 {IApplyMasterCmdData::kIID, kApplyMasterCmdDataImpl},
                                 {IBoolData::kIID, kBoolDataImpl})},
-    HostClassLink{COMMAND_CLASS(kDeletePageCmdBoss, kDeletePageCmdImpl)},
+    HostClassLink{COMMAND_CLASS(kDeletePageCmdBoss, kDeletePageCmdImpl, {IBoolData::kIID, kBoolDataImpl})},
+    HostClassLink{COMMAND_CLASS(kSetDeleteEmptyPagesPrefCmdBoss, kSetDeleteEmptyPagesPrefCmdImpl,
+                                {IBoolData::kIID, kBoolDataImpl})},
     HostClassLink{COMMAND_CLASS(kMovePageCmdBoss, kMovePageCmdImpl, {IPageMoveData::kIID, kPageMoveDataImpl})},
     HostClassLink{COMMAND_CLASS(kMovePagesCmdBoss, kMovePagesCmdImpl, {IPageMoveData::kIID, kPageMoveDataImpl})},
     HostClassLink{COMMAND_CLASS(kSetSpreadBindingCmdBoss, kSetSpreadBindingCmdImpl, {IIntData::kIID, kIntDataImpl})},
@@ -679,7 +717,9 @@ const HostClassLink gClasses[] = {
 struct PageSetupAddIns {
     PageSetupAddIns() {
         HostAddInDefinitions().push_back(
-            AddInDefinition{kDocWorkspaceBoss, {{IPagesPerSpread::kIID, kPersistPagesPerSpreadImpl}}});
+            AddInDefinition{kDocWorkspaceBoss,
+                            {{IPagesPerSpread::kIID, kPersistPagesPerSpreadImpl},
+                             {kIID_IDELETEEMPTYPAGESPREF, kPersistDeleteEmptyPagesPrefImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{ISectionList::kIID, kPersistSectionListImpl}}});
         HostAddInDefinitions().push_back(
             AddInDefinition{kSpreadBoss, {{ISpreadBinding::kIID, kPersistSpreadBindingImpl}}});
@@ -837,6 +877,8 @@ REGISTER_HOST_IMPLEMENTATION(MovePageCmd, kMovePageCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(MovePagesCmd, kMovePagesCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(SetSpreadBindingCmd, kSetSpreadBindingCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(SetSectionCmd, kSetSectionCmdImpl)
+REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistDeleteEmptyPagesPref, kPersistDeleteEmptyPagesPrefImpl)
+REGISTER_HOST_IMPLEMENTATION(SetDeleteEmptyPagesPrefCmd, kSetDeleteEmptyPagesPrefCmdImpl)
 
 bool HasLayoutRecord(IDataBase* db, UID uid, ImplementationID impl) {
     auto* d = dynamic_cast<DataBase*>(db);
@@ -849,6 +891,13 @@ int32_t PositionNumberOf(IDataBase* db, UID page) {
         if (sections) return sections->GetPositionNumber(page, 1);
     }
     return IndexOf(AllDocumentPages(db), page);
+}
+
+bool DeleteEmptyPagesOf(IDataBase* db) {
+    const UID workspace = WorkspaceOf(db);
+    if (!HasRecord(db, workspace, kPersistDeleteEmptyPagesPrefImpl)) return false;
+    InterfacePtr<IBoolData> pref(db, workspace, kIID_IDELETEEMPTYPAGESPREF);
+    return pref && pref->GetBool();
 }
 
 int32_t PagesPerSpreadOf(IDataBase* db) {
@@ -991,6 +1040,15 @@ ErrorCode SetSection(const UIDRef& page, int32_t start) {
     if (!data) return kFailure;
     data->Set(start);
     cmd->SetItemList(UIDList(page));
+    return Run(cmd);
+}
+
+ErrorCode SetDeleteEmptyPages(IDataBase* db, bool on) {
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetDeleteEmptyPagesPrefCmdBoss));
+    InterfacePtr<IBoolData> data(cmd, IBoolData::kIID);
+    if (!data || db == nullptr) return kFailure;
+    data->Set(on);
+    cmd->SetItemList(UIDList(UIDRef(db, db->GetRootUID())));
     return Run(cmd);
 }
 

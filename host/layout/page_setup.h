@@ -36,6 +36,10 @@
 //   automatic).
 // - kSetSectionCmdBoss (items: a document page; IIntData): starts a section at the page with the
 //   start number (1 or more), or with 0 ends the section that starts there.
+// - kSetDeleteEmptyPagesPrefCmdBoss (items: the document; IBoolData): sets the document's
+//   preference "delete empty pages" (smart text reflow, host/compose/smart_reflow.h).
+// kDeletePageCmdBoss with its IBoolData set (smart reflow sets it) passes over pages that are no
+// document pages any more and keeps the document's last page; with nothing left it does nothing.
 // Pages keep the items on them: an item whose centre lies on a page moves (and changes spread)
 // with it; pasteboard items go with their spread's first page.
 //
@@ -177,6 +181,7 @@ namespace PageCmds {
 [[nodiscard]] ErrorCode MovePages(const UIDList& pages, const UIDRef& spread, int32_t position, bool wrapped);
 [[nodiscard]] ErrorCode SetBinding(const UIDList& spreads, int32_t binding);
 [[nodiscard]] ErrorCode SetSection(const UIDRef& page, int32_t start);
+[[nodiscard]] ErrorCode SetDeleteEmptyPages(IDataBase* db, bool on);
 }  // namespace PageCmds
 
 // Private to host/layout: lays out the pages of every spread and master spread again (the
@@ -208,6 +213,8 @@ int32_t EffectiveBinding(IDataBase* db, UID spread);
 // A document page's position number without making the section list's record; -1 for
 // anything else.
 int32_t PositionNumberOf(IDataBase* db, UID page);
+// The document's preference "delete empty pages" (off without a workspace record).
+bool DeleteEmptyPagesOf(IDataBase* db);
 // The document's pages per spread (1 without a workspace record).
 int32_t PagesPerSpreadOf(IDataBase* db);
 // The spread layer of a spread for a document layer (kInvalidUID: its page layer).
