@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "host/core/command_data.h"
 #include "host/core/error_utils.h"
+#include "host/core/session.h"
 #include "host/layout/layout_commands.h"
+#include "host/testing/document_file_bytes.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
@@ -131,6 +136,76 @@ TEST_F(MasterPagesTest, AGroupIsOverriddenWholeAndAMasterOfAMasterReachesThePage
     ASSERT_EQ(LayoutCmds::Delete(Ref(group)), kSuccess);
     EXPECT_EQ(Get<IMasterItemLink>(made[0])->GetMasterItem().GetUID(), kInvalidUID);
     ExpectUndoRedoSaveReopen(overridden, Dump(), "orphan.vcd");
+}
+
+TEST_F(MasterPagesTest, DamagedPageSetupRecordsAreRefused) {
+    namespace dfb = document_file_bytes;
+    InterfacePtr<IDocument> doc(db_, Root());
+    const UID workspace = doc->GetDocWorkSpace().GetUID();
+    Get<IPagesPerSpread>(workspace)->SetPagesPerSpread(2);
+    InterfacePtr<IBoolData>(db_, workspace, kIID_IDELETEEMPTYPAGESPREF)->Set(true);
+    Get<ISectionList>(Root())->SetSection(f_.page2, 5);
+    Get<ISpreadBinding>(f_.spread2)->SetBinding(1);
+    Get<IMargins>(f_.page1)->SetMargins(1, 2, 3, 4);
+    Get<IColumns>(f_.page1)->SetColumns(2, 6);
+    Get<IMasterItemLink>(f_.overrideFrame)->SetMasterItem(f_.masterAFrame1);
+    const std::filesystem::path file = Sandbox() / "setup.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    std::optional<dfb::File> parsed = dfb::Parse(dfb::ReadFile(file));
+    ASSERT_TRUE(parsed);
+    // The records as saved open again.
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(file);
+    ASSERT_NE(db_, nullptr);
+
+    auto image = [](dfb::File& f, UID uid, ImplementationID impl) -> std::string& {
+        dfb::Object* o = f.Find(uid.Get());
+        EXPECT_NE(o, nullptr) << uid.Get();
+        return o->images[impl.Get()];
+    };
+    auto setU32 = [&](UID uid, ImplementationID impl, std::size_t at, uint32_t v) {
+        return [=](dfb::File& f) { dfb::SetU32(image(f, uid, impl), at, v); };
+    };
+    auto setReal = [&](UID uid, ImplementationID impl, std::size_t at, double v) {
+        return [=](dfb::File& f) { image(f, uid, impl).replace(at, 8, dfb::Real(v)); };
+    };
+    const UID root = Root();
+    const std::vector<std::pair<UID, ImplementationID>> records = {
+        {workspace, kPersistPagesPerSpreadImpl}, {workspace, kPersistDeleteEmptyPagesPrefImpl},
+        {root, kPersistSectionListImpl},         {f_.spread2, kPersistSpreadBindingImpl},
+        {f_.page1, kPersistMarginsImpl},         {f_.page1, kPersistColumnsImpl},
+        {f_.overrideFrame, kPersistMasterItemLinkImpl},
+    };
+    std::vector<DamageCase> cases;
+    for (const auto& [uid, impl] : records) {
+        const std::string name = "object " + std::to_string(uid.Get()) + ", record " + std::to_string(impl.Get());
+        cases.push_back({name + " cut by a byte", [=](dfb::File& f) { image(f, uid, impl).pop_back(); },
+                         {"record.unreadable", uid, impl}});
+        cases.push_back({name + " with a byte left over", [=](dfb::File& f) { image(f, uid, impl) += 'x'; },
+                         {"record.left-over", uid, impl}});
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    cases.push_back({"no pages per spread", setU32(workspace, kPersistPagesPerSpreadImpl, 0, 0),
+                     {"record.value", workspace, kPersistPagesPerSpreadImpl}});
+    cases.push_back({"eleven pages per spread", setU32(workspace, kPersistPagesPerSpreadImpl, 0, 11),
+                     {"record.value", workspace, kPersistPagesPerSpreadImpl}});
+    cases.push_back({"a section starting at 0", setU32(root, kPersistSectionListImpl, 8, 0),
+                     {"record.value", root, kPersistSectionListImpl}});
+    cases.push_back({"a section at a frame", setU32(root, kPersistSectionListImpl, 4, f_.unassignedFrame.Get()),
+                     {"layout.reference", root, kPersistSectionListImpl}});
+    cases.push_back({"a section at a master page", setU32(root, kPersistSectionListImpl, 4, f_.masterAPage1.Get()),
+                     {"layout.reference", root, kPersistSectionListImpl}});
+    cases.push_back({"a binding below -1", setU32(f_.spread2, kPersistSpreadBindingImpl, 0, 0xFFFFFFFE),
+                     {"record.value", f_.spread2, kPersistSpreadBindingImpl}});
+    cases.push_back({"a margin that is no number", setReal(f_.page1, kPersistMarginsImpl, 0, nan),
+                     {"record.value", f_.page1, kPersistMarginsImpl}});
+    cases.push_back({"a negative margin", setReal(f_.page1, kPersistMarginsImpl, 8, -1),
+                     {"record.value", f_.page1, kPersistMarginsImpl}});
+    cases.push_back({"no columns", setU32(f_.page1, kPersistColumnsImpl, 0, 0),
+                     {"record.value", f_.page1, kPersistColumnsImpl}});
+    cases.push_back({"a master link to a page", setU32(f_.overrideFrame, kPersistMasterItemLinkImpl, 0, f_.page1.Get()),
+                     {"layout.reference", f_.overrideFrame, kPersistMasterItemLinkImpl}});
+    ExpectEachDamageRefused(*parsed, cases);
 }
 
 }  // namespace
