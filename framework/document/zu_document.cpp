@@ -13,6 +13,7 @@
 #include "host/core/subject.h"
 #include "host/files/a_path.h"
 #include "host/layout/document_layout.h"
+#include "host/layout/page_setup.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/layout_utils.h"
@@ -272,7 +273,7 @@ void ZuDocument::GetPageLocation(int32_t pageIndex, ZuPageLocation& location) co
     if (pageIndex < pages->GetPageCount()) {
         page = pages->GetNthPageUID(pageIndex);
         location.spreadIndex = GetSpreadIndexOfPage(pageIndex);
-        InterfacePtr<IPageListIndex> documentIndex(OnRoot<IPageListIndex>(database_));
+        InterfacePtr<ISectionList> documentIndex(OnRoot<ISectionList>(database_));
         location.ordinal = documentIndex ? documentIndex->GetDocumentPageIndex(page, 1) : 0;
         InterfacePtr<IHierarchy> hierarchy(database_, page);
         InterfacePtr<ISpreadPageList> spreadPages(database_, hierarchy ? hierarchy->GetSpreadUID() : kInvalidUID);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "host/compose/smart_reflow.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
@@ -264,6 +265,8 @@ void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
     const bool report = overset || oversetBefore_;
     oversetBefore_ = overset;
     if (report) ReportOverset(db, ::GetUID(this));
+    // Only a finished composition knows which pages hold nothing of the story.
+    SmartReflow::AfterComposition(db, ::GetUID(this), parcels_, end_, end);
 }
 
 class OversetStoryData final : public CPMUnknown<IOversetStoryData> {

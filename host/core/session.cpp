@@ -250,6 +250,37 @@ DataBase* Session::Adopt(std::unique_ptr<DataBase> db) {
     return raw;
 }
 
+static NewDocumentLayout& LayoutOfNewDocuments() {
+    static NewDocumentLayout layout;
+    return layout;
+}
+
+void SetNewDocumentLayout(const NewDocumentLayout& layout) { LayoutOfNewDocuments() = layout; }
+
+DataBase* Session::NewDocument(const PMString& name, const NewDocumentSetup& setup) {
+    const NewDocumentLayout layout = LayoutOfNewDocuments();
+    if (layout.build == nullptr || layout.started == nullptr) return nullptr;
+    auto db = std::make_unique<DataBase>(model_, DataBase::Kind::kDocument, nullptr);
+    db->SetRootUID(db->NewUID(kDocBoss));
+    const UID workspace = db->NewUID(kDocWorkspaceBoss);
+    {
+        InterfacePtr<IDocument> doc(db.get(), db->GetRootUID());
+        if (!doc) return nullptr;
+        doc->SetDocWorkSpace(workspace);
+        doc->SetName(name);
+    }
+    for (NewDocumentStep step : NewDocumentSteps()) step(db.get());
+    if (!layout.build(db.get(), setup)) return nullptr;
+    db->SetModified(false);
+    db->SetRecorder(&commands_);
+    DataBase* raw = Adopt(std::move(db));
+    Announce(kDocAddedMessage, nullptr);
+    SignalDocument(kAfterNewDocSignal, raw);
+    layout.started(raw);
+    raw->SetModified(false);
+    return raw;
+}
+
 DataBase* Session::NewDocument(const PMString& name) {
     // Making a document is no change anyone can undo, so nothing is recorded meanwhile.
     auto db = std::make_unique<DataBase>(model_, DataBase::Kind::kDocument, nullptr);

@@ -88,6 +88,29 @@ IDataBase* GetSessionDataBase();
 using NewDocumentStep = void (*)(IDataBase* db);
 void AddNewDocumentStep(NewDocumentStep step);
 
+// What a new document is made with (Session::NewDocument): the page size, the margins and
+// columns of every page, how many pages, how many pages a spread holds (2 or more: facing
+// pages) and whether master A holds a text frame inside the margins of each of its pages.
+struct NewDocumentSetup {
+    double pageWidth = 612;
+    double pageHeight = 792;
+    double marginLeft = 36, marginTop = 36, marginRight = 36, marginBottom = 36;
+    int32_t columns = 1;
+    double gutter = 12;
+    int32_t pageCount = 1;
+    int32_t pagesPerSpread = 1;
+    bool masterTextFrame = false;
+};
+
+// How a new document gets its layout: host/layout sets these while it loads. build makes the
+// layout before anything is recorded (false: the setup cannot be made); after the document
+// was announced and signalled, started broadcasts its spreads and applies master A.
+struct NewDocumentLayout {
+    bool (*build)(IDataBase* db, const NewDocumentSetup& setup) = nullptr;
+    void (*started)(IDataBase* db) = nullptr;
+};
+void SetNewDocumentLayout(const NewDocumentLayout& layout);
+
 // The host side.
 class Session {
 public:
@@ -102,6 +125,11 @@ public:
 
     // A new empty document, announced and signalled.
     DataBase* NewDocument(const PMString& name);
+    // A new document laid out as the setup says (through the layout host/layout gives): it is
+    // announced, signalled (kAfterNewDocSignal), its spreads are broadcast, and master A is
+    // applied to its pages by a command that is not undoable. Null when the setup cannot be
+    // made or no layout is set.
+    DataBase* NewDocument(const PMString& name, const NewDocumentSetup& setup);
     // Opens a document file; null, with the error, when it cannot be opened.
     DataBase* OpenDocument(const std::filesystem::path& file, ErrorCode* error);
     // Where the last OpenDocument found its file damaged (nothing Found() when it opened, or

@@ -18,6 +18,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_adornments.h"
 #include "host/layout/page_item_data.h"
+#include "host/layout/page_setup.h"
 #include "host/layout/transform_utils.h"
 
 using namespace layout_records;
@@ -153,6 +154,8 @@ void WriteDocument(IDataBase* db, UID uid, DumpLine& line) {
     line.Integer("masters", masters ? masters->GetMasterSpreadCount() : 0);
     line.Integer("pages", pages ? pages->GetPageCount() : 0);
     line.Integer("layers", layers ? layers->GetLayerCount() : 0);
+    if (const int32_t perSpread = PagesPerSpreadOf(db); perSpread != 1) line.Integer("perspread", perSpread);
+    if (DeleteEmptyPagesOf(db)) line.Flag("deleteemptypages", true);
 }
 
 void WriteLayer(IDataBase* db, UID uid, DumpLine& line) {
@@ -175,6 +178,8 @@ void WriteSpread(IDataBase* db, UID uid, DumpLine& line) {
         line.Text("prefix", master->GetPrefix());
     } else {
         line.Integer("index", spreads ? spreads->GetSpreadIndex(uid) : -1);
+        InterfacePtr<ISpreadBinding> binding(HasLayoutRecord(db, uid, kPersistSpreadBindingImpl) ? db : nullptr, uid);
+        if (binding && binding->GetBinding() != -1) line.Integer("binding", binding->GetBinding());
     }
     if (geometry) line.Rect("bounds", geometry->GetInnerBounds());
 }
@@ -209,6 +214,13 @@ void WritePage(IDataBase* db, UID uid, DumpLine& line) {
                              FormatDumpNumber(geometry->GetInnerBounds().Height()));
         line.Rect("pasteboard", geometry->GetPasteboardBounds());
     }
+    InterfacePtr<IMargins> margins(HasLayoutRecord(db, uid, kPersistMarginsImpl) ? db : nullptr, uid);
+    double l = 0, t = 0, r = 0, b = 0;
+    if (margins && margins->GetMargins(&l, &t, &r, &b) && (l != 0 || t != 0 || r != 0 || b != 0))
+        line.Rect("margins", PMRect(l, t, r, b));
+    InterfacePtr<IColumns> columns(HasLayoutRecord(db, uid, kPersistColumnsImpl) ? db : nullptr, uid);
+    if (columns && (columns->GetColumnCount(1) != 1 || columns->GetGutter(1) != 12))
+        line.Raw("columns", std::to_string(columns->GetColumnCount(1)) + "/" + FormatDumpNumber(columns->GetGutter(1)));
     std::string entries;
     for (int32_t i = 0; overrides && i < overrides->GetOverrideCount(); ++i) {
         if (i > 0) entries += ",";
@@ -319,6 +331,13 @@ struct LayoutWriters {
                                                 {kDocumentImpl, kPersistSpreadListImpl, kPersistMasterSpreadListImpl,
                                                  kPersistLayerListImpl}});
         RegisterDumpWriter(kDocWorkspaceBoss, DumpWriter{"workspace", nullptr, {}});
+        // Page setup shows on the document, spread and page lines (and in page numbers).
+        AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistPagesPerSpreadImpl);
+        AddDumpShownElsewhere(kDocWorkspaceBoss, kPersistDeleteEmptyPagesPrefImpl);
+        AddDumpShownElsewhere(kDocBoss, kPersistSectionListImpl);
+        AddDumpShownElsewhere(kSpreadBoss, kPersistSpreadBindingImpl);
+        AddDumpShownElsewhere(kPageBoss, kPersistMarginsImpl);
+        AddDumpShownElsewhere(kPageBoss, kPersistColumnsImpl);
         RegisterDumpWriter(kDocumentLayerBoss, DumpWriter{"layer", &WriteLayer, {kPersistDocumentLayerImpl}});
         RegisterDumpWriter(kSpreadBoss, DumpWriter{"spread", &WriteSpread, {kPersistHierarchyImpl}});
         RegisterDumpWriter(kMasterSpreadBoss,

@@ -11,6 +11,7 @@
 #include "host/layout/hierarchy.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/layout_records.h"
+#include "host/layout/page_setup.h"
 #include "host/layout/transform_utils.h"
 
 using namespace layout_records;
@@ -70,10 +71,11 @@ UID SpreadOf(IDataBase* db, UID uid) {
     return h ? h->GetSpreadUID() : kInvalidUID;
 }
 
-// 0 left, 1 single, 2 right: the page's centre against the centre of its row.
+// 0 left, 1 single, 2 right: the page's centre against the centre of its row, or the spine.
 int32_t PagePosition(IDataBase* db, UID page) {
     if (ClassOf(db, page) != kPageBoss) return -1;
     const std::vector<UID> pages = PagesOf(db, SpreadOf(db, page));
+    const bool spine = EffectiveBinding(db, SpreadOf(db, page)) >= 0;
     if (std::find(pages.begin(), pages.end(), page) == pages.end()) return -1;
     PMRect row;
     PMRect own;
@@ -86,7 +88,7 @@ int32_t PagePosition(IDataBase* db, UID page) {
         row = any ? row.Union(r) : r;
         any = true;
     }
-    const double d = own.GetCenter().x - row.GetCenter().x;
+    const double d = own.GetCenter().x - (spine ? 0 : row.GetCenter().x);
     if (d < -kGeometryEpsilon) return 0;
     if (d > kGeometryEpsilon) return 2;
     return 1;
@@ -101,6 +103,11 @@ public:
     void InsertSpread(UID spread, int32_t position) override {
         Change();
         InsertAt(record_.uids, spread, position);
+    }
+    void RemoveSpread(UID spread) override {
+        if (IndexIn(record_.uids, spread) < 0) return;
+        Change();
+        std::erase(record_.uids, spread);
     }
 };
 
@@ -174,16 +181,13 @@ public:
         const int32_t index = GetPageIndex(page, 1);
         if (index < 0) return;
         InterfacePtr<IPageNameData> data(RootDataBase(this), page);
-        *text = data && !data->GetNumberText().empty() ? data->GetNumberText() : Decimal(index + 1);
+        const int32_t number = PositionNumberOf(RootDataBase(this), page);
+        *text = data && !data->GetNumberText().empty() ? data->GetNumberText() : Decimal(number + 1);
     }
     int32_t GetPagePosition(UID page) const override { return PagePosition(RootDataBase(this), page); }
-};
-
-class PageListIndex final : public CPMUnknown<IPageListIndex> {
-public:
-    explicit PageListIndex(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t GetDocumentPageIndex(UID page, int32_t) const override {
-        return page == kInvalidUID ? -1 : IndexIn(DocumentPages(RootDataBase(this)), page);
+    int32_t GetSectionIndex(UID page, int32_t) const override {
+        InterfacePtr<ISectionList> sections(this, ISectionList::kIID);
+        return sections ? sections->GetSectionIndex(page) : -1;
     }
 };
 
@@ -388,7 +392,6 @@ struct DocumentAddIn {
                                                          {{ISpreadList::kIID, kPersistSpreadListImpl},
                                                           {IMasterSpreadList::kIID, kPersistMasterSpreadListImpl},
                                                           {IPageList::kIID, kPageListImpl},
-                                                          {IPageListIndex::kIID, kPageListIndexImpl},
                                                           {ILayerList::kIID, kPersistLayerListImpl}}});
     }
 };
@@ -400,7 +403,6 @@ REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistSpreadList, kPersistSpreadListImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistMasterSpreadList, kPersistMasterSpreadListImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistLayerList, kPersistLayerListImpl)
 REGISTER_HOST_IMPLEMENTATION(PageList, kPageListImpl)
-REGISTER_HOST_IMPLEMENTATION(PageListIndex, kPageListIndexImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistDocumentLayer, kPersistDocumentLayerImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistSpreadLayer, kPersistSpreadLayerImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(PersistMasterSpread, kPersistMasterSpreadImpl)
@@ -436,8 +438,16 @@ void ArrangeSpreads(IDataBase* db) {
             oldTop = first ? t->GetInnerToParentMatrix().TY() : std::min(oldTop, t->GetInnerToParentMatrix().TY());
             first = false;
         }
-        // The page row, left to right from its centred start.
+        // The page row, left to right from its centred start, or from the spine less the pages
+        // left of it.
         double x = -width / 2;
+        if (const int32_t binding = EffectiveBinding(db, spread); binding >= 0) {
+            x = 0;
+            for (int32_t i = 0; i < binding && static_cast<std::size_t>(i) < pages.size(); ++i) {
+                InterfacePtr<IGeometry> g(db, pages[i]);
+                if (g) x -= g->GetInnerBounds().Width();
+            }
+        }
         for (UID page : pages) {
             InterfacePtr<IGeometry> g(db, page);
             InterfacePtr<ITransform> t(db, page);

@@ -10,12 +10,14 @@
 //
 // Placement: spreads have the identity matrix, so spread and pasteboard coordinates are one.
 // The spreads, then the master spreads, stand one below another 36 pt apart (bounds to
-// bounds); each spread's pages form a row, top-aligned, centred on x = 0; the first row's
+// bounds); each spread's pages form a row, top-aligned, centred on x = 0 or, with a binding,
+// with its spine on x = 0 (page_setup.h); the first row's
 // top is at y = 0. ArrangeSpreads puts every spread in its place.
 //
 // Page side (IPageList::GetPagePosition): 0 left, 1 single, 2 right, by the page's centre
 // against the centre of its spread's page row (a page whose centre lies within 1e-8 of it is
-// single). A left or single page shows its master's first page, a right page its last.
+// single), or against the spine of a spread with a binding (page_setup.h). A left or single
+// page shows its master's first page, a right page its last.
 //
 // Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three
 // (op 0 to op 2); members without a number are the stand-in's own and come after them.
@@ -44,6 +46,7 @@ public:
 
     // At a position (-1 or past the end: last).
     virtual void InsertSpread(UID spread, int32_t position) = 0;
+    virtual void RemoveSpread(UID spread) = 0;
 };
 
 // On a document. Stream: count (32) and the master spread UIDs.
@@ -73,26 +76,19 @@ public:
     virtual int32_t GetPageIndex(UID page, int32_t options) const = 0;
     // op 9: the page's name: the one it was given, else its number (its index + 1) in
     // decimal; for a master page the master spread's prefix and the page's number within it
-    // ("A1"). Empty for anything else. The five options change nothing: the stand-in has no
-    // sections or chapters.
+    // ("A1"). Empty for anything else. The five options change nothing.
     virtual void GetPageName(UID page, PMString* name, int32_t option1, int32_t option2, int32_t option3,
                              int32_t option4, int32_t option5) const = 0;
-    // op 14: the page's number text: the one it was given, else its number in decimal; empty
-    // for anything but a document page.
+    // op 14: the page's number text: the one it was given, else its position number + 1 in
+    // decimal (page_setup.h); empty for anything but a document page.
     virtual void GetPageNumberText(UID page, PMString* text) const = 0;
 
     // The page's side in its spread: 0 left, 1 single, 2 right; -1 for anything but a page
     // (of a spread or master spread).
     virtual int32_t GetPagePosition(UID page) const = 0;
-};
-
-// On a document.
-class IPageListIndex : public IPMUnknown {
-public:
-    static constexpr PMIID kIID = kIID_IPAGELISTINDEX;
-    // op 15: the page's index among the document pages; -1 for anything else. options is
-    // reserved (the framework passes 1).
-    virtual int32_t GetDocumentPageIndex(UID page, int32_t options) const = 0;
+    // The section of a document page (ISectionList); -1 for anything else. options is
+    // reserved (0).
+    virtual int32_t GetSectionIndex(UID page, int32_t options) const = 0;
 };
 
 // On a document. Stream: count (32) and the document layer UIDs.

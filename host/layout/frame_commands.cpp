@@ -198,3 +198,4 @@ REGISTER_HOST_IMPLEMENTATION(NewFrameCmd, kNewFrameCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(ConvertShapeCmd, kConvertShapeCmdImpl)
 
 void SetNewTextFrameHook(NewTextFrameHook hook) { gNewTextFrameHook = hook; }
+NewTextFrameHook GetNewTextFrameHook() { return gNewTextFrameHook; }

@@ -35,6 +35,7 @@ class IDocument;
 // frame belongs to no story. false fails the command.
 using NewTextFrameHook = bool (*)(IDataBase* db, UID columnItem);
 void SetNewTextFrameHook(NewTextFrameHook hook);
+NewTextFrameHook GetNewTextFrameHook();
 
 class INewPageItemData : public IPMUnknown {
 public:

@@ -17,7 +17,8 @@
 // - parents name their children and children their parents, each child has one place, and
 //   following parents ends (no cycles) within kMaxHierarchyDepth parents: deeper nesting
 //   (groups in groups) than the host works with is damage;
-// - applied masters are master spreads, overrides and referenced items are page items.
+// - applied masters are master spreads, overrides, master links and referenced items are page
+//   items, and the sections' first pages are pages of spreads.
 // Objects of classes that are not registered (a plug-in's, opened without it) cannot be
 // read: they may stand wherever a page item may, and their own records go unchecked.
 // Any failure makes the file kDamagedFileError, noted as damage with the check's name: a record
@@ -65,7 +66,7 @@ struct Entry {
 // UIDs a record names, to be checked once every object's kind is known.
 struct Reference {
     UID uid;
-    enum class Want : uint8_t { kMasterSpread, kItem } want;
+    enum class Want : uint8_t { kMasterSpread, kItem, kDocumentPage } want;
     UID holder;  // the object whose record names it
     ImplementationID impl;
 };
@@ -193,6 +194,7 @@ private:
                 return read;
             }
             case kPersistAppliedMasterImpl.Get():
+            case kPersistMasterItemLinkImpl.Get():
             case kPersistReferencedItemImpl.Get(): {
                 UIDRecord ref;
                 const RecordRead read = DecodeImage(image, &ref);
@@ -216,6 +218,19 @@ private:
             case kPersistSpreadListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &spreads_);
             case kPersistMasterSpreadListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &masters_);
             case kPersistLayerListImpl.Get(): return uid != root_ ? RecordRead() : DecodeImage(image, &layers_);
+            case kPersistSectionListImpl.Get(): {
+                if (uid != root_) return RecordRead();
+                SectionListRecord sections;
+                const RecordRead read = DecodeImage(image, &sections);
+                for (const auto& section : sections.sections)
+                    references_.push_back(Reference{section.first, Reference::Want::kDocumentPage, uid, impl});
+                return read;
+            }
+            case kPersistPagesPerSpreadImpl.Get(): return Just<PagesPerSpreadRecord>(image);
+            case kPersistDeleteEmptyPagesPrefImpl.Get(): return Just<BoolRecord>(image);
+            case kPersistSpreadBindingImpl.Get(): return Just<BindingRecord>(image);
+            case kPersistMarginsImpl.Get(): return Just<MarginsRecord>(image);
+            case kPersistColumnsImpl.Get(): return Just<ColumnsRecord>(image);
             case kPersistTransformImpl.Get(): return Just<MatrixRecord>(image);
             case kPersistPageGeometryImpl.Get(): return Just<PageSizeRecord>(image);
             case kPersistPageNameImpl.Get(): return Just<PageNameRecord>(image);
@@ -273,8 +288,12 @@ private:
 
     bool CheckReferences() {
         for (const Reference& r : references_) {
-            const bool fits = r.want == Reference::Want::kMasterSpread ? KindOf(r.uid) == Kind::kMasterSpread
-                                                                       : ItemSlot(r.uid);
+            bool fits = false;
+            switch (r.want) {
+                case Reference::Want::kMasterSpread: fits = KindOf(r.uid) == Kind::kMasterSpread; break;
+                case Reference::Want::kItem: fits = ItemSlot(r.uid); break;
+                case Reference::Want::kDocumentPage: fits = IsDocumentPage(r.uid); break;
+            }
             if (!fits) return Fail("layout.reference", r.holder, r.impl);
         }
         for (const Entry& e : objects_)
@@ -284,6 +303,16 @@ private:
     }
 
     bool IsPageLayer(const Entry& e) const { return e.kind == Kind::kSpreadLayer && e.docLayer == kInvalidUID; }
+
+    // A page whose page layer's spread is a spread (not a master spread).
+    bool IsDocumentPage(UID uid) {
+        const Entry* page = Find(uid);
+        if (page == nullptr || page->kind != Kind::kPage) return false;
+        const Entry* layer = Find(page->hierarchy.parent);
+        if (layer == nullptr || !IsPageLayer(*layer)) return false;
+        const Entry* spread = Find(layer->hierarchy.parent);
+        return spread != nullptr && spread->kind == Kind::kSpread;
+    }
 
     bool ChildFits(const Entry& parent, UID child) {
         switch (parent.kind) {

@@ -15,6 +15,7 @@
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
+#include "host/layout/master_pages.h"
 #include "host/layout/page_item_data.h"
 
 using namespace layout_records;
@@ -393,7 +394,8 @@ protected:
             if (!db->DeleteUID(*it)) return Fail();
     }
 private:
-    // Overrides that name a deleted item go; references to one become kInvalidUID.
+    // Overrides that name a deleted item go; references and master links to one become
+    // kInvalidUID.
     static void ForgetReferences(DataBase* db, const std::set<UID>& deleted) {
         for (UID uid : db->UIDs()) {
             const ClassID cls = db->GetClass(uid);
@@ -405,6 +407,10 @@ private:
                        db->CaptureImage(uid, kPersistReferencedItemImpl)) {
                 InterfacePtr<IReferencedItem> ref(db, uid);
                 if (ref && deleted.count(ref->GetReferencedUID()) != 0) ref->SetReferencedUID(kInvalidUID);
+            }
+            if (deleted.count(uid) == 0 && IsPageItem(db, uid) && db->CaptureImage(uid, kPersistMasterItemLinkImpl)) {
+                InterfacePtr<IMasterItemLink> link(db, uid);
+                if (link && deleted.count(link->GetMasterItem().GetUID()) != 0) link->SetMasterItem(kInvalidUID);
             }
         }
     }

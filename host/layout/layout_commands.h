@@ -36,7 +36,8 @@
 // - kSetPageItemNameCmdBoss (IStringData): names each item.
 // - kDeletePageItemCmdBoss (made by IPageItemDeletion op 3): deletes each item with
 //   everything below it; overrides of master items that name a deleted item are removed,
-//   and references to it (IReferencedItem) become kInvalidUID. An item held by an inline
+//   and references to it (IReferencedItem) and master links (IMasterItemLink) become
+//   kInvalidUID. An item held by an inline
 //   goes with the inline's character (SetHeldItemDeleter).
 // - kNewPageItemCmdBoss (made by IPathUtils): makes a spline item (see layout_utils.h); it
 //   fails on a locked layer. Its item list is then the new item.

@@ -182,6 +182,54 @@ struct FrameDataRecord {
     }
 };
 
+struct PagesPerSpreadRecord {
+    int32_t count = 1;
+    template <class X>
+    void Xfer(X& x) { x.Int32(count); }
+    bool Valid() const { return count >= 1 && count <= 10; }
+};
+
+// Sections: first page, start number.
+struct SectionListRecord {
+    std::vector<std::pair<UID, int32_t>> sections;
+    template <class X>
+    void Xfer(X& x) {
+        XferList(x, sections, [&x](std::pair<UID, int32_t>& e) {
+            x.Uid(e.first);
+            x.Int32(e.second);
+        });
+    }
+    bool Valid() const {
+        for (const auto& [page, start] : sections)
+            if (page == kInvalidUID || start < 1 || start > 999999) return false;
+        return true;
+    }
+};
+
+struct BindingRecord {
+    int32_t binding = -1;
+    template <class X>
+    void Xfer(X& x) { x.Int32(binding); }
+    bool Valid() const { return binding >= -1 && binding <= 9999; }
+};
+
+struct MarginsRecord {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+    template <class X>
+    void Xfer(X& x) {
+        double* v[4] = {&left, &top, &right, &bottom};
+        x.Reals(v);
+    }
+    bool Valid() const {
+        for (double d : {left, top, right, bottom})
+            if (!std::isfinite(d) || d < 0 || d > 1e6) return false;
+        return true;
+    }
+};
+
 struct PathRecord {
     PMPathList paths;
     template <class X>

@@ -97,6 +97,10 @@ void HostFixture::StartHost() { host_->Start(); }
 
 IDataBase* HostFixture::NewDocument(const char* name) { return host_->GetSession().NewDocument(PMString(name)); }
 
+IDataBase* HostFixture::NewDocument(const char* name, const NewDocumentSetup& setup) {
+    return host_->GetSession().NewDocument(PMString(name), setup);
+}
+
 IDataBase* HostFixture::OpenDocument(const std::filesystem::path& file, ErrorCode* error) {
     return host_->GetSession().OpenDocument(file, error);
 }

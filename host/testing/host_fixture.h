@@ -43,6 +43,8 @@ protected:
     std::string UseFontCatalogue(const std::filesystem::path& file);
 
     IDataBase* NewDocument(const char* name = "Untitled");
+    // A document laid out by the setup (Session::NewDocument); null when it cannot be made.
+    IDataBase* NewDocument(const char* name, const NewDocumentSetup& setup);
     // Opens a document; null with the error when it cannot be opened.
     IDataBase* OpenDocument(const std::filesystem::path& file, ErrorCode* error = nullptr);
     // The next three return the outcome and leave the global error code clear, so the next

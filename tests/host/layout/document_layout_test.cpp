@@ -43,7 +43,7 @@ TEST_F(DocumentLayoutTest, SpreadAndMasterSpreadLists) {
 
 TEST_F(DocumentLayoutTest, PageListNamesNumbersAndSides) {
     InterfacePtr<IPageList> pages(db_, Root());
-    InterfacePtr<IPageListIndex> index(db_, Root());
+    InterfacePtr<ISectionList> index(db_, Root());
     ASSERT_TRUE(pages && index);
     EXPECT_EQ(pages->GetPageCount(), 3);
     EXPECT_EQ(pages->GetNthPageUID(0), f_.page1);

@@ -10,6 +10,7 @@
 #include "host/layout/item_geometry.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/layout/page_setup.h"
 #include "host/layout/transform_utils.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/host_fixture.h"
