@@ -257,10 +257,10 @@ static NewDocumentLayout& LayoutOfNewDocuments() {
 
 void SetNewDocumentLayout(const NewDocumentLayout& layout) { LayoutOfNewDocuments() = layout; }
 
-DataBase* Session::NewDocument(const PMString& name, const NewDocumentSetup& setup) {
-    const NewDocumentLayout layout = LayoutOfNewDocuments();
-    if (layout.build == nullptr || layout.started == nullptr) return nullptr;
-    auto db = std::make_unique<DataBase>(model_, DataBase::Kind::kDocument, nullptr);
+// A new document with its root and workspace, named, after every plug-in's new-document step;
+// nothing is recorded meanwhile. None when the document's classes are missing.
+static std::unique_ptr<DataBase> MakeDocument(ObjectModel& model, const PMString& name) {
+    auto db = std::make_unique<DataBase>(model, DataBase::Kind::kDocument, nullptr);
     db->SetRootUID(db->NewUID(kDocBoss));
     const UID workspace = db->NewUID(kDocWorkspaceBoss);
     {
@@ -270,6 +270,14 @@ DataBase* Session::NewDocument(const PMString& name, const NewDocumentSetup& set
         doc->SetName(name);
     }
     for (NewDocumentStep step : NewDocumentSteps()) step(db.get());
+    return db;
+}
+
+DataBase* Session::NewDocument(const PMString& name, const NewDocumentSetup& setup) {
+    const NewDocumentLayout layout = LayoutOfNewDocuments();
+    if (layout.build == nullptr || layout.started == nullptr) return nullptr;
+    std::unique_ptr<DataBase> db = MakeDocument(model_, name);
+    if (!db) return nullptr;
     if (!layout.build(db.get(), setup)) return nullptr;
     db->SetModified(false);
     db->SetRecorder(&commands_);
@@ -283,16 +291,8 @@ DataBase* Session::NewDocument(const PMString& name, const NewDocumentSetup& set
 
 DataBase* Session::NewDocument(const PMString& name) {
     // Making a document is no change anyone can undo, so nothing is recorded meanwhile.
-    auto db = std::make_unique<DataBase>(model_, DataBase::Kind::kDocument, nullptr);
-    db->SetRootUID(db->NewUID(kDocBoss));
-    const UID workspace = db->NewUID(kDocWorkspaceBoss);
-    {
-        InterfacePtr<IDocument> doc(db.get(), db->GetRootUID());
-        if (!doc) return nullptr;
-        doc->SetDocWorkSpace(workspace);
-        doc->SetName(name);
-    }
-    for (NewDocumentStep step : NewDocumentSteps()) step(db.get());
+    std::unique_ptr<DataBase> db = MakeDocument(model_, name);
+    if (!db) return nullptr;
     db->SetModified(false);
     db->SetRecorder(&commands_);
     DataBase* raw = Adopt(std::move(db));
