@@ -1,13 +1,24 @@
 // New documents from a setup: spreads filled by pages per spread, the pages' size, margins and
 // columns, master A applied by a step nobody can undo, the master text frame, what cannot be
-// made, and the document saved and reopened.
+// made, the document saved and reopened, and the order in which a new document starts.
 #include <gtest/gtest.h>
 
+#include "host/core/command.h"
 #include "host/core/session.h"
 #include "host/layout/master_pages.h"
+#include "host/testing/command_recorder.h"
+#include "host/testing/notification_recorder.h"
 #include "tests/host/layout/layout_fixture.h"
 
 namespace {
+
+// The recorder a new document's spread list is watched by while it is made (set by one test
+// around its NewDocument call).
+NotificationRecorder* gWatchNewDocuments = nullptr;
+
+void WatchNewDocument(IDataBase* db) {
+    if (gWatchNewDocuments != nullptr) (void)gWatchNewDocuments->Attach(UIDRef(db, db->GetRootUID()), kIID_ISPREADLIST);
+}
 
 class NewDocumentTest : public HostFixture {
 protected:
@@ -124,6 +135,41 @@ TEST_F(NewDocumentTest, SetupsThatCannotBeMadeMakeNoDocument) {
         c.change(setup);
         EXPECT_EQ(NewDocument("Bad", setup), nullptr) << c.what;
     }
+}
+
+TEST_F(NewDocumentTest, ItsSpreadsAreAnnouncedBeforeMasterAIsApplied) {
+    static const bool watching = (AddNewDocumentStep(&WatchNewDocument), true);
+    ASSERT_TRUE(watching);
+    NotificationRecorder heard;
+    CommandRecorder commands;
+    std::vector<std::vector<ClassID>> commandsWhenAnnounced;
+    std::vector<std::size_t> spreadsAnnounced;
+    heard.OnHeard([&](const HeardChange& change) {
+        if (change.change != kNewDocLayoutMessage) return;
+        commandsWhenAnnounced.push_back(commands.Classes());
+        const auto* changer = static_cast<const ICommand*>(change.changedBy);
+        spreadsAnnounced.push_back(changer != nullptr ? changer->GetItemList()->size() : 0);
+    });
+    NewDocumentSetup setup;
+    setup.pageCount = 3;
+    setup.pagesPerSpread = 1;
+    gWatchNewDocuments = &heard;
+    IDataBase* db = NewDocument("Order", setup);
+    gWatchNewDocuments = nullptr;
+    ASSERT_NE(db, nullptr);
+    // One announcement, its changer holding the three spreads, before any command ran.
+    ASSERT_EQ(spreadsAnnounced.size(), 1u);
+    EXPECT_EQ(spreadsAnnounced[0], 3u);
+    EXPECT_TRUE(commandsWhenAnnounced[0].empty());
+    // Then master A applied to every page by one command nobody can undo.
+    std::vector<const RecordedCommand*> applied;
+    for (const RecordedCommand& c : commands.Commands())
+        if (c.cls == kApplyMasterSpreadCmdBoss) applied.push_back(&c);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0]->depth, 0);
+    EXPECT_EQ(applied[0]->undoability, ICommand::kAutoUndo);
+    EXPECT_EQ(applied[0]->items.size(), 3u);
+    EXPECT_TRUE(UndoNames(db).empty());
 }
 
 }  // namespace
