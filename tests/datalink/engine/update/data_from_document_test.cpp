@@ -19,6 +19,7 @@
 #include "host/testing/document_builder.h"
 #include "taggedtext/host/indesign_tag_putter.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
+#include "tests/datalink/engine/update/linked_document_fixture.h"
 #include "tests/datalink/engine/sources/snapshot/snapshot_fixture.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/support/descriptor_set.h"
@@ -115,33 +116,19 @@ plom_multitag Tag(uint8_t flags, std::u16string_view field = u"Name") {
     return tag;
 }
 
-class ExtractLinkedTextTest : public LinkedVellacordFixture<TextFixture> {
+class ExtractLinkedTextTest : public LinkedTextDocumentFixture {
 protected:
     void SetUp() override {
-        LinkedVellacordFixture<TextFixture>::SetUp();
+        LinkedTextDocumentFixture::SetUp();
         if (HasFatalFailure()) return;
-        db_ = NewDocument("Extract");
-        doc_ = new XDocument(db_);
-        DocumentBuilder layout(db_);
-        layout.AddLayer("Layer 1");
-        layer_ = layout.SpreadLayer(layout.AddSpread(1));
-        ASSERT_NE(layer_, kInvalidUID);
-        set_ = std::make_unique<DescriptorSet>();
-        LoggedEntries().clear();
-        log_ = set_->StartLog(&KeepEntry);
-        std::u16string_view(u"Catalog").copy(dd_.ddName, kDDNameUnits - 1);
-        dd_.fields.resize(1);
-        std::u16string_view(u"Name").copy(dd_.fields[0].name, kDDFieldUnits - 1);
-        dd_.fieldCount = 1;
+        MakeLinkedDocument("Extract", u"Name");
+        if (HasFatalFailure()) return;
         context_.putter = std::make_unique<InDesignTagPutter>(-1);
     }
     void TearDown() override {
         story_.reset();
         context_.putter.reset();
-        if (set_) set_->DisposeLog();
-        set_.reset();
-        ReleaseDocumentRef(doc_);
-        LinkedVellacordFixture<TextFixture>::TearDown();
+        LinkedTextDocumentFixture::TearDown();
     }
 
     struct StyleRun {
@@ -163,13 +150,8 @@ protected:
         return Narrow(context_.currentText);
     }
 
-    XDocument* doc_ = nullptr;
-    UID layer_;
     UID frame_;
     ZuRefPtr<XStory> story_;
-    std::unique_ptr<DescriptorSet> set_;
-    ZuMessageLog* log_ = nullptr;
-    DataDescriptor dd_;
     LinkContext context_;
 };
 

@@ -22,6 +22,7 @@
 #include "host/testing/document_builder.h"
 #include "taggedtext/host/indesign_tag_scanner.h"
 #include "tests/datalink/engine/descriptor/descriptor_test_support.h"
+#include "tests/datalink/engine/update/linked_document_fixture.h"
 #include "tests/host/text/text_fixture.h"
 #include "tests/support/descriptor_set.h"
 #include "tests/support/linked_vellacord_fixture.h"
@@ -81,33 +82,19 @@ plom_multitag Tag(uint8_t flags = 0, std::u16string_view style = u"") {
     return tag;
 }
 
-class TextValuesTest : public LinkedVellacordFixture<TextFixture> {
+class TextValuesTest : public LinkedTextDocumentFixture {
 protected:
     void SetUp() override {
-        LinkedVellacordFixture<TextFixture>::SetUp();
+        LinkedTextDocumentFixture::SetUp();
         if (HasFatalFailure()) return;
-        db_ = NewDocument("Values");
-        doc_ = new XDocument(db_);
-        DocumentBuilder layout(db_);
-        layout.AddLayer("Layer 1");
-        layer_ = layout.SpreadLayer(layout.AddSpread(1));
-        ASSERT_NE(layer_, kInvalidUID);
-        set_ = std::make_unique<DescriptorSet>();
-        LoggedEntries().clear();
-        log_ = set_->StartLog(&KeepEntry);
-        std::u16string_view(u"Catalog").copy(dd_.ddName, kDDNameUnits - 1);
-        dd_.fields.resize(1);
-        std::u16string_view(u"Price").copy(dd_.fields[0].name, kDDFieldUnits - 1);
-        dd_.fieldCount = 1;
+        MakeLinkedDocument("Values", u"Price");
+        if (HasFatalFailure()) return;
         context_.scanner = std::make_unique<InDesignTagScanner>(*doc_);
     }
     void TearDown() override {
         story_.reset();
         context_.scanner.reset();
-        if (set_) set_->DisposeLog();
-        set_.reset();
-        ReleaseDocumentRef(doc_);
-        LinkedVellacordFixture<TextFixture>::TearDown();
+        LinkedTextDocumentFixture::TearDown();
     }
 
     struct StyleRun {
@@ -152,13 +139,8 @@ protected:
         return "?";
     }
 
-    XDocument* doc_ = nullptr;
-    UID layer_;
     UID frame_;
     ZuRefPtr<XStory> story_;
-    std::unique_ptr<DescriptorSet> set_;
-    ZuMessageLog* log_ = nullptr;
-    DataDescriptor dd_;
     LinkContext context_;
 };
 
