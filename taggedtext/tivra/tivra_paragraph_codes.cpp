@@ -199,7 +199,8 @@ void TivraScanner::HandleSpacing(int32_t element, int32_t subElement) {
         }
         case 6:
             if (style) target.RemoveAttribute(kTextAttrGridAlignmentBoss);
-            else CheckSet(target.SetOnOffAttribute(kTextAttrGridAlignmentBoss, ArgumentIsLetter('G') ? 1 : 0));
+            // Only a capital "G" aligns: the writer's "g" turns it off.
+            else CheckSet(target.SetOnOffAttribute(kTextAttrGridAlignmentBoss, plain_ == u"G" ? 1 : 0));
             return;
         case 7: {
             UID language = kInvalidUID;

@@ -82,6 +82,7 @@ void TivraPutter::ResetJobState() {
     originY_ = 0;
     groupItemCount_ = 0;
     itemHasBase_ = false;
+    EndLiteral();
     headerPending_ = (flags_ & kFlagNoStylePass) == 0 || (flags_ & (kFlagHeader | kFlagHeaderToo)) != 0;
 }
 
@@ -140,6 +141,7 @@ void TivraPutter::EndCodeGroup() {
 }
 
 void TivraPutter::BeginCode(std::string_view code) {
+    EndLiteral();
     if (!(combining_ && tagOpen_)) (void)PutChar('<');
     tagOpen_ = true;
     PutAscii(code);
@@ -284,6 +286,7 @@ void TivraPutter::PutStrokeTypeName(const ZuStrokeSpec& stroke) {
 // ---- Style codes ----
 
 bool TivraPutter::PutParagraphStyleCode(const ZuParagraphAttributeMgr& paragraph) {
+    EndLiteral();
     (void)PutChar('@');
     const UID style = paragraph.GetStyle();
     bool named = false;
@@ -301,6 +304,7 @@ bool TivraPutter::PutParagraphStyleCode(const ZuParagraphAttributeMgr& paragraph
 
 bool TivraPutter::PutCharacterStyleCode(const ZuCharacterAttributeMgr& character,
                                         const ZuParagraphAttributeMgr& paragraph) {
+    EndLiteral();
     PutAscii("<@");
     const UID style = character.GetStyle();
     bool named = false;
@@ -408,6 +412,7 @@ int32_t TivraPutter::PutParagraphStyleDefinition(ZuParagraphStyleInfo& style) {
 void TivraPutter::PutCharacterCode(int32_t codePoint) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const int digits = (codePoint & 0xF00000) != 0 ? 6 : (codePoint & 0xF0000) != 0 ? 5 : 4;
+    EndLiteral();
     PutAscii("<\\#U");
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) (void)PutChar(kDigits[(codePoint >> shift) & 0xF]);
     (void)PutChar('>');
@@ -416,11 +421,13 @@ void TivraPutter::PutCharacterCode(int32_t codePoint) {
 void TivraPutter::PutTextCharacter(int32_t c, int32_t startPosition) {
     if (c == kReturn) {
         static constexpr const char* kBreaks[] = {"\\c", "\\0", "\\b", "\\7", "\\6"};
+        EndLiteral();
         if (startPosition >= 1 && startPosition <= 5) PutBreakCode(kBreaks[startPosition - 1]);
         else (void)PutChar(c);
         return;
     }
     if (c == 0x09) {
+        EndLiteral();
         (void)PutChar(c);
         return;
     }
@@ -434,7 +441,50 @@ void TivraPutter::PutTextCharacter(int32_t c, int32_t startPosition) {
         PutCharacterCode(c);
         return;
     }
+    const int32_t byte = c < 0x80 ? c : EightBitByte(c);
+    if (byte > 0 && utf8Needed_ == 1 && byte >= utf8Low_ && byte <= utf8High_) {
+        PutCharacterCode(c);
+        return;
+    }
     (void)PutChar(c);
+    if (byte > 0) NoteLiteral(byte);
+}
+
+int32_t TivraPutter::EightBitByte(int32_t codePoint) const {
+    switch (encoding_) {
+        case kZuEncodingAscii: return codePoint < 0x80 ? codePoint : 0;
+        case kZuEncodingWindows1252:
+            if (codePoint >= 0xA0 && codePoint <= 0xFF) return codePoint;
+            return CodePointToWindows1252(codePoint, 0);
+        case kZuEncodingMacRoman: return CodePointToMacRoman(codePoint, 0);
+        default: return -1;
+    }
+}
+
+void TivraPutter::NoteLiteral(int32_t byte) {
+    if (utf8Needed_ > 0 && byte >= utf8Low_ && byte <= utf8High_) {
+        --utf8Needed_;
+        utf8Low_ = 0x80;
+        utf8High_ = 0xBF;
+        return;
+    }
+    utf8Needed_ = 0;
+    utf8Low_ = 0x80;
+    utf8High_ = 0xBF;
+    // Mac OS Roman's letters at these bytes never begin a sequence for the readers.
+    if (encoding_ == kZuEncodingMacRoman && (byte == 0xC7 || byte == 0xD2 || byte == 0xD4 || byte == 0xD5 || byte == 0xDC))
+        return;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        utf8Needed_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        utf8Needed_ = 2;
+        if (byte == 0xE0) utf8Low_ = 0xA0;
+        if (byte == 0xED) utf8High_ = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        utf8Needed_ = 3;
+        if (byte == 0xF0) utf8Low_ = 0x90;
+        if (byte == 0xF4) utf8High_ = 0x8F;
+    }
 }
 
 void TivraPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_t from, int32_t to) {
@@ -567,7 +617,7 @@ int32_t TivraPutter::PutStoryText(ZuStory& story, int32_t start, int32_t end) {
             }
             if (everyCode && characterState && hasPreviousParagraph &&
                 previousParagraph.GetStyle() != paragraph.GetDefaultParagraphStyle()) {
-                if (IK2AttributeAgent* set = scratch.GetAttributeSet()) previousParagraph.GetImpliedCharacterAttributes(*set);
+                previousParagraph.SetImpliedCharacterAttributes(scratch);
                 BeginCodeGroup();
                 PutCharacterAttributes(scratch, &character, nullptr);
                 EndCodeGroup();
@@ -582,7 +632,14 @@ int32_t TivraPutter::PutStoryText(ZuStory& story, int32_t start, int32_t end) {
                 character.ResetFromParagraph(paragraph);
                 characterState = true;
             } else {
-                character.FlattenStyle(nullptr);
+                // The reader keeps what is in force, the previous paragraph style's character
+                // attributes under the character style's and the overrides.
+                AttributeBossList shared;
+                if (hasPreviousParagraph) {
+                    styleOnly.Assign(previousParagraph.GetStyle(), previousParagraph.GetOverrides());
+                    styleOnly.FlattenStyle(&shared);
+                }
+                character.FlattenStyle(&shared);
                 paragraphBase = hasPreviousParagraph ? &previousParagraph : nullptr;
             }
             if (fresh) paragraphBase = nullptr;
@@ -639,7 +696,7 @@ int32_t TivraPutter::PutStoryText(ZuStory& story, int32_t start, int32_t end) {
                         characterBase = &base;
                     } else if (character.GetStyle() == kInvalidUID &&
                                paragraph.GetStyle() != paragraph.GetDefaultParagraphStyle()) {
-                        if (IK2AttributeAgent* set = base.GetAttributeSet()) paragraph.GetImpliedCharacterAttributes(*set);
+                        paragraph.SetImpliedCharacterAttributes(base);
                         characterBase = &base;
                     }
                 }

@@ -10,7 +10,8 @@
 //
 // What the reader cannot give back is left out, each case on purpose: numbers past three
 // decimals are rounded, characters the host ignores and controls outside the escape table are
-// dropped, half a surrogate pair is written as U+FFFD, underline with word underline and all caps
+// dropped, half a surrogate pair is written as U+FFFD, a character whose byte would complete
+// a UTF-8 sequence in an 8-bit destination is written by code, underline with word underline and all caps
 // with small caps write neither letter of the pair. Page items write nothing of their own yet:
 // an inline item's frame slots are the base's. Host main thread only.
 #pragma once
@@ -146,4 +147,15 @@ private:
     double originY_ = 0;
     int32_t groupItemCount_ = 0;
     bool headerPending_ = false;
+    // Readers of 8-bit text take a well-formed UTF-8 sequence in it as UTF-8: the sequence that
+    // the literal bytes of text written last have begun, the continuation bytes it still needs
+    // and the range of the next one. Any ASCII output ends it.
+    int32_t utf8Needed_ = 0;
+    int32_t utf8Low_ = 0x80;
+    int32_t utf8High_ = 0xBF;
+    // The code point's byte in an 8-bit destination (0 when its code page lacks it); -1 for the
+    // encodings that are not 8-bit.
+    int32_t EightBitByte(int32_t codePoint) const;
+    void NoteLiteral(int32_t byte);
+    void EndLiteral() { NoteLiteral('<'); }
 };
