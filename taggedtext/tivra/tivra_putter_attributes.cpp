@@ -102,7 +102,7 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
                                          K2AttributeSetMgr* paragraphBase) {
     ZuDocument* document = current.GetDocument();
     // The general rule: "code$", the code with the current value, or nothing.
-    const auto putValue = [&](std::string_view code, auto get, auto write) {
+    const auto putValue = [&](std::string_view code, auto get, auto write, bool fromBase = true) {
         auto now = get(current);
         if (previous != nullptr) {
             const auto before = get(*previous);
@@ -116,7 +116,7 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
             }
             if (before && *before == *now) return;
         } else {
-            if (!now && paragraphBase != nullptr) now = get(*paragraphBase);
+            if (!now && paragraphBase != nullptr && fromBase) now = get(*paragraphBase);
             if (!now) return;
         }
         BeginCode(code);
@@ -185,10 +185,12 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     });
 
     // 8. Leading: "a" for automatic.
+    // The paragraph's own leading and language go with its spacing list: taken from the
+    // paragraph here they would become the run's and hide the next paragraphs' values.
     putValue("&L", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrLeadingBoss); }, [&](double v) {
         if (v == kAutomaticLeading) (void)PutChar('a');
         else PutTagNumber(v);
-    });
+    }, false);
 
     // 9. Baseline shift.
     putValue("b", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrBaselineShiftBoss); }, putNumber);
@@ -270,7 +272,7 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     putValue("n", [](const K2AttributeSetMgr& s) {
         int32_t code = 0;
         return s.GetLanguageCode(code) ? std::optional<int32_t>(code) : std::nullopt;
-    }, [&](int32_t code) { PutTagInteger(code); });
+    }, [&](int32_t code) { PutTagInteger(code); }, false);
 
     // 14. OpenType features that differ from the previous set's (or the base's).
     {

@@ -24,6 +24,34 @@ std::string Utf8(std::u16string_view text) { return PMString(text).GetUTF8String
 
 constexpr int32_t kNoPass = CTaggedTextPutter::kFlagNoStylePass;
 
+// The putter with its attribute writers and style definitions open to the tests.
+class OpenPutter : public TivraPutter {
+public:
+    OpenPutter() : TivraPutter(-1) {}
+    std::u16string Characters(K2AttributeSetMgr& current, K2AttributeSetMgr* previous) {
+        return Collect([&] { PutCharacterAttributes(current, previous, nullptr); });
+    }
+    std::u16string Paragraphs(K2AttributeSetMgr& current, K2AttributeSetMgr* previous) {
+        return Collect([&] { PutParagraphAttributes(current, previous); });
+    }
+    std::u16string Definition(ZuParagraphStyleInfo& style) {
+        return Collect([&] { (void)PutParagraphStyleDefinition(style); });
+    }
+
+private:
+    template <class F>
+    std::u16string Collect(F write) {
+        CollectingPutAgent agent;
+        agent_ = &agent;
+        BeginCodeGroup();
+        write();
+        EndCodeGroup();
+        (void)Flush();
+        agent_ = nullptr;
+        return agent.Output();
+    }
+};
+
 class TivraPutterTest : public StoryFixture {
 protected:
     std::u16string Write(UID story, int32_t flags, ZuTextEncoding encoding = kZuEncodingUtf8, int32_t* result = nullptr) {
@@ -272,6 +300,312 @@ TEST_F(TivraPutterTest, WritingWhatWasReadReachesAFixedPoint) {
             ASSERT_EQ(TextStories::DeleteStory(db_, twice), kSuccess);
         }
         ASSERT_EQ(TextStories::DeleteStory(db_, story), kSuccess);
+    }
+}
+
+
+// The written text of a story made by reading Tivra text, with the flags.
+struct OutputCase {
+    const char* name;
+    std::u16string input;
+    int32_t flags;
+    ZuTextEncoding encoding;
+    std::u16string expected;  // found in the output
+    std::u16string absent;    // not found in it (empty: no check)
+};
+
+TEST_F(TivraPutterTest, WritesTheExpectedCodesForBuilderStories) {
+    const OutputCase kCases[] = {
+        {"bold and italic in one tag", u"a<BI>b", kNoPass, kZuEncodingUtf8, u"a<BI", u""},
+        {"each code its own tag", u"a<BI>b", kNoPass | TivraPutter::kFlagEveryCode, kZuEncodingUtf8, u"a<B><I><", u""},
+        {"escaped characters", u"a<\\<>b<\\@>c", kNoPass, kZuEncodingUtf8, u"a<\\<>b<\\@>c", u""},
+        {"no-break space", u"a<\\!s>b", kNoPass, kZuEncodingUtf8, u"a<\\!s>b", u""},
+        {"beyond Windows-1252", u"<\\#U1F600>\u00E9", kNoPass, kZuEncodingWindows1252, u"<\\#U1F600>\u00E9", u""},
+        {"beyond ASCII", u"\u00E9", kNoPass, kZuEncodingAscii, u"<\\#U00E9>", u""},
+        {"a break before the next page", u"a<\\b:\r>b", kNoPass, kZuEncodingUtf8, u"a<\\b:\r>b", u""},
+        {"toggle off italic only", u"<BI>a<I>b", kNoPass, kZuEncodingUtf8, u"a<I", u"a<IB"},
+        {"plain without a previous set", u"a", kNoPass, kZuEncodingUtf8, u"<Ps100p100", u""},
+        {"size back to the style", u"a<z14>b<z$>c", kNoPass, kZuEncodingUtf8, u"b<z$>c", u""},
+        {"automatic kerning by method", u"a<k\"Metrics\">b", kNoPass, kZuEncodingUtf8, u"a<k\"Metrics\">b", u""},
+        {"automatic leading", u"a<&L14>b<&La>c", kNoPass, kZuEncodingUtf8, u"b<&La>c", u""},
+        {"justified after left", u"a\r<*J>b", kNoPass, kZuEncodingUtf8, u"a\r<*J>b", u""},
+        {"horizontal and vertical scale", u"a<h80y120>b", kNoPass, kZuEncodingUtf8, u"a<h80y120>b", u""},
+        {"fill none", u"a<cN>b", kNoPass, kZuEncodingUtf8, u"a<cN>b", u""},
+        {"fill by letter", u"a<cC>b", kNoPass, kZuEncodingUtf8, u"a<cC>b", u""},
+        {"language 70", u"a<n70>b", kNoPass, kZuEncodingUtf8, u"a<n70>b", u""},
+        {"numbers keep three decimals", u"a<z12.3456>b", kNoPass, kZuEncodingUtf8, u"a<z12.346>b", u""},
+    };
+    for (const OutputCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int32_t result = -1;
+        const UID story = Read(c.input, &result);
+        ASSERT_EQ(result, 0);
+        const std::u16string written = Write(story, c.flags, c.encoding);
+        EXPECT_NE(written.find(c.expected), std::u16string::npos) << Utf8(written);
+        if (!c.absent.empty()) {
+            EXPECT_EQ(written.find(c.absent), std::u16string::npos) << Utf8(written);
+        }
+        ASSERT_EQ(TextStories::DeleteStory(db_, story), kSuccess);
+    }
+}
+
+TEST_F(TivraPutterTest, TheHeaderNamesTheDestinationEncoding) {
+    const UID story = TextBuilder(db_).Story(u"x");
+    EXPECT_EQ(Write(story, kNoPass, kZuEncodingWindows1252).rfind(u"<v", 0), std::u16string::npos);
+    const struct {
+        ZuTextEncoding encoding;
+        const char16_t* header;
+    } kHeaders[] = {{kZuEncodingWindows1252, u"<v7.00><e1>\r"},
+                    {kZuEncodingUtf8, u"<v7.00><e9>\r"},
+                    {kZuEncodingMacRoman, u"<v7.00><e0>\r"},
+                    {kZuEncodingUtf16, u"<v7.00><e8>\r"}};
+    for (const auto& h : kHeaders) {
+        for (const int32_t flag : {TivraPutter::kFlagHeader, TivraPutter::kFlagHeaderToo}) {
+            EXPECT_EQ(Write(story, kNoPass | flag, h.encoding).rfind(h.header, 0), 0u) << Utf8(h.header);
+        }
+        // With the style pass the header comes first, before any definition.
+        EXPECT_EQ(Write(story, 0, h.encoding).rfind(h.header, 0), 0u) << Utf8(h.header);
+    }
+}
+
+TEST_F(TivraPutterTest, ParagraphAndCharacterStyleCodesNameTheStyles) {
+    TextBuilder b(db_);
+    const UID normal = paragraphStyles_[1];
+    const UID title = paragraphStyles_[3];
+    const UID normalCharacter = b.CharacterStyle("Normal");
+    const UID story = b.Story(u"a\rbcd\re");
+    ASSERT_EQ(b.ParagraphRun(story, 2, 4, normal), kSuccess);
+    ASSERT_EQ(b.ParagraphRun(story, 6, 1, title), kSuccess);
+    ASSERT_EQ(b.CharacterRun(story, 2, 4, normalCharacter), kSuccess);
+    ASSERT_EQ(b.CharacterRun(story, 3, 1, characterStyles_[2]), kSuccess);
+    const std::u16string written = Write(story, kNoPass);
+    EXPECT_EQ(written.rfind(u"@:", 0), 0u) << Utf8(written);
+    EXPECT_NE(written.find(u"\r@$:"), std::u16string::npos) << Utf8(written);
+    EXPECT_NE(written.find(u"b<@Small>c<@$p>d"), std::u16string::npos) << Utf8(written);
+    EXPECT_NE(written.find(u"\r@Heads|Title:"), std::u16string::npos) << Utf8(written);
+}
+
+TEST_F(TivraPutterTest, ParagraphStyleDefinitionsListBasedOnNextAndCharacterStyle) {
+    TextBuilder b(db_);
+    const UID body = paragraphStyles_[2];
+    ASSERT_TRUE(InterfacePtr<ITextStyle>(db_, body)->SetNextStyle(body));
+    b.CharacterStyle("Emph");
+    OpenPutter putter;
+    ZuParagraphStyleInfo info(document_);
+    ASSERT_TRUE(info.Load(body));
+    EXPECT_EQ(Utf8(putter.Definition(info)).rfind("@Body=[S\"Normal\",\"Body\"]", 0), 0u) << Utf8(putter.Definition(info));
+    ZuParagraphStyleInfo emph(document_);
+    ASSERT_TRUE(emph.Load(paragraphStyles_[4]));
+    ASSERT_TRUE(emph.SetCharacterStyleByName(u"Emph", 4));
+    const std::string written = Utf8(putter.Definition(emph));
+    EXPECT_NE(written.find("=[S\"Body\",\"\",\"Emph\"]"), std::string::npos) << written;
+    EXPECT_EQ(written.back(), '\r');
+}
+
+TEST_F(TivraPutterTest, StyleDefinitionsReadBackAsTheDocumentsStyles) {
+    TextBuilder b(db_);
+    const UID body = paragraphStyles_[2];
+    ASSERT_TRUE(InterfacePtr<ITextStyle>(db_, body)->SetNextStyle(body));
+    const UID story = b.Story(u"x");
+    ASSERT_EQ(b.ParagraphRun(story, 0, 1, body), kSuccess);
+    const std::u16string written = Write(story, CTaggedTextPutter::kFlagAllDocumentStyles);
+    TaggedTextSource source = TaggedTextSource::FromText(written, TaggedTextForm::kUtf8);
+    TivraScanner scanner(*document_);
+    RecordingScanAgent agent;
+    ASSERT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+    std::vector<std::string> definitions;
+    for (const std::string& line : agent.Lines()) {
+        if (line.rfind("Define", 0) == 0) definitions.push_back(line.substr(0, line.find(' ', line.find(' ') + 1)));
+        EXPECT_EQ(line.rfind("ReportError", 0), std::string::npos) << line << "\n" << Utf8(written);
+    }
+    // Character styles first, then the paragraph styles each after its based-on style.
+    const auto at = [&](const char* name) {
+        for (std::size_t i = 0; i < definitions.size(); ++i) {
+            if (definitions[i].find(name) != std::string::npos) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    ASSERT_EQ(definitions.size(), 7u) << agent.Log();
+    EXPECT_EQ(definitions[0].rfind("DefineCharacterStyle", 0), 0u) << agent.Log();
+    EXPECT_EQ(definitions[3].rfind("DefineParagraphStyle \"Normal\"", 0), 0u) << agent.Log();
+    EXPECT_LT(at("\"Normal\""), at("\"Body\""));
+    EXPECT_LT(at("\"Body\""), at("Title"));
+    EXPECT_NE(agent.Log().find("DefineParagraphStyle \"Heads::Title\" known [Body]{pointsize=10,leftindent=6,alignment=1}"),
+              std::string::npos)
+        << agent.Log();
+}
+
+// Each decision on the forms the reader takes has its row: written, read back, compared.
+TEST_F(TivraPutterTest, DecidedFormsReadBackTheSame) {
+    TextBuilder b(db_);
+    const auto tabs = [](std::initializer_list<const char16_t*> leaders) {
+        TabStopTable table;
+        double at = 20;
+        for (const char16_t* leader : leaders) {
+            TabStop stop;
+            stop.SetPosition(at += 30);
+            const WideString text(leader != nullptr ? leader : u"");
+            stop.SetLeader(leader != nullptr ? &text : nullptr);
+            table.Insert(stop);
+        }
+        return table;
+    };
+    const UID languageStory = [&] {
+        int32_t result = -1;
+        const UID s = Read(u"a<n70>b", &result);
+        EXPECT_EQ(result, 0);
+        return s;
+    }();
+    struct Row {
+        const char* name;
+        UID story;
+        const char16_t* utf8Form;  // found in the UTF-8 output, null for no check
+    };
+    const UID spaces = b.Story(u"a\u2002b\u2005c\u2008d");
+    const UID leaders = b.Story(u"a\tb");
+    EXPECT_EQ(b.ParagraphRun(leaders, 0, 3, b.DefaultParagraphStyle(),
+                             Attrs({TabStopsAttr(tabs({u".", u"-.", nullptr}))})), kSuccess);
+    const UID emptyTabs = b.Story(u"a\rb");
+    EXPECT_EQ(b.ParagraphRun(emptyTabs, 0, 2, b.DefaultParagraphStyle(), Attrs({TabStopsAttr(tabs({u"."}))})), kSuccess);
+    EXPECT_EQ(b.ParagraphRun(emptyTabs, 2, 1, b.DefaultParagraphStyle(), Attrs({TabStopsAttr(tabs({}))})), kSuccess);
+    const UID scaled = b.Story(u"ab");
+    EXPECT_EQ(b.CharacterRun(scaled, 1, 1, b.RootCharacterStyle(),
+                             Attrs({RealAttr(kTextAttrHorizontalScaleBoss, 0.8), RealAttr(kTextAttrVerticalScaleBoss, 1.2)})),
+              kSuccess);
+    const UID leading = b.Story(u"a\rb\rc");
+    {
+        ZuRefPtr<ZuStory> s = Story(leading);
+        ZuParagraphAttributeMgr m(document_);
+        EXPECT_TRUE(m.SetLeading(0, false));
+        EXPECT_EQ(b.ParagraphRun(leading, 0, 2, b.DefaultParagraphStyle(), *m.GetOverrides()), kSuccess);
+        ZuParagraphAttributeMgr r(document_);
+        EXPECT_TRUE(r.SetLeading(-2, true));
+        EXPECT_EQ(b.ParagraphRun(leading, 2, 2, b.DefaultParagraphStyle(), *r.GetOverrides()), kSuccess);
+        ZuParagraphAttributeMgr p(document_);
+        EXPECT_TRUE(p.SetLeading(2, true));
+        EXPECT_EQ(b.ParagraphRun(leading, 4, 1, b.DefaultParagraphStyle(), *p.GetOverrides()), kSuccess);
+    }
+    const UID none = b.Story(u"ab");
+    EXPECT_EQ(b.CharacterRun(none, 1, 1, b.RootCharacterStyle(),
+                             Attrs({UIDAttr(kTextAttrFillColorBoss, document_->GetBuiltInSwatch(0))})), kSuccess);
+    const Row kRows[] = {
+        {"en, four-per-em and punctuation spaces", spaces, u"a\u2002b\u2005c\u2008d"},
+        {"tab leaders: one character, two, none", leaders, u"\"1.\",80,0,\"2-.\",110,0,\"1 \")"},
+        {"an empty tab list", emptyTabs, u"<*t0>"},
+        {"80% by 120%", scaled, u"<h80y120>b"},
+        {"automatic and relative leading", leading, u",$,"},
+        {"language 70", languageStory, u"<n70>"},
+        {"fill none", none, u"<cN>b"},
+    };
+    for (const Row& row : kRows) {
+        for (const ZuTextEncoding encoding : {kZuEncodingUtf8, kZuEncodingWindows1252}) {
+            SCOPED_TRACE(::testing::Message() << row.name << (encoding == kZuEncodingUtf8 ? " UTF-8" : " Windows-1252"));
+            const std::u16string written = Write(row.story, kHeader, encoding);
+            if (encoding == kZuEncodingUtf8 && row.utf8Form != nullptr) {
+                EXPECT_NE(written.find(row.utf8Form), std::u16string::npos) << Utf8(written);
+            }
+            int32_t result = -1;
+            const UID read = Read(written, &result, encoding);
+            EXPECT_EQ(result, 0) << Utf8(written);
+            EXPECT_EQ(Difference(row.story, read), "") << Utf8(written);
+            ASSERT_EQ(TextStories::DeleteStory(db_, read), kSuccess);
+        }
+    }
+    EXPECT_NE(Write(spaces, kHeader, kZuEncodingWindows1252).find(u"a<\\#U2002>b<\\#U2005>c<\\#U2008>d"),
+              std::u16string::npos);
+    const std::u16string relative = Write(leading, kHeader);
+    EXPECT_NE(relative.find(u",-2,"), std::u16string::npos) << Utf8(relative);
+    EXPECT_NE(relative.find(u",+2,"), std::u16string::npos) << Utf8(relative);
+}
+
+TEST_F(TivraPutterTest, OddContentIsWrittenSoTheReaderReadsItWithoutError) {
+    TextBuilder b(db_);
+    const UID odd = b.ParagraphStyle("a:b=c>d|e\"f\\g", b.DefaultParagraphStyle());
+    const UID story = b.Story(u"x\x01y\uFFFEz\uFDD0\U0010FFFF\xD800w\xDC00v\uFEFFu");
+    ASSERT_EQ(b.ParagraphRun(story, 0, 15, odd), kSuccess);
+    for (const ZuTextEncoding encoding : {kZuEncodingUtf8, kZuEncodingWindows1252, kZuEncodingMacRoman}) {
+        const std::u16string written = Write(story, kHeader, encoding);
+        TaggedTextSource source = TaggedTextSource::FromText(written, encoding == kZuEncodingUtf8 ? TaggedTextForm::kUtf8
+                                                             : encoding == kZuEncodingMacRoman ? TaggedTextForm::kMacRoman
+                                                                                               : TaggedTextForm::kWindows1252);
+        TivraScanner scanner(*document_);
+        RecordingScanAgent agent;
+        ASSERT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+        EXPECT_EQ(agent.Calls(ScanSlot::kReportError), 0) << agent.Log() << Utf8(written);
+        // The control goes (as the reader would drop it), half a pair becomes U+FFFD.
+        EXPECT_EQ(agent.DeliveredText(), u"xy\uFFFEz\uFDD0\U0010FFFF\uFFFDw\uFFFDv\uFEFFu") << Utf8(written);
+    }
+}
+
+TEST_F(TivraPutterTest, AFailingAgentEndsThePutAndTheNextPutWorks) {
+    TextBuilder b(db_);
+    std::u16string text;
+    for (int i = 0; i < 400; ++i) text += u"word<> ";
+    const UID story = b.Story(text);
+    const ZuRefPtr<ZuStory> s = Story(story);
+    TivraPutter putter(-1);
+    putter.SetFlags(kNoPass);
+    CollectingPutAgent whole;
+    ASSERT_EQ(putter.PutStory(*s, 0, 0, &whole), 0);
+    for (const int32_t call : {1, 2, 5}) {
+        CollectingPutAgent failing;
+        failing.FailPutTextOnCall(call, 77);
+        EXPECT_EQ(putter.PutStory(*s, 0, 0, &failing), 77);
+        EXPECT_EQ(failing.Calls(PutSlot::kPutText), call);
+        EXPECT_EQ(whole.Output().rfind(failing.Output(), 0), 0u);
+        CollectingPutAgent again;
+        EXPECT_EQ(putter.PutStory(*s, 0, 0, &again), 0);
+        EXPECT_EQ(again.Output(), whole.Output());
+    }
+    CollectingPutAgent refusing;
+    refusing.SetResult(PutSlot::kParagraphAttributes, 5);
+    EXPECT_EQ(putter.PutStory(*s, 0, 0, &refusing), 5);
+    EXPECT_EQ(refusing.Output(), u"");
+}
+
+TEST_F(TivraPutterTest, PairsTheHostCannotHoldTogetherAreKeptOut) {
+    // Underline and word underline share one attribute, as do all caps and small caps: a set
+    // never has both of a pair, and neither letter of a pair is written for it.
+    OpenPutter putter;
+    ZuCharacterAttributeMgr plain(document_), both(document_);
+    ASSERT_TRUE(both.SetFaceFlags(kZuFaceUnderline | kZuFaceWordUnderline | kZuFaceAllCaps | kZuFaceSmallCaps, &plain));
+    const std::string written = Utf8(putter.Characters(both, &plain));
+    EXPECT_EQ(written.find('W'), std::string::npos) << written;
+    EXPECT_EQ(written.find('H'), std::string::npos) << written;
+    // Superior is stored as superscript: the reader's "V" comes back as "+".
+    int32_t result = -1;
+    const UID story = Read(u"a<V>b", &result);
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(Write(story, kNoPass).find(u"a<+>b"), std::u16string::npos) << Utf8(Write(story, kNoPass));
+}
+
+TEST_F(TivraPutterTest, StyleNamesOverAHundredUnitsAreWrittenAndRefusedByTheReader) {
+    TextBuilder b(db_);
+    const std::string name(101, 'n');
+    const UID style = b.ParagraphStyle(name.c_str(), b.DefaultParagraphStyle());
+    const UID story = b.Story(u"x");
+    ASSERT_EQ(b.ParagraphRun(story, 0, 1, style), kSuccess);
+    const std::u16string written = Write(story, kNoPass);
+    EXPECT_EQ(written.rfind(u"@" + std::u16string(101, u'n') + u":", 0), 0u);
+    TaggedTextSource source = TaggedTextSource::FromText(written, TaggedTextForm::kUtf8);
+    TivraScanner scanner(*document_);
+    RecordingScanAgent agent;
+    ASSERT_EQ(scanner.Scan(source.Stream(), &agent), 0);
+    EXPECT_EQ(agent.Calls(ScanSlot::kReportError), 1) << agent.Log();
+}
+
+TEST_F(TivraPutterTest, ParagraphCodesFollowThePreviousParagraph) {
+    OpenPutter putter;
+    ZuParagraphAttributeMgr left(document_), justified(document_), ten(document_);
+    left.SetStyle(document_->GetDefaultParagraphStyle());
+    justified.SetStyle(document_->GetDefaultParagraphStyle());
+    ten.SetStyle(document_->GetDefaultParagraphStyle());
+    ASSERT_TRUE(left.SetEnumAttribute(kTextAttrAlignmentBoss, 0));
+    ASSERT_TRUE(justified.SetEnumAttribute(kTextAttrAlignmentBoss, 4));
+    EXPECT_EQ(putter.Paragraphs(justified, &left), u"<*J>");
+    EXPECT_EQ(putter.Paragraphs(left, &left), u"");
+    if (ten.SetEnumAttribute(kTextAttrAlignmentBoss, 10)) {
+        EXPECT_EQ(putter.Paragraphs(ten, &left), u"");
     }
 }
 
