@@ -19,6 +19,14 @@
 // - Hostile<Family>: 4 MB of a hostile input against 1 MB of it (within 4.5 times): attribute
 //   stack pushes and pops, near misses of a long translation source, "@" lines that never name
 //   a style, box ends without a box, macro bodies full of references.
+// Rows of the writer (TivraPutter, flags 0x188, UTF-8) over one story of 10,000 paragraphs
+// (about 2 MB written, a character run every 8 words, 5 paragraph styles, 50 inline frames):
+// - WriteStory: the whole story put against a loop reading the same story through ReadText
+//   and the run iterators; within 4 times.
+// - WriteHost: the same put against the host's tagged-text writer on the story; at most 1.5
+//   times.
+// - WriteRanges: 10,000 one-paragraph ranges put one by one, as the engine extracts, against
+//   the whole story put once (the same text, so per byte); within 2 times.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,6 +46,10 @@
 #include "host/core/session.h"
 #include "host/testing/text_builder.h"
 #include "host/win/win_paths.h"
+#include "framework/story/text_runs.h"
+#include "framework/story/zu_story.h"
+#include "taggedtext/host/indesign_tag_putter.h"
+#include "taggedtext/tivra/tivra_putter.h"
 #include "taggedtext/tivra/tivra_scanner.h"
 #include "tests/support/tagged_text_kit.h"
 
@@ -318,9 +330,174 @@ void RegisterHostile(const char* row, int family) {
     }
 }
 
+
+// ---- The writer ----
+
+constexpr int kParagraphs = 10000;
+
+// Counts what the putter hands over; keeps nothing.
+class CountingPutAgent : public CTagPutterAgent {
+public:
+    int32_t PutText(const char16_t*, int32_t count) override {
+        units += count;
+        return 0;
+    }
+    int64_t units = 0;
+};
+
+struct WriterStory {
+    UID story;
+    std::vector<std::pair<int32_t, int32_t>> paragraphs;  // [start, end) with the return
+};
+
+const WriterStory& TheWriterStory() {
+    static WriterStory* built = [] {
+        Bench& bench = TheBench();
+        TextBuilder b(bench.db);
+        std::vector<UID> styles;
+        for (int i = 0; i < 5; ++i) {
+            AttributeBossList attributes;
+            attributes.ApplyAttribute(RealAttr(kTextAttrPointSizeBoss, 9 + i));
+            attributes.ApplyAttribute(EnumAttr(kTextAttrAlignmentBoss, i % 4));
+            styles.push_back(b.ParagraphStyle(("Style " + std::to_string(i)).c_str(), b.DefaultParagraphStyle(), attributes));
+        }
+        static const char16_t* const kWords[] = {u"catalogue", u"price", u"of", u"the", u"linked", u"value", u"and",
+                                                 u"a", u"story", u"with", u"styled", u"text", u"r\u00E9sum\u00E9",
+                                                 u"<tag>", u"caf\u00E9"};
+        auto* w = new WriterStory();
+        std::u16string text;
+        std::vector<std::pair<int32_t, int32_t>> runs;
+        int word = 0;
+        for (int p = 0; p < kParagraphs; ++p) {
+            const auto start = static_cast<int32_t>(text.size());
+            for (int n = 0; n < 28; ++n, ++word) {
+                if (n % 8 == 4) runs.emplace_back(static_cast<int32_t>(text.size()), 0);
+                text += kWords[word % std::size(kWords)];
+                if (n % 8 == 4) runs.back().second = static_cast<int32_t>(text.size()) - runs.back().first;
+                text += u' ';
+            }
+            if (p % (kParagraphs / 50) == 7) text += u'\uFFFC';
+            text += u'\r';
+            w->paragraphs.emplace_back(start, static_cast<int32_t>(text.size()));
+        }
+        text.pop_back();  // the story's own final return ends the last paragraph
+        w->paragraphs.back().second -= 1;
+        w->story = b.Story(text);
+        for (int p = 0; p < kParagraphs; ++p) {
+            const auto& [start, end] = w->paragraphs[static_cast<std::size_t>(p)];
+            (void)b.ParagraphRun(w->story, start, std::max(end - start, 1), styles[static_cast<std::size_t>(p % 5)]);
+        }
+        const UID emphasis = b.CharacterStyle("Emphasis", kInvalidUID, Attrs({ToggleAttr(kTextAttrUnderlineBoss, true)}));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const auto& [start, length] = runs[i];
+            AttributeBossList overrides;
+            overrides.ApplyAttribute(RealAttr(kTextAttrTrackingBoss, 0.01 * static_cast<double>(i % 5)));
+            (void)b.CharacterRun(w->story, start, length, i % 3 == 0 ? emphasis : b.RootCharacterStyle(), overrides);
+        }
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            if (text[at] == u'\uFFFC') (void)b.InlineFrame(w->story, static_cast<TextIndex>(at), PMRect(0, 0, 20, 10));
+        }
+        return w;
+    }();
+    return *built;
+}
+
+constexpr int32_t kWriterFlags = 0x188;
+
+int64_t PutTivra(ZuStory& story, int32_t start, int32_t end) {
+    TivraPutter putter(-1);
+    putter.SetFlags(kWriterFlags);
+    putter.SetEncoding(kZuEncodingUtf8);
+    CountingPutAgent agent;
+    if (putter.PutStory(story, start, end, &agent) != 0) return -1;
+    return agent.units;
+}
+
+ZuStory* NewStory(UID story) {
+    RangeData range{0, 0, 0};
+    return new ZuStory(TheBench().document, story, &range);
+}
+
+void WriteOurs(benchmark::State& state) {
+    ZuStory* story = NewStory(TheWriterStory().story);
+    int64_t units = 0;
+    for (auto _ : state) {
+        units = PutTivra(*story, 0, 0);
+        if (units < 0) state.SkipWithError("put");
+    }
+    story->Release();
+    state.SetBytesProcessed(state.iterations() * units);
+    state.counters["units"] = static_cast<double>(units);
+}
+
+// What any writer must do at least: read the text in chunks and walk both kinds of runs.
+void WriteReadBase(benchmark::State& state) {
+    ZuStory* story = NewStory(TheWriterStory().story);
+    for (auto _ : state) {
+        const int32_t length = story->GetTextLength();
+        ZuPAttrRunIterator paragraphs(story, 0, length, 1);
+        ZuCAttrRunIterator characters(story, 0, length);
+        int64_t seen = 0;
+        for (ZuPAttrRun* p = paragraphs.First(); p != nullptr; p = paragraphs.Next()) seen += p->GetEnd() - p->GetStart();
+        char16_t chunk[TivraPutter::kTextChunkUnits];
+        for (ZuCAttrRun* c = characters.First(); c != nullptr; c = characters.Next()) {
+            for (int32_t at = c->GetStart(); at < c->GetEnd();) {
+                const int32_t n = story->ReadText(at, std::min(c->GetEnd(), at + TivraPutter::kTextChunkUnits), chunk,
+                                                  TivraPutter::kTextChunkUnits);
+                if (n <= 0) break;
+                seen += chunk[0];
+                at += n;
+            }
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    story->Release();
+}
+
+void WriteHostBase(benchmark::State& state) {
+    ZuStory* story = NewStory(TheWriterStory().story);
+    for (auto _ : state) {
+        InDesignTagPutter putter(-1);
+        putter.SetFlags(kWriterFlags);
+        putter.SetEncoding(kZuEncodingUtf8);
+        CountingPutAgent agent;
+        if (putter.PutStory(*story, 0, 0, &agent) != 0) state.SkipWithError("host put");
+        benchmark::DoNotOptimize(agent.units);
+    }
+    story->Release();
+}
+
+void WriteRangesOurs(benchmark::State& state) {
+    const WriterStory& w = TheWriterStory();
+    ZuStory* story = NewStory(w.story);
+    for (auto _ : state) {
+        int64_t units = 0;
+        for (const auto& [start, end] : w.paragraphs) {
+            const int64_t n = PutTivra(*story, start, end);
+            if (n < 0) state.SkipWithError("put");
+            units += n;
+        }
+        benchmark::DoNotOptimize(units);
+    }
+    story->Release();
+}
+
+void RegisterWriter(const char* row, const char* side, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark((std::string(row) + "/" + side + "/" + std::to_string(kParagraphs)).c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterWriter("WriteStory", "ours", WriteOurs);
+    RegisterWriter("WriteStory", "base", WriteReadBase);
+    RegisterWriter("WriteHost", "ours", WriteOurs);
+    RegisterWriter("WriteHost", "base", WriteHostBase);
+    RegisterWriter("WriteRanges", "ours", WriteRangesOurs);
+    RegisterWriter("WriteRanges", "base", WriteOurs);
     RegisterFeature("Translations1000", kTranslations);
     RegisterFeature("EveryFifth", kEveryFifth);
     RegisterFeature("Macros", kMacros);

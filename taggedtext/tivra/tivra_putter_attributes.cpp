@@ -6,8 +6,11 @@
 // another; a character code whose value went away becomes "code$" (back to the style's value);
 // without a previous set every value the current set (or, for character codes, the paragraph
 // base) has is written. Numbers are compared exactly.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "framework/document/zu_document.h"
@@ -96,13 +99,91 @@ bool ColorWritable(const ZuColorSpec& color) {
     return !color.name.View().empty();
 }
 
+// The classes whose values may differ between two sets: those that only one set has or that
+// both have with different values, their styles made local (a style's attributes under its
+// overrides) when the styles differ. Resolving a value goes through the style chain each time,
+// so the writers ask only about the classes that changed.
+void ChangedClasses(const K2AttributeSetMgr& a, const K2AttributeSetMgr& b, bool paragraph,
+                    std::vector<ClassID>& changed) {
+    changed.clear();
+    static const AttributeBossList kNone;
+    const auto compare = [&](const AttributeBossList* first, const AttributeBossList* second) {
+        const AttributeBossList& x = first != nullptr ? *first : kNone;
+        const AttributeBossList& y = second != nullptr ? *second : kNone;
+        int32_t i = 0, j = 0;
+        while (i < x.CountBosses() || j < y.CountBosses()) {
+            if (j == y.CountBosses() || (i < x.CountBosses() && x.GetClassN(i) < y.GetClassN(j))) {
+                changed.push_back(x.GetClassN(i++));
+            } else if (i == x.CountBosses() || y.GetClassN(j) < x.GetClassN(i)) {
+                changed.push_back(y.GetClassN(j++));
+            } else {
+                if (x.GetImageN(i) != y.GetImageN(j)) changed.push_back(x.GetClassN(i));
+                ++i;
+                ++j;
+            }
+        }
+    };
+    if (a.GetStyle() == b.GetStyle()) {
+        compare(a.GetOverrides(), b.GetOverrides());
+        return;
+    }
+    if (paragraph) {
+        ZuParagraphAttributeMgr x(a.GetDocument()), y(b.GetDocument());
+        x.Assign(a.GetStyle(), a.GetOverrides());
+        y.Assign(b.GetStyle(), b.GetOverrides());
+        x.FlattenStyle(nullptr);
+        y.FlattenStyle(nullptr);
+        compare(x.GetOverrides(), y.GetOverrides());
+    } else {
+        ZuCharacterAttributeMgr x(a.GetDocument()), y(b.GetDocument());
+        x.Assign(a.GetStyle(), a.GetOverrides());
+        y.Assign(b.GetStyle(), b.GetOverrides());
+        x.FlattenStyle(nullptr);
+        y.FlattenStyle(nullptr);
+        compare(x.GetOverrides(), y.GetOverrides());
+    }
+}
+
+// Whether a code over the classes needs its values read: always without a filter.
+class ChangeFilter {
+public:
+    ChangeFilter(const K2AttributeSetMgr& current, const K2AttributeSetMgr* previous, bool paragraph) {
+        active_ = previous != nullptr && current.GetDocument() != nullptr;
+        if (active_) ChangedClasses(current, *previous, paragraph, changed_);
+    }
+    bool Any(std::initializer_list<ClassID> classes) {
+        if (!active_) return true;
+        for (const ClassID c : changed_) {
+            for (const ClassID k : classes) {
+                if (c == k) return true;
+            }
+        }
+        return false;
+    }
+    // A changed class outside every list given to Any (the OpenType features' classes).
+    bool Other(std::initializer_list<ClassID> known) {
+        if (!active_) return true;
+        for (const ClassID c : changed_) {
+            if (std::find(known.begin(), known.end(), c) == known.end()) return true;
+        }
+        return false;
+    }
+
+private:
+    bool active_ = false;
+    std::vector<ClassID> changed_;
+};
+
 }  // namespace
 
 void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2AttributeSetMgr* previous,
                                          K2AttributeSetMgr* paragraphBase) {
     ZuDocument* document = current.GetDocument();
+    ChangeFilter filter(current, previous, false);
     // The general rule: "code$", the code with the current value, or nothing.
-    const auto putValue = [&](std::string_view code, auto get, auto write, bool fromBase = true) {
+    const auto putValue = [&](std::string_view code, auto get, auto write, bool fromBase = true,
+                              std::initializer_list<ClassID> classes = {}) {
+        if (!filter.Any(classes)) return;
         auto now = get(current);
         if (previous != nullptr) {
             const auto before = get(*previous);
@@ -125,9 +206,14 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     };
     const auto putNumber = [&](double v) { PutTagNumber(v); };
 
+    const auto faceClasses = {kTextAttrUnderlineBoss, kTextAttrStrikethroughBoss, kTextAttrPositionBoss,
+                              kTextAttrCapitalizationBoss, kTextAttrFontStyleBoss, kTextAttrFontFamilyBoss};
+
     // 1. Type style toggles.
-    const uint32_t face = current.GetFaceFlags(paragraphBase) & kZuFaceAllFlags;
-    const uint32_t before = previous != nullptr ? previous->GetFaceFlags(paragraphBase) & kZuFaceAllFlags : 0;
+    const bool faceMayDiffer = filter.Any(faceClasses);
+    const uint32_t face = faceMayDiffer ? current.GetFaceFlags(paragraphBase) & kZuFaceAllFlags : 0;
+    const uint32_t before =
+        faceMayDiffer && previous != nullptr ? previous->GetFaceFlags(paragraphBase) & kZuFaceAllFlags : face;
     const uint32_t changed = face ^ before;
     if (changed == 0) {
         if (previous == nullptr) PutCode("P");
@@ -154,35 +240,37 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 2, 3. Shade, then the fixed "p100" of a full set.
-    putValue("s", [](const K2AttributeSetMgr& s) { return Percent(s, kTextAttrShadeBoss); }, putNumber);
+    putValue("s", [](const K2AttributeSetMgr& s) { return Percent(s, kTextAttrShadeBoss); }, putNumber, true,
+             {kTextAttrShadeBoss});
     if (previous == nullptr) PutCode("p100");
 
     // 4. Tracking.
     putValue("t", [](const K2AttributeSetMgr& s) {
         double v = 0;
         return s.GetTracking(v) ? std::optional<double>(v) : std::nullopt;
-    }, putNumber);
+    }, putNumber, true, {kTextAttrTrackingBoss});
 
     // 5. Scales: each axis its own code.
     putValue("h", [](const K2AttributeSetMgr& s) {
         auto v = Real(s, kTextAttrHorizontalScaleBoss);
         if (v) *v *= 100;
         return v;
-    }, putNumber);
+    }, putNumber, true, {kTextAttrHorizontalScaleBoss});
     putValue("y", [](const K2AttributeSetMgr& s) {
         auto v = Real(s, kTextAttrVerticalScaleBoss);
         if (v) *v *= 100;
         return v;
-    }, putNumber);
+    }, putNumber, true, {kTextAttrVerticalScaleBoss});
 
     // 6. Size.
-    putValue("z", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrPointSizeBoss); }, putNumber);
+    putValue("z", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrPointSizeBoss); }, putNumber, true,
+             {kTextAttrPointSizeBoss});
 
     // 7. Kerning: a number, or the method's quoted name for automatic kerning.
     putValue("k", [](const K2AttributeSetMgr& s) { return KerningOf(s); }, [&](const Kerning& k) {
         if (k.value == kAutomaticKerning) PutTagStringW(k.method, true, true);
         else PutTagNumber(k.value);
-    });
+    }, true, {kTextAttrKerningBoss, kTextAttrKerningMethodBoss});
 
     // 8. Leading: "a" for automatic.
     // The paragraph's own leading and language go with its spacing list: taken from the
@@ -190,13 +278,14 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     putValue("&L", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrLeadingBoss); }, [&](double v) {
         if (v == kAutomaticLeading) (void)PutChar('a');
         else PutTagNumber(v);
-    }, false);
+    }, false, {kTextAttrLeadingBoss});
 
     // 9. Baseline shift.
-    putValue("b", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrBaselineShiftBoss); }, putNumber);
+    putValue("b", [](const K2AttributeSetMgr& s) { return Real(s, kTextAttrBaselineShiftBoss); }, putNumber, true,
+             {kTextAttrBaselineShiftBoss});
 
     // 10. Fill colour: a colour without a name or letter leaves the code out.
-    {
+    if (filter.Any({kTextAttrFillColorBoss})) {
         const auto now = Uid(current, kTextAttrFillColorBoss);
         const auto then = previous != nullptr ? Uid(*previous, kTextAttrFillColorBoss) : std::nullopt;
         K2AttributeSetMgr* source = &current;
@@ -224,10 +313,10 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
 
     // 11. No-break.
     putValue("N", [](const K2AttributeSetMgr& s) { return Bool(s, kTextAttrNoBreakBoss); },
-             [&](int32_t v) { (void)PutChar(v != 0 ? '1' : '0'); });
+             [&](int32_t v) { (void)PutChar(v != 0 ? '1' : '0'); }, true, {kTextAttrNoBreakBoss});
 
     // 12. Font: the face's full name, else family and style names.
-    if (document != nullptr) {
+    if (document != nullptr && filter.Any({kTextAttrFontFamilyBoss, kTextAttrFontStyleBoss})) {
         const bool nameForm = (flags_ & kFlagNativeFontNames) == 0;
         const ZuFontFace font = current.GetFont(paragraphBase);
         ustring faceName;
@@ -235,11 +324,11 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
             putValue("ff", [](const K2AttributeSetMgr& s) {
                 ustring name;
                 return s.GetUIDAttributeName(kTextAttrFontFamilyBoss, name) ? std::optional<std::u16string>(name) : std::nullopt;
-            }, [&](const std::u16string& name) { PutTagStringW(name, true, true); });
+            }, [&](const std::u16string& name) { PutTagStringW(name, true, true); }, true, {kTextAttrFontFamilyBoss});
             putValue("fs", [](const K2AttributeSetMgr& s) {
                 ustring name;
                 return s.GetStringAttribute(kTextAttrFontStyleBoss, name) ? std::optional<std::u16string>(name) : std::nullopt;
-            }, [&](const std::u16string& name) { PutTagStringW(name, true, true); });
+            }, [&](const std::u16string& name) { PutTagStringW(name, true, true); }, true, {kTextAttrFontStyleBoss});
         } else {
             ZuFontFace baseFace;
             if (paragraphBase != nullptr) {
@@ -272,10 +361,14 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
     putValue("n", [](const K2AttributeSetMgr& s) {
         int32_t code = 0;
         return s.GetLanguageCode(code) ? std::optional<int32_t>(code) : std::nullopt;
-    }, [&](int32_t code) { PutTagInteger(code); }, false);
+    }, [&](int32_t code) { PutTagInteger(code); }, false, {kTextAttrLanguageBoss});
 
     // 14. OpenType features that differ from the previous set's (or the base's).
-    {
+    if (filter.Other({kTextAttrUnderlineBoss, kTextAttrStrikethroughBoss, kTextAttrFontStyleBoss,
+                      kTextAttrFontFamilyBoss, kTextAttrShadeBoss, kTextAttrTrackingBoss, kTextAttrHorizontalScaleBoss,
+                      kTextAttrVerticalScaleBoss, kTextAttrPointSizeBoss, kTextAttrKerningBoss, kTextAttrKerningMethodBoss,
+                      kTextAttrLeadingBoss, kTextAttrBaselineShiftBoss, kTextAttrFillColorBoss, kTextAttrNoBreakBoss,
+                      kTextAttrLanguageBoss, kTextAttrFlagGBoss})) {
         ZuOpenTypeFeatureList now, then;
         (void)current.GetOpenTypeFeatures(now);
         K2AttributeSetMgr* against = previous != nullptr ? previous : paragraphBase;
@@ -308,7 +401,7 @@ void TivraPutter::PutCharacterAttributes(K2AttributeSetMgr& current, K2Attribute
 
     // 15. Attribute 6920.
     putValue("G", [](const K2AttributeSetMgr& s) { return Bool(s, kTextAttrFlagGBoss); },
-             [&](int32_t v) { (void)PutChar(v != 0 ? '1' : '0'); });
+             [&](int32_t v) { (void)PutChar(v != 0 ? '1' : '0'); }, true, {kTextAttrFlagGBoss});
 }
 
 namespace {
@@ -388,9 +481,11 @@ std::optional<Spacing> SpacingOf(const K2AttributeSetMgr& s) {
 
 void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2AttributeSetMgr* previous) {
     ZuDocument* document = current.GetDocument();
+    ChangeFilter filter(current, previous, true);
 
     // 1. Alignment.
-    if (const auto now = Enum(current, kTextAttrAlignmentBoss); now && *now >= 0 && *now <= 9) {
+    if (!filter.Any({kTextAttrAlignmentBoss})) {
+    } else if (const auto now = Enum(current, kTextAttrAlignmentBoss); now && *now >= 0 && *now <= 9) {
         const auto then = previous != nullptr ? Enum(*previous, kTextAttrAlignmentBoss) : std::nullopt;
         if (!then || *then != *now) {
             static constexpr const char* kCodes[] = {"*L", "*C", "*R", "*F", "*J", "*N", "*G", "*A", "*I", "*O"};
@@ -399,7 +494,8 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 2. Keep with next.
-    if (const auto now = Int16(current, kTextAttrKeepWithNextBoss)) {
+    if (!filter.Any({kTextAttrKeepWithNextBoss})) {
+    } else if (const auto now = Int16(current, kTextAttrKeepWithNextBoss)) {
         const auto then = previous != nullptr ? Int16(*previous, kTextAttrKeepWithNextBoss) : std::nullopt;
         if (!then || *then != *now) {
             BeginCode("*kn");
@@ -423,7 +519,9 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
         k.end = *end;
         return k;
     };
-    if (const auto now = keepOf(current)) {
+    if (!filter.Any({kTextAttrKeepLinesBoss, kTextAttrKeepAllLinesBoss, kTextAttrKeepFirstLinesBoss,
+                     kTextAttrKeepLastLinesBoss})) {
+    } else if (const auto now = keepOf(current)) {
         const auto then = previous != nullptr ? keepOf(*previous) : std::nullopt;
         if (now->on == 0) {
             if (!then || then->on != 0) PutCode("*kt0");
@@ -446,6 +544,7 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     // 4, 5. Rules above and below.
     for (const bool below : {false, true}) {
         const RuleClasses& k = below ? kRuleBelow : kRuleAbove;
+        if (!filter.Any({k.on, k.width, k.type, k.color, k.tint, k.mode, k.left, k.right, k.offset})) continue;
         const auto now = RuleOf(current, k);
         if (!now) continue;
         const auto then = previous != nullptr ? RuleOf(*previous, k) : std::nullopt;
@@ -480,7 +579,7 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 6. Drop cap.
-    {
+    if (filter.Any({kTextAttrDropCapCharsBoss, kTextAttrDropCapLinesBoss})) {
         const auto chars = Int16(current, kTextAttrDropCapCharsBoss);
         const auto lines = Int16(current, kTextAttrDropCapLinesBoss);
         if (chars && lines) {
@@ -504,7 +603,10 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 7. Indents, leading, spacing, grid and language.
-    if (const auto now = SpacingOf(current)) {
+    if (!filter.Any({kTextAttrLeftIndentBoss, kTextAttrFirstLineIndentBoss, kTextAttrRightIndentBoss,
+                     kTextAttrLeadingBoss, kTextAttrSpaceBeforeBoss, kTextAttrSpaceAfterBoss,
+                     kTextAttrGridAlignmentBoss, kTextAttrLanguageBoss})) {
+    } else if (const auto now = SpacingOf(current)) {
         const auto then = previous != nullptr ? SpacingOf(*previous) : std::nullopt;
         if (!then || !(*then == *now)) {
             BeginCode("*p");
@@ -543,7 +645,7 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
 
     // 8. Tab stops.
     TabStopTable tabs;
-    if (current.GetTabStopsAttribute(kTextAttrTabStopsBoss, tabs)) {
+    if (filter.Any({kTextAttrTabStopsBoss}) && current.GetTabStopsAttribute(kTextAttrTabStopsBoss, tabs)) {
         TabStopTable thenTabs;
         const bool hadTabs = previous != nullptr && previous->GetTabStopsAttribute(kTextAttrTabStopsBoss, thenTabs);
         const bool write = previous == nullptr ? !tabs.empty() : !hadTabs || !TabStopTablesEqual(tabs, thenTabs);
