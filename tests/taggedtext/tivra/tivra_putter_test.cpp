@@ -334,6 +334,8 @@ TEST_F(TivraPutterTest, WritesTheExpectedCodesForBuilderStories) {
         {"fill by letter", u"a<cC>b", kNoPass, kZuEncodingUtf8, u"a<cC>b", u""},
         {"language 70", u"a<n70>b", kNoPass, kZuEncodingUtf8, u"a<n70>b", u""},
         {"numbers keep three decimals", u"a<z12.3456>b", kNoPass, kZuEncodingUtf8, u"a<z12.346>b", u""},
+        {"page numbers and a section marker", u"a<\\3>b<\\2>c<\\4>d<\\1>e", kNoPass, kZuEncodingUtf8,
+         u"a<\\3>b<\\2>c<\\4>d<\\1>e", u""},
     };
     for (const OutputCase& c : kCases) {
         SCOPED_TRACE(c.name);
