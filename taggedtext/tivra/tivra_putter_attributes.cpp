@@ -484,8 +484,8 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     ChangeFilter filter(current, previous, true);
 
     // 1. Alignment.
-    if (!filter.Any({kTextAttrAlignmentBoss})) {
-    } else if (const auto now = Enum(current, kTextAttrAlignmentBoss); now && *now >= 0 && *now <= 9) {
+    if (const auto now = filter.Any({kTextAttrAlignmentBoss}) ? Enum(current, kTextAttrAlignmentBoss) : std::nullopt;
+        now && *now >= 0 && *now <= 9) {
         const auto then = previous != nullptr ? Enum(*previous, kTextAttrAlignmentBoss) : std::nullopt;
         if (!then || *then != *now) {
             static constexpr const char* kCodes[] = {"*L", "*C", "*R", "*F", "*J", "*N", "*G", "*A", "*I", "*O"};
@@ -494,8 +494,7 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 2. Keep with next.
-    if (!filter.Any({kTextAttrKeepWithNextBoss})) {
-    } else if (const auto now = Int16(current, kTextAttrKeepWithNextBoss)) {
+    if (const auto now = filter.Any({kTextAttrKeepWithNextBoss}) ? Int16(current, kTextAttrKeepWithNextBoss) : std::nullopt) {
         const auto then = previous != nullptr ? Int16(*previous, kTextAttrKeepWithNextBoss) : std::nullopt;
         if (!then || *then != *now) {
             BeginCode("*kn");
@@ -519,9 +518,9 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
         k.end = *end;
         return k;
     };
-    if (!filter.Any({kTextAttrKeepLinesBoss, kTextAttrKeepAllLinesBoss, kTextAttrKeepFirstLinesBoss,
-                     kTextAttrKeepLastLinesBoss})) {
-    } else if (const auto now = keepOf(current)) {
+    const bool keepMayDiffer = filter.Any(
+        {kTextAttrKeepLinesBoss, kTextAttrKeepAllLinesBoss, kTextAttrKeepFirstLinesBoss, kTextAttrKeepLastLinesBoss});
+    if (const auto now = keepMayDiffer ? keepOf(current) : std::nullopt) {
         const auto then = previous != nullptr ? keepOf(*previous) : std::nullopt;
         if (now->on == 0) {
             if (!then || then->on != 0) PutCode("*kt0");
@@ -603,10 +602,10 @@ void TivraPutter::PutParagraphAttributes(K2AttributeSetMgr& current, K2Attribute
     }
 
     // 7. Indents, leading, spacing, grid and language.
-    if (!filter.Any({kTextAttrLeftIndentBoss, kTextAttrFirstLineIndentBoss, kTextAttrRightIndentBoss,
-                     kTextAttrLeadingBoss, kTextAttrSpaceBeforeBoss, kTextAttrSpaceAfterBoss,
-                     kTextAttrGridAlignmentBoss, kTextAttrLanguageBoss})) {
-    } else if (const auto now = SpacingOf(current)) {
+    const bool spacingMayDiffer =
+        filter.Any({kTextAttrLeftIndentBoss, kTextAttrFirstLineIndentBoss, kTextAttrRightIndentBoss, kTextAttrLeadingBoss,
+                    kTextAttrSpaceBeforeBoss, kTextAttrSpaceAfterBoss, kTextAttrGridAlignmentBoss, kTextAttrLanguageBoss});
+    if (const auto now = spacingMayDiffer ? SpacingOf(current) : std::nullopt) {
         const auto then = previous != nullptr ? SpacingOf(*previous) : std::nullopt;
         if (!then || !(*then == *now)) {
             BeginCode("*p");
