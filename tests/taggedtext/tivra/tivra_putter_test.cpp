@@ -611,4 +611,15 @@ TEST_F(TivraPutterTest, ParagraphCodesFollowThePreviousParagraph) {
     }
 }
 
+
+// A span owned by an object opens a hyperlink source ("&Ys") and closes it with the end code;
+// an inline's frame writes nothing of its own yet.
+TEST_F(TivraPutterTest, SpansOpenAndCloseHyperlinkSources) {
+    const StyledStories styled = BuildStyledStories(db_);
+    const std::u16string written = Write(styled.story, kNoPass);
+    const std::size_t start = written.find(u"<&Ys>");
+    ASSERT_NE(start, std::u16string::npos) << Utf8(written);
+    EXPECT_NE(written.find(u"<&Ye(", start), std::u16string::npos) << Utf8(written);
+}
+
 }  // namespace
