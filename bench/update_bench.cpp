@@ -4,8 +4,9 @@
 // timing. Each row is set against its floor measured in the same run: for mode 0 the same
 // GetFieldWithKey calls plus the same text edits made directly through ZuStory::ReplaceText;
 // for mode 2 the same extractions plus SetFieldWithKey. A further row sets a walk with the
-// counting pass against the same walk without it. The URL rows update 100 graphic frames
-// linked to pictures of the loopback server: a first update into a fresh downloads folder
+// counting pass against the same walk without it. The URL rows update 100 graphic frames (on
+// one spread, or one on each of 100) linked to pictures of the loopback server: a first
+// update into a fresh downloads folder
 // against the same 100 downloads through DownloadURL, and a second over a new copy of the
 // document with the folder kept, answered by 304s, against the same 100 conditional
 // DownloadURL requests alone. Ends with the ratio of each row to its base.
@@ -135,14 +136,17 @@ struct World {
         (void)downloads.SetPath(set->Sandbox().Win(u"set\\Downloads"));
     }
 
-    // A new document of 100 graphic frames on 100 pages, linked to the URL pictures; its frames.
-    XDocument* PictureDocument(std::vector<UID>* frames = nullptr) const {
+    // A new document of 100 graphic frames over as many one-page spreads, linked to the URL
+    // pictures; its frames.
+    XDocument* PictureDocument(int spreads, std::vector<UID>* frames = nullptr) const {
         IDataBase* db = host->GetSession().NewDocument(PMString("pictures"));
         XDocument* document = new XDocument(db);
         DocumentBuilder layout(db);
         layout.AddLayer("Layer 1");
+        std::vector<UID> layers;
+        for (int i = 0; i < spreads; ++i) layers.push_back(layout.SpreadLayer(layout.AddSpread(1)));
         for (int i = 0; i < kUrlPictures; ++i) {
-            const UID layer = layout.SpreadLayer(layout.AddSpread(1));
+            const UID layer = layers[static_cast<std::size_t>(i * spreads / kUrlPictures)];
             const UID frame = layout.AddFrame(layer, PMRect(0, 0, 100, 100), DocumentBuilder::FrameKind::kGraphic);
             (void)XPageItem(ZuPageItem(document, frame)).WriteTag(Tag(i, u"Photo"));
             if (frames != nullptr) frames->push_back(frame);
@@ -317,12 +321,12 @@ void Mode2Base(benchmark::State& state, int n) {
 // The URL rows: a whole-document update of the picture document; with a fresh downloads
 // folder for each run (first) or the folder the first update filled (second). The documents
 // are made and closed outside the timing.
-void UrlUpdate(benchmark::State& state, bool first) {
+void UrlUpdate(benchmark::State& state, int spreads, bool first) {
     World& w = TheWorld();
     if (!w.server->Ok()) return state.SkipWithError(w.server->Error().c_str());
     w.FreshDownloads();
     if (!first) {
-        XDocument* warm = w.PictureDocument();
+        XDocument* warm = w.PictureDocument(spreads);
         (void)UpdateDocumentLinks(warm, true, -1, -1, nullptr, kUpdateDocumentFromData, 0, w.Targets(nullptr));
         w.CloseDocument(warm);
     }
@@ -331,7 +335,7 @@ void UrlUpdate(benchmark::State& state, bool first) {
         if (first) w.FreshDownloads();
         w.host->Progress().Clear();
         std::vector<UID> frames;
-        XDocument* document = w.PictureDocument(&frames);
+        XDocument* document = w.PictureDocument(spreads, &frames);
         state.ResumeTiming();
         const int16_t result =
             UpdateDocumentLinks(document, true, -1, -1, nullptr, kUpdateDocumentFromData, 0, w.Targets(nullptr));
@@ -378,9 +382,9 @@ void UrlDownloads(benchmark::State& state, bool first) {
     }
 }
 
-void UrlFirstOurs(benchmark::State& state, int) { UrlUpdate(state, true); }
+void UrlFirstOurs(benchmark::State& state, int spreads) { UrlUpdate(state, spreads, true); }
 void UrlFirstBase(benchmark::State& state, int) { UrlDownloads(state, true); }
-void UrlSecondOurs(benchmark::State& state, int) { UrlUpdate(state, false); }
+void UrlSecondOurs(benchmark::State& state, int spreads) { UrlUpdate(state, spreads, false); }
 void UrlSecondBase(benchmark::State& state, int) { UrlDownloads(state, false); }
 
 }  // namespace
@@ -394,9 +398,13 @@ int main(int argc, char** argv) {
         RegisterRatioRow("CountingPass", "ours", CountingOurs, n);
         RegisterRatioRow("CountingPass", "base", CountingBase, n);
     }
-    RegisterRatioRow("UrlFirst", "ours", UrlFirstOurs, kUrlPictures);
-    RegisterRatioRow("UrlFirst", "base", UrlFirstBase, kUrlPictures);
-    RegisterRatioRow("UrlSecond", "ours", UrlSecondOurs, kUrlPictures);
-    RegisterRatioRow("UrlSecond", "base", UrlSecondBase, kUrlPictures);
+    // N is the number of spreads the 100 frames are on: each spread's items are walked over a
+    // document wrapper of their own, with its own downloads and transfer handle.
+    for (const int spreads : {1, 100}) {
+        RegisterRatioRow("UrlFirst", "ours", UrlFirstOurs, spreads);
+        RegisterRatioRow("UrlFirst", "base", UrlFirstBase, spreads);
+        RegisterRatioRow("UrlSecond", "ours", UrlSecondOurs, spreads);
+        RegisterRatioRow("UrlSecond", "base", UrlSecondBase, spreads);
+    }
     return RunWithRatioTable(&argc, argv, "base") ? 0 : 1;
 }
