@@ -69,19 +69,21 @@ const char* Name(SourceKind kind) {
 
 // The fields in the descriptor's order, and the records every source holds (the snapshot has
 // more: a duplicate, which it reports, and an empty key).
-const char* const kFields[] = {"SKU", "Name", "Price", "Photo", "Notes", "Page", "Count"};
+const char* const kFields[] = {"SKU", "Name", "Price", "Photo", "Notes", "Page", "Count", "Tags"};
 constexpr std::size_t kFieldCount = std::size(kFields);
 using Record = std::vector<std::string>;  // UTF-8, one value per field
+// The values of a repeating field, separated as its descriptor says.
+const std::string kRed = "red;green";
 
 const std::string kLongKey = "L" + std::string(69, 'k');  // 70 units
 
 std::vector<Record> Records(const std::string& url) {
     return {
-        {"12", "Anchor bolt", "3.4", "a.png", "<CharStyle:Bold>Heavy<CharStyle:> duty", "", ""},
-        {"A12", "Bolt, steel", "7", "abc.png", "", "", ""},
-        {"13", "C\xC3\xA2" "ble", "5", url, "", "", ""},
-        {kLongKey, "Long key", "1", "", "", "", ""},
-        {"14", "Drill", "2.5", "missing.png", "", "", ""},
+        {"12", "Anchor bolt", "3.4", "a.png", "<CharStyle:Bold>Heavy<CharStyle:> duty", "", "", kRed},
+        {"A12", "Bolt, steel", "7", "abc.png", "", "", "", ""},
+        {"13", "C\xC3\xA2" "ble", "5", url, "", "", "", ""},
+        {kLongKey, "Long key", "1", "", "", "", "", ""},
+        {"14", "Drill", "2.5", "missing.png", "", "", "", ""},
     };
 }
 
@@ -202,12 +204,12 @@ protected:
         const std::vector<Record> records = Records(server_->Url("/pic.png"));
         switch (kind) {
             case SourceKind::kSnapshot: {
-                UseDD(u"\tSKU[*]\tName\tPrice[P\"Retail\"]\tPhoto\tNotes[T]\tPage[#]\tCount[N]");
+                UseDD(u"\tSKU[*]\tName\tPrice[P\"Retail\"]\tPhoto\tNotes[T]\tPage[#]\tCount[N]\tTags[R\";\"]");
                 std::string csv;
                 csv += CsvLine(records[0]);
-                csv += CsvLine({"", "Nobody", "1", "", "", "", ""});
+                csv += CsvLine({"", "Nobody", "1", "", "", "", "", ""});
                 for (std::size_t i = 1; i < records.size(); ++i) csv += CsvLine(records[i]);
-                csv += CsvLine({"12", "Duplicate", "9", "", "", "", ""});
+                csv += CsvLine({"12", "Duplicate", "9", "", "", "", "", ""});
                 set_->Write("cat.csv", csv);
                 ASSERT_TRUE(OpenSnapshotSource(kSnapshotFileKind, SetFile(u"cat.csv"), nullptr, false, false, false,
                                                options_, dd_, log_))
@@ -216,7 +218,7 @@ protected:
                 break;
             }
             case SourceKind::kWorkbook: {
-                UseDD(u"\tSKU[*]\tName\tPrice[P\"Retail\"]\tPhoto\tNotes[T]\tPage[#]\tCount[N]");
+                UseDD(u"\tSKU[*]\tName\tPrice[P\"Retail\"]\tPhoto\tNotes[T]\tPage[#]\tCount[N]\tTags[R\";\"]");
                 std::string script =
                     "import sys, openpyxl\n"
                     "wb = openpyxl.Workbook()\n"
@@ -249,7 +251,7 @@ protected:
                 const std::string table = lite ? "catalog" : UniqueTableName();
                 std::u16string fields;
                 for (std::size_t i = 0; i < kFieldCount; ++i) {
-                    static const char* const kFlags[] = {"* ", "", "P\"Retail\" ", "", "T ", "# ", "N "};
+                    static const char* const kFlags[] = {"* ", "", "P\"Retail\" ", "", "T ", "# ", "N ", "R\";\" "};
                     fields += FromUtf8(std::string("\t") + kFields[i] + "[" + kFlags[i] + "D\"" + table + "\"]");
                 }
                 UseDD(fields);
@@ -361,7 +363,7 @@ protected:
         // frame.
         const std::u16string threadText =
             u"Name: old\rCode: old\rPrice: $12.50\rRetail: 0\rGone: n/a\rStyled: $1\rNotes: old\r"
-            u"Long: old\rMissing: old\rCount: 0\r";
+            u"Long: old\rMissing: old\rCount: 0\rTags: old, old\r";
         const std::vector<UID> thread =
             text.Thread(l1, {OnPage(1, PMRect(36, 36, 236, 96)), OnPage(2, PMRect(36, 36, 336, 400))}, threadText);
         ASSERT_EQ(thread.size(), 2u);
@@ -380,6 +382,11 @@ protected:
         linkAfter(u"Long: ", Tag(FromUtf8(kLongKey), u"Name"));
         linkAfter(u"Missing: ", Tag(u"99", u"Name"));
         linkAfter(u"Count: ", Tag(u"12", u"Count"), 1);
+        plom_multitag tags = Tag(u"12", u"Tags");
+        tags.subfield = 1;
+        linkAfter(u"Tags: ", tags);
+        tags.subfield = 2;
+        linkAfter(u"Tags: old, ", tags);
 
         const UID holder = text.Story(u"T\r");
         text.TextFrame(l1, OnPage(2, PMRect(36, 420, 536, 600)), holder);
@@ -493,11 +500,11 @@ TEST_P(CatalogUpdateTest, TheDocumentUpdatedFromEachSourceIsTheSame) {
         ASSERT_EQ(EndUpdateSequence(sequence), kSuccess);
         EXPECT_EQ(Setting(), 1);
 
-        // The counting pass saw what the work did: 22 links, not the one keyed by its own
+        // The counting pass saw what the work did: 24 links, not the one keyed by its own
         // content nor the page label; pages were reported as they rose, the master's last.
         ASSERT_EQ(monitor.counted.size(), 1u);
-        EXPECT_EQ(monitor.counted[0], 22);
-        EXPECT_EQ(monitor.GetCount(), 22);
+        EXPECT_EQ(monitor.counted[0], 24);
+        EXPECT_EQ(monitor.GetCount(), 24);
         EXPECT_EQ(monitor.pages, (std::vector<int32_t>{0, 1, 2, 3}));
 
         const std::string after = Outline();
