@@ -270,7 +270,9 @@ DownloadResult DownloadURL(IZuDownloadOwner& owner, DownloadRecord** outRecord, 
     int64_t conditionTime = kNoFileTime;
     IDFile conditionFile;
 
-    if (record == nullptr) {
+    // The folder holds copies of web downloads only: a URL of another scheme that mirrors to
+    // the same path is not that download, and is refused by the transfer below.
+    if (record == nullptr && IsWebTransferURL(url)) {
         if (const std::optional<FolderCopy> copy = FindFolderCopy(owner, uri, folder, depth)) {
             record = copy->record;
             if (record == nullptr && (conditionTime = ModificationTime(copy->file)) != kNoFileTime)

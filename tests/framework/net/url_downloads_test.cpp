@@ -465,6 +465,22 @@ TEST_F(UrlDownloadsTest, OnlyTheWebSchemesAreFetched) {
     }
 }
 
+// A URL of another scheme whose mirror path is that of a web download's copy is not given the
+// copy, nor the web download's record: it is refused like any other.
+TEST_F(UrlDownloadsTest, AnotherSchemeNeverTakesAWebDownloadsCopy) {
+    PlainDownloadOwner doc;
+    const std::string web = Url("/same.png");
+    ASSERT_EQ(Download(doc, web).result, kDownloadOK);
+    const std::string ftp = "ftp://127.0.0.1:" + std::to_string(Server().HttpPort()) + "/same.png";
+    for (PlainDownloadOwner* owner : {&doc, static_cast<PlainDownloadOwner*>(nullptr)}) {
+        PlainDownloadOwner fresh;
+        const Outcome other = Download(owner != nullptr ? *owner : fresh, ftp);
+        EXPECT_EQ(other.result, kDownloadTransferFailed) << (owner != nullptr ? "same owner" : "new owner");
+        EXPECT_EQ(other.error, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+    }
+    EXPECT_EQ(Server().RequestsFor("/same.png").size(), 1u);
+}
+
 // Every transfer is held to its limits: a connection that is never made, a server that
 // stops sending, and a body over the size limit (with a length or without) end it.
 TEST_F(UrlDownloadsTest, TransfersAreHeldToTheirLimits) {

@@ -13,6 +13,7 @@
 #include "datalink/engine/descriptor/data_descriptor.h"
 #include "datalink/engine/links/x_document.h"
 #include "datalink/engine/links/x_page_item.h"
+#include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/update/file_references.h"
 #include "datalink/engine/update/link_context.h"
 #include "framework/files/file_uris.h"
@@ -21,6 +22,7 @@
 #include "tests/framework/document/picture_fixture.h"
 #include "tests/support/descriptor_set.h"
 #include "tests/support/linked_vellacord_fixture.h"
+#include "tests/support/loopback_server.h"
 
 namespace {
 
@@ -151,6 +153,51 @@ TEST_F(PictureValuesTest, PicturesArePlacedRemovedOrShownMissing) {
     EXPECT_EQ(Messages(), std::vector<int32_t>{120});
     ASSERT_EQ(Update(frame, u""), 1);
     EXPECT_EQ(item.GetContentRef().GetUID(), kInvalidUID) << "an empty value removes the picture";
+}
+
+// URL pictures from the loopback server: placed from a download kept in the downloads folder
+// and linked to their URL; a failed download or a scheme that is not downloaded logs 119 and
+// leaves the missing-picture proxy.
+TEST_F(PictureValuesTest, URLPicturesArePlacedFromTheirDownload) {
+    clock().Advance(uint64_t{1'705'000'000'000});
+    LoopbackServer server(set_->Sandbox().Posix(""));
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    constexpr int64_t kLastModified = 1704164645;
+    ASSERT_TRUE(server.Script("/pic.png", LoopbackAnswer{.body = picture_fixture::PNG(40, 20),
+                                                         .lastModified = kLastModified}));
+    ASSERT_TRUE(server.Script("/gone.png", LoopbackAnswer{.status = 404}));
+    std::filesystem::create_directories(set_->Sandbox().Posix("dl"));
+    ASSERT_EQ(context_.downloadsFolder.SetPath(u"S:\\dl"), kMacNoError);
+    SessionPrefs().downloadURLs = 1;
+    SessionPrefs().relinkPictures = 0;
+    const auto narrow = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+
+    const struct {
+        std::string value;
+        std::vector<int32_t> messages;
+        bool placed;  // the picture, not the proxy
+    } cases[] = {
+        {server.Url("/pic.png"), {}, true},
+        {server.Url("/gone.png"), {119}, false},
+        // Mirrored to the path of the web picture's copy, yet not downloaded: only http(s) are.
+        {"ftp://127.0.0.1/pic.png", {119}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        LoggedEntries().clear();
+        const UID frame =
+            DocumentBuilder(db_).AddFrame(layer_, PMRect(0, 0, 100, 100), DocumentBuilder::FrameKind::kGraphic);
+        ASSERT_EQ(Update(frame, narrow(c.value)), 1);
+        EXPECT_EQ(Messages(), c.messages);
+        const ZuPageItem item(doc_, frame);
+        ASSERT_NE(item.GetContentRef().GetUID(), kInvalidUID) << "a picture or the proxy";
+        URI uri;
+        EXPECT_TRUE(item.GetLinkURI(uri));
+        EXPECT_EQ(uri.GetURI() == c.value, c.placed) << uri.GetURI();
+    }
+    EXPECT_EQ(server.RequestsFor("/pic.png").size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(set_->Sandbox().Posix("dl/127.0.0.1/pic.png"))) << "kept for the next run";
+    SessionPrefs().downloadURLs = 0;
 }
 
 }  // namespace
