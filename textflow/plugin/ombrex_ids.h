@@ -63,3 +63,13 @@ inline constexpr ClassID kSendBehindCmdBoss{0xA672C};
 inline constexpr PMIID kOverridePageUIDIID{0xA671C};  // IUIDData on OverrideMasterFrameCmd
 inline constexpr ImplementationID kSendBehindCmdImpl{0xA673F};
 inline constexpr ImplementationID kOverrideMasterFrameCmdImpl{0xA6742};
+
+// The autoflow observer, its empty command and the document watch.
+inline constexpr PMIID kDocThreadObserverIID{0xA671A};         // DocThreadObserver on a document
+inline constexpr ClassID kNullCmdBoss{0xA6728};
+inline constexpr ImplementationID kOmbrexDocWatchResponderImpl{0xA6732};
+inline constexpr ImplementationID kDocThreadObserverImpl{0xA6733};
+inline constexpr ImplementationID kSmartReflowServiceImpl{0xA673B};
+inline constexpr ImplementationID kOmbrexDocWatchServiceProviderImpl{0xA6747};
+inline constexpr ImplementationID kNullCmdImpl{0xA6749};
+inline constexpr ImplementationID kOmbrexErrorStringServiceImpl{0xA6756};

@@ -54,7 +54,9 @@ PluginResources MakeResources() {
         AddInDefinition{kDocWorkspaceBoss,
                         {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl},
                          {ITextThreadList::kIID, kPersistTextThreadListImpl}}},
-        AddInDefinition{kDocBoss, {{ITextThreadManager::kIID, kTextThreadManagerImpl}}},
+        AddInDefinition{kDocBoss,
+                        {{ITextThreadManager::kIID, kTextThreadManagerImpl},
+                         {kDocThreadObserverIID, kDocThreadObserverImpl}}},
         AddInDefinition{kTextStoryBoss,
                         {{kThreadUIDIID, kPersistUIDRefDataImpl}, {kThreadOrphanIID, kPersistBoolDataImpl}}},
     };
