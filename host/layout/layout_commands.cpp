@@ -350,6 +350,11 @@ protected:
     }
 };
 
+DeletingItemsHook& DeletingItemsHookSlot() {
+    static DeletingItemsHook hook = nullptr;
+    return hook;
+}
+
 HeldItemDeleter& HeldItemDeleterSlot() {
     static HeldItemDeleter deleter = nullptr;
     return deleter;
@@ -389,6 +394,7 @@ protected:
         }
         for (UID item : items) DetachChild(UIDRef(db, item));
         ForgetReferences(db, seen);
+        if (DeletingItemsHookSlot() != nullptr) DeletingItemsHookSlot()(db, doomed);
         // Children before their parents, so no object outlives what it names.
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
             if (!db->DeleteUID(*it)) return Fail();
@@ -654,6 +660,8 @@ REGISTER_HOST_IMPLEMENTATION(CompoundCmdData, kCompoundCmdDataImpl)
 REGISTER_HOST_IMPLEMENTATION(NewPageItemCmdData, kNewPageItemCmdDataImpl)
 
 void SetHeldItemDeleter(HeldItemDeleter deleter) { HeldItemDeleterSlot() = deleter; }
+
+void SetDeletingItemsHook(DeletingItemsHook hook) { DeletingItemsHookSlot() = hook; }
 
 namespace LayoutCmds {
 

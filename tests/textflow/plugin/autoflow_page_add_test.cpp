@@ -76,7 +76,7 @@ TEST_F(AutoflowPageAddTest, ModesPlaceThePagesAfterThePageTheSectionOrTheDocumen
         {"after the page", 1, false, {0, 1, 2}, {"page 1", "page 2"}},
         {"end of section", 2, true, {0, 2, 3}, {"page 2", "page 3"}},
         {"end of section, one section", 2, false, {0, 3, 4}, {"page 3", "page 4"}},
-        {"end of document", 3, true, {0, 3, 4}, {"page 2", "page 3"}},
+        {"end of document, numbered by its section", 3, true, {0, 3, 4}, {"page 1", "page 2"}},
         {"unknown mode as end of section", 7, true, {0, 2, 3}, {"page 2", "page 3"}},
     };
     for (const Case& c : cases) {
@@ -85,7 +85,9 @@ TEST_F(AutoflowPageAddTest, ModesPlaceThePagesAfterThePageTheSectionOrTheDocumen
         db_ = NewDocument(c.name);
         Build(3);
         // A section starting at the third page numbers it 1 again.
-        if (c.sectionAtThirdPage) ASSERT_EQ(PageCmds::SetSection(Ref(pages_[2]), 1), kSuccess);
+        if (c.sectionAtThirdPage) {
+            ASSERT_EQ(PageCmds::SetSection(Ref(pages_[2]), 1), kSuccess);
+        }
         ASSERT_EQ(Insert(story_, 0, Units(59)), kSuccess);
         host().Progress().Clear();
         Flow(c.mode);
@@ -120,7 +122,9 @@ TEST_F(AutoflowPageAddTest, FacingPagesTakeTheMasterPageOfTheirSideAndNewSpreads
     EXPECT_EQ(std::count(classes.begin(), classes.end(), kNewSpreadCmdBoss), 1);
     EXPECT_EQ(std::count(classes.begin(), classes.end(), kSetSpreadBindingCmdBoss), 1);
     for (const RecordedCommand& cmd : recorder.Commands())
-        if (cmd.cls == kNewPageCmdBoss || cmd.cls == kNewSpreadCmdBoss) EXPECT_EQ(cmd.undoability, ICommand::kAutoUndo);
+        if (cmd.cls == kNewPageCmdBoss || cmd.cls == kNewSpreadCmdBoss) {
+            EXPECT_EQ(cmd.undoability, ICommand::kAutoUndo);
+        }
 }
 
 TEST_F(AutoflowPageAddTest, DefaultThreadStoriesLinkAfterThemselvesAndMakeNoDefault) {

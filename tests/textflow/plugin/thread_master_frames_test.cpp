@@ -28,8 +28,9 @@ protected:
         masterB_ = layout.AddMasterSpread("B", "Other", 1, 200, 200);
         masterBFrame_ = TextBuilder(db_).TextFrame(layout.SpreadLayer(masterB_),
                                                    OnPage(layout.Pages(masterB_)[0], 20, 100, 60, 30));
-        if (withThreadFrame)
+        if (withThreadFrame) {
             EXPECT_EQ(TextThreadUtils::SetFrameListThread(Ref(StoryOf(masterBFrame_)), thread_, false), kSuccess);
+        }
         return masterB_;
     }
     // Applies a master to pages as the observer does around the host command: the pages'
@@ -102,6 +103,8 @@ TEST_F(ThreadMasterFramesTest, FramesOfABasedOnMasterComeAsTheMasterPagesOverrid
     DocumentBuilder(db_).BaseMasterOn(master_, masterB_);
     std::vector<UID> made;
     ASSERT_EQ(MasterCmds::Override(UIDList(Ref(masterBFrame_)), Ref(masterPages_[0]), &made), kSuccess);
+    // A's override goes on in the thread (as the observer has it inherit the thread).
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(StoryOf(made[0])), thread_, false), kSuccess);
     UIDList frames(db_);
     CollectMasterThreadFrames(&frames, Ref(pages_[0]), thread_, Manager().get());
     EXPECT_EQ(frames, UIDList(Ref(made[0]))) << "A's override of B's frame stands in";
@@ -126,8 +129,9 @@ TEST_F(ThreadMasterFramesTest, ApplyOverridesLinksAndRecomposesOnceAndNotAgain) 
     const auto classes = recorder.Classes();
     EXPECT_EQ(Count(classes, kOverrideMasterFrameCmdBoss), 1);
     for (const RecordedCommand& cmd : recorder.Commands())
-        if (cmd.cls == kOverrideMasterFrameCmdBoss || cmd.cls == kOverrideMasterPageItemCmdBoss)
+        if (cmd.cls == kOverrideMasterFrameCmdBoss || cmd.cls == kOverrideMasterPageItemCmdBoss) {
             EXPECT_EQ(cmd.undoability, ICommand::kAutoUndo);
+        }
     // Its three phases under one task bar.
     auto task = std::find_if(ProgressBars().begin(), ProgressBars().end(),
                              [](const ProgressRecord& bar) { return bar.tasks == 3; });
@@ -148,6 +152,7 @@ TEST_F(ThreadMasterFramesTest, ApplyOverridesLinksAndRecomposesOnceAndNotAgain) 
     // Scheduled, the command waits for the queue with what it was given.
     ASSERT_EQ(PageCmds::NewPages(Ref(spreads_[1]), 1, -1, master_, true, nullptr), kSuccess);
     const UID page3 = PageAt(2);
+    StartHost();
     ApplyThreadMasterFrames(UIDList(Ref(page3)), true, kInvalidUID, pages_[1]);
     EXPECT_FALSE(Overrides(page3, masterFrames_[0]));
     CmdUtils::ProcessScheduledCmds();
@@ -255,24 +260,28 @@ TEST_F(ThreadMasterFramesTest, ApplyingAMasterRelinksTheThreadKeepingItsText) {
     }
 }
 
-TEST_F(ThreadMasterFramesTest, AMasterWithoutTheThreadKeepsFramesHoldingTextAsOrphans) {
+TEST_F(ThreadMasterFramesTest, AMasterWithoutTheThreadKeepsFramesHoldingText) {
     Build(2);
     AddMasterB(false);
-    ApplyThreadMasterFrames(UIDList(Ref(pages_[1])), false, kInvalidUID, pages_[0]);
-    const UID page2Frame = [&] {
-        InterfacePtr<IMasterOverrideList> list(db_, pages_[1]);
-        return list->GetNthOverrideItem(0);
-    }();
-    const UID page2Story = StoryOf(page2Frame);
-    ASSERT_EQ(page2Story, story_);
-    // The story ends on page 1: page 2's frame is empty. Another story of the thread on page 1
-    // stays out of it. Applying B to both pages: the frame with text stays (an orphan now),
-    // the empty one goes.
+    // Page 2 shows an empty story of the thread in its own override of A's frame.
+    std::vector<UID> made;
+    ASSERT_EQ(MasterCmds::Override(UIDList(Ref(masterFrames_[0])), Ref(pages_[1]), &made), kSuccess);
+    const UID emptyStory = StoryOf(made[0]);
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(emptyStory), thread_, false), kSuccess);
     ASSERT_EQ(Insert(story_, 0, Units(10)), kSuccess);
+    // While A's frame keeps its thread, the frame holding text stays as it is.
     ApplyMasterAndRelink({pages_[0], pages_[1]}, masterB_);
     EXPECT_TRUE(db_->IsValidUID(pageFrame_));
+    EXPECT_FALSE(Manager()->IsOrphanItem(Ref(pageFrame_)));
+    EXPECT_FALSE(db_->IsValidUID(made[0])) << "the empty story's frame goes";
+    EXPECT_EQ(TextOf(story_), Units(10) + u"\r");
+
+    // Without a threaded master item behind it, it stays as an orphan.
+    ASSERT_EQ(MasterCmds::ApplyMaster(UIDList(Ref(pages_[0])), master_), kSuccess);
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(StoryOf(masterFrames_[0])), kInvalidUID, false), kSuccess);
+    ApplyMasterAndRelink({pages_[0]}, masterB_);
+    EXPECT_TRUE(db_->IsValidUID(pageFrame_));
     EXPECT_TRUE(Manager()->IsOrphanItem(Ref(pageFrame_)));
-    EXPECT_FALSE(db_->IsValidUID(page2Frame));
     EXPECT_EQ(TextOf(story_), Units(10) + u"\r");
 }
 
@@ -376,6 +385,7 @@ TEST_F(ThreadMasterFramesTest, MasterStoriesInAThreadCarryTheMasterStoryFlag) {
     EXPECT_EQ(TextThreadUtils::SetMasterStoryFlag(Ref(pages_[0]), true), kFailure) << "no frame list";
     EXPECT_FALSE(TextThreadUtils::GetMasterStoryFlag(Ref(pages_[0])));
     // The threaded master item behind a page story.
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(masterStory), thread_, false), kSuccess);
     InterfacePtr<ITextModel> model(db_, story_);
     EXPECT_TRUE(TextThreadUtils::HasThreadedMasterItem(model.get()));
     ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(masterStory), kInvalidUID, false), kSuccess);
