@@ -20,7 +20,7 @@
 #include "host/core/subject.h"
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
-#include "host/layout/layout_commands.h"
+#include "host/layout/deleting_items_hook.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"

@@ -11,6 +11,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
+#include "host/layout/deleting_items_hook.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"

@@ -37,9 +37,8 @@
 // - kDeletePageItemCmdBoss (made by IPageItemDeletion op 3): deletes each item with
 //   everything below it; overrides of master items that name a deleted item are removed,
 //   and references to it (IReferencedItem) and master links (IMasterItemLink) become
-//   kInvalidUID; text frames among them leave their stories' frame lists
-//   (SetDeletingItemsHook). An item held by an inline goes with the inline's character
-//   (SetHeldItemDeleter).
+//   kInvalidUID. An item held by an inline
+//   goes with the inline's character (SetHeldItemDeleter).
 // - kNewPageItemCmdBoss (made by IPathUtils): makes a spline item (see layout_utils.h); it
 //   fails on a locked layer. Its item list is then the new item.
 //
@@ -147,12 +146,6 @@ public:
 // inline is left without its item. Set by host/compose when it loads; false fails the command.
 using HeldItemDeleter = bool (*)(IDataBase* db, UID item);
 void SetHeldItemDeleter(HeldItemDeleter deleter);
-
-// What the delete command tells host/compose about the objects it is about to delete (the items
-// and everything below them): their column items leave their stories' frame lists, so no list
-// names a deleted frame. Set by host/compose when it loads.
-using DeletingItemsHook = void (*)(IDataBase* db, const std::vector<UID>& doomed);
-void SetDeletingItemsHook(DeletingItemsHook hook);
 
 // Short ways to make and run the commands, as tests and the document builder use them. Each
 // returns the command's result and leaves the global error code as processing left it.

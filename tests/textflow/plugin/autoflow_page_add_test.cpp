@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/layout/hierarchy.h"
 #include "host/testing/command_recorder.h"
+#include "host/testing/fuzz_seeds.h"
 #include "tests/textflow/plugin/thread_flow_fixture.h"
 #include "textflow/plugin/autoflow_progress.h"
 
@@ -297,6 +299,62 @@ TEST_F(AutoflowPageAddTest, RunAutoflowSkipsModeZeroAndStoriesAwaitingCompositio
     EXPECT_EQ(PageCount(), 2);
     EXPECT_TRUE(Fits(story_));
     EXPECT_FALSE(Manager()->IsPending(thread_));
+}
+
+// The thread fixtures saved and opened again (they are the seeds of autoflow_fuzz): threads,
+// stories and the mode are read back, and a further overflow flows on.
+TEST_F(AutoflowPageAddTest, SavedThreadDocumentsFlowOnAfterOpening) {
+    struct Case {
+        const char* seed;
+        int32_t pagesPerSpread;
+        bool section, basedOn, grouped;
+    };
+    const std::vector<Case> cases = {
+        {"single_pages.vcd", 1, false, false, false},
+        {"facing_pages.vcd", 2, false, false, false},
+        {"two_sections.vcd", 1, true, false, false},
+        {"masters_based_on_masters.vcd", 1, false, true, false},
+        {"grouped_master_frames.vcd", 1, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
+        db_ = NewDocument(c.seed);
+        Build(2, c.pagesPerSpread);
+        DocumentBuilder layout(db_);
+        if (c.section) {
+            ASSERT_EQ(PageCmds::SetSection(Ref(pages_[1]), 5), kSuccess);
+        }
+        if (c.basedOn) {
+            const UID top = layout.AddMasterSpread("B", "Base", c.pagesPerSpread, 200, 200);
+            layout.BaseMasterOn(master_, top);
+        }
+        if (c.grouped) {
+            const UID other = TextBuilder(db_).TextFrame(layout.SpreadLayer(master_), OnPage(masterPages_[0], 100, 100, 60, 30));
+            layout.AddGroup(layout.SpreadLayer(master_), {other});
+        }
+        SetMode(1);
+        ASSERT_EQ(Insert(story_, 0, Units(50)), kSuccess);
+        const std::filesystem::path file = Sandbox() / c.seed;
+        ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+        (void)UpdateFuzzSeedIfAsked(file, std::string("autoflow/") + c.seed);
+        ASSERT_EQ(CloseDocument(db_), kSuccess);
+
+        db_ = OpenDocument(file);
+        ASSERT_NE(db_, nullptr);
+        EXPECT_EQ(ThreadOfFrameList(db_, story_), thread_);
+        InterfacePtr<ITextThreadList> threads(QueryThreadList(db_));
+        EXPECT_EQ(threads->UIDAt(0), thread_);
+        EXPECT_EQ(TextOf(story_), Units(50) + u"\r");
+        const int32_t pages = PageCount();
+        // The pass runs on stories composed through their last frame, as reported overset.
+        ASSERT_FALSE(Fits(story_));
+        Autoflow::RunAutoflowOver(db_, {story_});
+        EXPECT_EQ(PageCount(), pages + 2);
+        EXPECT_TRUE(Fits(story_));
+        EXPECT_EQ(TextOf(story_), Units(50) + u"\r");
+        ASSERT_EQ(CloseDocument(db_), kSuccess);
+    }
 }
 
 TEST_F(AutoflowPageAddTest, TheRangeBarDropsPositionsOnceCancelled) {
