@@ -55,6 +55,15 @@ inline constexpr ErrorCode kThreadStoryError{0xA6783};           // no story, or
 inline constexpr ErrorCode kAutoFlowPrefsError{0xA6784};         // no preferences, or neither read nor write
 inline constexpr ErrorCode kAutoFlowModeError{0xA6785};          // an autoflow mode outside the four
 
+// Thread master frames on pages. OverrideMasterFrameCmd's boss carries the host's override
+// data, the hint frame list (IUIDData) and, under kOverridePageUIDIID, the page of the flowing
+// story's last frame.
+inline constexpr ClassID kOverrideMasterFrameCmdBoss{0xA6725};
+inline constexpr ClassID kSendBehindCmdBoss{0xA672C};
+inline constexpr PMIID kOverridePageUIDIID{0xA671C};  // IUIDData on OverrideMasterFrameCmd
+inline constexpr ImplementationID kSendBehindCmdImpl{0xA673F};
+inline constexpr ImplementationID kOverrideMasterFrameCmdImpl{0xA6742};
+
 // The autoflow observer, its empty command and the document watch.
 inline constexpr PMIID kDocThreadObserverIID{0xA671A};         // DocThreadObserver on a document
 inline constexpr ClassID kNullCmdBoss{0xA6728};

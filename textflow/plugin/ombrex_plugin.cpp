@@ -7,6 +7,7 @@
 #include "host/core/plugin_base.h"
 #include "host/core/service.h"
 #include "host/core/subject.h"
+#include "host/layout/master_pages.h"
 #include "host/script/script_provider.h"
 #include "textflow/plugin/autoflow_prefs.h"
 #include "textflow/plugin/doc_watch.h"
@@ -52,6 +53,10 @@ PluginResources MakeResources() {
                         {{IK2ServiceProvider::kIID, kErrorStringProviderImpl},
                          {IErrorStringService::kIID, kOmbrexErrorStringServiceImpl}},
                         "kOmbrexErrorStringBoss"},
+        COMMAND_CLASS(kOverrideMasterFrameCmdBoss, kOverrideMasterFrameCmdImpl,
+                      {IOverrideMasterPageItemData::kIID, kOverrideMasterPageItemDataImpl},
+                      {IUIDData::kIID, kUIDDataImpl}, {kOverridePageUIDIID, kUIDDataImpl}),
+        COMMAND_CLASS(kSendBehindCmdBoss, kSendBehindCmdImpl, {IUIDData::kIID, kUIDDataImpl}),
         ClassDefinition{kOmbrexScriptProviderBoss,
                         kInvalidClass,
                         {{IScriptProvider::kIID, kOmbrexScriptProviderImpl}},
@@ -82,6 +87,14 @@ PluginResources MakeResources() {
         {"A672j", "Set Story Orphan"},
         {"A672sDT", "Default Thread"},
         {"A672sNm", "Thread"},
+        {"A672f", "Override Thread Master Frames"},
+        {"A672SendBehind", "Send Behind"},
+        {"A672sO", "Overriding master frames"},
+        {"A672sL", "Linking frames"},
+        {"A672sR", "Recomposing stories"},
+        {"A672sDM", "Autoflowing the default thread"},
+        {"A672sAM", "Autoflowing thread ^1"},
+        {"A672sP", ", adding page ^1"},
     };
     r.errorStringTables = {ErrorStringTable{
         kOmbrexErrorStringTable,

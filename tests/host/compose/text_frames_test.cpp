@@ -395,6 +395,23 @@ TEST_F(TextFramesTest, LinkingJoinsTheThreadMovesTheTextDeletesTheEmptyStoryAndI
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
 }
 
+TEST_F(TextFramesTest, DeletingATextFrameTakesItOutOfItsStoryKeepingTheText) {
+    const std::vector<UID> a = B().Thread(layer_, {Box(0), Box(200), Box(400)}, u"first");
+    const UID story = B().StoryOf(a[0]);
+    const UID middle = B().ColumnItem(a[1]);
+    const std::string before = Dump();
+    InterfacePtr<IPageItemDeletion> deletion(db_, a[1]);
+    InterfacePtr<ICommand> cmd(deletion->CreateDeleteCmd(1));
+    cmd->SetItemList(UIDList(UIDRef(db_, a[1])));
+    ASSERT_EQ(ProcessCommand(cmd.get()), kSuccess);
+    EXPECT_FALSE(db_->IsValidUID(middle));
+    InterfacePtr<ITextFrameList> list = Get<ITextFrameList>(story);
+    EXPECT_EQ(list->GetFrames(), (std::vector<UID>{B().ColumnItem(a[0]), B().ColumnItem(a[2])}));
+    EXPECT_EQ(Text(story), u"first\r");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(TextFramesTest, LinkingFromTheMiddleOfAThreadKeepsTheFramesBefore) {
     const std::vector<UID> a = B().Thread(layer_, {Box(0)}, Units(10, u'x'));
     const std::vector<UID> b = B().Thread(layer_, {Box(200), Box(400)}, Units(100, u'y'));
