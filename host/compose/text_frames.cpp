@@ -290,6 +290,11 @@ protected:
         if (!listA || !listB || storyA == storyB) return Fail();
         const int32_t at = listA->GetFrameIndex(a), from = listB->GetFrameIndex(b);
         if (at < 0 || from < 0) return Fail();
+        // Those who keep data on stories hear of the link while the pair is still the item
+        // list and both stories are whole.
+        InterfacePtr<ISubject> document(db, db->GetRootUID());
+        if (document) document->Change(kTextFramesLinkMessage, kIID_ITEXTFRAMELIST, static_cast<ICommand*>(this));
+        if (ErrorUtils::PMGetGlobalErrorCode() != kSuccess) return;
         // Where the moved text goes and what moves, as composed before the link.
         const TextIndex into = frameA->TextStart() + frameA->TextSpan();
         InterfacePtr<ITextModel> modelA(db, storyA), modelB(db, storyB);

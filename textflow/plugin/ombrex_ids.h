@@ -73,3 +73,6 @@ inline constexpr ImplementationID kSmartReflowServiceImpl{0xA673B};
 inline constexpr ImplementationID kOmbrexDocWatchServiceProviderImpl{0xA6747};
 inline constexpr ImplementationID kNullCmdImpl{0xA6749};
 inline constexpr ImplementationID kOmbrexErrorStringServiceImpl{0xA6756};
+inline constexpr ClassID kOmbrexDocWatchBoss{0xA6732};
+inline constexpr ClassID kSmartReflowServiceBoss{0xA673B};
+inline constexpr ClassID kOmbrexErrorStringBoss{0xA6756};
