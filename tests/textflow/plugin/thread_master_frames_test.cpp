@@ -238,7 +238,7 @@ TEST_F(ThreadMasterFramesTest, ApplyingAMasterRelinksTheThreadKeepingItsText) {
     for (const Case c : {Case{"a frame after another", true}, Case{"the story's only frame", false}}) {
         SCOPED_TRACE(c.name);
         spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-        db_ = NewDocument(c.name);
+        db_ = Fresh(c.name);
         Build(2);
         AddMasterB();
         const UID page = c.twoPages ? pages_[1] : pages_[0];
