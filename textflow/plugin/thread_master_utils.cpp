@@ -401,9 +401,10 @@ void OverrideThreadMasterFrames(const UIDList& pages, std::vector<PageThreadReco
                     chain.push_back(c);
                     InterfacePtr<ITextFrameColumn> column(db, c);
                     if (column && column->GetPreviousFrameUID() != chain[0]) {
-                        const ErrorCode before = ErrorUtils::PMGetGlobalErrorCode();
-                        if (TextThreadUtils::LinkTextFrames(chain) != kSuccess) linked = false;
-                        TextThreadUtils::ForgetErrorSince(before);
+                        // Not undoable: the pass's changes join the step of the master change.
+                        InterfacePtr<ICommand> link(NotUndoable(kLinkTextFramesCmdBoss));
+                        if (link) link->SetItemList(chain);
+                        if (!link || TextThreadUtils::ProcessRefusable(link.get()) != kSuccess) linked = false;
                     }
                     chain.Remove(0);
                 }

@@ -160,4 +160,30 @@ TEST_F(AutoflowScenariosTest, TextForTwoHundredPagesOnAOnePageDocument) {
     EXPECT_TRUE(DumpDocument(db_) == after) << "redo gives back the outline after it";
 }
 
+TEST_F(AutoflowScenariosTest, ApplyingAMasterRelinksTheThreadWithItsTextInOneStep) {
+    Build();
+    Attach();
+    SetModeCmd(1);
+    ASSERT_EQ(Insert(story_, 0, Units(35)), kSuccess);
+    ASSERT_EQ(Recompose(story_), kSuccess);
+    ASSERT_EQ(PageCount(), 2);
+    // Master B shows the thread's frame elsewhere.
+    DocumentBuilder layout(db_);
+    const UID masterB = layout.AddMasterSpread("B", "Other", 1, 200, 200);
+    const UID frameB = TextBuilder(db_).TextFrame(layout.SpreadLayer(masterB), OnPage(layout.Pages(masterB)[0], 20, 100, 60, 30));
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(StoryOf(frameB)), thread_, false), kSuccess);
+    const UID page2 = PageAt(1);
+    const std::u16string text = TextOf(story_);
+    const std::string before = DumpDocument(db_);
+    ASSERT_EQ(MasterCmds::ApplyMaster(UIDList(Ref(page2)), masterB), kSuccess);
+    EXPECT_EQ(TextOf(story_), text);
+    EXPECT_TRUE(Fits(story_));
+    EXPECT_EQ(FrameCount(story_), 2);
+    EXPECT_TRUE(Overrides(page2, frameB));
+    EXPECT_FALSE(Overrides(page2, masterFrames_[0])) << "the old master's frame went";
+    EXPECT_EQ(PageOfFrame(story_, 1), page2);
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_TRUE(DumpDocument(db_) == before);
+}
+
 }  // namespace
