@@ -172,4 +172,28 @@ TEST_F(AutoflowTriggerTest, AnOverrideTakesTheThreadOfItsMasterItemOnMastersOnly
     }
 }
 
+TEST_F(AutoflowTriggerTest, AMasterFrameJoiningAThreadComesOntoThePagesOfItsMaster) {
+    Build(2);
+    DocumentBuilder layout(db_);
+    const UID added = TextBuilder(db_).TextFrame(layout.SpreadLayer(master_), OnPage(masterPages_[0], 100, 20, 60, 30));
+    const UID addedStory = StoryOf(added);
+    ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(addedStory), thread_, false), kSuccess);
+    // Every page of A now shows the thread's master frames, the one already overridden once.
+    for (UID page : pages_) {
+        EXPECT_TRUE(Overrides(page, added)) << page.Get();
+        EXPECT_TRUE(Overrides(page, masterFrames_[0])) << page.Get();
+    }
+    InterfacePtr<IMasterOverrideList> first(db_, pages_[0]);
+    EXPECT_EQ(first->GetOverrideCount(), 2);
+    // The observer listens to the master frame list: a change of the master thread story
+    // sends the pages of A to the relink pass.
+    InterfacePtr<IObserver> observer(db_, db_->GetRootUID(), kDocThreadObserverIID);
+    InterfacePtr<ISubject> subject(db_, addedStory);
+    ASSERT_TRUE(subject->IsAttached(observer.get(), kIID_ITEXTFRAMELIST, kDocThreadObserverIID));
+    auto* o = static_cast<DocThreadObserver*>(observer.get());
+    subject->Change(ClassID(552), kIID_ITEXTFRAMELIST, nullptr);
+    EXPECT_EQ(std::vector<UID>(o->pendingPages.begin(), o->pendingPages.end()), pages_);
+    o->pendingPages.clear();
+}
+
 }  // namespace
