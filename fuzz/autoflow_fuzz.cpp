@@ -6,6 +6,7 @@
 // adds at most 50 pages a story, and nothing crashes or leaks. Seeds: fuzz/corpus/autoflow (the
 // thread fixtures as saved: single pages, facing pages, two sections, masters based on
 // masters, grouped master frames).
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstddef>

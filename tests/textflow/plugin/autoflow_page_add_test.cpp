@@ -84,7 +84,7 @@ TEST_F(AutoflowPageAddTest, ModesPlaceThePagesAfterThePageTheSectionOrTheDocumen
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-        db_ = NewDocument(c.name);
+        db_ = Fresh(c.name);
         Build(3);
         // A section starting at the third page numbers it 1 again.
         if (c.sectionAtThirdPage) {
@@ -142,7 +142,7 @@ TEST_F(AutoflowPageAddTest, DefaultThreadStoriesLinkAfterThemselvesAndMakeNoDefa
     // The default thread's story: the hint links the new frames after that very story, even
     // when another story of the thread comes first on its page.
     spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-    db_ = NewDocument("default");
+    db_ = Fresh("default");
     Build();
     const UID defaultThread = NewThread("Default", true);
     ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(StoryOf(masterFrames_[0])), defaultThread, false), kSuccess);
@@ -170,7 +170,7 @@ TEST_F(AutoflowPageAddTest, DefaultThreadStoriesLinkAfterThemselvesAndMakeNoDefa
 TEST_F(AutoflowPageAddTest, StallsAndMissingMastersEndTheLoop) {
     auto fresh = [&](const char* name) {
         spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-        db_ = NewDocument(name);
+        db_ = Fresh(name);
     };
     {
         SCOPED_TRACE("capacity 0: master frames too short for a line");
@@ -319,7 +319,7 @@ TEST_F(AutoflowPageAddTest, SavedThreadDocumentsFlowOnAfterOpening) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
         spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-        db_ = NewDocument(c.seed);
+        db_ = Fresh(c.seed);
         Build(2, c.pagesPerSpread);
         DocumentBuilder layout(db_);
         if (c.section) {

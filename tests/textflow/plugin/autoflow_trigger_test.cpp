@@ -20,8 +20,11 @@ class AutoflowTriggerTest : public ThreadFlowFixture {
 protected:
     void SetUp() override {
         ThreadFlowFixture::SetUp();
-        // Scheduled commands run only once the host has started.
-        if (!HasFatalFailure()) StartHost();
+        if (HasFatalFailure()) return;
+        // These scenarios go through the document's observer; scheduled commands run only once
+        // the host has started.
+        Attach();
+        StartHost();
     }
     // The idle pump composes what is damaged, then the host runs the scheduled commands.
     void Pump() {

@@ -18,6 +18,7 @@
 #include "host/core/command_data.h"
 #include "host/core/plugin.h"
 #include "host/core/session.h"
+#include "host/core/subject.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/master_pages.h"
@@ -39,7 +40,21 @@ protected:
         if (HasFatalFailure()) return;
         const PluginRecord& rec = LoadLinkedPlugin(GetPlugIn());
         ASSERT_EQ(rec.state, PluginState::kLoaded) << rec.error;
-        db_ = NewDocument();
+        db_ = Fresh("Untitled");
+    }
+
+    // A new document whose autoflow observer is detached, so the operations under test run
+    // alone; a scenario through the host's commands attaches it again (Attach).
+    IDataBase* Fresh(const char* name) {
+        IDataBase* db = NewDocument(name);
+        InterfacePtr<IObserver> observer(db, db->GetRootUID(), kDocThreadObserverIID);
+        if (observer) observer->AutoDetach();
+        return db;
+    }
+    void Attach() {
+        InterfacePtr<IObserver> observer(db_, db_->GetRootUID(), kDocThreadObserverIID);
+        ASSERT_TRUE(observer);
+        observer->AutoAttach();
     }
 
     // The document: pagesPerSpread 1 (single pages) or 2 (facing pages, master A of two
@@ -77,7 +92,8 @@ protected:
             pageFrame_ = made.at(0);
         }
         story_ = StoryOf(pageFrame_);
-        ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(story_), thread_, false), kSuccess);
+        // As a frame joining a thread does, the story's orphan flag is cleared (and stored).
+        ASSERT_EQ(TextThreadUtils::SetFrameListThread(Ref(story_), thread_, true), kSuccess);
     }
 
     // A rectangle at (x, y) on a page, in its spread's coordinates.

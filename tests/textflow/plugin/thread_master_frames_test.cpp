@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/core/error_utils.h"
-#include "host/core/subject.h"
 #include "host/layout/hierarchy.h"
 #include "host/testing/command_recorder.h"
 #include "host/text/story_flags.h"
@@ -163,9 +162,6 @@ TEST_F(ThreadMasterFramesTest, ApplyOverridesLinksAndRecomposesOnceAndNotAgain) 
 
 TEST_F(ThreadMasterFramesTest, AGroupedMasterFrameIsOverriddenOnceAsItsGroup) {
     Build(2);
-    // The document's observer would bring the new thread frame onto the pages at once.
-    InterfacePtr<IObserver> observer(db_, db_->GetRootUID(), kDocThreadObserverIID);
-    observer->AutoDetach();
     DocumentBuilder layout(db_);
     // A second thread frame of another story, and A's frame, grouped twice over.
     const UID second = TextBuilder(db_).TextFrame(layout.SpreadLayer(master_), OnPage(masterPages_[0], 100, 20, 60, 30));
@@ -242,7 +238,7 @@ TEST_F(ThreadMasterFramesTest, ApplyingAMasterRelinksTheThreadKeepingItsText) {
     for (const Case c : {Case{"a frame after another", true}, Case{"the story's only frame", false}}) {
         SCOPED_TRACE(c.name);
         spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
-        db_ = NewDocument(c.name);
+        db_ = Fresh(c.name);
         Build(2);
         AddMasterB();
         const UID page = c.twoPages ? pages_[1] : pages_[0];
