@@ -169,7 +169,12 @@ public:
         if (o_.busyDepth == 0) {
             if (cls == kSetMasterStoryFlagsCmdBoss) ++o_.flagDepth;
             else if (cls == kDuplicateCmdBoss || cls == kDuplicateItemsCmdBoss) ++o_.duplicateDepth;
-            else if (cls == kApplyMasterSpreadCmdBoss && o_.duplicateDepth == 0) o_.RememberPageThreadFrames(items);
+            else if (cls == kApplyMasterSpreadCmdBoss && o_.duplicateDepth == 0) {
+                // A new document's first master leaves the frames the new-document pass just
+                // made alone: recorded, the relink pass would delete them as empty.
+                if (o_.scheduleOverrides) o_.pageRecords.clear();
+                else o_.RememberPageThreadFrames(items);
+            }
             else if (cls == kSetMasterStoryFlagCmdBoss && o_.flagDepth > 0) FlagCheck(cmd);
         }
         if (cls == kMovePagesCmdBoss) ++o_.pageMoveDepth;
