@@ -20,6 +20,7 @@
 #include "host/core/subject.h"
 #include "host/layout/frame_commands.h"
 #include "host/layout/hierarchy.h"
+#include "host/layout/deleting_items_hook.h"
 #include "host/layout/layout_records.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
@@ -289,6 +290,11 @@ protected:
         if (!listA || !listB || storyA == storyB) return Fail();
         const int32_t at = listA->GetFrameIndex(a), from = listB->GetFrameIndex(b);
         if (at < 0 || from < 0) return Fail();
+        // Those who keep data on stories hear of the link while the pair is still the item
+        // list and both stories are whole.
+        InterfacePtr<ISubject> document(db, db->GetRootUID());
+        if (document) document->Change(kTextFramesLinkMessage, kIID_ITEXTFRAMELIST, static_cast<ICommand*>(this));
+        if (ErrorUtils::PMGetGlobalErrorCode() != kSuccess) return;
         // Where the moved text goes and what moves, as composed before the link.
         const TextIndex into = frameA->TextStart() + frameA->TextSpan();
         InterfacePtr<ITextModel> modelA(db, storyA), modelB(db, storyB);
@@ -400,6 +406,19 @@ const HostClassLink gClasses[] = {
                                   "kTextParcelBoss"}},
 };
 
+// The delete command's objects: each column item among them leaves its story's frame list (the
+// story keeps its text; its other frames show it).
+void ForgetDeletedColumns(IDataBase* db, const std::vector<UID>& doomed) {
+    for (UID uid : doomed) {
+        InterfacePtr<ITextFrameColumn> column(db, uid);
+        InterfacePtr<ITextFrameList> list(db, column ? column->GetStoryUID() : kInvalidUID);
+        if (!list || list->GetFrameIndex(uid) < 0) continue;
+        std::vector<UID> frames = list->GetFrames();
+        frames.erase(std::remove(frames.begin(), frames.end(), uid), frames.end());
+        list->SetFrames(frames);
+    }
+}
+
 bool AttachStory(IDataBase* db, UID item) {
     InterfacePtr<ITextFrameColumn> frame(db, item);
     const UID story = frame ? TextStories::NewStory(db) : kInvalidUID;
@@ -424,6 +443,7 @@ struct FrameRegistrations {
         HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{ITextFrameUtils::kIID, kTextFrameUtilsImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{IOversetStoryData::kIID, kOversetStoryDataImpl}}});
         SetNewTextFrameHook(&AttachStory);
+        SetDeletingItemsHook(&ForgetDeletedColumns);
         ComposerHooks::Set(ComposerHooks::Hooks{
             .noteChange = &NoteStoryChange,
             .damage = &TextFrames::Damage,

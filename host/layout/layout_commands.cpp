@@ -11,6 +11,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
+#include "host/layout/deleting_items_hook.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_records.h"
@@ -350,6 +351,11 @@ protected:
     }
 };
 
+DeletingItemsHook& DeletingItemsHookSlot() {
+    static DeletingItemsHook hook = nullptr;
+    return hook;
+}
+
 HeldItemDeleter& HeldItemDeleterSlot() {
     static HeldItemDeleter deleter = nullptr;
     return deleter;
@@ -389,6 +395,7 @@ protected:
         }
         for (UID item : items) DetachChild(UIDRef(db, item));
         ForgetReferences(db, seen);
+        if (DeletingItemsHookSlot() != nullptr) DeletingItemsHookSlot()(db, doomed);
         // Children before their parents, so no object outlives what it names.
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
             if (!db->DeleteUID(*it)) return Fail();
@@ -654,6 +661,8 @@ REGISTER_HOST_IMPLEMENTATION(CompoundCmdData, kCompoundCmdDataImpl)
 REGISTER_HOST_IMPLEMENTATION(NewPageItemCmdData, kNewPageItemCmdDataImpl)
 
 void SetHeldItemDeleter(HeldItemDeleter deleter) { HeldItemDeleterSlot() = deleter; }
+
+void SetDeletingItemsHook(DeletingItemsHook hook) { DeletingItemsHookSlot() = hook; }
 
 namespace LayoutCmds {
 

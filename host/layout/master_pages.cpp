@@ -267,6 +267,76 @@ protected:
     }
 };
 
+// Duplicates page items in place (kDuplicateCmdBoss): each copy joins its original's parent
+// right above it, and each text frame of a copy shows a new story holding a copy of the
+// original's text. The items are kept in kIID_IDUPLICATESOURCEDATA and the copies, in the same
+// order, in the IUIDListData; the document hears kMasterItemChangedMessage with the command as
+// changer, its IUIDData 11266 naming the first copy.
+class DuplicateCmd final : public Command {
+public:
+    explicit DuplicateCmd(IPMUnknown* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        auto* db = dynamic_cast<DataBase*>(GetItemList()->GetDataBase());
+        InterfacePtr<IUIDListData> sources(this, kIID_IDUPLICATESOURCEDATA);
+        InterfacePtr<IUIDListData> copies(this, IUIDListData::kIID);
+        InterfacePtr<IUIDData> first(this, kIID_IMASTERITEMDATA);
+        if (db == nullptr || !sources || !copies || !first || GetItemList()->empty()) return Fail();
+        for (UID item : *GetItemList()) {
+            InterfacePtr<IHierarchy> h(db, item);
+            if (!IsPageItem(db, item) || !h || h->GetParentUID() == kInvalidUID) return Fail();
+        }
+        const UIDList items = *GetItemList();
+        UIDList made(db);
+        for (UID item : items) {
+            InterfacePtr<IHierarchy> h(db, item);
+            const UID parent = h->GetParentUID();
+            InterfacePtr<IHierarchy> ph(db, parent);
+            std::vector<std::pair<UID, UID>> pairs;
+            const UID copy = CopyTree(db, item, &pairs);
+            if (copy == kInvalidUID || !ph || !AttachChild(UIDRef(db, parent), copy, ph->GetChildIndex(item) + 1))
+                return Fail();
+            for (const auto& [original, twin] : pairs)
+                if (db->GetClass(twin) == kMultiColumnItemBoss &&
+                    (ColumnHook() == nullptr || !ColumnHook()(db, original, twin)))
+                    return Fail();
+            made.push_back(copy);
+        }
+        sources->Set(items);
+        copies->Set(made);
+        first->Set(db, made[0]);
+        SetItemList(made);
+    }
+    void DoNotify() override {
+        IDataBase* db = GetItemList()->GetDataBase();
+        InterfacePtr<ISubject> document(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
+        if (document) document->Change(kMasterItemChangedMessage, kDocPageItemProtocol, static_cast<ICommand*>(this));
+    }
+    PMString* CreateName() override { return new PMString("Duplicate"); }
+};
+
+// Duplicates its items through one kDuplicateCmdBoss (kDuplicateItemsCmdBoss); afterwards it
+// holds the same data as the command it processed.
+class DuplicateItemsCmd final : public Command {
+public:
+    explicit DuplicateItemsCmd(IPMUnknown* boss) : Command(boss) {}
+
+protected:
+    void Do() override {
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDuplicateCmdBoss));
+        if (!cmd) return Fail();
+        cmd->SetItemList(*GetItemList());
+        if (CmdUtils::ProcessCommand(cmd) != kSuccess) return;
+        InterfacePtr<IUIDListData> innerSources(cmd, kIID_IDUPLICATESOURCEDATA), sources(this, kIID_IDUPLICATESOURCEDATA);
+        InterfacePtr<IUIDListData> innerCopies(cmd, IUIDListData::kIID), copies(this, IUIDListData::kIID);
+        if (sources && innerSources && innerSources->GetRef()) sources->Set(*innerSources->GetRef());
+        if (copies && innerCopies && innerCopies->GetRef()) copies->Set(*innerCopies->GetRef());
+        SetItemList(*cmd->GetItemList());
+    }
+    PMString* CreateName() override { return new PMString("Duplicate"); }
+};
+
 class RevertOverrideCmd final : public MasterCmd {
 public:
     explicit RevertOverrideCmd(IPMUnknown* boss) : MasterCmd(boss, kIID_IOVERRIDEMASTERPAGEITEMDATA) {}
@@ -328,6 +398,10 @@ const HostClassLink gClasses[] = {
                                 {IApplyMasterCmdData::kIID, kApplyMasterCmdDataImpl})},
     HostClassLink{COMMAND_CLASS(kOverrideMasterPageItemCmdBoss, kOverrideMasterPageItemCmdImpl,
                                 {IOverrideMasterPageItemData::kIID, kOverrideMasterPageItemDataImpl})},
+    HostClassLink{COMMAND_CLASS(kDuplicateCmdBoss, kDuplicateCmdImpl, {kIID_IDUPLICATESOURCEDATA, kUIDListDataImpl},
+                                {IUIDListData::kIID, kUIDListDataImpl}, {kIID_IMASTERITEMDATA, kUIDDataImpl})},
+    HostClassLink{COMMAND_CLASS(kDuplicateItemsCmdBoss, kDuplicateItemsCmdImpl,
+                                {kIID_IDUPLICATESOURCEDATA, kUIDListDataImpl}, {IUIDListData::kIID, kUIDListDataImpl})},
     HostClassLink{COMMAND_CLASS(kRevertOverrideCmdBoss, kRevertOverrideCmdImpl, {IUIDData::kIID, kUIDDataImpl},
                                 {kIID_IREVERTITEMSDATA, kUIDListDataImpl})},
 };
@@ -355,6 +429,8 @@ REGISTER_HOST_IMPLEMENTATION(MasterPageUtils, kMasterPageUtilsImpl)
 REGISTER_HOST_IMPLEMENTATION(ApplyMasterSpreadCmd, kApplyMasterSpreadCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(OverrideMasterPageItemCmd, kOverrideMasterPageItemCmdImpl)
 REGISTER_HOST_IMPLEMENTATION(RevertOverrideCmd, kRevertOverrideCmdImpl)
+REGISTER_HOST_IMPLEMENTATION(DuplicateCmd, kDuplicateCmdImpl)
+REGISTER_HOST_IMPLEMENTATION(DuplicateItemsCmd, kDuplicateItemsCmdImpl)
 
 void SetOverrideColumnHook(OverrideColumnHook hook) { ColumnHook() = hook; }
 

@@ -76,9 +76,12 @@ UIDRef PreferencesOwner(const ScriptObject& prefs) {
     return document ? document->GetDocWorkSpace() : UIDRef();
 }
 
+bool gLeaveNewDocumentsAlone = false;
+
 class ScriptUtils final : public CPMUnknown<IScriptUtils> {
 public:
     explicit ScriptUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    bool LeavesNewDocumentAlone() const override { return gLeaveNewDocumentsAlone; }
     IPMUnknown* QueryPreferences(const ScriptObject& prefs, ScriptRequest*, PMIID iid) const override {
         const UIDRef owner = PreferencesOwner(prefs);
         if (owner.GetDataBase() == nullptr) return nullptr;
@@ -160,6 +163,8 @@ public:
 };
 
 }  // namespace
+
+void SetLeaveNewDocumentsAlone(bool leave) { gLeaveNewDocumentsAlone = leave; }
 
 // The manager.
 namespace {

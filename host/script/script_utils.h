@@ -11,9 +11,15 @@
 
 class IDocument;
 
+// Turns IScriptUtils op 10 on or off for the documents made meanwhile (off at start).
+void SetLeaveNewDocumentsAlone(bool leave);
+
 class IScriptUtils : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISCRIPTUTILS;
+    // op 10: plug-ins are to leave the document being made as the host made it, without
+    // their own additions (the stand-in: while SetLeaveNewDocumentsAlone holds it on).
+    virtual bool LeavesNewDocumentAlone() const = 0;
     // op 11: the request's context asks that what exists be kept: a set that would replace an
     // object's assignment, or clear it with an empty value, leaves it (the stand-in: the
     // context flag kScriptContextKeepExisting).

@@ -54,3 +54,25 @@ inline constexpr ErrorCode kNotAThreadError{0xA6782};            // no thread da
 inline constexpr ErrorCode kThreadStoryError{0xA6783};           // no story, or one that may not join a thread
 inline constexpr ErrorCode kAutoFlowPrefsError{0xA6784};         // no preferences, or neither read nor write
 inline constexpr ErrorCode kAutoFlowModeError{0xA6785};          // an autoflow mode outside the four
+
+// Thread master frames on pages. OverrideMasterFrameCmd's boss carries the host's override
+// data, the hint frame list (IUIDData) and, under kOverridePageUIDIID, the page of the flowing
+// story's last frame.
+inline constexpr ClassID kOverrideMasterFrameCmdBoss{0xA6725};
+inline constexpr ClassID kSendBehindCmdBoss{0xA672C};
+inline constexpr PMIID kOverridePageUIDIID{0xA671C};  // IUIDData on OverrideMasterFrameCmd
+inline constexpr ImplementationID kSendBehindCmdImpl{0xA673F};
+inline constexpr ImplementationID kOverrideMasterFrameCmdImpl{0xA6742};
+
+// The autoflow observer, its empty command and the document watch.
+inline constexpr PMIID kDocThreadObserverIID{0xA671A};         // DocThreadObserver on a document
+inline constexpr ClassID kNullCmdBoss{0xA6728};
+inline constexpr ImplementationID kOmbrexDocWatchResponderImpl{0xA6732};
+inline constexpr ImplementationID kDocThreadObserverImpl{0xA6733};
+inline constexpr ImplementationID kSmartReflowServiceImpl{0xA673B};
+inline constexpr ImplementationID kOmbrexDocWatchServiceProviderImpl{0xA6747};
+inline constexpr ImplementationID kNullCmdImpl{0xA6749};
+inline constexpr ImplementationID kOmbrexErrorStringServiceImpl{0xA6756};
+inline constexpr ClassID kOmbrexDocWatchBoss{0xA6732};
+inline constexpr ClassID kSmartReflowServiceBoss{0xA673B};
+inline constexpr ClassID kOmbrexErrorStringBoss{0xA6756};

@@ -1,20 +1,22 @@
 // The Ombrex plug-in: its one export, the plug-in object (which does nothing at load), and
 // the resources that combine its implementations into classes.
 #include "host/core/command.h"
+#include "host/compose/smart_reflow.h"
 #include "host/core/command_data.h"
+#include "host/core/error_utils.h"
 #include "host/core/plugin_base.h"
+#include "host/core/service.h"
 #include "host/core/subject.h"
+#include "host/layout/master_pages.h"
 #include "host/script/script_provider.h"
 #include "textflow/plugin/autoflow_prefs.h"
+#include "textflow/plugin/doc_watch.h"
 #include "textflow/plugin/ombrex_ids.h"
 #include "textflow/plugin/text_thread_check.h"
 #include "textflow/plugin/text_thread_script.h"
 #include "textflow/plugin/text_threads.h"
 
 namespace {
-
-// The error-string table of the plug-in's script errors.
-constexpr int32_t kOmbrexErrorStringTable = 20120;
 
 PluginResources MakeResources() {
     PluginResources r;
@@ -35,6 +37,26 @@ PluginResources MakeResources() {
         COMMAND_CLASS(kSetThreadOrphanCmdBoss, kSetThreadOrphanCmdImpl, {IBoolData::kIID, kBoolDataImpl}),
         COMMAND_CLASS(kSetAutoFlowPrefsCmdBoss, kSetAutoFlowPrefsCmdImpl,
                       {IAutoFlowPrefsData::kIID, kAutoFlowPrefsDataImpl}),
+        COMMAND_CLASS(kNullCmdBoss, kNullCmdImpl),
+        ClassDefinition{kOmbrexDocWatchBoss,
+                        kInvalidClass,
+                        {{IK2ServiceProvider::kIID, kOmbrexDocWatchServiceProviderImpl},
+                         {IResponder::kIID, kOmbrexDocWatchResponderImpl}},
+                        "kOmbrexDocWatchBoss"},
+        ClassDefinition{kSmartReflowServiceBoss,
+                        kInvalidClass,
+                        {{IK2ServiceProvider::kIID, kSmartReflowProviderImpl},
+                         {ISmartReflowService::kIID, kSmartReflowServiceImpl}},
+                        "kSmartReflowServiceBoss"},
+        ClassDefinition{kOmbrexErrorStringBoss,
+                        kInvalidClass,
+                        {{IK2ServiceProvider::kIID, kErrorStringProviderImpl},
+                         {IErrorStringService::kIID, kOmbrexErrorStringServiceImpl}},
+                        "kOmbrexErrorStringBoss"},
+        COMMAND_CLASS(kOverrideMasterFrameCmdBoss, kOverrideMasterFrameCmdImpl,
+                      {IOverrideMasterPageItemData::kIID, kOverrideMasterPageItemDataImpl},
+                      {IUIDData::kIID, kUIDDataImpl}, {kOverridePageUIDIID, kUIDDataImpl}),
+        COMMAND_CLASS(kSendBehindCmdBoss, kSendBehindCmdImpl, {IUIDData::kIID, kUIDDataImpl}),
         ClassDefinition{kOmbrexScriptProviderBoss,
                         kInvalidClass,
                         {{IScriptProvider::kIID, kOmbrexScriptProviderImpl}},
@@ -49,7 +71,9 @@ PluginResources MakeResources() {
         AddInDefinition{kDocWorkspaceBoss,
                         {{IAutoFlowPrefsData::kIID, kPersistAutoFlowPrefsDataImpl},
                          {ITextThreadList::kIID, kPersistTextThreadListImpl}}},
-        AddInDefinition{kDocBoss, {{ITextThreadManager::kIID, kTextThreadManagerImpl}}},
+        AddInDefinition{kDocBoss,
+                        {{ITextThreadManager::kIID, kTextThreadManagerImpl},
+                         {kDocThreadObserverIID, kDocThreadObserverImpl}}},
         AddInDefinition{kTextStoryBoss,
                         {{kThreadUIDIID, kPersistUIDRefDataImpl}, {kThreadOrphanIID, kPersistBoolDataImpl}}},
     };
@@ -63,6 +87,14 @@ PluginResources MakeResources() {
         {"A672j", "Set Story Orphan"},
         {"A672sDT", "Default Thread"},
         {"A672sNm", "Thread"},
+        {"A672f", "Override Thread Master Frames"},
+        {"A672SendBehind", "Send Behind"},
+        {"A672sO", "Overriding master frames"},
+        {"A672sL", "Linking frames"},
+        {"A672sR", "Recomposing stories"},
+        {"A672sDM", "Autoflowing the default thread"},
+        {"A672sAM", "Autoflowing thread ^1"},
+        {"A672sP", ", adding page ^1"},
     };
     r.errorStringTables = {ErrorStringTable{
         kOmbrexErrorStringTable,

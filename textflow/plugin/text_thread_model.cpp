@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/compose/text_frames.h"
+#include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
@@ -193,6 +194,16 @@ public:
         return ThreadOfFrameList(item.GetDataBase(), GetFrameListOfItem(item));
     }
     UID GetOrCreateDefaultThread() override;
+    void ProcessLastFrameCommand(const ITextFrameList* frameList) override {
+        if (frameList == nullptr || frameList->GetFrameCount() < 1) return;
+        InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kRecomposeCmdBoss));
+        if (!cmd) return;
+        cmd->SetUndoability(ICommand::kAutoUndo);
+        // The host's recompose command takes the frame in its item list.
+        cmd->SetItemList(UIDList(UIDRef(::GetDataBase(frameList),
+                                        frameList->GetNthFrameUID(frameList->GetFrameCount() - 1))));
+        (void)CmdUtils::ProcessCommand(cmd.get());
+    }
     bool IsOrphanTextFrame(const ITextFrameColumn* textFrame) const override {
         return textFrame && OrphanFlagOf(::GetDataBase(textFrame), textFrame->GetStoryUID());
     }

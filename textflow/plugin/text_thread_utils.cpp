@@ -5,10 +5,13 @@
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"
 #include "host/core/database.h"
+#include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/hierarchy.h"
 #include "host/layout/layout_utils.h"
+#include "host/layout/master_pages.h"
+#include "host/text/story_flags.h"
 #include "textflow/plugin/text_threads.h"
 
 namespace TextThreadUtils {
@@ -35,21 +38,34 @@ InterfacePtr<ICommand> NewCommand(ClassID cls, const UIDRef& item) {
     return cmd;
 }
 
-ErrorCode LinkTextFrames(const UIDList& pair) {
+ErrorCode ProcessLinkCmd(const UIDList& pair) {
     InterfacePtr<ICommand> link(CmdUtils::CreateCommand(kLinkTextFramesCmdBoss));
     if (!link) return kFailure;
     link->SetItemList(pair);
     return CmdUtils::ProcessCommand(link.get());
 }
 
-LinkTextFramesFn gLinkTextFrames = &LinkTextFrames;
+LinkTextFramesFn gLinkTextFrames = &ProcessLinkCmd;
 
 }  // namespace
 
 LinkTextFramesFn SetLinkTextFramesForTesting(LinkTextFramesFn link) {
     LinkTextFramesFn replaced = gLinkTextFrames;
-    gLinkTextFrames = link != nullptr ? link : &LinkTextFrames;
+    gLinkTextFrames = link != nullptr ? link : &ProcessLinkCmd;
     return replaced;
+}
+
+ErrorCode LinkTextFrames(const UIDList& pair) { return gLinkTextFrames(pair); }
+
+ErrorCode ProcessRefusable(ICommand* cmd) {
+    const ErrorCode before = ErrorUtils::PMGetGlobalErrorCode();
+    const ErrorCode result = cmd != nullptr ? CmdUtils::ProcessCommand(cmd) : kFailure;
+    ForgetErrorSince(before);
+    return result;
+}
+
+void ForgetErrorSince(ErrorCode before) {
+    if (before == kSuccess) ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
 ErrorCode NewTextThread(UIDRef* result, const PMString& name, const UIDRef& docWorkspace, bool makeDefault) {
@@ -90,11 +106,30 @@ ErrorCode SetFrameListOrphan(const ITextModel* story, bool orphan) {
     return SetFrameListOrphan(list ? GetUIDRef(list.get()) : UIDRef(), orphan);
 }
 
+ErrorCode SetMasterStoryFlag(const UIDRef& frameList, bool flag) {
+    InterfacePtr<ITextFrameList> list(frameList, ITextFrameList::kIID);
+    if (!list) return kFailure;
+    InterfacePtr<ICommand> cmd(NewCommand(kSetMasterStoryFlagCmdBoss, frameList));
+    if (!cmd) return kFailure;
+    InterfacePtr<IBoolData> value(cmd, IBoolData::kIID);
+    if (value) value->Set(flag);
+    return CmdUtils::ProcessCommand(cmd.get());
+}
+
+bool GetMasterStoryFlag(const UIDRef& frameList) {
+    InterfacePtr<ITextFrameList> list(frameList, ITextFrameList::kIID);
+    if (!list) return false;
+    InterfacePtr<IMasterStoryFlag> flag(frameList, IMasterStoryFlag::kIID);
+    return flag && flag->IsMasterStory(1);
+}
+
 ErrorCode SetFrameListThreadAndFlag(const UIDRef& frameList, UID thread) {
     InterfacePtr<ITextFrameList> list(frameList, ITextFrameList::kIID);
     if (!list) return kFailure;
-    // The host keeps no master-story flag yet; the thread alone is set.
-    return SetFrameListThread(frameList, thread, false);
+    const ErrorCode error = SetFrameListThread(frameList, thread, false);
+    if (error == kSuccess && IsFrameListOnMasterSpread(list.get()))
+        (void)SetMasterStoryFlag(frameList, thread != kInvalidUID);
+    return error;
 }
 
 ErrorCode SetItemThread(const UIDRef& item, UID thread) {
@@ -147,11 +182,49 @@ UID GetPageOfFrameList(const ITextFrameList* frameList, bool firstFound) {
     return found;
 }
 
-UID GetThreadOfItemViaMasters(const UIDRef& item, bool /*follow*/) {
-    // The host keeps no master links yet, so the walk ends at the item itself.
-    InterfacePtr<ITextThreadManager> manager(QueryThreadManager(item.GetDataBase()));
-    if (!manager || item.GetUID() == kInvalidUID) return kInvalidUID;
-    return manager->GetThreadOfItem(item);
+UID GetThreadOfItemViaMasters(const UIDRef& item, bool follow) {
+    IDataBase* db = item.GetDataBase();
+    InterfacePtr<ITextThreadManager> manager(QueryThreadManager(db));
+    if (!manager) return kInvalidUID;
+    InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID());
+    // Each step climbs to a master spread the one before is based on: more steps than there
+    // are master spreads can only go round in a circle.
+    const int32_t steps = masters ? masters->GetMasterSpreadCount() : 0;
+    UIDRef at = item;
+    for (int32_t step = 0; step <= steps; ++step) {
+        if (at.GetUID() == kInvalidUID || !db->IsValidUID(at.GetUID())) return kInvalidUID;
+        const UID thread = manager->GetThreadOfItem(at);
+        if (thread != kInvalidUID) return thread;
+        if (!follow && !IsOnMasterSpread(at)) return kInvalidUID;
+        InterfacePtr<IMasterItemLink> link(at, IMasterItemLink::kIID);
+        if (!link) return kInvalidUID;
+        at = link->GetMasterItem();
+        if (at.GetDataBase() == nullptr) return kInvalidUID;
+    }
+    return kInvalidUID;
+}
+
+bool HasThreadedMasterItem(const ITextModel* story) {
+    InterfacePtr<ITextFrameList> list(FrameListOf(story));
+    if (!list) return false;
+    IDataBase* db = ::GetDataBase(list.get());
+    for (int32_t i = list->GetFrameCount(); i-- > 0;) {
+        const UIDRef holder = OwningItem(db, list->GetNthFrameUID(i));
+        InterfacePtr<IMasterItemLink> link(holder, IMasterItemLink::kIID);
+        if (!link) continue;
+        const UIDRef master = link->GetMasterItem();
+        if (master.GetUID() != kInvalidUID && GetThreadOfItemViaMasters(master, false) != kInvalidUID) return true;
+    }
+    return false;
+}
+
+UID GetDefaultThread(IDataBase* db) {
+    InterfacePtr<ITextThreadList> threads(QueryThreadList(db));
+    if (!threads) return kInvalidUID;
+    const UID current = threads->GetDefault();
+    if (current == kInvalidUID || !db->IsValidUID(current)) return kInvalidUID;
+    InterfacePtr<ITextThreadData> alive(db, current);
+    return alive ? current : kInvalidUID;
 }
 
 UIDRef FindThreadFrameList(const UIDRef& item, UID thread) {
@@ -193,11 +266,14 @@ ErrorCode AssignFramesToThread(const ITextModel* story, UID thread, bool keepExi
     CmdUtils::SequenceContext sequence(name);
     if (existing != kInvalidUID) {
         const ErrorCode cleared = SetFrameListThread(UIDRef(db, existing), kInvalidUID, false);
+        (void)SetMasterStoryFlag(UIDRef(db, existing), false);
         if (cleared != kSuccess) return cleared;
     }
     // The story that already is the thread's story on its page leaves the thread.
     if (existing == ::GetUID(list.get())) return kSuccess;
-    return SetFrameListThread(GetUIDRef(list.get()), thread, false);
+    const ErrorCode joined = SetFrameListThread(GetUIDRef(list.get()), thread, false);
+    if (joined != kSuccess) return joined;
+    return SetMasterStoryFlag(GetUIDRef(list.get()), true);
 }
 
 ErrorCode LinkFrameListIntoThread(UID thread, const UIDRef& newFrameList, const UIDRef& page, UID hint, UID otherPage,

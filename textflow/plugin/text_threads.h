@@ -77,6 +77,9 @@ public:
     // op 10: the default thread, made first when the document has none (or when the one it
     // names is gone); 0 when it cannot be made.
     virtual UID GetOrCreateDefaultThread() = 0;
+    // op 11: recomposes the story through its last frame by the host's recompose command (not
+    // undoable); the result is not used.
+    virtual void ProcessLastFrameCommand(const ITextFrameList* frameList) = 0;
     virtual bool IsOrphanTextFrame(const ITextFrameColumn* textFrame) const = 0;  // op 12
     virtual bool IsOrphanItem(const UIDRef& item) const = 0;        // op 13
     virtual void AddRemovePending(UID thread, bool add) = 0;        // op 14

@@ -24,6 +24,7 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/testing/document_builder.h"
+#include "host/testing/notification_recorder.h"
 #include "host/text/text_commands.h"
 #include "tests/host/text/text_fixture.h"
 #include "host/testing/fuzz_seeds.h"
@@ -375,7 +376,13 @@ TEST_F(TextFramesTest, LinkingJoinsTheThreadMovesTheTextDeletesTheEmptyStoryAndI
     const std::vector<UID> b = B().Thread(layer_, {Box(400)}, u"second");
     const UID storyA = B().StoryOf(a[0]), storyB = B().StoryOf(b[0]);
     const std::string before = Dump();
+    NotificationRecorder heard;
+    ASSERT_TRUE(heard.Attach(UIDRef(db_, db_->GetRootUID()), kIID_ITEXTFRAMELIST));
     ASSERT_EQ(Link(a[0], b[0]), kSuccess);
+    // The document heard of the link once, from the link command.
+    ASSERT_EQ(heard.Heard().size(), 1u);
+    EXPECT_EQ(heard.Heard()[0].change, kTextFramesLinkMessage);
+    EXPECT_EQ(heard.Heard()[0].changerClass, kLinkTextFramesCmdBoss);
     EXPECT_EQ(B().StoryOf(b[0]), storyA);
     EXPECT_EQ(Text(storyA), u"firstsecond\r");
     EXPECT_FALSE(db_->IsValidUID(storyB));
@@ -393,6 +400,70 @@ TEST_F(TextFramesTest, LinkingJoinsTheThreadMovesTheTextDeletesTheEmptyStoryAndI
     EXPECT_NE(Link(a[0], plain), kSuccess);
     EXPECT_NE(Link(a[0], a[0]), kSuccess);
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
+    EXPECT_EQ(heard.Heard().size(), 1u) << "a refused link is announced to nobody";
+}
+
+TEST_F(TextFramesTest, DuplicatesShowNewStoriesWithACopyOfTheTextAndAreUndone) {
+    const std::vector<UID> a = B().Thread(layer_, {Box(0)}, u"first");
+    const UID plain = DocumentBuilder(db_).AddFrame(layer_, Box(200));
+    const UID story = B().StoryOf(a[0]);
+    const std::string before = Dump();
+    NotificationRecorder heard;
+    ASSERT_TRUE(heard.Attach(UIDRef(db_, db_->GetRootUID()), kDocPageItemProtocol));
+    InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kDuplicateItemsCmdBoss));
+    UIDList items(db_);
+    items.push_back(a[0]);
+    items.push_back(plain);
+    cmd->SetItemList(items);
+    ASSERT_EQ(ProcessCommand(cmd), kSuccess);
+    const UIDList copies = *cmd->GetItemList();
+    ASSERT_EQ(copies.size(), 2u);
+    InterfacePtr<IUIDListData> sources(cmd, kIID_IDUPLICATESOURCEDATA), made(cmd, IUIDListData::kIID);
+    EXPECT_EQ(*sources->GetRef(), items);
+    EXPECT_EQ(*made->GetRef(), copies);
+    // Each copy lies right above its original; the frame's copy shows a story of its own.
+    InterfacePtr<IHierarchy> parent(db_, layer_);
+    EXPECT_EQ(parent->GetChildIndex(copies[0]), parent->GetChildIndex(a[0]) + 1);
+    EXPECT_EQ(parent->GetChildIndex(copies[1]), parent->GetChildIndex(plain) + 1);
+    const UID copyStory = B().StoryOf(copies[0]);
+    EXPECT_NE(copyStory, story);
+    EXPECT_EQ(Text(copyStory), u"first\r");
+    EXPECT_EQ(Text(story), u"first\r");
+    // The inner duplicate told the document, naming its first copy.
+    ASSERT_EQ(heard.Heard().size(), 1u);
+    EXPECT_EQ(heard.Heard()[0].change, kMasterItemChangedMessage);
+    EXPECT_EQ(heard.Heard()[0].changerClass, kDuplicateCmdBoss);
+    const std::string after = Dump();
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
+    ASSERT_EQ(Redo(db_), kSuccess);
+    EXPECT_EQ(Dump(), after);
+    // Refused: no items, or an object that is no page item.
+    InterfacePtr<ICommand> none(CmdUtils::CreateCommand(kDuplicateCmdBoss));
+    none->SetItemList(UIDList(db_));
+    EXPECT_NE(ProcessCommand(none), kSuccess);
+    InterfacePtr<ICommand> notItem(CmdUtils::CreateCommand(kDuplicateCmdBoss));
+    notItem->SetItemList(UIDList(UIDRef(db_, story)));
+    EXPECT_NE(ProcessCommand(notItem), kSuccess);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    EXPECT_EQ(Dump(), after);
+}
+
+TEST_F(TextFramesTest, DeletingATextFrameTakesItOutOfItsStoryKeepingTheText) {
+    const std::vector<UID> a = B().Thread(layer_, {Box(0), Box(200), Box(400)}, u"first");
+    const UID story = B().StoryOf(a[0]);
+    const UID middle = B().ColumnItem(a[1]);
+    const std::string before = Dump();
+    InterfacePtr<IPageItemDeletion> deletion(db_, a[1]);
+    InterfacePtr<ICommand> cmd(deletion->CreateDeleteCmd(1));
+    cmd->SetItemList(UIDList(UIDRef(db_, a[1])));
+    ASSERT_EQ(ProcessCommand(cmd.get()), kSuccess);
+    EXPECT_FALSE(db_->IsValidUID(middle));
+    InterfacePtr<ITextFrameList> list = Get<ITextFrameList>(story);
+    EXPECT_EQ(list->GetFrames(), (std::vector<UID>{B().ColumnItem(a[0]), B().ColumnItem(a[2])}));
+    EXPECT_EQ(Text(story), u"first\r");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(Dump(), before);
 }
 
 TEST_F(TextFramesTest, LinkingFromTheMiddleOfAThreadKeepsTheFramesBefore) {

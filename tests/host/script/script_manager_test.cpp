@@ -149,6 +149,16 @@ TEST_F(ScriptManagerTest, PreferencesObjectsComeFromTheirPropertyAndReachTheSess
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), kSuccess);
 }
 
+TEST_F(ScriptManagerTest, PluginsAreAskedToLeaveNewDocumentsAloneOnlyWhileTheHostSaysSo) {
+    InterfacePtr<IScriptUtils> utils(UtilsBoss::QueryUtils<IScriptUtils>());
+    ASSERT_TRUE(utils);
+    EXPECT_FALSE(utils->LeavesNewDocumentAlone());
+    SetLeaveNewDocumentsAlone(true);
+    EXPECT_TRUE(utils->LeavesNewDocumentAlone());
+    SetLeaveNewDocumentsAlone(false);
+    EXPECT_FALSE(utils->LeavesNewDocumentAlone());
+}
+
 TEST_F(ScriptManagerTest, BadValuesGetTheHostsErrorsAndChangeNothing) {
     ASSERT_EQ(Set(prefs_, kTestValueProperty, Int16(5)), kSuccess);
     ScriptData none;

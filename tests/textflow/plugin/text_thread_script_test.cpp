@@ -54,18 +54,18 @@ TEST_F(TextThreadScriptTest, AFreshPreferencesRecordAndItsAlwaysTrueFields) {
     EXPECT_EQ(prefs->GetOption5(), 1);
     EXPECT_EQ(prefs->GetOption6(), 0);
 
-    // Field 4 stores false and is written so until a copy stores what its getter answers.
+    // Fields 4 and 5 store false and are written so until a copy stores what their getters
+    // answer: the document watch copied the session's record into the new document's.
     InterfacePtr<IAutoFlowPrefsData> doc(DocumentPrefs());
     ASSERT_TRUE(doc);
-    auto stored = [&] {
+    auto stored = [&](IAutoFlowPrefsData* record) {
         InterfacePtr<IPMStream> stream(StreamUtil::CreateMemoryStreamWrite());
-        host().Model().FindImplementation(kPersistAutoFlowPrefsDataImpl)->readWrite(doc.get(), stream,
-                                                                                    kPersistAutoFlowPrefsDataImpl);
+        host().Model().FindImplementation(kPersistAutoFlowPrefsDataImpl)->readWrite(
+            record, stream, kPersistAutoFlowPrefsDataImpl);
         return StreamUtil::GetMemoryStreamBytes(stream);
     };
-    EXPECT_EQ(stored(), std::string("\0\1\0\0\0\0\0\0", 8));
-    doc->CopyFrom(prefs.get());
-    EXPECT_EQ(stored(), std::string("\0\1\0\0\0\1\1\0", 8));
+    EXPECT_EQ(stored(prefs.get()), std::string("\0\1\0\0\0\0\0\0", 8));
+    EXPECT_EQ(stored(doc.get()), std::string("\0\1\0\0\0\1\1\0", 8));
 }
 
 TEST_F(TextThreadScriptTest, PreferenceRequests) {
