@@ -10,6 +10,7 @@
 #include "datalink/engine/sources/common/data_source.h"
 #include "datalink/workbook/workbook.h"
 #include "host/core/session.h"
+#include "tests/datalink/engine/sources/odbc/odbc_fixture.h"
 #include "host/script/script_manager.h"
 #include "datalink/shared/descriptor_tuple.h"
 #include "tests/datalink/plugin/script_test_fixture.h"
@@ -270,6 +271,27 @@ TEST_F(ScriptedUpdateTest, AConnectionFailureShowsNoPassword) {
     EXPECT_EQ(CodeOf(outcome), "0x43A00");
     EXPECT_EQ(outcome.find("hunter2"), std::string::npos) << outcome;
     EXPECT_EQ(outcome.find("tiger7"), std::string::npos) << outcome;
+}
+
+TEST_F(ScriptedUpdateTest, DatabaseUpdatesBothWaysOnSQLite) {
+    const std::string db = set_->Sandbox().Posix("catalog.db");
+    const ToolResult made = RunTool({"sqlite3", "-batch", "-bail", db,
+                                     "CREATE TABLE items (SKU TEXT, Name TEXT); INSERT INTO items VALUES ('A1', 'Anchor db');"},
+                                    set_->Sandbox().Posix(""));
+    ASSERT_EQ(made.status, 0) << made.err;
+    set_->WriteDD("odbc.txt", u"\tSKU[* D\"items\"]\tName[D\"items\"]");
+    LinkText(1, 4, u"A1", u"odbc.txt");
+    const std::string params = "\"PLdd\": \"odbc.txt\", \"PLdn\": \"DRIVER=SQLite3;Database=" + db + "\"";
+    EXPECT_EQ(Call("\"document\"", "Uood", params), "ok 1");
+    EXPECT_EQ(StoryText(), "[Anchor db] [kept]");
+
+    // Back: a new key's record is created when asked.
+    LinkText(13, 17, u"C3", u"odbc.txt");
+    EXPECT_EQ(Call("\"document\"", "Udod", params + ", \"PLrc\": true"), "ok 2");
+    const ToolResult rows = RunTool({"sqlite3", "-batch", db, "SELECT SKU, Name FROM items ORDER BY SKU;"},
+                                    set_->Sandbox().Posix(""));
+    EXPECT_EQ(rows.out, "A1|Anchor db\nC3|kept\n");
+    for (int32_t slot = 0; slot <= kPrivateRunSlot; ++slot) EXPECT_EQ(GetOpenDataSource(slot), nullptr);
 }
 
 }  // namespace
