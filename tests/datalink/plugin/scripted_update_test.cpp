@@ -101,6 +101,7 @@ TEST_F(ScriptedUpdateTest, ParameterChecksFailWithTheirMessage) {
         {"\"PLfp\": 2, \"PLls\": 3", 21},
         {"\"PLlp\": 1", 21},
         {"\"PLfs\": 0", 22},
+        {"\"PLfp\": \"two\"", 22},
         {"\"PLfp\": 1, \"PLlp\": 2", 22},
         {"\"PLfs\": 1, \"PLls\": 2", 22},
         {"\"PLsg\": true, \"PLsf\": true", 25},
@@ -143,6 +144,22 @@ TEST_F(ScriptedUpdateTest, ExplicitDescriptorsAndSnapshotStrings) {
               "ok 1");
     EXPECT_EQ(StoryText(), "[Anchor string] [kept]");
     EXPECT_EQ(GetCurrentDD(), nullptr);
+}
+
+TEST_F(ScriptedUpdateTest, AMebibyteSnapshotStringWithNulsAndLoneSurrogatesRuns) {
+    std::u16string data(u"SKU,Name\rA1,Big\r");
+    data.reserve(512 * 1024 + 64);
+    for (std::size_t i = 0; data.size() < 512 * 1024; ++i)
+        data += i % 3 == 0 ? u'\0' : i % 3 == 1 ? char16_t{0xD800} : char16_t{0xDC01};
+    data += u"\rB2,Tail\r";
+    ScriptRequest request(ScriptAccess::kCall, "Uost"_4cc);
+    ScriptData text;
+    text.SetString(data);
+    request.SetParameter(kScriptDirectParameter, text);
+    const ErrorCode result = GetScriptManager()->Run(&request, {ScriptObject::Document(db_)});
+    EXPECT_EQ(result, kSuccess) << request.GetErrorText().GetUTF8String();
+    EXPECT_EQ(StoryText(), "[Big] [kept]");
+    for (int32_t slot = 0; slot <= kPrivateRunSlot; ++slot) EXPECT_EQ(GetOpenDataSource(slot), nullptr);
 }
 
 TEST_F(ScriptedUpdateTest, AWarningRunReturnsItsWholeLogSection) {
