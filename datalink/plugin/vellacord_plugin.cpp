@@ -3,6 +3,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/common/data_source.h"
+#include "datalink/plugin/script_providers.h"
 #include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
 #include "datalink/shared/tag_data.h"
@@ -22,6 +23,7 @@
 #include "host/core/session.h"
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
+#include "host/script/script_provider.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -69,6 +71,14 @@ PluginResources MakeResources() {
               "kLinkTagTextAttrBoss"),
         Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
               "kLinkTagCellAttrBoss"),
+        Class(kVellacordScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kVellacordScriptProviderImpl}},
+              "kVellacordScriptProviderBoss"),
+        Class(kVellacordPrefsScriptProviderBoss, kInvalidClass,
+              {{IScriptProvider::kIID, kVellacordPrefsScriptProviderImpl}}, "kVellacordPrefsScriptProviderBoss"),
+        Class(kDataLinkScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kDataLinkScriptProviderImpl}},
+              "kDataLinkScriptProviderBoss"),
+        Class(kLinkTAScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kLinkTAScriptProviderImpl}},
+              "kLinkTAScriptProviderBoss"),
     };
     r.addIns = {
         AddInDefinition{kWorkspaceBoss,
@@ -105,7 +115,26 @@ PluginResources MakeResources() {
         {"43A1dkExcel", "the workbook \u2018^1\u2019"},
         {"43A1dkFMP", "the online database"},
     };
-    r.errorStringTables = {ErrorStringTable{kVellacordErrorStringTable, {}}};
+    r.errorStringTables = {ErrorStringTable{
+        kVellacordErrorStringTable,
+        {
+            // Script errors: each names the object or the item of the link list and what it must be.
+            {kScriptNotLinkableError, "The object has no link that can take this value: it must be a linked frame or text, or a document."},
+            {kScriptLinkKeySourceError, "Item 3 of the link (the key source) must be a key-source enumeration or an integer from 0 to 6."},
+            {kScriptLinkPlacementTypeError, "Item 5 of the link (the picture placement) must be a placement enumeration or an integer from 0 to 7."},
+            {kScriptLinkNameError, "Item 0 of the link (the data descriptor) must be a string or Dflt."},
+            {kScriptLinkKeyMissingError, "Item 1 of the link (the key) must be a string that is not empty when the key is kept in the link."},
+            {kScriptLinkKeyEmptyError, "Item 1 of the link (the key) must not be empty when the field has no default key source."},
+            {kScriptLinkNoCurrentDDError, "Item 0 of the link is Dflt, but there is no current data descriptor."},
+            {kScriptLinkFieldError, "Item 2 of the link (the field) must be a string that is not empty."},
+            {kScriptLinkSubfieldError, "Item 4 of the link (the subfield) must be a 16-bit integer or Dflt."},
+            {kScriptLinkPriceStyleError, "Item 6 of the link (the price style) must be a string or Dflt."},
+            {kScriptLinkPriceFlagError, "Item 7 of the link (priced) must be a boolean or Dflt."},
+            {kScriptLinkTaggedFlagError, "Item 8 of the link (tagged text) must be a boolean or Dflt."},
+            {kScriptLinkTagOptionError, "Item 9 of the link (the tag option) must be a boolean or Dflt."},
+            {kScriptLinkActiveError, "Item 10 of the link (active) must be a boolean or Dflt."},
+        }}};
+    r.scriptDictionary = VellacordScriptDictionary();
     return r;
 }
 

@@ -23,6 +23,11 @@ inline constexpr ClassID kSetLinkMarkerPrefsCmdBoss{0x43A0D};
 inline constexpr ClassID kLinkTagTextAttrBoss{0x43A0F};   // character attribute that marks linked text
 inline constexpr ClassID kTagFrameAdornmentBoss{0x43A11};  // the link marker adornment of linked frames
 inline constexpr ClassID kLinkTagCellAttrBoss{0x43A12};   // table-cell attribute that links a cell
+// The script providers' bosses (each numbered as its provider's implementation).
+inline constexpr ClassID kVellacordScriptProviderBoss{0x43A28};
+inline constexpr ClassID kVellacordPrefsScriptProviderBoss{0x43A29};
+inline constexpr ClassID kLinkTAScriptProviderBoss{0x43A50};
+inline constexpr ClassID kDataLinkScriptProviderBoss{0x43A51};
 
 // Interfaces.
 inline constexpr PMIID kCatalogUpdatePrefsIID{0x43A00};   // ICatalogUpdatePreferences on the session workspace
@@ -62,10 +67,29 @@ inline constexpr ImplementationID kSetItemTagCmdImpl{0x43A2F};
 inline constexpr ImplementationID kPersistLinkMarkerPrefsImpl{0x43A30};
 inline constexpr ImplementationID kLinkMarkerPrefsImpl{0x43A32};
 inline constexpr ImplementationID kVellacordSaveAsDocSignalResponderImpl{0x43A49};
+inline constexpr ImplementationID kVellacordScriptProviderImpl{0x43A28};
+inline constexpr ImplementationID kVellacordPrefsScriptProviderImpl{0x43A29};
+inline constexpr ImplementationID kLinkTAScriptProviderImpl{0x43A50};
+inline constexpr ImplementationID kDataLinkScriptProviderImpl{0x43A51};
 
 // Error codes.
 inline constexpr ErrorCode kLogTopMessageError{0x43A00};  // a log text waits with the error-string service
 inline constexpr ErrorCode kOdbcLoginNeededError{0x43A01};
+// Script errors: what a script addressed or gave that the providers refuse.
+inline constexpr ErrorCode kScriptNotLinkableError{0x43A0B};       // the object cannot hold what was asked
+inline constexpr ErrorCode kScriptLinkKeySourceError{0x43A0C};     // item 3 (key source) is not an integer
+inline constexpr ErrorCode kScriptLinkPlacementTypeError{0x43A0D}; // item 5 (placement) is not an integer
+inline constexpr ErrorCode kScriptLinkNameError{0x43A0E};          // item 0 is not a string
+inline constexpr ErrorCode kScriptLinkKeyMissingError{0x43A0F};    // items 0 and 1 needed; an empty key
+inline constexpr ErrorCode kScriptLinkKeyEmptyError{0x43A10};      // an empty key with no key source
+inline constexpr ErrorCode kScriptLinkNoCurrentDDError{0x43A11};   // "Dflt" name without a current descriptor
+inline constexpr ErrorCode kScriptLinkFieldError{0x43A12};         // item 2 missing, empty or not a string
+inline constexpr ErrorCode kScriptLinkSubfieldError{0x43A13};      // item 4 is not an integer
+inline constexpr ErrorCode kScriptLinkPriceStyleError{0x43A14};    // item 6 is not a string
+inline constexpr ErrorCode kScriptLinkPriceFlagError{0x43A15};     // item 7 is not a boolean
+inline constexpr ErrorCode kScriptLinkTaggedFlagError{0x43A16};    // item 8 is not a boolean
+inline constexpr ErrorCode kScriptLinkTagOptionError{0x43A17};     // item 9 is not a boolean
+inline constexpr ErrorCode kScriptLinkActiveError{0x43A18};        // item 10 is not a boolean
 
 // Resources.
 inline constexpr int32_t kVellacordErrorStringTable = 20020;

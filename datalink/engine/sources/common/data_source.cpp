@@ -13,12 +13,13 @@
 
 namespace {
 
-std::array<DataSource*, kDataSourceSlots>& OpenDataSources() {
-    static std::array<DataSource*, kDataSourceSlots> slots{};
+// The kinds' slots, then the private run slot.
+std::array<DataSource*, kDataSourceSlots + 1>& OpenDataSources() {
+    static std::array<DataSource*, kDataSourceSlots + 1> slots{};
     return slots;
 }
 
-bool IsSlot(int32_t slot) { return slot >= 0 && slot < kDataSourceSlots; }
+bool IsSlot(int32_t slot) { return slot >= 0 && slot <= kPrivateRunSlot; }
 
 // The kinds that have a name and never a source: an empty value for every key, and a write
 // that changes nothing.
@@ -75,7 +76,7 @@ void CloseSnapshotSource(ZuMessageLog* log) { CloseDataSource(kSnapshotFileKind,
 void CloseOdbcSource(ZuMessageLog* log) { CloseDataSource(kODBCKind, GetCurrentDD(), log); }
 
 void CloseAllDataSources() {
-    for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+    for (int32_t slot = 0; slot <= kPrivateRunSlot; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
 }
 
 namespace {

@@ -34,6 +34,10 @@ enum ZuDataKind : int32_t {
     kSnapshotStringKind = 5,  // snapshot text in memory, opened as kind 0; not a slot
 };
 inline constexpr int32_t kDataSourceSlots = 5;
+// A slot outside the table of open sources, for a run that opens and closes a source of its
+// own (a scripted update): GetOpenDataSource answers it, but nothing that works through the
+// table (the kinds' slots 0 to 4) ever sees or closes its source, except CloseAllDataSources.
+inline constexpr int32_t kPrivateRunSlot = kDataSourceSlots;
 
 // Results of GetFieldWithKey; the message of code c is entry kGFWKMessageBase + c of the
 // messages list.

@@ -39,11 +39,19 @@ protected:
 };
 
 TEST_F(DataSourceTest, OneSlotPerKindAndOpeningAKindClosesItsSlot) {
-    for (const int32_t slot : {-1, kDataSourceSlots, int32_t{kSnapshotStringKind}}) {
+    for (const int32_t slot : {-1, kPrivateRunSlot + 1}) {
         EXPECT_EQ(GetOpenDataSource(slot), nullptr);
         EXPECT_EQ(CreateDataSource(slot, kSnapshotFileKind), nullptr);
         CloseDataSource(slot, dd_, log_);
     }
+    // The private run slot lies past the kinds' slots: a source there is no kind's.
+    static_assert(kPrivateRunSlot >= kDataSourceSlots);
+    DataSource* run = CreateDataSource(kPrivateRunSlot, kSnapshotFileKind);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(GetOpenDataSource(kPrivateRunSlot), run);
+    for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) EXPECT_EQ(GetOpenDataSource(slot), nullptr);
+    CloseDataSource(kPrivateRunSlot, dd_, log_);
+    EXPECT_EQ(GetOpenDataSource(kPrivateRunSlot), nullptr);
     TableRows first, second, workbook;
     DataSource* odbc = OpenTableSource(kODBCKind, first);
     ASSERT_NE(odbc, nullptr);
