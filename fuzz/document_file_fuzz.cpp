@@ -11,7 +11,11 @@
 // families and languages, see tests/host/resources/resources_file_test.cpp; the split-tables
 // document, see tests/host/tables/tables_test.cpp; a picture whose format is INT32_MAX, which
 // the open refuses, see tests/host/layout/layout_file_test.cpp). Every table of a story is
-// walked forwards, backwards and per table frame, and every walk must end.
+// walked forwards, backwards and per table frame, and every walk must end. The text-flow
+// plug-in is loaded, so its records are read and its document check runs; the threads of a
+// document read are walked through its thread list and manager, page by page (seed: threads,
+// a default thread, an orphan, preferences, new pages and an override, see
+// tests/textflow/plugin/text_thread_file_test.cpp).
 #include <zlib.h>
 
 #include <cstddef>
@@ -29,6 +33,7 @@
 #include "host/compose/text_frames.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/core/plugin.h"
 #include "host/core/stream_records.h"
 #include "host/layout/document_dump.h"
 #include "host/layout/document_layout.h"
@@ -39,6 +44,9 @@
 #include "host/layout/transform_utils.h"
 #include "host/tables/tables.h"
 #include "host/text/text_model.h"
+#include "textflow/plugin/text_threads.h"
+
+extern "C" IPlugIn* GetPlugIn();
 
 namespace {
 
@@ -183,6 +191,39 @@ void WalkStory(IDataBase* db, UID story) {
     }
 }
 
+// The thread list with every thread's name, each story's thread and orphan flag, and the
+// thread manager's answers for every page of the spreads.
+void WalkThreads(IDataBase* db) {
+    InterfacePtr<ITextThreadList> list(QueryThreadList(db));
+    for (int32_t i = 0; list && i < list->Count(); ++i) {
+        InterfacePtr<ITextThreadData> thread(list->QueryThreadDataAt(i));
+        // Only asked: the names of a damaged document are not checked.
+        if (thread) (void)thread->GetName().GetUTF8String();
+    }
+    InterfacePtr<IStoryList> stories(db, db->GetRootUID());
+    for (int32_t i = 0; stories && i < stories->GetStoryCount(); ++i)
+        (void)(ThreadOfFrameList(db, stories->GetNthStoryUID(i)) == kInvalidUID ||
+               OrphanFlagOf(db, stories->GetNthStoryUID(i)));
+    InterfacePtr<ITextThreadManager> manager(QueryThreadManager(db));
+    InterfacePtr<ISpreadList> spreads(db, db->GetRootUID());
+    for (int32_t s = 0; manager && spreads && s < spreads->GetSpreadCount(); ++s) {
+        InterfacePtr<ISpreadPageList> pages(db, spreads->GetNthSpreadUID(s));
+        for (int32_t p = 0; pages && p < pages->GetNumPages(); ++p) {
+            const UID page = pages->GetNthPageUID(p);
+            UIDList frames(db);
+            manager->CollectThreadFramesOnPage(page, &frames, kInvalidUID);
+            for (UID item : frames) (void)(manager->GetThreadOfItem(UIDRef(db, item)) == kInvalidUID);
+            std::vector<UID> threads;
+            manager->CollectThreadsOnPage(&threads, UIDRef(db, page));
+            for (UID thread : threads) {
+                UID first;
+                manager->FirstNonOrphanFrameList(&first, page, thread);
+                (void)manager->PageHasThreadFrame(page, thread);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // Every walk over a table's cells ends, and no cell comes twice in a walk of the whole table.
@@ -210,7 +251,12 @@ static void WalkTables(IDataBase* db, UID story) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static Host* host = new Host();
+    static Host* host = [] {
+        auto* made = new Host();
+        // Loaded as vhost loads it; a refusal would leave the reader without its check.
+        if (made->Plugins().LoadLinked(GetPlugIn()).state != PluginState::kLoaded) __builtin_trap();
+        return made;
+    }();
     std::unique_ptr<DataBase> db;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.size() >= 32) {
@@ -246,6 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         WalkStory(db.get(), stories->GetNthStoryUID(i));
         WalkTables(db.get(), stories->GetNthStoryUID(i));
     }
+    WalkThreads(db.get());
     // Writing back is what is fuzzed; the bytes are not compared.
     (void)db->Serialize();
     return 0;

@@ -1,5 +1,6 @@
-// The active selection manager, its text suite, the selection utility and the document's
-// record of ranges brought into view.
+// The active selection manager, its text suite, its list of concrete suites and their bosses'
+// targets and veto, the selection utility and the document's record of ranges brought into
+// view.
 #include "host/select/selection.h"
 
 #include <algorithm>
@@ -28,6 +29,15 @@ struct SelectionState {
     ISelectionManager::Kind kind = ISelectionManager::Kind::kNone;
     UIDList items;
     InterfacePtr<ITextFocus> focus;  // the selected text's focus; null when no text is selected
+    // The concrete suites' bosses, made when first asked for; they outlive kind changes.
+    InterfacePtr<IPMUnknown> layoutBoss, textBoss;
+
+    bool HasLayout() const {
+        return kind == ISelectionManager::Kind::kLayout || kind == ISelectionManager::Kind::kLayoutAndText;
+    }
+    bool HasText() const {
+        return kind == ISelectionManager::Kind::kText || kind == ISelectionManager::Kind::kLayoutAndText;
+    }
 
     void DropFocus() {
         // A focus whose story went is detached already; it is let go either way.
@@ -54,7 +64,7 @@ public:
 
     bool IsSuiteSupported(PMIID suite) const override {
         Sync();
-        return suite == ITextSelection::kIID && state_.kind == Kind::kText;
+        return suite == ITextSelection::kIID && state_.HasText();
     }
     UIDRef GetDocumentRoot() const override {
         Sync();
@@ -62,11 +72,11 @@ public:
     }
     bool IsSelectionKind(PMIID kind, int32_t) const override {
         Sync();
-        return kind == kTextSelectionKind && state_.kind == Kind::kText;
+        return kind == kTextSelectionKind && state_.HasText();
     }
     void SwitchToTextSelection(int32_t) override {
         Sync();
-        if (state_.db == nullptr || state_.kind == Kind::kText) return;
+        if (state_.db == nullptr || state_.HasText()) return;
         state_.items.clear();
         state_.kind = Kind::kText;
     }
@@ -80,6 +90,13 @@ public:
         state_.DropFocus();
         state_.items = items;
         state_.kind = Kind::kLayout;
+    }
+    bool SelectLayoutItemsBesideText(const UIDList& items) override {
+        Sync();
+        if (!state_.HasText()) return false;
+        state_.items = items;
+        state_.kind = Kind::kLayoutAndText;
+        return true;
     }
     const UIDList& GetLayoutItems() const override {
         Sync();
@@ -120,7 +137,7 @@ public:
         if (impl == nullptr) return false;
         SelectionState& state = impl->State();
         InterfacePtr<ITextModel> model(story, ITextModel::kIID);
-        if (state.kind != ISelectionManager::Kind::kText || story.GetDataBase() != state.db || !model) return false;
+        if (!state.HasText() || story.GetDataBase() != state.db || !model) return false;
         RangeData r = range;
         r.Check();
         const int32_t last = model->TotalLength() - 1;
@@ -141,6 +158,78 @@ public:
         const UIDRef story = manager->GetTextStory();
         if (story.GetDataBase() != nullptr) shown->RecordShown(story.GetUID(), range);
     }
+};
+
+// The active manager's state, for the concrete bosses' targets; null without a document.
+SelectionState* ActiveState(InterfacePtr<ISelectionManager>* keep) {
+    InterfacePtr<IActiveSelectionUtils> utils(UtilsBoss::QueryUtils<IActiveSelectionUtils>());
+    keep->reset(utils ? utils->QueryActiveSelection() : nullptr);
+    auto* impl = dynamic_cast<SelectionManager*>(keep->get());
+    return impl != nullptr ? &impl->State() : nullptr;
+}
+
+class ConcreteSuites final : public CPMUnknown<IConcreteSuites> {
+public:
+    explicit ConcreteSuites(IPMUnknown* boss) : CPMUnknown(boss) {}
+
+    ConcreteSuiteList QueryConcreteSuites(PMIID iid) const override {
+        ConcreteSuiteList list;
+        InterfacePtr<ISelectionManager> manager(this, ISelectionManager::kIID);
+        auto* impl = dynamic_cast<SelectionManager*>(manager.get());
+        if (impl == nullptr) return list;
+        SelectionState& state = impl->State();
+        if (state.db == nullptr) return list;
+        const auto add = [&](InterfacePtr<IPMUnknown>& boss, ClassID cls) {
+            if (!boss) boss.reset(CreateObject(cls, kIID_IUNKNOWN));
+            if (IPMUnknown* suite = boss ? boss->QueryInterface(iid) : nullptr) list.emplace_back(suite);
+        };
+        if (state.HasLayout()) add(state.layoutBoss, kLayoutSelectionBoss);
+        if (state.HasText()) add(state.textBoss, kTextSelectionBoss);
+        return list;
+    }
+};
+
+class LayoutTarget final : public CPMUnknown<ILayoutTarget> {
+public:
+    explicit LayoutTarget(IPMUnknown* boss) : CPMUnknown(boss) {}
+
+    bool HasSelection() const override { return !GetItemList(1, 0).empty(); }
+    UIDList GetItemList(int32_t, int32_t) const override {
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        return state != nullptr && state->HasLayout() ? state->items : UIDList();
+    }
+};
+
+class TextTarget final : public CPMUnknown<ITextTarget> {
+public:
+    explicit TextTarget(IPMUnknown* boss) : CPMUnknown(boss) {}
+
+    bool IsValid() const override { return GetTextModelRef().GetDataBase() != nullptr; }
+    RangeData GetRange() const override {
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        return state != nullptr && state->HasText() && state->focus ? state->focus->GetRange() : RangeData{};
+    }
+    ITextModel* QueryTextModel() const override {
+        const UIDRef story = GetTextModelRef();
+        return story.GetDataBase() != nullptr ? InterfacePtr<ITextModel>(story).forget() : nullptr;
+    }
+    UIDRef GetTextModelRef() const override {
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        return state != nullptr && state->HasText() && state->focus ? state->focus->GetStoryRef() : UIDRef();
+    }
+};
+
+class SelectionVeto final : public CPMUnknown<ISelectionVeto> {
+public:
+    explicit SelectionVeto(IPMUnknown* boss) : CPMUnknown(boss) {}
+    bool IsVetoed() const override { return vetoed_; }
+    void SetVetoed(bool vetoed) override { vetoed_ = vetoed; }
+
+private:
+    bool vetoed_ = false;
 };
 
 class TextRangeView final : public CPMUnknown<ITextRangeView> {
@@ -178,8 +267,20 @@ private:
 const HostClassLink gManagerClass{ClassDefinition{
     kSelectionManagerBoss,
     kInvalidClass,
-    {{ISelectionManager::kIID, kSelectionManagerImpl}, {ITextSelection::kIID, kTextSelectionImpl}},
+    {{ISelectionManager::kIID, kSelectionManagerImpl},
+     {ITextSelection::kIID, kTextSelectionImpl},
+     {IConcreteSuites::kIID, kConcreteSuitesImpl}},
     "kSelectionManagerBoss"}};
+const HostClassLink gLayoutSelectionClass{ClassDefinition{
+    kLayoutSelectionBoss,
+    kInvalidClass,
+    {{ILayoutTarget::kIID, kLayoutTargetImpl}, {ISelectionVeto::kIID, kSelectionVetoImpl}},
+    "kLayoutSelectionBoss"}};
+const HostClassLink gTextSelectionClass{ClassDefinition{
+    kTextSelectionBoss,
+    kInvalidClass,
+    {{ITextTarget::kIID, kTextTargetImpl}, {ISelectionVeto::kIID, kSelectionVetoImpl}},
+    "kTextSelectionBoss"}};
 
 struct SelectionAddIns {
     SelectionAddIns() {
@@ -195,4 +296,8 @@ const SelectionAddIns gAddIns;
 REGISTER_HOST_IMPLEMENTATION(SelectionManager, kSelectionManagerImpl)
 REGISTER_HOST_IMPLEMENTATION(TextSelection, kTextSelectionImpl)
 REGISTER_HOST_IMPLEMENTATION(TextRangeView, kTextRangeViewImpl)
+REGISTER_HOST_IMPLEMENTATION(ConcreteSuites, kConcreteSuitesImpl)
+REGISTER_HOST_IMPLEMENTATION(LayoutTarget, kLayoutTargetImpl)
+REGISTER_HOST_IMPLEMENTATION(TextTarget, kTextTargetImpl)
+REGISTER_HOST_IMPLEMENTATION(SelectionVeto, kSelectionVetoImpl)
 REGISTER_HOST_IMPLEMENTATION(ActiveSelectionUtils, kActiveSelectionUtilsImpl)

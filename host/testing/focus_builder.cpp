@@ -25,6 +25,17 @@ bool SelectText(IDataBase* db, UID story, int32_t start, int32_t end) {
     return text && text->SelectText(UIDRef(db, story), RangeData{start, end, 0}, 0, 0);
 }
 
+int SetSelectionVeto(bool vetoed) {
+    InterfacePtr<IConcreteSuites> suites(ActiveSelection(), IConcreteSuites::kIID);
+    int switched = 0;
+    for (const InterfacePtr<IPMUnknown>& entry : suites ? suites->QueryConcreteSuites(ISelectionVeto::kIID)
+                                                        : ConcreteSuiteList()) {
+        static_cast<ISelectionVeto*>(entry.get())->SetVetoed(vetoed);
+        ++switched;
+    }
+    return switched;
+}
+
 std::string FocusList(IDataBase* db, UID story) {
     InterfacePtr<ITextFocusList> list(db, story);
     std::string out;

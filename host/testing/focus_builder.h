@@ -1,5 +1,6 @@
 // Test builders of text focuses and the text selection: focuses put on a story directly, the
-// front document's text selection made, and what a story's focus list holds, read back.
+// front document's text selection made, the host's veto switched, and what a story's focus
+// list holds, read back.
 #pragma once
 
 #include <string>
@@ -18,6 +19,10 @@ InterfacePtr<ISelectionManager> ActiveSelection();
 // The front document's selection switched to text and given the story's range; false when the
 // selection refused it.
 bool SelectText(IDataBase* db, UID story, int32_t start, int32_t end);
+
+// Switches the veto (ISelectionVeto) of every concrete suite boss of the current selection;
+// the number of bosses switched.
+int SetSelectionVeto(bool vetoed);
 
 // The story's focuses as "start-end" ("p" after a passive one) joined by blanks, first first.
 std::string FocusList(IDataBase* db, UID story);

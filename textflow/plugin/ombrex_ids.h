@@ -46,6 +46,10 @@ inline constexpr ImplementationID kSetThreadOrphanCmdImpl{0xA6746};
 inline constexpr ImplementationID kTextThreadDataImpl{0xA6748};
 inline constexpr ImplementationID kOmbrexScriptProviderImpl{0xA6754};
 inline constexpr ImplementationID kOmbrexPrefsScriptProviderImpl{0xA6755};
+// The selection suite: abstract, and over the layout and the text selection.
+inline constexpr ImplementationID kOmbrexSuiteASBImpl{0xA674D};
+inline constexpr ImplementationID kOmbrexSuiteLayoutCSBImpl{0xA674E};
+inline constexpr ImplementationID kOmbrexSuiteTextCSBImpl{0xA674F};
 
 // Script error codes.
 inline constexpr ErrorCode kThreadScriptObjectError{0xA6780};    // 'crel' found no script object of its thread

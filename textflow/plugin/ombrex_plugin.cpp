@@ -76,6 +76,10 @@ PluginResources MakeResources() {
                          {kDocThreadObserverIID, kDocThreadObserverImpl}}},
         AddInDefinition{kTextStoryBoss,
                         {{kThreadUIDIID, kPersistUIDRefDataImpl}, {kThreadOrphanIID, kPersistBoolDataImpl}}},
+        // The selection suite on the abstract selection boss and the concrete ones.
+        AddInDefinition{kSelectionManagerBoss, {{kOmbrexSuiteIID, kOmbrexSuiteASBImpl}}},
+        AddInDefinition{kLayoutSelectionBoss, {{kOmbrexSuiteIID, kOmbrexSuiteLayoutCSBImpl}}},
+        AddInDefinition{kTextSelectionBoss, {{kOmbrexSuiteIID, kOmbrexSuiteTextCSBImpl}}},
     };
     r.strings = {
         {"A672a", "Set Autoflow Preferences"},

@@ -1,11 +1,14 @@
-// The selection and text focuses: the manager's kinds and what each offers, selecting text
-// and the focus it puts on the story, focuses that outlive their story, the front document,
-// and the ranges brought into view.
+// The selection and text focuses: the manager's kinds and what each offers, the concrete
+// suites' bosses with their targets and veto, selecting text and the focus it puts on the
+// story, focuses that outlive their story, the front document, and the ranges brought into
+// view.
 #include "host/select/selection.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "host/core/object_model.h"
 
 #include "host/core/database.h"
 #include "host/core/host.h"
@@ -52,6 +55,112 @@ TEST_F(SelectionTest, EachKindOffersWhatItShould) {
         EXPECT_FALSE(manager->IsSuiteSupported(PMIID(0x27F))) << c.name;
         EXPECT_EQ(TextSuite(manager) != nullptr, c.suite) << c.name;
     }
+}
+
+// The classes of the concrete suite bosses that answer iid, in list order: "layout", "text".
+std::string SuiteBosses(const InterfacePtr<ISelectionManager>& manager, PMIID iid) {
+    InterfacePtr<IConcreteSuites> suites(manager, IConcreteSuites::kIID);
+    std::string out;
+    for (const InterfacePtr<IPMUnknown>& entry : suites->QueryConcreteSuites(iid)) {
+        if (!out.empty()) out += ' ';
+        const ClassID cls = GetClass(entry.get());
+        out += cls == kLayoutSelectionBoss ? "layout" : cls == kTextSelectionBoss ? "text" : "other";
+    }
+    return out;
+}
+
+TEST_F(SelectionTest, ConcreteSuitesAndTargetsFollowTheKind) {
+    TextBuilder b(db_);
+    const UID story = b.Story(u"some text");
+    const UID other = b.Story(u"other");
+    UIDList items(db_);
+    items.push_back(other);
+    InterfacePtr<ISelectionManager> manager = ActiveSelection();
+    using Kind = ISelectionManager::Kind;
+    const struct {
+        const char* name;
+        bool (*to)(ISelectionManager*, IDataBase*, UID, const UIDList&);
+        Kind kind;
+        const char* vetoBosses;  // the bosses answering the veto
+        bool items;              // the layout target lists the items
+        bool text;               // the text target names the story
+    } cases[] = {
+        {"none", [](ISelectionManager* m, IDataBase*, UID, const UIDList&) { m->Deselect(); return true; }, Kind::kNone,
+         "", false, false},
+        {"layout",
+         [](ISelectionManager* m, IDataBase*, UID, const UIDList& i) {
+             m->SelectLayoutItems(i);
+             return true;
+         },
+         Kind::kLayout, "layout", true, false},
+        {"text kind, nothing selected yet",
+         [](ISelectionManager* m, IDataBase*, UID, const UIDList&) {
+             m->SwitchToTextSelection(0);
+             return true;
+         },
+         Kind::kText, "text", false, false},
+        {"text", [](ISelectionManager*, IDataBase* db, UID s, const UIDList&) { return SelectText(db, s, 2, 4); },
+         Kind::kText, "text", false, true},
+        {"items beside text",
+         [](ISelectionManager* m, IDataBase* db, UID s, const UIDList& i) {
+             return SelectText(db, s, 2, 4) && m->SelectLayoutItemsBesideText(i);
+         },
+         Kind::kLayoutAndText, "layout text", true, true},
+    };
+    for (const auto& c : cases) {
+        manager->Deselect();
+        ASSERT_TRUE(c.to(manager.get(), db_, story, items)) << c.name;
+        EXPECT_EQ(manager->GetKind(), c.kind) << c.name;
+        EXPECT_EQ(SuiteBosses(manager, ISelectionVeto::kIID), c.vetoBosses) << c.name;
+        EXPECT_EQ(SuiteBosses(manager, ILayoutTarget::kIID), c.items ? "layout" : "") << c.name;
+        const bool textKind = c.kind == Kind::kText || c.kind == Kind::kLayoutAndText;
+        EXPECT_EQ(SuiteBosses(manager, ITextTarget::kIID), textKind ? "text" : "") << c.name;
+        EXPECT_EQ(SuiteBosses(manager, PMIID(0xA6715)), "") << c.name << ": no plug-in suite is loaded";
+        EXPECT_EQ(manager->IsSuiteSupported(ITextSelection::kIID), textKind) << c.name;
+
+        // The targets read the manager at every call, from whichever boss asks.
+        InterfacePtr<IConcreteSuites> suites(manager, IConcreteSuites::kIID);
+        manager->SelectLayoutItems(items);
+        InterfacePtr<ILayoutTarget> layout(suites->QueryConcreteSuites(ILayoutTarget::kIID).front(),
+                                           ILayoutTarget::kIID);
+        manager->Deselect();
+        ASSERT_TRUE(c.to(manager.get(), db_, story, items)) << c.name;
+        EXPECT_EQ(layout->HasSelection(), c.items) << c.name;
+        EXPECT_EQ(layout->GetItemList(1, 0), c.items ? items : UIDList()) << c.name;
+        SelectText(db_, story, 0, 0);
+        InterfacePtr<ITextTarget> text(suites->QueryConcreteSuites(ITextTarget::kIID).front(), ITextTarget::kIID);
+        manager->Deselect();
+        ASSERT_TRUE(c.to(manager.get(), db_, story, items)) << c.name;
+        EXPECT_EQ(text->IsValid(), c.text) << c.name;
+        EXPECT_EQ(text->GetTextModelRef(), c.text ? UIDRef(db_, story) : UIDRef()) << c.name;
+        EXPECT_EQ(InterfacePtr<ITextModel>(text->QueryTextModel()).get() != nullptr, c.text) << c.name;
+        EXPECT_EQ(text->GetRange(), c.text ? (RangeData{2, 4, 0}) : RangeData{}) << c.name;
+    }
+}
+
+TEST_F(SelectionTest, ItemsJoinOnlyATextSelectionAndTheVetoStaysWithItsBoss) {
+    const UID story = TextBuilder(db_).Story(u"text");
+    UIDList items(db_);
+    items.push_back(story);
+    InterfacePtr<ISelectionManager> manager = ActiveSelection();
+    EXPECT_FALSE(manager->SelectLayoutItemsBesideText(items)) << "kind none";
+    manager->SelectLayoutItems(items);
+    EXPECT_FALSE(manager->SelectLayoutItemsBesideText(items)) << "kind layout";
+    EXPECT_EQ(manager->GetKind(), ISelectionManager::Kind::kLayout);
+
+    EXPECT_EQ(SetSelectionVeto(true), 1) << "the layout boss";
+    ASSERT_TRUE(SelectText(db_, story, 0, 1));
+    ASSERT_TRUE(manager->SelectLayoutItemsBesideText(items));
+    EXPECT_EQ(manager->GetTextStory(), UIDRef(db_, story)) << "the text stays selected";
+    InterfacePtr<IConcreteSuites> suites(manager, IConcreteSuites::kIID);
+    const ConcreteSuiteList vetoes = suites->QueryConcreteSuites(ISelectionVeto::kIID);
+    ASSERT_EQ(vetoes.size(), 2u);
+    EXPECT_TRUE(static_cast<ISelectionVeto*>(vetoes[0].get())->IsVetoed()) << "the layout boss kept its veto";
+    EXPECT_FALSE(static_cast<ISelectionVeto*>(vetoes[1].get())->IsVetoed()) << "a new boss is not vetoed";
+    EXPECT_EQ(SetSelectionVeto(false), 2);
+    EXPECT_FALSE(static_cast<ISelectionVeto*>(vetoes[0].get())->IsVetoed());
+    ASSERT_TRUE(SelectText(db_, story, 1, 2)) << "selecting text beside items";
+    EXPECT_EQ(manager->GetKind(), ISelectionManager::Kind::kLayoutAndText);
 }
 
 TEST_F(SelectionTest, SelectingTextPutsOneFocusOnTheStoryAndMovesIt) {
