@@ -6,7 +6,10 @@
 // - Plain: words with a return every 80 bytes;
 // - Styled: a character-code tag every 40 bytes (bold, size and tracking in turn) and a
 //   paragraph-code tag ("<*C>", "<*p(,,,+2)>") at the start of each paragraph of 400 bytes;
-// - Values: 20,000 values of 200 bytes of styled text, each scanned after Reset.
+// - Values: 20,000 values of 200 bytes of styled text, each scanned after Reset;
+// - Boxes: a box at the start of each paragraph of 400 bytes (10,000 boxes), a placed picture
+//   box with frame, colours, fitting, file, label and layer and a placed text box of two
+//   columns whose words end at "&te", in turn.
 // Rows (ROW/ours against ROW/base, the decode loop; ROW/bytes against ROW/base, the byte scan):
 // - Scan<Input><Encoding>: TivraScanner into the recording agent's counting form.
 // Rows of translations and macros (ours with the feature, base the same input without it,
@@ -59,7 +62,7 @@ constexpr std::size_t kInputBytes = 4 * 1000 * 1000;
 constexpr int kValues = 20000;
 constexpr std::size_t kValueBytes = 200;
 
-enum Input : int { kPlain = 0, kStyled = 1, kValuesInput = 2 };
+enum Input : int { kPlain = 0, kStyled = 1, kValuesInput = 2, kBoxes = 3 };
 
 struct Bench {
     Bench() {
@@ -89,9 +92,26 @@ std::string LatinText(int input) {
     static const char* const kParagraphTags[] = {"<*C>", "<*p(,,,+2)>"};
     std::string text;
     const std::size_t total = input == kValuesInput ? kValues * kValueBytes : kInputBytes;
-    std::size_t line = 0, tag = 0, paragraph = 0, value = 0;
+    std::size_t line = 0, tag = 0, paragraph = 0, value = 0, box = 0;
     while (text.size() < total) {
         const std::size_t start = text.size();
+        if (input == kBoxes) {
+            static const char* const kPictureBox =
+                "<&pbu2(36,72,144,100,0,0,B,(I,,,,,,G),(1,,T),(Black,Yellow),(100,20),\"solid\",N,100,4,(F,C,A),"
+                "80,80,2,3,0,0,(\"pic.tif\",1,1),\"TIFF\",\"label\",\"Layer 1\")>";
+            static const char* const kTextBox = "<&tbu2(36,72,300,200,,,,,(0.5),(Black,White),(100,0),,,,,2,12,(4))>";
+            const bool picture = box++ % 2 == 0;
+            text += picture ? kPictureBox : kTextBox;
+            const std::size_t end = picture ? 399 : 394;
+            while (text.size() - start < end) {
+                text += word();
+                text += ' ';
+            }
+            text.resize(start + end);
+            if (!picture) text += "<&te>";
+            text += '\r';
+            continue;
+        }
         if (input == kPlain) {
             while (text.size() - start < 79) {
                 text += word();
@@ -162,6 +182,11 @@ void ScanOurs(benchmark::State& state, int input, bool utf8) {
             TaggedTextSource source(bytes, EncodingOf(utf8));
             if (scanner.Scan(source.Stream(), &agent) != 0) state.SkipWithError("scan");
         }
+        // Every paragraph of the box input starts a box that is read without an error.
+        if (input == kBoxes && (agent.Calls(ScanSlot::kReportError) != 0 ||
+                                agent.Calls(ScanSlot::kBeginItem) != agent.Calls(ScanSlot::kEndParagraph) ||
+                                2 * agent.Calls(ScanSlot::kEndItem) != agent.Calls(ScanSlot::kBeginItem)))
+            state.SkipWithError("the boxes were not read as written");
         benchmark::DoNotOptimize(agent.TextUnits());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -198,7 +223,7 @@ void ByteScanBase(benchmark::State& state, int input, bool utf8) {
 }
 
 const char* NameOf(int input) {
-    return input == kPlain ? "Plain" : input == kStyled ? "Styled" : "Values";
+    return input == kPlain ? "Plain" : input == kStyled ? "Styled" : input == kBoxes ? "Boxes" : "Values";
 }
 
 void Register(const std::string& row, const char* side, void (*fn)(benchmark::State&, int, bool), int input,
@@ -507,7 +532,7 @@ int main(int argc, char** argv) {
     RegisterHostile("BoxEnds", kBoxEnds);
     RegisterHostile("References", kReferences);
     for (bool utf8 : {true, false}) {
-        for (int input : {kPlain, kStyled, kValuesInput}) {
+        for (int input : {kPlain, kStyled, kValuesInput, kBoxes}) {
             Register("Scan", "ours", ScanOurs, input, utf8);
             Register("Scan", "base", DecodeBase, input, utf8);
             Register("ByteScan", "ours", ScanOurs, input, utf8);

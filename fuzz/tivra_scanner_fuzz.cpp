@@ -5,7 +5,8 @@
 // once and last, text in chunks of at most 1,024 units that never split a surrogate pair,
 // error numbers 1-52 only, and leave only finite real attributes inside their registry ranges.
 // Between codes it checks that at most one macro expansion is being read and that the
-// attribute stack never went below empty or past its bound. Translation files are looked for
+// attribute stack never went below empty or past its bound, and that every box's info and
+// context hold what the reader may put there (CheckItem). Translation files are looked for
 // only in a sandbox folder holding one table, "t.txt"; the agent leaves every look-up to that
 // search. Any breach aborts; a slow input is the fuzzer's timeout. Seeds:
 // fuzz/corpus/tivra_scanner (the reader test's inputs, written by taggedtext_tivra_test with
@@ -15,10 +16,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "framework/document/page_item_info.h"
 #include "framework/document/zu_document.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
@@ -68,6 +71,8 @@ struct Start {
     mutable int64_t lookUps = 0;
 };
 
+void CheckItem(const ZuPageItemInfo& item, const TivraItemContext& context);
+
 // The recording agent, checking the scanner's own state at every call.
 class CheckingAgent : public RecordingScanAgent {
 public:
@@ -80,6 +85,11 @@ public:
         CheckState();
         return RecordingScanAgent::ReportError(error, tagText, value);
     }
+    int32_t BeginItem(const ZuPageItemInfo& item, TivraItemContext& context) override {
+        CheckState();
+        CheckItem(item, context);
+        return RecordingScanAgent::BeginItem(item, context);
+    }
 
 private:
     void CheckState() const {
@@ -89,6 +99,32 @@ private:
     }
     TivraScanner& scanner_;
 };
+
+// A box as BeginItem gets it: finite bounds, its info of the right class, the fields the
+// reader fills inside their ranges, the type code terminated within its 16 bytes.
+void CheckItem(const ZuPageItemInfo& item, const TivraItemContext& context) {
+    const ZuBounds& b = item.bounds;
+    for (double v : {b.left, b.top, b.right, b.bottom})
+        if (!std::isfinite(v)) Breach("a box's bounds are not finite", std::to_string(v));
+    const bool text = dynamic_cast<const ZuTextItemInfo*>(&item) != nullptr;
+    const bool picture = dynamic_cast<const ZuImageItemInfo*>(&item) != nullptr;
+    if (text != (item.frameKind == ZuBasePageItemInfo::kTextFrameInfo) ||
+        picture != (item.frameKind == ZuBasePageItemInfo::kPictureFrameInfo))
+        Breach("a box's info is not of its kind", std::to_string(item.frameKind));
+    if (item.shape < ZuBasePageItemInfo::kLineShape || item.shape > ZuBasePageItemInfo::kOtherPathShape)
+        Breach("a box's shape is out of range", std::to_string(item.shape));
+    if (context.anchored != 0 && context.anchored != 1) Breach("the anchored flag is not 0 or 1", "");
+    if (context.referenceNumber < 0 || context.referenceNumber > 100) Breach("a reference number out of range", "");
+    if (context.positionMode < 0 || context.positionMode > 3 || context.corner < 0 || context.corner > 3)
+        Breach("a position mode or corner out of range", "");
+    if (std::memchr(context.pictureType, 0, sizeof context.pictureType) == nullptr)
+        Breach("the picture type code is not terminated", "");
+    const ZuAnchoredObjectSettings& a = context.anchoring;
+    if (a.option1 < 0 || a.option1 > 3 || a.option2 < 0 || a.option2 > 4 || a.option3 < 0 || a.option3 > 3 ||
+        a.option4 < 0 || a.option4 > 4 || a.option5 < 0 || a.option5 > 3 || a.option6 < 0 || a.option6 > 5 ||
+        a.option7 < 0 || a.option7 > 12)
+        Breach("an anchoring code out of range", "");
+}
 
 // What K2AttributeSetMgr::SetMetricsKerning stores as the kerning value.
 constexpr double kMetricsKerningMark = 1e8;

@@ -32,7 +32,8 @@ struct plom_multitag;
 
 // The Tivra reader's settings of the box being read, beside its page item info: what BeginItem
 // and EndItem carry and the engine's injection agent reads. The reader starts each box from a
-// value-initialized record (reference number 1, position mode 0).
+// value-initialized record (reference number 1, position mode 0), then sets the anchored flag
+// by the code and, for picture boxes, fitting 1, page 1 and crop option 1.
 struct TivraItemContext {
     int16_t anchored = 0;          // 1 for boxes without "u"
     int16_t keep = 0;              // "K"
@@ -72,6 +73,19 @@ struct TivraItemContext {
     std::u16string layer;
     std::vector<std::pair<std::u16string, std::u16string>> labelPairs;
     int16_t tFlag = 0;
+    // What the engine reads beside the fields above (the anchored flag, the anchoring, the
+    // picture file as the picture reference and the fitting code). No code of the format sets
+    // these: they stay unset (-1, no fit or scale asked for, the lowest double).
+    int32_t placePreferencesNumber = -1;
+    int32_t placePreferencesOption = -1;
+    int16_t fitWidth = 0;
+    int16_t scaleToWidth = 0;
+    int16_t fitHeight = 0;
+    int16_t scaleToHeight = 0;
+    double horizontalPadding = kZuAnchorUnsetOffset;
+    double verticalPadding = kZuAnchorUnsetOffset;
+    double minimumWidth = kZuAnchorUnsetOffset;
+    double minimumHeight = kZuAnchorUnsetOffset;
 };
 
 class ITagScannerAgent {

@@ -11,7 +11,8 @@
 // value removes the target's override, so the style's value shows through.
 //
 // Codes that the prefix table does not know are error 2 with the code character in the tag
-// text. Escapes, hidden text, hyperlinks and the other item codes are in tivra_specials.cpp.
+// text. Escapes, hidden text, hyperlinks and the other item codes are in tivra_specials.cpp,
+// boxes and lines in tivra_boxes.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -125,7 +126,22 @@ void TivraScanner::ParseTag() {
                         ParseTranslationCode();
                         return;
                     }
+                    if (e == 'b') {
+                        ParseBoxCode(BoxKind::kText);
+                        return;
+                    }
                     UnknownCodeAfter(u"&t...", e);
+                    return;
+                }
+                case 'p':
+                case 'n':
+                case 'l': {
+                    const int32_t e = GetCode();
+                    if (e == 'b') {
+                        ParseBoxCode(d == 'p' ? BoxKind::kPicture : d == 'n' ? BoxKind::kEmpty : BoxKind::kLine);
+                        return;
+                    }
+                    UnknownCodeAfter(d == 'p' ? u"&p..." : d == 'n' ? u"&n..." : u"&l...", e);
                     return;
                 }
                 default: break;

@@ -9,6 +9,7 @@
 //   break            attribute 7018 = kind on the character part, a return as text, 7018 off,
 //                    EndParagraph
 //   page number      attribute 6921 = kind on the character part, U+0018 as text, 6921 off
+//   box begin        BeginItem (the box's item info and the item context)
 //   box end          EndItem; the next lexer call pops the attribute stack and the mode
 //   group, master spread, data tag, hidden text, hyperlink destination and source, host
 //                    tagged text: the agent slot of that name
@@ -78,6 +79,11 @@ void TivraScanner::ResetState(bool full) {
     hyperlinkSourceOpen_ = false;
     attributeStack_.clear();
     openTextBoxes_ = 0;
+    box_ = BoxState();
+    itemContext_ = TivraItemContext();
+    firstBaselineKind_ = newBaselineKind_ = 1;
+    firstBaselineOffset_ = newBaselineOffset_ = 0;
+    firstBaselinePending_ = false;
     target_.clear();
     targetPos_ = 0;
     targetActive_ = false;
@@ -375,6 +381,7 @@ int32_t TivraScanner::DispatchEvent() {
             character.RemoveAttribute(kTextAttrPageNumberBoss);
             return 0;
         }
+        case Event::kItemBegin: return agent_ != nullptr ? agent_->BeginItem(BoxInfo(), itemContext_) : 0;
         case Event::kItemEnd: return agent_ != nullptr ? agent_->EndItem(itemContext_) : 0;
         case Event::kGroup: return agent_ != nullptr ? agent_->ItemGroup(groupNumbers_.data(), groupCount_) : 0;
         case Event::kMasterSpread:

@@ -1,6 +1,7 @@
 // TivraScanner: the reader of Tivra tagged text, the system's own styled-text format. It
-// reports the text, paragraph ends, style sheet tags, style definitions and the attribute
-// changes of character and paragraph codes to a scan agent.
+// reports the text, paragraph ends, style sheet tags, style definitions, the attribute
+// changes of character and paragraph codes, and boxes and lines (BeginItem with a page item
+// info and the item context, EndItem at a text box's "&te") to a scan agent.
 //
 // The format: text is a sequence of code points, a carriage return ends a paragraph. A tag is
 // "<", codes, ">"; blanks, tabs and "x" between codes are ignored and a tag never spans a line.
@@ -32,6 +33,7 @@
 
 #include "datalink/shared/link_tag.h"
 #include "framework/document/hyperlink_info.h"
+#include "framework/document/page_item_info.h"
 #include "framework/files/zu_file.h"
 #include "framework/story/attribute_sets.h"
 #include "framework/text/text_encoding.h"
@@ -83,6 +85,19 @@ inline constexpr int32_t kTivraControlPageBreak = -3;    // U+000C: break kind 3
 // U+0009 and U+000D stay; U+0007 U+000A; U+000F U+2008; U+0010 U+2005; U+001D U+200B;
 // U+001E U+0007; U+001F U+00AD; U+000B and U+000C are breaks; every other one is dropped.
 int32_t MapTivraControlCharacter(int32_t codePoint);
+
+// Box lists: the option an element of the list gives. Boxes by variant ("u" placed, "2" the
+// full layout); an anchored box then skips its kind's layer option. Lines by variant; -1 past
+// the last option of a line.
+int32_t MapBoxOptionIndex(int32_t element, bool placed, bool full);
+int32_t MapLineOptionIndex(int32_t element, bool placed);
+
+// The letter codes of anchoring settings: the letter's place in its code string ("rcle",
+// "tvb", "cfmpa", "cfmpbxhaltio"), either case; -1 for a letter not in it.
+int32_t ParseLetterCodeRcle(char16_t letter);
+int32_t ParseLetterCodeTvb(char16_t letter);
+int32_t ParseLetterCodeCfmpa(char16_t letter);
+int32_t ParseLetterCodeCfmpbxhaltio(char16_t letter);
 
 // The text encoding of the digit of an "e" code: 0 Mac OS Roman, 1 Windows-1252, 8 UTF-16, 9
 // UTF-8; any other digit keeps the current one.
@@ -154,7 +169,9 @@ public:
         y = origin_.activeY;
         return origin_.active;
     }
-    // The first-baseline settings of "^f" for the next text box: kind and offset (points).
+    // The first-baseline settings of "^f" for the next text box: kind and offset (points). The
+    // next text box takes them as its first-baseline kind and offset, which its own options
+    // may change.
     int32_t GetFirstBaselineKind() const { return firstBaselineKind_; }
     double GetFirstBaselineOffset() const { return firstBaselineOffset_; }
 
@@ -170,6 +187,7 @@ private:
         kIgnoredDefinition,
         kBreak,
         kPageNumber,
+        kItemBegin,
         kItemEnd,
         kGroup,
         kMasterSpread,
@@ -326,6 +344,37 @@ private:
     // required, 38 when it does not fit (at most capacity - 1 units).
     bool CopyRecordString(char16_t* field, std::size_t capacity, bool required);
 
+    // ---- Boxes and lines (tivra_boxes.cpp) ----
+    enum class BoxKind : int32_t { kText, kPicture, kEmpty, kLine };
+    // "&tb", "&pb", "&nb", "&lb" and their variants, after the kind's two letters.
+    void ParseBoxCode(BoxKind kind);
+    void HandleBox(int32_t element, int32_t subElement);
+    // Options 0-15, common to every kind.
+    void ParseBoxOption(int32_t option, int32_t subElement);
+    void ParseBoxPosition(int32_t subElement);
+    void ParseBoxSize(bool height, int32_t subElement);
+    void ParseAnchoringOption(int32_t subElement);
+    void ParseWrapOption(int32_t subElement);
+    void ParseFrameOption(int32_t subElement);
+    void ParseTextBoxOption(int32_t option, int32_t subElement);
+    void ParsePictureBoxOption(int32_t option, int32_t subElement);
+    void ParseLineOption(int32_t option, int32_t subElement);
+    // Label, label pairs, layer and object style name: the last options of every kind.
+    void ParseBoxNames(int32_t which, int32_t subElement);
+    // A colour element: "N" none, else a colour name (error 5).
+    void ParseBoxColor(ZuColorSpec& color);
+    // The box's start values (list start) and its finish (list end: defaults, origin offset,
+    // size checks).
+    void StartBox();
+    void FinishBox();
+    // The box's left becomes its relative x, the box moves to 0 and the mode becomes 2.
+    void MakePositionRelative();
+    // A trailing corner and reference digit ("TL1") taken from the text; false when none.
+    bool TakeCornerSuffix(std::u16string& text);
+    ZuPageItemInfo& BoxInfo();
+    // Pushes the attributes and the definition mode; false (nothing pushed) at the bound.
+    bool PushAttributeSnapshot();
+
     // ---- Translations (tivra_translations.cpp) ----
     struct TranslationTable {
         struct Entry {
@@ -421,6 +470,22 @@ private:
     // Text boxes begun and not yet ended; "&te" without one is error 14.
     int32_t openTextBoxes_ = 0;
     TivraItemContext itemContext_;
+    // The box being read: its kind and variant, and a line's options 2 and 3 as read (end
+    // point, or angle and length when option 6 has "R").
+    struct BoxState {
+        BoxKind kind = BoxKind::kText;
+        bool placed = false;
+        bool full = false;
+        double lineX = 0;
+        double lineY = 0;
+        bool lineXGiven = false;
+        bool lineYGiven = false;
+        // The sub-element of the last label pair's key.
+        int32_t pairKey = -1;
+    } box_;
+    ZuPageItemInfo frameInfo_;
+    ZuTextItemInfo textInfo_;
+    ZuImageItemInfo imageInfo_;
 
     // Hidden text and hyperlinks: the code of the list being read ('b', 'e', 'x'), the item
     // number of "&Cb" and "&Yb", and whether the event carries its record.
@@ -499,6 +564,8 @@ private:
     double firstBaselineOffset_ = 0;
     int32_t newBaselineKind_ = 1;
     double newBaselineOffset_ = 0;
+    // A "^f" was read since the last text box, which takes its settings.
+    bool firstBaselinePending_ = false;
 
     TivraStyleInfo<ZuParagraphStyleInfo> paragraphStyle_;
     TivraStyleInfo<ZuCharacterStyleInfo> characterStyle_;

@@ -1,8 +1,8 @@
 // The Tivra reader's special characters and item codes other than boxes: "\" escapes, hidden
 // text ("&Cs", "&Cb", "&Ce"), hyperlinks ("&Y..", "w"), groups ("&g"), master spreads ("&m",
 // "^m"), the origin offset ("&o"), the tag switch ("&d"), the attribute stack ("&+", "&-"),
-// the end of a text box ("&te"), data tags ("#", "A"), embedded host tagged text ("&it"), the
-// first baseline ("^f") and comments ("'").
+// the end of a text box ("&te"; the boxes themselves are in tivra_boxes.cpp), data tags ("#",
+// "A"), embedded host tagged text ("&it"), the first baseline ("^f") and comments ("'").
 //
 // Each code leaves at most one event ready; what the event carries (the link record, the
 // hyperlink info, the group numbers ...) stays in the scanner until the next code replaces it.
@@ -483,11 +483,7 @@ void TivraScanner::ParseTagModeCode() {
 
 void TivraScanner::PushAttributes() {
     SetTagText(u"&+");
-    if (static_cast<int32_t>(attributeStack_.size()) >= kMaxAttributeStackDepth) {
-        SetError(kTagErrAttributeStackMemory);
-        return;
-    }
-    attributeStack_.push_back(StackEntry{std::make_unique<ZuTextAttributeSnapshot>(attributes_), definitionMode_});
+    if (!PushAttributeSnapshot()) SetError(kTagErrAttributeStackMemory);
 }
 
 void TivraScanner::PopAttributes() {
@@ -674,6 +670,7 @@ void TivraScanner::HandleFirstBaseline(int32_t element, int32_t subElement) {
             if (error_ != 0) return;
             firstBaselineKind_ = newBaselineKind_;
             firstBaselineOffset_ = newBaselineOffset_;
+            firstBaselinePending_ = true;
             return;
         case -1: SetError(kTagErrMalformedTag); return;
         default: break;

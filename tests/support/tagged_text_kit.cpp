@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "datalink/shared/link_tag.h"
 #include "framework/document/hyperlink_info.h"
+#include "framework/document/page_item_info.h"
 #include "framework/document/zu_document.h"
 #include "framework/document/zu_page_item.h"
 #include "framework/story/attribute_sets.h"
@@ -174,6 +176,215 @@ std::string DescribeAttributeSet(const K2AttributeSetMgr& attributes) {
            DescribeAttributes(attributes.GetDataBase(), attributes.GetOverrides());
 }
 
+// ---- Boxes ----------------------------------------------------------------------------------
+
+namespace {
+
+std::string Measure(double value) {
+    if (value == kZuUnset) return "unset";
+    char buffer[64];
+    if (std::fabs(value) < 1e12) std::snprintf(buffer, sizeof buffer, "%.4f", value);
+    else std::snprintf(buffer, sizeof buffer, "%g", value);
+    std::string out = buffer;
+    if (out.find('.') != std::string::npos && out.find('e') == std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
+    }
+    return out == "-0" ? "0" : out;
+}
+
+std::string ColorName(const ZuColorSpec& color) {
+    switch (color.kind) {
+        case ZuColorSpec::kIndex: return "#" + std::to_string(color.index);
+        case ZuColorSpec::kName: return QuoteTaggedText(color.name.View());
+        case ZuColorSpec::kProcess: return "process";
+        case ZuColorSpec::kTint: return "tint";
+        default: return "-";
+    }
+}
+
+// Name=value pairs, each after a blank.
+class FieldList {
+public:
+    void Add(const char* name, const std::string& value) { out_ += std::string(" ") + name + "=" + value; }
+    void Real(const char* name, double value) {
+        if (value != kZuUnset) Add(name, Measure(value));
+    }
+    void Integer(const char* name, int64_t value, int64_t unset) {
+        if (value != unset) Add(name, std::to_string(value));
+    }
+    void Text(const char* name, std::u16string_view value) {
+        if (!value.empty()) Add(name, QuoteTaggedText(value));
+    }
+    void Color(const char* name, const ZuColorSpec& color) {
+        if (color.kind != ZuColorSpec::kNone) Add(name, ColorName(color));
+    }
+    const std::string& Text() const { return out_; }
+
+private:
+    std::string out_;
+};
+
+std::string DescribeAnchoring(const ZuAnchoredObjectSettings& a) {
+    ZuAnchoredObjectSettings cleared;
+    ClearAnchoredObjectSettings(cleared);
+    std::string out;
+    const auto add = [&](const char* name, const std::string& value) {
+        out += (out.empty() ? "" : ",") + std::string(name) + "=" + value;
+    };
+    const int32_t options[] = {a.option1, a.option2, a.option3, a.option4, a.option5, a.option6, a.option7};
+    const int32_t clearedOptions[] = {cleared.option1, cleared.option2, cleared.option3, cleared.option4,
+                                      cleared.option5, cleared.option6, cleared.option7};
+    for (int i = 0; i < 7; ++i)
+        if (options[i] != clearedOptions[i]) add(("option" + std::to_string(i + 1)).c_str(), std::to_string(options[i]));
+    const double offsets[] = {a.offset1, a.offset2, a.offset3};
+    for (int i = 0; i < 3; ++i)
+        if (offsets[i] != kZuAnchorUnsetOffset) add(("offset" + std::to_string(i + 1)).c_str(), Measure(offsets[i]));
+    const int8_t flags[] = {a.flag1, a.flag2, a.flag3};
+    for (int i = 0; i < 3; ++i)
+        if (flags[i] >= 0) add(("flag" + std::to_string(i + 1)).c_str(), std::to_string(flags[i]));
+    if (a.topAligned != 0) add("topAligned", "1");
+    return "{" + out + "}";
+}
+
+}  // namespace
+
+std::string DescribeItem(const ZuPageItemInfo& item, const TivraItemContext& context) {
+    static const char* const kKinds[] = {"?", "frame", "text", "picture"};
+    FieldList f;
+    const ZuBounds& b = item.bounds;
+    f.Add("kind", kKinds[item.frameKind >= 1 && item.frameKind <= 3 ? item.frameKind : 0]);
+    f.Add("shape", std::to_string(item.shape));
+    f.Add("bounds", "(" + Measure(b.left) + "," + Measure(b.top) + "," + Measure(b.right) + "," + Measure(b.bottom) + ")");
+    f.Real("rotation", item.rotation);
+    f.Real("skew", item.skew);
+    f.Integer("flipH", item.flippedHorizontally, 0);
+    f.Integer("flipV", item.flippedVertically, 0);
+    f.Integer("locked", item.locked, 0);
+    f.Text("style", item.objectStyleName);
+    f.Real("cornerSize", item.cornerSize);
+    f.Real("strokeWeight", item.strokeWeight);
+    f.Color("strokeColor", item.strokeColor);
+    f.Real("strokeTint", item.strokeTint);
+    f.Color("gapColor", item.gapColor);
+    f.Real("gapTint", item.gapTint);
+    if (item.strokeType.kind == ZuStrokeSpec::kIndex) f.Add("strokeType", "#" + std::to_string(item.strokeType.index));
+    if (item.strokeType.kind == ZuStrokeSpec::kName) f.Add("strokeType", QuoteTaggedText(item.strokeType.name.View()));
+    f.Integer("strokeAlignment", item.strokeAlignment, 3);
+    if (item.lineStartSet != 0) f.Add("lineStart", QuoteTaggedText(item.lineStart.View()));
+    if (item.lineEndSet != 0) f.Add("lineEnd", QuoteTaggedText(item.lineEnd.View()));
+    f.Integer("endCap", item.endCap, -1);
+    const ZuTextWrapSettings& w = item.textWrap;
+    f.Integer("wrapKind", w.wrapKind, 11);
+    f.Integer("wrapSide", w.wrapSide, 6);
+    if (!w.offsets.IsUnset())
+        f.Add("wrapOffsets", "(" + Measure(w.offsets.left) + "," + Measure(w.offsets.top) + "," +
+                                 Measure(w.offsets.right) + "," + Measure(w.offsets.bottom) + ")");
+    f.Real("contour0", w.contourValues[0]);
+    f.Real("contour1", w.contourValues[1]);
+    f.Real("contour2", w.contourValues[2]);
+    if (w.contourPathIndex >= 0) f.Add("contourIndex", std::to_string(w.contourPathIndex));
+    for (int i = 0; i < 3; ++i)
+        if (w.contourOptions[i] < 128) f.Add(("wrapFlag" + std::to_string(i)).c_str(), std::to_string(w.contourOptions[i]));
+    f.Color("fillColor", item.fillColor);
+    f.Real("fillTint", item.fillTint);
+    if (item.flag28280Set != 0) f.Add("flagB", std::to_string(item.flag28280));
+    if (const auto* t = dynamic_cast<const ZuTextItemInfo*>(&item)) {
+        f.Integer("columns", t->columnCount, INT32_MIN);
+        f.Real("gutter", t->columnGutter);
+        if (t->HasInsets())
+            f.Add("insets", "(" + Measure(t->leftInset) + "," + Measure(t->topInset) + "," + Measure(t->rightInset) +
+                                "," + Measure(t->bottomInset) + ")");
+        f.Real("justificationLimit", t->verticalJustificationLimit);
+        f.Real("firstBaselineOffset", t->firstBaselineMinimum);
+        f.Integer("firstBaseline", t->firstBaselineKind, 6);
+        f.Integer("justification", t->verticalJustification, 4);
+        f.Integer("setting24", t->frameSetting24, 5);
+    }
+    if (const auto* p = dynamic_cast<const ZuImageItemInfo*>(&item)) {
+        f.Real("scaleX", p->pictureXScale);
+        f.Real("scaleY", p->pictureYScale);
+        f.Real("offsetX", p->pictureXOffset);
+        f.Real("offsetY", p->pictureYOffset);
+        f.Real("pictureRotation", p->pictureRotation);
+        f.Real("pictureSkew", p->pictureSkew);
+        f.Integer("pictureOption", p->pictureOption, 255);
+        f.Integer("fitting", p->fitting, 4);
+        f.Integer("referencePoint", p->referencePoint, 9);
+        f.Real("cropLeft", p->cropLeft);
+        f.Real("cropTop", p->cropTop);
+        f.Real("cropRight", p->cropRight);
+        f.Real("cropBottom", p->cropBottom);
+        f.Integer("autoFit", p->autoFit, 255);
+    }
+
+    const TivraItemContext fresh;
+    FieldList c;
+    const auto integer = [&](const char* name, int64_t value, int64_t freshValue) { c.Integer(name, value, freshValue); };
+    const auto real = [&](const char* name, double value, double freshValue) {
+        if (value != freshValue) c.Add(name, Measure(value));
+    };
+    integer("anchored", context.anchored, fresh.anchored);
+    integer("keep", context.keep, fresh.keep);
+    integer("mode", context.positionMode, fresh.positionMode);
+    c.Text("reference", context.referenceName);
+    integer("referenceKind", context.referenceKind, fresh.referenceKind);
+    integer("referenceNumber", context.referenceNumber, fresh.referenceNumber);
+    integer("corner", context.corner, fresh.corner);
+    real("relativeX", context.relativeX, fresh.relativeX);
+    real("relativeY", context.relativeY, fresh.relativeY);
+    integer("widthR", context.widthUnchecked, 0);
+    integer("heightR", context.heightUnchecked, 0);
+    integer("U", context.uFlag, 0);
+    real("widthLimit", context.widthLimit, fresh.widthLimit);
+    real("heightLimit", context.heightLimit, fresh.heightLimit);
+    integer("widthS", context.widthS, 0);
+    integer("widthF", context.widthF, 0);
+    integer("heightS", context.heightS, 0);
+    integer("heightF", context.heightF, 0);
+    integer("widthC", context.widthC, 0);
+    integer("heightC", context.heightC, 0);
+    integer("heightL", context.heightUpper, 0);
+    real("heightLNumber", context.heightUpperNumber, fresh.heightUpperNumber);
+    integer("heightB", context.heightLower, 0);
+    real("heightBNumber", context.heightLowerNumber, fresh.heightLowerNumber);
+    real("widthExtra", context.widthExtra, fresh.widthExtra);
+    real("heightExtra", context.heightExtra, fresh.heightExtra);
+    integer("angleForm", context.lineAngleForm, 0);
+    integer("L", context.lineL, 0);
+    if (!(context.anchoring == fresh.anchoring)) c.Add("anchoring", DescribeAnchoring(context.anchoring));
+    integer("fitting", context.pictureFitting, fresh.pictureFitting);
+    c.Text("file", context.pictureFile);
+    if (context.pictureType[0] != 0) {
+        std::u16string type;
+        for (const char* p = context.pictureType; *p != 0 && p < context.pictureType + sizeof context.pictureType; ++p)
+            type.push_back(static_cast<unsigned char>(*p));
+        c.Add("type", QuoteTaggedText(type));
+    }
+    integer("page", context.picturePage, fresh.picturePage);
+    integer("crop", context.pictureCrop, fresh.pictureCrop);
+    c.Text("label", context.label);
+    c.Text("layer", context.layer);
+    if (!context.labelPairs.empty()) {
+        std::string pairs;
+        for (const auto& [key, value] : context.labelPairs)
+            pairs += (pairs.empty() ? "" : ",") + QuoteTaggedText(key) + ":" + QuoteTaggedText(value);
+        c.Add("labels", "[" + pairs + "]");
+    }
+    integer("T", context.tFlag, 0);
+    integer("placePreferences", context.placePreferencesNumber, fresh.placePreferencesNumber);
+    integer("placeOption", context.placePreferencesOption, fresh.placePreferencesOption);
+    integer("fitWidth", context.fitWidth, 0);
+    integer("scaleToWidth", context.scaleToWidth, 0);
+    integer("fitHeight", context.fitHeight, 0);
+    integer("scaleToHeight", context.scaleToHeight, 0);
+    real("paddingX", context.horizontalPadding, fresh.horizontalPadding);
+    real("paddingY", context.verticalPadding, fresh.verticalPadding);
+    real("minimumWidth", context.minimumWidth, fresh.minimumWidth);
+    real("minimumHeight", context.minimumHeight, fresh.minimumHeight);
+    return f.Text().substr(1) + " |" + c.Text();
+}
+
 // ---- Recording scan agent -------------------------------------------------------------------
 
 const char* ScanSlotName(ScanSlot slot) {
@@ -299,7 +510,9 @@ int32_t RecordingScanAgent::TaggedData(uint32_t code, const char16_t* text, int3
                   Hex(code) + " " + QuoteTaggedText(std::u16string_view(text, static_cast<std::size_t>(std::max(length, 0)))));
 }
 
-int32_t RecordingScanAgent::BeginItem(const ZuPageItemInfo&, TivraItemContext&) { return Record(ScanSlot::kBeginItem, {}); }
+int32_t RecordingScanAgent::BeginItem(const ZuPageItemInfo& item, TivraItemContext& context) {
+    return Record(ScanSlot::kBeginItem, mode_ == Mode::kLines ? DescribeItem(item, context) : "");
+}
 
 int32_t RecordingScanAgent::EndItem(TivraItemContext&) { return Record(ScanSlot::kEndItem, {}); }
 

@@ -43,6 +43,11 @@ std::string DescribeAttributeValue(IDataBase* db, const IPMUnknown* attribute);
 std::string DescribeAttributes(IDataBase* db, const AttributeBossList* list);
 // One half of an attribute manager as [style]{overrides}.
 std::string DescribeAttributeSet(const K2AttributeSetMgr& attributes);
+// A box as BeginItem receives it: the info's kind, shape and bounds, every other field of the
+// info that is set (name=value, numbers with at most four decimals), then after "|" the fields
+// of the item context that differ from a fresh record, the anchoring as the fields that differ
+// from cleared settings.
+std::string DescribeItem(const ZuPageItemInfo& item, const TivraItemContext& context);
 
 // ---- Recording scan agent -------------------------------------------------------------------
 

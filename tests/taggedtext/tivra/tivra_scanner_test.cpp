@@ -67,6 +67,17 @@ TaggedTextSource SourceOf(const ReaderCase& c) {
     return TaggedTextSource::FromUnits(c.text);
 }
 
+// A box code with its list, elements by number ("<&nbu2(0,0,,3)>" from {0,"0"}, {1,"0"}, {3,"3"}).
+std::u16string Box(std::u16string_view code, std::initializer_list<std::pair<int, std::u16string_view>> elements) {
+    std::u16string out = u"<" + std::u16string(code) + u"(";
+    int next = 0;
+    for (const auto& [at, text] : elements) {
+        for (; next < at; ++next) out += u",";
+        out += text;
+    }
+    return out + u")>";
+}
+
 std::vector<ReaderCase> ReaderCases() {
     const auto answer = [](ScanSlot slot, int32_t result, int32_t onCall = 0) {
         return [=](RecordingScanAgent& agent) { agent.SetResult(slot, result, onCall); };
@@ -190,6 +201,87 @@ std::vector<ReaderCase> ReaderCases() {
         {"host_tagged_text", u"<&it\"\"\"<b>x\"\"\">y<&it\u201C\"\u201Dq\"\">\"\"\">z<&it\"\"x>w"},
         {"host_tagged_text_unended", u"<&it\"\"\"abc"},
         {"first_baseline_and_comment", u"<^f(a,12)>x<'com\\'ment'>y<^fq><^f(q,1)>z<'open\rw"},
+        // Boxes and lines.
+        {"box_text_placed", u"<&tbu2(36,72,144,100)>x<&te>"},
+        {"box_corner_suffix", u"<&tbu2(36TL1,72,144,100)>x<&te><&nbu2(10bl7,20,30,40)><&nbu2(5B,6,10,10)>"},
+        {"box_text_area_too_small", Box(u"&tbu2", {{0, u"0"}, {1, u"0"}, {2, u"10"}, {3, u"100"}, {8, u"5"}}) +
+                                        u"x<&te>" +
+                                        Box(u"&tbu2", {{0, u"0"}, {1, u"0"}, {2, u"(10,R)"}, {3, u"100"}, {8, u"5"}}) +
+                                        u"y<&te>"},
+        {"box_text_area_with_columns", Box(u"&tbu2", {{2, u"100"}, {3, u"100"}, {15, u"3"}, {16, u"48"}}) + u"x<&te>"},
+        {"box_picture_anchored_old", u"a<&pb(100,50,B)>b"},
+        {"box_line_by_angle", u"<&lbu(0,0,45,100,R)><&lbu(10,20,30,40)><&lb(50,60)>"},
+        {"box_frame_types", Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"3"}}) +
+                                Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"\"dotted\""}}) +
+                                Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"\"Long Dash\""}}) +
+                                Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"\"Nope\""}}) + u"x"},
+        {"box_frame_type_0_version_1", u"<v1>\r" + Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"0"}}) + u"x" +
+                                           Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {11, u"1"}})},
+        {"box_object_style_keeps_unset", Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {17, u"\"Frames|Big\""}}) +
+                                             Box(u"&tbu2", {{24, u"\"Text\""}}) + u"x<&te>"},
+        {"box_unknown_colour", Box(u"&pbu2", {{2, u"10"}, {3, u"10"}, {9, u"Nope"}}) + u"a" +
+                                   Box(u"&tbu2", {{2, u"100"}, {3, u"100"}, {9, u"Nope"}}) + u"b<&te>"},
+        {"box_colours_and_tints", Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {9, u"(Rot,N)"}, {10, u"(50,25)"},
+                                                 {12, u"\"Blau\""}, {13, u"40"}}) +
+                                      Box(u"&nbu2", {{9, u"\"Cyan\""}, {10, u"70"}})},
+        {"box_origin_offset", u"<&o(10,20)><&o(10,20)><&nbu2(0,0,10,10)><&o(5,5,s)><&nbu2(1,1,10,10)>"
+                              u"<&nbu2(1TL1,1,10,10)><&nb(10,10)><&o0><&nbu2(1,1,10,10)>"},
+        {"box_anchored_text_closes_hidden_text", u"<&Cs>a<&tb(100,100)>b<&te>c<&Cs>d<&tbu(0,0,100,100)>e<&te>f"},
+        {"box_text_restores_attributes", u"<B>a<&tbu2(0,0,100,100)><I><z20>b<&tbu2(0,0,100,100)>c<&te>d<&te>e"},
+        {"box_text_in_style_definition", u"@Def=[S\"Normal\"]<&tbu(0,0,100,100)><B>x<&te><I>\ry"},
+        {"box_text_beyond_stack_bound", u"<" + [] {
+             std::u16string pushes;
+             for (int i = 0; i < TivraScanner::kMaxAttributeStackDepth; ++i) pushes += u"&+";
+             return pushes;
+         }() + u">" u"<&tbu2(0,0,100,100)>x<&te>"},
+        {"box_anchoring_settings",
+         u"<&nb2(10,10,,,,(C,PS,rt,lb,m,5,h,7))><&nb2(10,10,,,,(O,S,r,3,4))><&nb2(10,10,,,,(B,5))>"
+         u"<&nb2(10,10,,,,(A,-3))><&nb2(10,10,,,,(C,,r,x,q,z,q,z))><&nb2(10,10,,,,(O,,rc))>"
+         u"<&nb2(10,10,,,,(B,,r))><&nb2(10,10,,,,Q)><&nb2(10,10,,,,(C,,rx))>"},
+        {"box_wrap", Box(u"&pbu2", {{2, u"10"}, {3, u"10"}, {7, u"(S,EIO,5,10,50,25%,L)"}}) +
+                         Box(u"&pbu2", {{2, u"10"}, {3, u"10"}, {7, u"(x,SUB,-7,999,,,g)"}}) +
+                         Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {7, u"S"}}) +
+                         Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {7, u"(j,,,,,,q)"}}) +
+                         Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {14, u"(1,2,3,4)"}}) +
+                         Box(u"&nbu", {{0, u"1"}, {1, u"2"}, {2, u"10"}, {3, u"10"}, {4, u"I"}, {11, u"7"}})},
+        {"box_frame_shapes", Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {8, u"(2,5,C,I)"}}) +
+                                 Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {8, u"(2,O)"}}) +
+                                 Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {8, u"(600,4,O)"}}) +
+                                 Box(u"&nbu2", {{2, u"10"}, {3, u"10"}, {8, u"(1,0,T,I)"}}) +
+                                 Box(u"&lbu", {{6, u"(2,S,O)"}}) + Box(u"&lbu", {{6, u"(2,Q)"}})},
+        {"box_position_and_size_letters",
+         Box(u"&nbu2", {{0, u"(36,BR,\"Page\",P)"}, {1, u"72"}, {2, u"(100,SFR,7,8)"}, {3, u"(50,BL,10,5,7)"}}) +
+             Box(u"&nbu2", {{0, u"(,,42,D)"}, {2, u"(100,C)"}, {3, u"(50,FC)"}}) +
+             Box(u"&nbu2", {{2, u"(20,C)"}, {3, u"(30,C)"}}) +
+             Box(u"&tbu2", {{2, u"100?50"}, {3, u"80!1000000"}}) + u"x<&te>" +
+             Box(u"&nbu2", {{0, u"(1,,101)"}}) + Box(u"&nbu2", {{0, u"(1,XY)"}}) +
+             Box(u"&nbu2", {{3, u"(50,,,,9)"}}) + Box(u"&nbu2", {{2, u"(0.1,Q)"}})},
+        {"box_rotation_skew_flags", Box(u"&pbu2", {{2, u"10"}, {3, u"10"}, {4, u"400"}, {5, u"-80"}, {6, u"bhvkloprtu"}}) +
+                                        Box(u"&lbu", {{4, u"RL"}}) + Box(u"&nbu2", {{6, u"Q"}})},
+        {"box_text_options",
+         Box(u"&tbu2", {{2, u"300"}, {3, u"300"}, {15, u"3"}, {16, u"12"}, {17, u"(1,2,3,4)"}, {18, u"10"}, {19, u"a"},
+                        {20, u"c"}, {21, u"20"}, {22, u"(\"k1\",\"v1\",,\"v2\")"}, {23, u"\"Layer 2\""},
+                        {24, u"\"Styles|Box\""}}) +
+             u"x<&te>" + Box(u"&tb2", {{0, u"100"}, {1, u"100"}, {13, u"31"}, {14, u"7"}, {21, u"label"}, {22, u"\"Box\""}}) +
+             u"y<&te>" + Box(u"&tbu2", {{2, u"100"}, {3, u"100"}, {19, u"q"}}) + u"z<&te>"},
+        {"box_first_baseline_for_next_text_box",
+         u"<^f(a,12)><&nbu2(0,0,10,10)><&tbu2(0,0,100,100)>x<&te><&tbu2(0,0,100,100)>y<&te>"},
+        {"box_picture_options",
+         Box(u"&pbu2", {{2, u"100"}, {3, u"100"}, {15, u"(F,TC,A)"}, {16, u"50"}, {17, u"2000"}, {18, u"3"}, {19, u"4"},
+                        {20, u"10"}, {21, u"5"}, {22, u"(\"pic.tif\",2,3)"}, {23, u"\"TIFF\""}, {24, u"note"},
+                        {25, u"\"Layer\""}}) +
+             Box(u"&pbu2", {{15, u"C"}, {22, u"(\"a.png\",$,$)"}}) +
+             Box(u"&pbu2", {{15, u"(N,BR,M)"}, {22, u"(\"b.png\",0,9)"}, {23, u"\"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\""}}) +
+             Box(u"&pbu2", {{22, u"b.png"}}) + Box(u"&pbu2", {{15, u"Q"}}) +
+             Box(u"&pbu2", {{23, u"\"0123456789abcdef\""}}) + Box(u"&pb2", {{0, u"10"}, {1, u"10"}, {23, u"\"x\""}, {24, u"\"L\""}})},
+        {"box_line_options",
+         Box(u"&lbu", {{2, u"100"}, {3, u"0"}, {6, u"(2,S)"}, {11, u"double"}, {12, u"\"line\""}, {13, u"\"Lines\""},
+                       {14, u"\"Rules\""}}) +
+             Box(u"&lbu", {{11, u"(N,\"Barbed\")"}}) + Box(u"&lbu", {{11, u"RIGHT feathered"}}) +
+             Box(u"&lbu", {{11, u"curly"}}) + Box(u"&lb", {{0, u"(30,r)"}, {1, u"(40,BCLR)"}, {10, u"Left"}, {11, u"x"}})},
+        {"box_empty_labels_and_layer", Box(u"&nbu2", {{15, u"(k,v,,w)"}, {16, u"\"Back\""}}) +
+                                           Box(u"&nb2", {{14, u"solo"}, {15, u"\"Style\""}})},
+        {"box_code_errors", u"<&tb5>a<&te><&pb>b<&px>c<&lbz>d<&n\r<&nb(10,10,,,,,,,(1,2)>e<&pb(10"},
     };
 }
 
