@@ -18,6 +18,18 @@
 
 namespace {
 
+class SmartReflowProvider final : public CPMUnknown<IK2ServiceProvider> {
+public:
+    explicit SmartReflowProvider(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void GetName(PMString* name) override {
+        const ClassDefinition* def = GetObjectModelInstance()->FindClass(::GetClass(this));
+        if (name != nullptr) *name = PMString(def ? std::string_view(def->name) : std::string_view());
+    }
+    ServiceID GetServiceID() override { return kSmartReflowService; }
+    bool HasMultipleIDs() const override { return false; }
+    void GetServiceIDs(std::vector<ServiceID>& ids) override { ids.push_back(kSmartReflowService); }
+};
+
 // Every smart-reflow service lets the story's empty pages go.
 bool ServicesAllowRemoval(IDataBase* db, UID story) {
     ISession* session = GetExecutionContextSession();
@@ -41,6 +53,8 @@ UID PageOf(IDataBase* db, UID columnItem) {
 }
 
 }  // namespace
+
+REGISTER_HOST_IMPLEMENTATION(SmartReflowProvider, kSmartReflowProviderImpl)
 
 namespace SmartReflow {
 

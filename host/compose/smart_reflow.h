@@ -17,6 +17,10 @@
 
 struct ComposedParcel;
 
+// The provider implementation a plug-in's smart-reflow service class puts under
+// IK2ServiceProvider beside its ISmartReflowService: it serves kSmartReflowService.
+inline constexpr ImplementationID kSmartReflowProviderImpl{0xF0000AF3};
+
 class ISmartReflowService : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISMARTREFLOWSERVICE;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "host/compose/frame_link_message.h"
 #include "host/compose/story_composition.h"
 #include "host/compose/text_frame_options.h"
 #include "host/compose/text_frames_internal.h"

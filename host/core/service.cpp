@@ -36,11 +36,6 @@ public:
     using FixedServiceProvider::FixedServiceProvider;
 };
 
-class SmartReflowProvider final : public FixedServiceProvider<kSmartReflowService.Get()> {
-public:
-    using FixedServiceProvider::FixedServiceProvider;
-};
-
 // The provider of a responder class that answers the saved-as document signal.
 class SaveAsDocResponderProvider final : public CPMUnknown<IK2ServiceProvider> {
 public:
@@ -107,7 +102,6 @@ const HostClassLink gSignalBoss{ClassDefinition{
 
 REGISTER_HOST_IMPLEMENTATION(StartupShutdownProvider, kStartupShutdownProviderImpl)
 REGISTER_HOST_IMPLEMENTATION(ErrorStringProvider, kErrorStringProviderImpl)
-REGISTER_HOST_IMPLEMENTATION(SmartReflowProvider, kSmartReflowProviderImpl)
 REGISTER_HOST_IMPLEMENTATION(SaveAsDocResponderProvider, kSaveAsDocResponderProviderImpl)
 REGISTER_HOST_IMPLEMENTATION(ServiceRegistryImpl, kServiceRegistryImpl)
 REGISTER_HOST_IMPLEMENTATION(SignalMgr, kSignalMgrImpl)

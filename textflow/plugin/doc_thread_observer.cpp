@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "host/compose/frame_link_message.h"
 #include "host/compose/text_frames.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/compose/frame_link_message.h"
 #include "host/compose/text_frame_options.h"
 #include "host/core/cmd_utils.h"
 #include "host/core/command_data.h"

@@ -1,0 +1,8 @@
+// The change a document hears before the link command (kLinkTextFramesCmdBoss) joins two text
+// frames: protocol kIID_ITEXTFRAMELIST, the command as changer, its item list still the pair
+// and both stories whole.
+#pragma once
+
+#include "host/core/ids.h"
+
+inline constexpr ClassID kTextFramesLinkMessage{0x204};  // 516
