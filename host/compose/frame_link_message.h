@@ -3,6 +3,4 @@
 // and both stories whole.
 #pragma once
 
-#include "host/core/ids.h"
-
-inline constexpr ClassID kTextFramesLinkMessage{0x204};  // 516
+#include "host/core/host_ids.h"  // kTextFramesLinkMessage

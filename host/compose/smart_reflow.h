@@ -17,9 +17,8 @@
 
 struct ComposedParcel;
 
-// The provider implementation a plug-in's smart-reflow service class puts under
-// IK2ServiceProvider beside its ISmartReflowService: it serves kSmartReflowService.
-inline constexpr ImplementationID kSmartReflowProviderImpl{0xF0000AF3};
+// kSmartReflowProviderImpl: the provider implementation a plug-in's smart-reflow service class
+// puts under IK2ServiceProvider beside its ISmartReflowService; it serves kSmartReflowService.
 
 class ISmartReflowService : public IPMUnknown {
 public:
