@@ -106,6 +106,15 @@ DataSource* OpenSource(int32_t kind) {
     return kind >= 0 && kind < kDataSourceSlots ? GetOpenDataSource(kind) : nullptr;
 }
 
+// The file of a host file object; a path the file layer does not take as it stands (a file
+// that is not there yet) is kept as given, so that the open names what it could not open.
+void SetFileFrom(ZuFile& file, const AFile& from) {
+    const std::u16string& path = from.GetIDFile().GetTString();
+    if (file.SetPath(path) == kMacNoError) return;
+    const std::size_t n = path.copy(file.PathBuffer(), kMacPathCapacity - 1);
+    file.PathBuffer()[n] = 0;
+}
+
 bool IsConnectionString(std::u16string_view text) { return text.find(u'=') != std::u16string_view::npos; }
 
 // ---- XLNTWorkbookOptions ----
@@ -354,16 +363,12 @@ ErrorCode VellacordFacade::OpenDD(const AFile& file) {
     ZuMessageLog* log = own.Log();
     CloseSnapshotSource(log);
     ZuFile folder;
+    SetFileFrom(folder, file);
     ustring leaf;
-    const std::u16string& path = file.GetIDFile().GetTString();
-    PathLeafName(path.c_str(), leaf);
-    if (folder.SetPath(path) == kMacNoError) {
-        RemoveLastPathComponent(folder.PathBuffer());
-        DataDescriptor* dd = nullptr;
-        if (ReadDataDescriptor(dd, folder, leaf.c_str(), nullptr, nullptr, false, log)) SetCurrentDD(dd, log);
-    } else {
-        LogMessage(log, kLogFatalError, nullptr, -1, 0, kDDMsgCantOpen, "u", path.c_str());
-    }
+    PathLeafName(folder.Path(), leaf);
+    RemoveLastPathComponent(folder.PathBuffer());
+    DataDescriptor* dd = nullptr;
+    if (ReadDataDescriptor(dd, folder, leaf.c_str(), nullptr, nullptr, false, log)) SetCurrentDD(dd, log);
     return own.End(true);
 }
 
@@ -548,7 +553,7 @@ ErrorCode VellacordFacade::OpenSnapshot(const AFile& file, bool partial, bool fo
     ScopedLogSession session(holder_, kSessionOpenSnapshot);
     gPartial = partial;
     ZuFile snapshot;
-    if (snapshot.SetPath(file.GetIDFile().GetTString()) != kMacNoError) snapshot.PathBuffer()[0] = 0;
+    SetFileFrom(snapshot, file);
     (void)OpenCurrentSnapshot(snapshot, forUpdate, writeBack, session.Log());
     const ErrorCode result = session.End();
     BroadcastDataSourceChange();
@@ -570,7 +575,7 @@ ErrorCode VellacordFacade::OpenWorkbook(const AFile& file, bool partial, int16_t
     const DataDescriptor* dd = CurrentDD();
     CloseDataSource(kExcelWorkbookKind, dd, session.Log());
     ZuFile workbook;
-    if (workbook.SetPath(file.GetIDFile().GetTString()) != kMacNoError) workbook.PathBuffer()[0] = 0;
+    SetFileFrom(workbook, file);
     (void)OpenWorkbookSource(kExcelWorkbookKind, workbook, chooser != nullptr ? &WrapWorkbookChooser : nullptr,
                              reinterpret_cast<void*>(chooser), forUpdate != 0, dd, session.Log());
     const ErrorCode result = session.End();

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/links/x_document.h"
 #include "datalink/engine/links/x_page_item.h"
+#include "datalink/engine/links/x_story.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/plugin/item_walker_progress_monitor.h"
 #include "framework/text/string_bridges.h"
@@ -26,6 +28,7 @@
 #include "host/core/subject.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/notification_recorder.h"
+#include "host/testing/table_builder.h"
 #include "host/testing/text_builder.h"
 #include "tests/datalink/engine/sources/odbc/odbc_fixture.h"
 #include "tests/host/text/text_fixture.h"
@@ -63,7 +66,8 @@ protected:
         db_ = NewDocument("Facade");
         DocumentBuilder layout(db_);
         layout.AddLayer("Layer 1");
-        layer_ = layout.SpreadLayer(layout.AddSpread(1));
+        spread_ = layout.AddSpread(1);
+        layer_ = layout.SpreadLayer(spread_);
         set_->Write("data.txt", "K1,Anchor,12.50\rK2,Bolt,7\r");
         set_->Write("(Price Styles)", "Euro\t2\t^W,^F EUR\n");
         UseDD("\tSKU[*]\tName\tPrice[P\"Euro\"]\n");
@@ -111,6 +115,7 @@ protected:
 
     InterfacePtr<IVellacordFacade> facade_;
     std::unique_ptr<DescriptorSet> set_;
+    UID spread_;
     UID layer_;
 };
 
@@ -182,6 +187,15 @@ TEST_F(VellacordFacadeTest, DocumentUpdateAsksTheAgentOnlyForAClosedSource) {
     EXPECT_EQ(facade_->UpdateDocumentFromData(Document().get(), kSnapshotFileKind, &cancelling), kSuccess);
     EXPECT_EQ(cancelling.calls, std::vector<std::string>{"open 0 0"});
     EXPECT_EQ(facade_->UpdateDocumentFromData(Document().get(), kSnapshotFileKind, nullptr), kSuccess);
+    // An open that fails: the update ends with the open's log.
+    RecordingIOAgent failing;
+    failing.open = [this](int32_t, int32_t, IVellacordFacade* facade) {
+        EXPECT_EQ(facade->OpenSnapshot(SetFile("absent.txt"), false, false, false), kSuccess)
+            << "inside the update the open logs into the update's log";
+    };
+    EXPECT_EQ(facade_->UpdateDocumentFromData(Document().get(), kSnapshotFileKind, &failing), kLogTopMessageError);
+    EXPECT_NE(ErrorText().find("absent.txt"), std::string::npos) << ErrorText();
+    EXPECT_NE(ErrorText().find("Update document from data"), std::string::npos) << ErrorText();
     // Data from the document: purpose 2 when the destination is to be made, else 1.
     RecordingIOAgent writer;
     EXPECT_EQ(facade_->UpdateDataFromDocument(Document().get(), kSnapshotFileKind, true, false, &writer), kSuccess);
@@ -204,7 +218,91 @@ TEST_F(VellacordFacadeTest, PartialFlagAppliesToSnapshotsOnly) {
         EXPECT_EQ(facade_->UpdateItemFromData(UIDRef(db_, missing), kSnapshotFileKind), c.result);
         // Neither an ODBC source nor a workbook is open: nothing to do, nothing logged.
         EXPECT_EQ(facade_->UpdateItemFromData(UIDRef(db_, missing), kODBCKind), kSuccess);
+        EXPECT_EQ(facade_->UpdateItemFromData(UIDRef(db_, missing), kExcelWorkbookKind), kSuccess);
     }
+    // A workbook opened as partial still reports its missing keys.
+    set_->Write("sheets.xlsx", ReadWhole((std::filesystem::path(VC_WORKBOOK_FIXTURES) / "sheets.xlsx").string()));
+    ASSERT_EQ(facade_->OpenWorkbook(SetFile("sheets.xlsx"), true, 0, nullptr), kSuccess) << ErrorText();
+    EXPECT_EQ(facade_->UpdateItemFromData(UIDRef(db_, missing), kExcelWorkbookKind), kLogTopMessageError);
+    ASSERT_EQ(facade_->OpenSnapshot(SetFile("data.txt"), true, false, false), kSuccess);
+    EXPECT_EQ(facade_->UpdateItemFromData(UIDRef(db_, missing), kSnapshotFileKind), kSuccess);
+}
+
+// Each item-level scope updates its own links and nothing else, one "Update Links" step each.
+TEST_F(VellacordFacadeTest, ItemScopes) {
+    const UID textStory = TextBuilder(db_).Story(u"Item: x, more");
+    TextBuilder(db_).TextFrame(layer_, PMRect(0, 300, 200, 400), textStory);
+    {
+        XDocument* document = new XDocument(db_);
+        const plom_multitag tag = Tag(u"K1");
+        int32_t from = 6, to = 7;
+        EXPECT_TRUE(ZuRefPtr<XStory>(new XStory(document, textStory, nullptr))->SetRangeTag(from, to, &tag));
+        ReleaseDocumentRef(document);
+    }
+    UID frame = kInvalidUID;
+    const UID frameStory = FrameLink(Tag(u"K2"), &frame);
+    TableBuilder tables(db_);
+    const UID table = tables.Table(textStory, 13, 1, 2);
+    ASSERT_NE(table, kInvalidUID);
+    XDocument* document = new XDocument(db_);
+    ASSERT_EQ(XPageItem(ZuPageItem(document, table, tables.Id(table, {0, 0}))).WriteTag(Tag(u"K1")), 1);
+    ASSERT_EQ(XPageItem(ZuPageItem(document, table, tables.Id(table, {0, 1}))).WriteTag(Tag(u"K2")), 1);
+    const auto cell = [&](int32_t col) {
+        ZuRefPtr<XStory> text(XPageItem(ZuPageItem(document, table, tables.Id(table, {0, col}))).CreateXStory());
+        if (!text) return std::string("(none)");
+        std::u16string units(64, 0);
+        units.resize(static_cast<std::size_t>(text->ReadText(0, text->GetTextLength(), units.data(), 64)));
+        return ToUtf8(units);
+    };
+    // The text link's text up to its comma, the two cells, the frame link's text.
+    const auto state = [&] {
+        const std::string text = TextOf(textStory);
+        return text.substr(0, text.find(',')) + " | " + cell(0) + " " + cell(1) + " | " + TextOf(frameStory);
+    };
+    struct Case {
+        const char* data;
+        std::function<ErrorCode()> update;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"K1,A1,1\rK2,B1,2\r",
+         [&] { return facade_->UpdateTextRangeFromData(UIDRef(db_, textStory), RangeData{0, 7, 0}, kSnapshotFileKind); },
+         "Item: A1 |   | old"},
+        {"K1,A2,1\rK2,B2,2\r",
+         [&] { return facade_->UpdateCellsFromData(UIDRef(db_, table), GridArea{0, 1, 1, 2}, kSnapshotFileKind); },
+         "Item: A1 |  B2 | old"},
+        {"K1,A3,1\rK2,B3,2\r",
+         [&] { return facade_->UpdateStoryFromData(Document().get(), kSnapshotFileKind, PMString("K1")); },
+         "Item: A3 | A3 B2 | old"},
+        {"K1,A4,1\rK2,B4,2\r", [&] { return facade_->UpdateItemFromData(UIDRef(db_, table), kSnapshotFileKind); },
+         "Item: A3 | A4 B4 | old"},
+        {"K1,A5,1\rK2,B5,2\r", [&] { return facade_->UpdateItemFromData(UIDRef(db_, frame), kSnapshotFileKind); },
+         "Item: A3 | A4 B4 | B5"},
+        {"K1,A6,1\rK2,B6,2\r", [&] { return facade_->UpdateItemFromData(UIDRef(db_, spread_), kSnapshotFileKind); },
+         "Item: A6 | A6 B6 | B6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        set_->Write("data.txt", c.data);
+        ASSERT_EQ(facade_->OpenSnapshot(SetFile("data.txt"), false, false, false), kSuccess) << ErrorText();
+        const std::size_t steps = UndoNames(db_).size();
+        EXPECT_EQ(c.update(), kSuccess) << ErrorText();
+        EXPECT_EQ(state(), c.after);
+        ASSERT_EQ(UndoNames(db_).size(), steps + 1);
+        EXPECT_EQ(UndoNames(db_).back(), "Update Links");
+    }
+    ReleaseDocumentRef(document);
+}
+
+// Data from an item goes into a snapshot opened for update, which its close writes back.
+TEST_F(VellacordFacadeTest, DataFromItemWritesTheSnapshotBack) {
+    UID frame = kInvalidUID;
+    FrameLink(Tag(u"K2"), &frame);
+    ASSERT_EQ(facade_->OpenSnapshot(SetFile("data.txt"), false, true, true), kSuccess) << ErrorText();
+    EXPECT_EQ(facade_->UpdateDataFromItem(UIDRef(db_, frame), kSnapshotFileKind, false), kSuccess) << ErrorText();
+    ASSERT_EQ(facade_->CloseSnapshot(), kSuccess) << ErrorText();
+    const std::string written = ReadWhole(set_->Sandbox().Posix("set/data.txt"));
+    EXPECT_NE(written.find("\"K2\",\"old\",\"7\""), std::string::npos) << written;
 }
 
 TEST_F(VellacordFacadeTest, FieldInfoAndKeyPrefixes) {
