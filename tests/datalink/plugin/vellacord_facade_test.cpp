@@ -494,6 +494,31 @@ TEST_F(VellacordFacadeTest, OdbcThroughSqlite) {
     EXPECT_FALSE(facade_->IsSourceOpen(kODBCKind));
 }
 
+// A map name is taken to 63 units, never cutting a surrogate pair in half.
+TEST_F(VellacordFacadeTest, SelectMap) {
+    const std::string longName(62, 'm');
+    UseDD("\tSKU[*]\tName\tPrice[P\"Euro\"]\nSecond\t1\t3\t2\n" + longName + "\t1\t2\t3\n");
+    PMString second;
+    ASSERT_TRUE(facade_->GetMapNameAt(second, 1)) << "the map lines are read";
+    EXPECT_EQ(Utf8(second), "Second");
+    struct Case {
+        std::u16string request;
+        int32_t result;
+        std::string current;
+    };
+    const Case cases[] = {
+        {u"second", 0, "Second"},
+        {FromUtf8(longName) + u"\U0001F600", 0, longName},  // 64 units: the pair goes whole
+        {u"Third", 1, longName},
+        {u"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.request));
+        EXPECT_EQ(facade_->SelectMap(PMString(std::u16string_view(c.request))), c.result);
+        EXPECT_EQ(Utf8(facade_->GetMapName()), c.current);
+    }
+}
+
 TEST_F(VellacordFacadeTest, DescriptorQueriesAndTheDocumentsSet) {
     EXPECT_EQ(Utf8(facade_->GetDDName()), "cat.txt");
     EXPECT_EQ(Utf8(facade_->GetDDSetName()), "set");
