@@ -123,12 +123,9 @@ PMString DataKindName(int32_t kind) {
         case kSnapshotFileKind:
             name = WithParameter("43A1dkSnapshot", source != nullptr ? LeafOf(source->file) : PMString());
             break;
-        case kODBCKind: {
-            const OdbcSource* odbc = source != nullptr ? OdbcOf(*source) : nullptr;
-            name = WithParameter("43A1dkODBC", odbc != nullptr ? PMString(std::u16string_view(odbc->name))
-                                                               : PMString());
+        case kODBCKind:
+            name = WithParameter("43A1dkODBC", source != nullptr ? OdbcDisplayName(*source) : PMString());
             break;
-        }
         case kExcelWorkbookKind:
             name = WithParameter("43A1dkExcel", source != nullptr ? LeafOf(source->file) : PMString());
             break;
@@ -136,6 +133,16 @@ PMString DataKindName(int32_t kind) {
             name = Translated("43A1dkFMP");
             break;
     }
+    name.SetTranslatable(false);
+    return name;
+}
+
+PMString OdbcDisplayName(const DataSource& source) {
+    const OdbcSource* odbc = OdbcOf(source);
+    const std::u16string_view text =
+        odbc != nullptr ? std::u16string_view(odbc->name, std::char_traits<char16_t>::length(odbc->name))
+                        : std::u16string_view();
+    PMString name = text.find(u'=') != std::u16string_view::npos ? Translated("43A1conn") : PMString(text);
     name.SetTranslatable(false);
     return name;
 }

@@ -53,3 +53,8 @@ private:
 // The display name of a kind of data source, not translatable: the snapshot's or workbook's
 // file name, the ODBC connection's data source text, or the name of the online kinds.
 PMString DataKindName(int32_t kind);
+
+struct DataSource;
+// What the user sees of an ODBC source: its data source name; for a connection string, which
+// may carry a user and password, the words of "43A1conn" instead.
+PMString OdbcDisplayName(const DataSource& source);

@@ -89,6 +89,7 @@ PluginResources MakeResources() {
         AddInDefinition{kDocWorkspaceBoss, {{kDDFileNameIID, kPersistStringDataImpl}}},
         AddInDefinition{kAppBoss, {{kDocListObserverIID, kVellacordDocListObserverImpl}}},
         AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
+        AddInDefinition{kUtilsBoss, {{kVellacordFacadeIID, kVellacordFacadeImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
@@ -114,6 +115,7 @@ PluginResources MakeResources() {
         {"43A1dkODBC", "the database \u2018^1\u2019"},
         {"43A1dkExcel", "the workbook \u2018^1\u2019"},
         {"43A1dkFMP", "the online database"},
+        {"43A1conn", "a connection string"},
     };
     r.errorStringTables = {ErrorStringTable{
         kVellacordErrorStringTable,

@@ -37,6 +37,7 @@ inline constexpr PMIID kDDTupleDataIID{0x43A04};          // IDDTupleData on the
 inline constexpr PMIID kLinkMarkerPrefsIID{0x43A06};      // ILinkMarkerPrefs on the session workspace
 inline constexpr PMIID kDocListObserverIID{0x43A0A};      // the document-list observer on the application
 inline constexpr PMIID kSessionPrefsObserverIID{0x43A0E}; // the session-preferences observer on the workspace
+inline constexpr PMIID kVellacordFacadeIID{0x43A0C};      // IVellacordFacade on the utils boss
 
 // Protocols of the plug-in's changes.
 inline constexpr PMIID kCatalogPrefsProtocol{0x43A00};    // the session preferences changed
@@ -44,8 +45,14 @@ inline constexpr PMIID kDDFileNameProtocol{0x43A01};      // a document's DD set
 inline constexpr PMIID kTagDataProtocol{0x43A03};         // link tags of page items changed
 inline constexpr PMIID kDDTupleProtocol{0x43A04};         // the session's DD tuple changed
 inline constexpr PMIID kLinkMarkerPrefsProtocol{0x43A06}; // the link-marker preferences changed
+inline constexpr PMIID kDataSourceProtocol{0x43A05};      // a data source was opened or closed
+
+// Changes broadcast by the facade (no command class behind them).
+inline constexpr ClassID kDataSourceChange{0x43A16};  // on the session workspace, after each open and close
+inline constexpr ClassID kFacadeLogChange{0x43A00};   // on the session, with each entry of a facade log
 
 // Implementations.
+inline constexpr ImplementationID kVellacordFacadeImpl{0x43A00};
 inline constexpr ImplementationID kBatchControlTaskImpl{0x43A02};
 inline constexpr ImplementationID kVellacordStartupServiceImpl{0x43A05};
 inline constexpr ImplementationID kPrefsDataImpl{0x43A06};
