@@ -4,6 +4,7 @@
 // target.
 #include <filesystem>
 
+#include "host/core/subject.h"
 #include "host/layout/document_dump.h"
 #include "host/layout/master_pages.h"
 #include "host/layout/page_setup.h"
@@ -16,6 +17,10 @@ namespace {
 class TextThreadFileTest : public OmbrexFixture {};
 
 TEST_F(TextThreadFileTest, ThreadsPagesAndOverridesReopenTheSame) {
+    // The autoflow observer would bring the thread's master frame onto the pages itself as soon
+    // as the master story joins its thread; here the document is made by hand.
+    InterfacePtr<IObserver> observer(db_, db_->GetRootUID(), kDocThreadObserverIID);
+    if (observer) observer->AutoDetach();
     DocumentBuilder layout(db_);
     for (UID page : pages_) layout.ApplyMaster(page, master_);
     const UID masterFrame = Frame(masterPage_, 0);
