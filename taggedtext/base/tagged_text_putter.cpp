@@ -230,3 +230,40 @@ void CTaggedTextPutter::WriteStyleDefinitions(ZuDocument& document) {
     }
     collecting_ = false;
 }
+
+void Utf8LookalikeGuard::Note(int32_t byte, ZuTextEncoding encoding) {
+    if (needed_ > 0 && byte >= low_ && byte <= high_) {
+        --needed_;
+        low_ = 0x80;
+        high_ = 0xBF;
+        return;
+    }
+    needed_ = 0;
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (encoding == kZuEncodingMacRoman && (byte == 0xC7 || byte == 0xD2 || byte == 0xD4 || byte == 0xD5 || byte == 0xDC))
+        return;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        needed_ = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        needed_ = 2;
+        if (byte == 0xE0) low_ = 0xA0;
+        if (byte == 0xED) high_ = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        needed_ = 3;
+        if (byte == 0xF0) low_ = 0x90;
+        if (byte == 0xF4) high_ = 0x8F;
+    }
+}
+
+int32_t EightBitByteOf(int32_t codePoint, ZuTextEncoding encoding) {
+    switch (encoding) {
+        case kZuEncodingAscii: return 0;
+        case kZuEncodingWindows1252:
+            // Latin-1's upper half is Windows-1252's, byte for code point.
+            if (codePoint >= 0xA0 && codePoint <= 0xFF) return codePoint;
+            return CodePointToWindows1252(codePoint, 0);
+        case kZuEncodingMacRoman: return CodePointToMacRoman(codePoint, 0);
+        default: return -1;
+    }
+}

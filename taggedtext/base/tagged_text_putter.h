@@ -25,6 +25,27 @@ class ZuPageItem;
 class ZuParagraphStyleInfo;
 class ZuStory;
 
+// Readers of 8-bit tagged text take a well-formed UTF-8 sequence in it as UTF-8. A writer of
+// 8-bit text notes here each literal byte it writes and asks, before writing the next, whether
+// that byte would complete such a sequence (then it writes the character by code instead). Any
+// ASCII byte ends a sequence; Mac OS Roman's five letters that the readers never take as a lead
+// begin none.
+class Utf8LookalikeGuard {
+public:
+    bool Completes(int32_t byte) const { return needed_ == 1 && byte >= low_ && byte <= high_; }
+    void Note(int32_t byte, ZuTextEncoding encoding);
+
+private:
+    // The continuation bytes the sequence begun still needs, and the range of the next one.
+    int32_t needed_ = 0;
+    int32_t low_ = 0x80;
+    int32_t high_ = 0xBF;
+};
+
+// The code point's byte in an 8-bit destination above ASCII (0 when its code page lacks it);
+// -1 for the encodings that are not 8-bit.
+int32_t EightBitByteOf(int32_t codePoint, ZuTextEncoding encoding);
+
 class CTaggedTextPutter {
 public:
     static constexpr int32_t kMinCapacity = 256;

@@ -115,7 +115,7 @@ int32_t InDesignTagPutter::PutStoryText(ZuStory& story, int32_t start, int32_t e
         return error_;
     }
     ZuDocument* document = story.GetDocument();
-    NoteLiteral('<');
+    utf8Guard_.Note('<', encoding_);
     ZuParagraphAttributeMgr paragraph(document), previousParagraph(document);
     ZuCharacterAttributeMgr character(document), previousCharacter(document);
     const bool collecting = IsCollecting();
@@ -243,48 +243,6 @@ void InDesignTagPutter::PutCharacterStyleTag(const ZuCharacterAttributeMgr& attr
                 attributes.GetDocument());
 }
 
-int32_t InDesignTagPutter::EightBitByte(int32_t codePoint) const {
-    switch (encoding_) {
-        case kZuEncodingAscii: return 0;
-        case kZuEncodingWindows1252:
-            // Latin-1's upper half is Windows-1252's, byte for code point.
-            if (codePoint >= 0xA0 && codePoint <= 0xFF) return codePoint;
-            return CodePointToWindows1252(codePoint, 0);
-        case kZuEncodingMacRoman: return CodePointToMacRoman(codePoint, 0);
-        default: return -1;
-    }
-}
-
-bool InDesignTagPutter::CompletesUtf8(int32_t byte) const {
-    return utf8Needed_ == 1 && byte >= utf8Low_ && byte <= utf8High_;
-}
-
-void InDesignTagPutter::NoteLiteral(int32_t byte) {
-    if (utf8Needed_ > 0 && byte >= utf8Low_ && byte <= utf8High_) {
-        --utf8Needed_;
-        utf8Low_ = 0x80;
-        utf8High_ = 0xBF;
-        return;
-    }
-    // The bytes the readers take as a lead (Mac OS Roman's five letters never).
-    utf8Needed_ = 0;
-    utf8Low_ = 0x80;
-    utf8High_ = 0xBF;
-    if (encoding_ == kZuEncodingMacRoman && (byte == 0xC7 || byte == 0xD2 || byte == 0xD4 || byte == 0xD5 || byte == 0xDC))
-        return;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8Needed_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8Needed_ = 2;
-        if (byte == 0xE0) utf8Low_ = 0xA0;
-        if (byte == 0xED) utf8High_ = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8Needed_ = 3;
-        if (byte == 0xF0) utf8Low_ = 0x90;
-        if (byte == 0xF4) utf8High_ = 0x8F;
-    }
-}
-
 void InDesignTagPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_t offset, int32_t count) {
     const int32_t kind = run.GetKind();
     if (kind != kZuRunText && kind != kZuRunUnit18 && kind != kZuRunUnit19) return;
@@ -300,7 +258,7 @@ void InDesignTagPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_
             while (plain < n && IsPlainText(chunk[plain])) ++plain;
             if (plain > i) {
                 (void)PutUnits(chunk + i, plain - i);
-                NoteLiteral(chunk[plain - 1]);
+                utf8Guard_.Note(chunk[plain - 1], encoding_);
                 i = plain - 1;
                 continue;
             }
@@ -314,18 +272,18 @@ void InDesignTagPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_
             if (c == '<' || c == '>' || c == '\\') {
                 (void)PutChar('\\');
                 (void)PutChar(c);
-                NoteLiteral(c);
+                utf8Guard_.Note(c, encoding_);
                 continue;
             }
-            const int32_t byte = c >= 0x7F && !IsNoncharacter(c) ? EightBitByte(c) : 0;
+            const int32_t byte = c >= 0x7F && !IsNoncharacter(c) ? EightBitByteOf(c, encoding_) : 0;
             // Readers of 8-bit text take a well-formed UTF-8 sequence in it as UTF-8, so the byte
             // that would complete one after literal bytes is written by code.
-            if (byte != 0 && !CompletesUtf8(byte)) {
+            if (byte != 0 && !utf8Guard_.Completes(byte)) {
                 (void)PutChar(c);
-                NoteLiteral(byte);
+                utf8Guard_.Note(byte, encoding_);
             } else {
                 PutCharacterCode(c);
-                NoteLiteral('<');
+                utf8Guard_.Note('<', encoding_);
             }
         }
         at += n;
@@ -337,14 +295,14 @@ void InDesignTagPutter::PutAscii(std::string_view text) {
 }
 
 void InDesignTagPutter::PutTagStart(std::string_view name) {
-    NoteLiteral('<');
+    utf8Guard_.Note('<', encoding_);
     (void)PutChar('<');
     PutAscii(name);
     (void)PutChar(':');
 }
 
 void InDesignTagPutter::PutTagStart(std::u16string_view name) {
-    NoteLiteral('<');
+    utf8Guard_.Note('<', encoding_);
     (void)PutChar('<');
     for (std::size_t i = 0; i < name.size(); ++i) {
         int32_t c = name[i];

@@ -121,19 +121,9 @@ private:
     void PutAscii(std::string_view text);
     void PutStyleTag(std::string_view longName, std::string_view shortName, UID style, UID defaultStyle,
                      ZuDocument* document);
-    // The code point's byte in an 8-bit destination (0 when its code page lacks it); -1 for the
-    // other encodings, which hold every character.
-    int32_t EightBitByte(int32_t codePoint) const;
-    // Whether the byte would complete a well-formed UTF-8 sequence after the bytes before it;
-    // NoteLiteral follows each byte written (any ASCII byte ends a sequence).
-    bool CompletesUtf8(int32_t byte) const;
-    void NoteLiteral(int32_t byte);
 
     IPMStream* valueStream_ = nullptr;    // owned
     TagXferAgent* xferAgent_ = nullptr;   // owned
-    // The UTF-8 sequence that the literal bytes of text written last have begun (8-bit
-    // destinations): the continuation bytes it still needs and the range of the next.
-    int32_t utf8Needed_ = 0;
-    int32_t utf8Low_ = 0x80;
-    int32_t utf8High_ = 0xBF;
+    // Keeps literal 8-bit output from forming UTF-8 sequences.
+    Utf8LookalikeGuard utf8Guard_;
 };

@@ -441,50 +441,13 @@ void TivraPutter::PutTextCharacter(int32_t c, int32_t startPosition) {
         PutCharacterCode(c);
         return;
     }
-    const int32_t byte = c < 0x80 ? c : EightBitByte(c);
-    if (byte > 0 && utf8Needed_ == 1 && byte >= utf8Low_ && byte <= utf8High_) {
+    const int32_t byte = c < 0x80 ? c : EightBitByteOf(c, encoding_);
+    if (byte > 0 && utf8Guard_.Completes(byte)) {
         PutCharacterCode(c);
         return;
     }
     (void)PutChar(c);
-    if (byte > 0) NoteLiteral(byte);
-}
-
-int32_t TivraPutter::EightBitByte(int32_t codePoint) const {
-    switch (encoding_) {
-        case kZuEncodingAscii: return codePoint < 0x80 ? codePoint : 0;
-        case kZuEncodingWindows1252:
-            if (codePoint >= 0xA0 && codePoint <= 0xFF) return codePoint;
-            return CodePointToWindows1252(codePoint, 0);
-        case kZuEncodingMacRoman: return CodePointToMacRoman(codePoint, 0);
-        default: return -1;
-    }
-}
-
-void TivraPutter::NoteLiteral(int32_t byte) {
-    if (utf8Needed_ > 0 && byte >= utf8Low_ && byte <= utf8High_) {
-        --utf8Needed_;
-        utf8Low_ = 0x80;
-        utf8High_ = 0xBF;
-        return;
-    }
-    utf8Needed_ = 0;
-    utf8Low_ = 0x80;
-    utf8High_ = 0xBF;
-    // Mac OS Roman's letters at these bytes never begin a sequence for the readers.
-    if (encoding_ == kZuEncodingMacRoman && (byte == 0xC7 || byte == 0xD2 || byte == 0xD4 || byte == 0xD5 || byte == 0xDC))
-        return;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8Needed_ = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8Needed_ = 2;
-        if (byte == 0xE0) utf8Low_ = 0xA0;
-        if (byte == 0xED) utf8High_ = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8Needed_ = 3;
-        if (byte == 0xF0) utf8Low_ = 0x90;
-        if (byte == 0xF4) utf8High_ = 0x8F;
-    }
+    if (byte > 0) utf8Guard_.Note(byte, encoding_);
 }
 
 void TivraPutter::PutRunText(ZuStory& story, const ZuCAttrRun& run, int32_t from, int32_t to) {

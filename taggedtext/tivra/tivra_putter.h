@@ -147,15 +147,7 @@ private:
     double originY_ = 0;
     int32_t groupItemCount_ = 0;
     bool headerPending_ = false;
-    // Readers of 8-bit text take a well-formed UTF-8 sequence in it as UTF-8: the sequence that
-    // the literal bytes of text written last have begun, the continuation bytes it still needs
-    // and the range of the next one. Any ASCII output ends it.
-    int32_t utf8Needed_ = 0;
-    int32_t utf8Low_ = 0x80;
-    int32_t utf8High_ = 0xBF;
-    // The code point's byte in an 8-bit destination (0 when its code page lacks it); -1 for the
-    // encodings that are not 8-bit.
-    int32_t EightBitByte(int32_t codePoint) const;
-    void NoteLiteral(int32_t byte);
-    void EndLiteral() { NoteLiteral('<'); }
+    // Keeps literal 8-bit output from forming UTF-8 sequences.
+    Utf8LookalikeGuard utf8Guard_;
+    void EndLiteral() { utf8Guard_.Note('<', encoding_); }
 };
