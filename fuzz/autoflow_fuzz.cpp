@@ -106,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (PageCount(db) > pagesBefore + kPageBound * static_cast<int32_t>(stories.size())) Breach("the page bound");
     for (std::size_t i = 0; i < stories.size(); ++i) {
         InterfacePtr<ITextModel> model(db, stories[i]);
-        if (!model || model->TotalLength() != lengths[i]) Breach("a story's text");
+        // Pages may bring text with them (a master thread frame holding text is copied with
+        // it); a story must never lose any.
+        if (!model || model->TotalLength() < lengths[i]) Breach("a story's text");
     }
     (void)session.CloseDocument(db);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
