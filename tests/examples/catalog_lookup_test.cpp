@@ -420,8 +420,9 @@ std::vector<std::string> Keys(const std::string& bytes) {
 
 // Two runs that keep the data/index file and update one snapshot at the same time: each either
 // writes all its updates (or leaves them waiting in the data/index file for the next run,
-// saying the snapshot was in use) or is refused at the start with nothing changed; no record is
-// lost or doubled, and every update a run reported written reaches the snapshot.
+// saying the snapshot was in use, or, when the other run wrote it back in between, that it
+// changed since) or is refused at the start with nothing changed; no record is lost or doubled,
+// and every update a run reported written reaches the snapshot.
 TEST_F(CatalogLookupTest, TwoWritersAtOnceNeverLoseAnUpdate) {
     const std::vector<std::string> keys = Keys(original_);
     ASSERT_GE(keys.size(), 30u);
@@ -451,7 +452,9 @@ TEST_F(CatalogLookupTest, TwoWritersAtOnceNeverLoseAnUpdate) {
             const ProgramRun& r = runs[p];
             wrote[p] = r.out.find("(written)") != std::string::npos;
             if (r.status != 0) {
-                EXPECT_NE(r.out.find("in use by another program"), std::string::npos) << r.out;
+                EXPECT_TRUE(r.out.find("in use by another program") != std::string::npos ||
+                            r.out.find("which has changed since") != std::string::npos)
+                    << r.out;
             } else {
                 EXPECT_TRUE(wrote[p]) << r.out;
             }
