@@ -14,11 +14,6 @@
 
 namespace {
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 class FrameFittingTest : public LayoutFixture {
 protected:
     void SetUp() override {

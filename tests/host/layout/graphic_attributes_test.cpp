@@ -28,11 +28,6 @@ namespace {
 namespace dfb = document_file_bytes;
 using dfb::ReadFile;
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 
 class GraphicAttributesTest : public LayoutFixture {
 protected:

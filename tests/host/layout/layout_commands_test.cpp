@@ -17,11 +17,6 @@
 
 namespace {
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 void ExpectRect(const PMRect& got, const PMRect& want, const char* space) {
     EXPECT_NEAR(got.left, want.left, 1e-6) << space << " " << got;
     EXPECT_NEAR(got.top, want.top, 1e-6) << space << " " << got;

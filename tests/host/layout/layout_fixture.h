@@ -1,8 +1,12 @@
-// A HostFixture with the pages-and-masters document built, and short ways to ask it.
+// Fixtures of the layout tests: OutlineFixture, a HostFixture with one document and its undo,
+// redo, save and reopen checked against outlines; LayoutFixture, with the pages-and-masters
+// document built, and short ways to ask it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
+#include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/layout/document_dump.h"
 #include "host/layout/document_layout.h"
@@ -15,7 +19,35 @@
 #include "host/testing/document_builder.h"
 #include "host/testing/host_fixture.h"
 
-class LayoutFixture : public HostFixture {
+// The result of a call expected to fail, with the global error it set taken back.
+inline ErrorCode Taken(ErrorCode result) {
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+    return result;
+}
+
+class OutlineFixture : public HostFixture {
+protected:
+    // Undo gives the outline before, redo the one after, and so does the saved and reopened
+    // file (which db_ is then).
+    void ExpectUndoRedoSaveReopen(const std::string& before, const std::string& after, const char* file) {
+        ASSERT_EQ(Undo(db_), kSuccess);
+        EXPECT_EQ(DumpDocument(db_), before);
+        ASSERT_EQ(Redo(db_), kSuccess);
+        EXPECT_EQ(DumpDocument(db_), after);
+        const std::filesystem::path path = Sandbox() / file;
+        ASSERT_EQ(SaveDocumentAs(db_, path), kSuccess);
+        ASSERT_EQ(CloseDocument(db_), kSuccess);
+        ErrorCode error = kFailure;
+        db_ = OpenDocument(path, &error);
+        ASSERT_EQ(error, kSuccess);
+        ASSERT_NE(db_, nullptr);
+        EXPECT_EQ(DumpDocument(db_), after);
+    }
+
+    IDataBase* db_ = nullptr;
+};
+
+class LayoutFixture : public OutlineFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
@@ -46,7 +78,6 @@ protected:
     }
     std::string Dump() const { return DumpDocument(db_); }
 
-    IDataBase* db_ = nullptr;
     PagesAndMasters f_;
 };
 

@@ -16,27 +16,8 @@
 
 namespace {
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 class MasterPagesTest : public LayoutFixture {
 protected:
-    void ExpectUndoRedoSaveReopen(const std::string& before, const std::string& after, const char* file) {
-        ASSERT_EQ(Undo(db_), kSuccess);
-        EXPECT_EQ(Dump(), before);
-        ASSERT_EQ(Redo(db_), kSuccess);
-        EXPECT_EQ(Dump(), after);
-        const std::filesystem::path path = Sandbox() / file;
-        ASSERT_EQ(SaveDocumentAs(db_, path), kSuccess);
-        ASSERT_EQ(CloseDocument(db_), kSuccess);
-        ErrorCode error = kFailure;
-        db_ = OpenDocument(path, &error);
-        ASSERT_EQ(error, kSuccess);
-        ASSERT_NE(db_, nullptr);
-        EXPECT_EQ(Dump(), after);
-    }
     InterfacePtr<IMasterPageUtils> MasterUtils() const { return Utils<IMasterPageUtils>(); }
     PMRect PasteboardBounds(UID uid) const { return Bounds(uid, kPasteboardCoordinates); }
 };

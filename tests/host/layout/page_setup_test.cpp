@@ -12,30 +12,8 @@
 
 namespace {
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
-class PageSetupTest : public HostFixture {
+class PageSetupTest : public OutlineFixture {
 protected:
-    // Undo gives the outline before, redo the one after, and so does the saved and reopened
-    // file (which db_ is then).
-    void ExpectUndoRedoSaveReopen(const std::string& before, const std::string& after, const char* file) {
-        ASSERT_EQ(Undo(db_), kSuccess);
-        EXPECT_EQ(DumpDocument(db_), before);
-        ASSERT_EQ(Redo(db_), kSuccess);
-        EXPECT_EQ(DumpDocument(db_), after);
-        const std::filesystem::path path = Sandbox() / file;
-        ASSERT_EQ(SaveDocumentAs(db_, path), kSuccess);
-        ASSERT_EQ(CloseDocument(db_), kSuccess);
-        ErrorCode error = kFailure;
-        db_ = OpenDocument(path, &error);
-        ASSERT_EQ(error, kSuccess);
-        ASSERT_NE(db_, nullptr);
-        EXPECT_EQ(DumpDocument(db_), after);
-    }
-
     // A document with one layer, master A of two pages and `spreads` spreads of one page each
     // applying A, each page holding a frame; pages per spread as given.
     void Build(int32_t spreads, int32_t pagesPerSpread) {
@@ -99,7 +77,6 @@ protected:
 
     std::string Dump() const { return DumpDocument(db_); }
 
-    IDataBase* db_ = nullptr;
     UID master_;
     std::vector<UID> frames_;
 };

@@ -13,11 +13,6 @@
 
 namespace {
 
-ErrorCode Taken(ErrorCode result) {
-    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
-    return result;
-}
-
 class TextWrapTest : public LayoutFixture {
 protected:
     void SetUp() override {
