@@ -40,6 +40,8 @@ inline constexpr ScriptID kScriptCellsClass = "ccel"_4cc;
 // The class every preferences object derives from (the host's script element 30474).
 inline constexpr ScriptID kScriptPreferencesClass = "Pref"_4cc;
 inline constexpr int32_t kScriptPreferencesElement = 30474;
+// The host's own property of text: its contents (host/script/text_contents_script.cpp).
+inline constexpr ScriptID kScriptContentsProperty = "pcnt"_4cc;
 // The direct parameter of a method.
 inline constexpr ScriptID kScriptDirectParameter = "----"_4cc;
 // The host's enumeration of nothing.

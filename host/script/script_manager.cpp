@@ -274,7 +274,7 @@ private:
             for (const PluginRecord& rec : host->Plugins().Plugins())
                 if (rec.state == PluginState::kLoaded && rec.plugin != nullptr) loaded.push_back(rec.id);
         if (built_ && loaded == builtFrom_) return;
-        dictionary_ = ScriptDictionary();
+        dictionary_ = HostScriptDictionary();
         for (PluginID id : loaded) {
             const ScriptDictionary& d = host->Plugins().Find(id)->plugin->GetResources().scriptDictionary;
             dictionary_.objectClasses.insert(dictionary_.objectClasses.end(), d.objectClasses.begin(), d.objectClasses.end());

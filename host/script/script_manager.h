@@ -1,9 +1,9 @@
 // The ScriptManager (IScriptManager on the utils boss): the script dictionary of the loaded
 // plug-ins and the routing of gets, sets and calls to their providers.
 //
-// The dictionary is built from every loaded plug-in's PluginResources::scriptDictionary and
-// built anew whenever the set of loaded plug-ins has changed since (a plug-in that loads or
-// unloads). A request goes to the provider class of the first entry for its property or method
+// The dictionary is the host's own entries (HostScriptDictionary) followed by every loaded
+// plug-in's PluginResources::scriptDictionary, built anew whenever the set of loaded plug-ins
+// has changed since (a plug-in that loads or unloads). A request goes to the provider class of the first entry for its property or method
 // on the target's object class or on one of that class's parents. The provider object is made
 // for the request and released after it, so nothing of a plug-in is held between requests.
 //
@@ -23,7 +23,7 @@ class IScriptManager : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISCRIPTMANAGER;
 
-    // The merged dictionary of the loaded plug-ins, in load order.
+    // The host's entries, then the merged dictionary of the loaded plug-ins, in load order.
     virtual const ScriptDictionary& GetDictionary() = 0;
     // The parents of an object class, nearest first, ending at a host class (the class itself
     // not included); empty for a host class or an unknown one.
@@ -37,6 +37,9 @@ public:
     // the request, with a text of its own when the provider gave none.
     [[nodiscard]] virtual ErrorCode Run(ScriptRequest* request, const std::vector<ScriptObject>& targets) = 0;
 };
+
+// The host's own dictionary entries (text's "contents"), listed before the plug-ins'.
+ScriptDictionary HostScriptDictionary();
 
 // The script manager of the running host; null when none runs. No reference added.
 IScriptManager* GetScriptManager();

@@ -101,7 +101,7 @@ protected:
 TEST_F(ScriptManagerTest, TheDictionaryIsTheLoadedPluginsAndGoesWithThem) {
     const ScriptDictionary& d = GetScriptManager()->GetDictionary();
     EXPECT_EQ(d.objectClasses.size(), 1u);
-    EXPECT_EQ(d.properties.size(), 7u);
+    EXPECT_EQ(d.properties.size(), 8u);  // the host's "contents" of text, then the plug-in's seven
     ASSERT_EQ(d.methods.size(), 1u);
     EXPECT_EQ(d.methods[0].parameters.size(), 2u);
     EXPECT_EQ(GetScriptManager()->GetParents(kTestPrefsObject), std::vector<ScriptID>{kScriptPreferencesClass});
@@ -109,7 +109,8 @@ TEST_F(ScriptManagerTest, TheDictionaryIsTheLoadedPluginsAndGoesWithThem) {
     ScriptData value;
     EXPECT_EQ(Get(prefs_, kTestValueProperty, &value), kSuccess);
     RestartHost();  // a host without the plug-in
-    EXPECT_TRUE(GetScriptManager()->GetDictionary().properties.empty());
+    ASSERT_EQ(GetScriptManager()->GetDictionary().properties.size(), 1u);
+    EXPECT_EQ(GetScriptManager()->GetDictionary().properties[0].id, kScriptContentsProperty);
     ScriptRequest request(ScriptAccess::kGet, kTestPrefsProperty);
     EXPECT_EQ(GetScriptManager()->Run(&request, {ScriptObject::Application()}), kScriptPropertyNotFoundError);
     EXPECT_EQ(request.GetErrorText().GetUTF8String(), "The object has no property \"tspf\".");
