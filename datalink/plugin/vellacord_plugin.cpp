@@ -24,6 +24,7 @@
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
 #include "host/script/script_provider.h"
+#include "host/select/selection.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -93,7 +94,12 @@ PluginResources MakeResources() {
         // The selection suites: the abstract one on the selection manager, the concrete ones on
         // the bosses of the layout and table selections.
         AddInDefinition{kSelectionManagerBoss, {{kVellacordSuiteIID, kVellacordSuiteASBImpl}}},
-        AddInDefinition{kLayoutSelectionBoss, {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl}}},
+        AddInDefinition{kLayoutSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordLayoutSelectionExtImpl}}},
+        AddInDefinition{kTableSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteTableCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordTableSelectionExtImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
