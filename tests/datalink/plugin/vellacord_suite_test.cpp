@@ -13,6 +13,7 @@
 #include "host/core/host.h"
 #include "host/layout/layout_utils.h"
 #include "host/testing/command_recorder.h"
+#include "host/testing/selection_observer_recorder.h"
 #include "tests/datalink/plugin/recording_facade.h"
 #include "tests/datalink/plugin/selection_suite_fixture.h"
 
@@ -426,6 +427,47 @@ TEST_F(VellacordTableSuiteTest, UpdatesGoToEachCellsTextTheTableOrTheArea) {
         EXPECT_EQ(c.call(*suite), kSuccess) << c.name;
         EXPECT_EQ(facade.calls, c.calls) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class VellacordSuiteExtensionTest : public SelectionSuiteFixture {};
+
+TEST_F(VellacordSuiteExtensionTest, TheSuiteIsReportedChangedWhenTheSelectionOrItsLinkTagsChange) {
+    const UID a = GraphicFrame(0), b = GraphicFrame(100);
+    SelectionObserverRecorder recorder;
+    SelectItems({a});
+    ASSERT_FALSE(recorder.Rounds().empty());
+    EXPECT_TRUE(recorder.Rounds().back().Has(kVellacordSuiteIID)) << "a selection round";
+
+    // A tag set on a selected item: the round of the host's data-changed protocol names the
+    // link-tag data, and the suite reports itself.
+    recorder.Clear();
+    SelectItems({a, b});
+    recorder.Clear();
+    EXPECT_EQ(Suite()->ApplyTag(NewTag(Tag(u"K")), 1), kSuccess);
+    bool heard = false;
+    for (const HeardSelectionRound& round : recorder.Rounds()) {
+        if (round.protocol == kSelectionDataChangedProtocol && round.changedData == kTagDataIID) {
+            EXPECT_TRUE(round.Has(kVellacordSuiteIID));
+            heard = true;
+        }
+    }
+    EXPECT_TRUE(heard) << "the SetItemTagCmd's round";
+
+    // Other data of the selection changes nothing the palette shows.
+    SuiteChangeList changes;
+    InterfacePtr<IConcreteSuites> concrete(ActiveSelection(), IConcreteSuites::kIID);
+    ConcreteSuiteList list = concrete->QueryConcreteSuites(IVellacordSuite::kIID);
+    ASSERT_EQ(list.size(), 1u);
+    auto* suite = static_cast<IVellacordSuite*>(list.front().get());
+    suite->SelectionAttributeChanged(&changes, kSelectionDataChangedProtocol, kIID_ITEXTMODEL);
+    EXPECT_TRUE(changes.IsEmpty());
+    suite->SelectionAttributeChanged(&changes, kSelectionDataChangedProtocol, kTagDataIID);
+    EXPECT_TRUE(changes.Contains(kVellacordSuiteIID));
+    EXPECT_EQ(suite->GetObserverProtocols(), std::vector<PMIID>{kTagDataProtocol});
 }
 
 }  // namespace
