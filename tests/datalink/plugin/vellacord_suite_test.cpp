@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/plugin/vellacord_suite_dispatch.h"
 #include "framework/document/zu_page_item.h"
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
+#include "host/files/id_file.h"
 #include "host/layout/layout_utils.h"
 #include "host/testing/command_recorder.h"
 #include "host/testing/selection_observer_recorder.h"
@@ -468,6 +470,48 @@ TEST_F(VellacordSuiteExtensionTest, TheSuiteIsReportedChangedWhenTheSelectionOrI
     suite->SelectionAttributeChanged(&changes, kSelectionDataChangedProtocol, kTagDataIID);
     EXPECT_TRUE(changes.Contains(kVellacordSuiteIID));
     EXPECT_EQ(suite->GetObserverProtocols(), std::vector<PMIID>{kTagDataProtocol});
+}
+
+}  // namespace
+
+namespace {
+
+// Updates through the real facade from a snapshot: one undo step and one log session for the
+// whole selection.
+class VellacordSuiteUpdateTest : public SelectionSuiteFixture {
+protected:
+    void TearDown() override {
+        for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+        SelectionSuiteFixture::TearDown();
+    }
+    UID LinkedFrame(const char16_t* key, double x) {
+        const UID frame = TextFrame(u"old", x);
+        SetItemTag(frame, Tag(key));
+        return frame;
+    }
+};
+
+TEST_F(VellacordSuiteUpdateTest, OneUpdateRequestIsOneUndoStepAndOneLogSession) {
+    set_->Write("data.txt", "K1,Anchor\rK2,Bolt\r");
+    InterfacePtr<IVellacordFacade> facade(UtilsBoss::QueryUtils<IVellacordFacade>());
+    const AFile data(IDFile(std::u16string(set_->Folder().Path()) + u"\\data.txt"));
+    ASSERT_EQ(facade->OpenSnapshot(data, false, false, false), kSuccess);
+
+    const UID a = LinkedFrame(u"K1", 0), b = LinkedFrame(u"K2", 320), missing = LinkedFrame(u"K9", 640);
+    SelectItems({a, b});
+    const std::size_t steps = UndoNames(db_).size();
+    EXPECT_EQ(Suite()->UpdateSelectionFromData(kSnapshotFileKind), kSuccess);
+    EXPECT_EQ(Text(StoryOf(a)), u"Anchor");
+    EXPECT_EQ(Text(StoryOf(b)), u"Bolt");
+    ASSERT_EQ(UndoNames(db_).size(), steps + 1);
+    EXPECT_EQ(UndoNames(db_).back(), "Update Links");
+
+    // A key the snapshot lacks: the one session's log is the answer, after every item ran.
+    SelectItems({missing, a});
+    EXPECT_EQ(Suite()->UpdateSelectionFromData(kSnapshotFileKind), kLogTopMessageError);
+    const PMString log = ErrorUtils::PMGetErrorString(kLogTopMessageError);
+    EXPECT_NE(std::u16string(log.View()).find(u"K9"), std::u16string::npos);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
 }  // namespace
