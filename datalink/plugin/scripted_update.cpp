@@ -20,6 +20,7 @@
 #include "datalink/engine/update/update_walker.h"
 #include "datalink/plugin/error_string_service.h"
 #include "datalink/plugin/script_providers.h"
+#include "datalink/plugin/vellacord_suite.h"
 #include "datalink/shared/vellacord_ids.h"
 #include "framework/base/mac_memory.h"
 #include "framework/document/page_item_iterators.h"
@@ -88,9 +89,6 @@ constexpr LogMessageID kMsgMixedScopes = 25;
 constexpr LogMessageID kMsgMissingWorksheet = 27;
 constexpr LogMessageID kMsgBadWorksheetIndex = 28;
 constexpr LogMessageID kMsgCantUpdateObject = 213;
-
-// The selection suite's interface, asked of the active selection.
-constexpr PMIID kVellacordSuiteIID{0x43A0B};
 
 constexpr std::size_t kNameUnits = 256;  // 255 units and the terminator
 
@@ -176,7 +174,7 @@ IDataBase* DataBaseOf(IDocument* document) {
 IPMUnknown* GetSelectionSuite() {
     InterfacePtr<IActiveSelectionUtils> utils(UtilsBoss::QueryUtils<IActiveSelectionUtils>());
     InterfacePtr<ISelectionManager> manager(utils ? utils->QueryActiveSelection() : nullptr);
-    return manager ? manager->QueryInterface(kVellacordSuiteIID) : nullptr;
+    return manager ? manager->QueryInterface(IVellacordSuite::kIID) : nullptr;
 }
 
 // What the run walks.
@@ -361,9 +359,16 @@ bool ReadParameters(Run& run) {
             run.first = first - 1;
             run.last = last - 1;
         } else if (group || frame) {
-            // The selection suite's selected item; no suite answers yet, so none is found.
-            InterfacePtr<IPMUnknown> suite(GetSelectionSuite());
-            if (!suite) {
+            // The selection suite's selected item (its slot 14); for "PLsg" the item when it is a
+            // group, else the nearest group that holds it.
+            InterfacePtr<IVellacordSuite> suite(static_cast<IVellacordSuite*>(GetSelectionSuite()));
+            ZuPageItem item;
+            bool found = suite && suite->GetSingleItem(item) && item.GetUID() != kInvalidUID;
+            if (found && group && item.GetContentKind() != kZuGroupContent) {
+                const ZuPageItem enclosing = item.GetEnclosingGroup();
+                found = enclosing.GetDocument() != nullptr && enclosing.GetUID() != kInvalidUID;
+            }
+            if (!found) {
                 Fatal(log, group ? kMsgNoGroup : kMsgNoContentBox);
                 return false;
             }

@@ -24,6 +24,7 @@
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
 #include "host/script/script_provider.h"
+#include "host/select/selection.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -90,6 +91,15 @@ PluginResources MakeResources() {
         AddInDefinition{kAppBoss, {{kDocListObserverIID, kVellacordDocListObserverImpl}}},
         AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
         AddInDefinition{kUtilsBoss, {{kVellacordFacadeIID, kVellacordFacadeImpl}}},
+        // The selection suites: the abstract one on the selection manager, the concrete ones on
+        // the bosses of the layout and table selections.
+        AddInDefinition{kSelectionManagerBoss, {{kVellacordSuiteIID, kVellacordSuiteASBImpl}}},
+        AddInDefinition{kLayoutSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordLayoutSelectionExtImpl}}},
+        AddInDefinition{kTableSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteTableCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordTableSelectionExtImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
@@ -99,6 +109,7 @@ PluginResources MakeResources() {
         {"43A1cSetTag", "Set Link Tag"},
         {"43A1cTagOn", "Link Text"},
         {"43A1cTagOff", "Unlink Text"},
+        {"43A1cTagClr", "Clear Links"},
         {"43A1cSetLMPrefs", "Set Link Marker Preferences"},
         {"43A1cSetPrefs", "Set Data Link Preferences"},
         {"43A1batch", "Batch"},
