@@ -38,6 +38,8 @@ inline constexpr PMIID kLinkMarkerPrefsIID{0x43A06};      // ILinkMarkerPrefs on
 inline constexpr PMIID kDocListObserverIID{0x43A0A};      // the document-list observer on the application
 inline constexpr PMIID kSessionPrefsObserverIID{0x43A0E}; // the session-preferences observer on the workspace
 inline constexpr PMIID kVellacordFacadeIID{0x43A0C};      // IVellacordFacade on the utils boss
+inline constexpr PMIID kVellacordSuiteIID{0x43A0B};       // IVellacordSuite: the abstract and concrete selection suites
+inline constexpr PMIID kVellacordSuiteDataIID{0x43A09};   // the text suite's entry in a round's list of changed suites
 
 // Protocols of the plug-in's changes.
 inline constexpr PMIID kCatalogPrefsProtocol{0x43A00};    // the session preferences changed
@@ -78,6 +80,14 @@ inline constexpr ImplementationID kVellacordScriptProviderImpl{0x43A28};
 inline constexpr ImplementationID kVellacordPrefsScriptProviderImpl{0x43A29};
 inline constexpr ImplementationID kLinkTAScriptProviderImpl{0x43A50};
 inline constexpr ImplementationID kDataLinkScriptProviderImpl{0x43A51};
+// The selection suites and their selection extensions.
+inline constexpr ImplementationID kVellacordSuiteASBImpl{0x43A44};
+inline constexpr ImplementationID kVellacordSuiteTextCSBImpl{0x43A45};
+inline constexpr ImplementationID kVellacordSuiteLayoutCSBImpl{0x43A46};
+inline constexpr ImplementationID kVellacordSuiteTableCSBImpl{0x43A47};
+inline constexpr ImplementationID kVellacordTextSelectionExtImpl{0x43A4A};
+inline constexpr ImplementationID kVellacordLayoutSelectionExtImpl{0x43A4B};
+inline constexpr ImplementationID kVellacordTableSelectionExtImpl{0x43A4C};
 
 // Error codes.
 inline constexpr ErrorCode kLogTopMessageError{0x43A00};  // a log text waits with the error-string service
