@@ -29,6 +29,7 @@
 class AttributeBossList;
 class ITableModel;
 class ITextModel;
+class XDocument;
 struct DataDescriptor;
 
 // The walk over what a selection holds. Each operation answers true to go on.
@@ -118,6 +119,9 @@ class GatherTagsSelectionVisitor final : public ZuTextVisitor {
 public:
     // keyContext: the data descriptor that resolves keys (ResolveTagKey); null resolves none.
     explicit GatherTagsSelectionVisitor(const DataDescriptor* keyContext);
+    ~GatherTagsSelectionVisitor() override;
+    GatherTagsSelectionVisitor(const GatherTagsSelectionVisitor&) = delete;
+    GatherTagsSelectionVisitor& operator=(const GatherTagsSelectionVisitor&) = delete;
 
     // Drivers: each answers whether the summary is set (some set tag was met).
     bool VisitItems(const UIDList& items);
@@ -130,7 +134,7 @@ public:
     bool VisitCell(ITableModel* table, const GridAddress& cell) override;
 
     const TagSummary& Summary() const { return summary_; }
-    bool IsSummarySet() const { return summary_.count > 0; }
+    bool IsSummarySet() const { return IsTagSet(summary_.tag); }
     // OR of ResolveTagKey's answers: a key was taken from another item.
     uint16_t KeyFound() const { return keyFound_; }
     // A tagged run of no length was met.
@@ -144,7 +148,11 @@ public:
     uint16_t Untagged() const { return untagged_; }
 
 private:
+    // The document wrapper of the database key resolution works in, made on first need.
+    XDocument* DocumentOf(IDataBase* db);
+
     const DataDescriptor* keyContext_;
+    XDocument* document_ = nullptr;  // one reference held
     TagSummary summary_;
     uint16_t keyFound_ = 0;
     uint16_t emptyRun_ = 0;

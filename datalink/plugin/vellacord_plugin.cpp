@@ -90,6 +90,10 @@ PluginResources MakeResources() {
         AddInDefinition{kAppBoss, {{kDocListObserverIID, kVellacordDocListObserverImpl}}},
         AddInDefinition{kPageItemBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}}},
         AddInDefinition{kUtilsBoss, {{kVellacordFacadeIID, kVellacordFacadeImpl}}},
+        // The selection suites: the abstract one on the selection manager, the concrete ones on
+        // the bosses of the layout and table selections.
+        AddInDefinition{kSelectionManagerBoss, {{kVellacordSuiteIID, kVellacordSuiteASBImpl}}},
+        AddInDefinition{kLayoutSelectionBoss, {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
@@ -99,6 +103,7 @@ PluginResources MakeResources() {
         {"43A1cSetTag", "Set Link Tag"},
         {"43A1cTagOn", "Link Text"},
         {"43A1cTagOff", "Unlink Text"},
+        {"43A1cTagClr", "Clear Links"},
         {"43A1cSetLMPrefs", "Set Link Marker Preferences"},
         {"43A1cSetPrefs", "Set Data Link Preferences"},
         {"43A1batch", "Batch"},
