@@ -24,6 +24,7 @@
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
 #include "host/script/script_provider.h"
+#include "host/select/selection.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -94,6 +95,10 @@ PluginResources MakeResources() {
         // the bosses of the layout and table selections.
         AddInDefinition{kSelectionManagerBoss, {{kVellacordSuiteIID, kVellacordSuiteASBImpl}}},
         AddInDefinition{kLayoutSelectionBoss, {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl}}},
+        // The text selection's suite and the extension that forwards the rounds to it.
+        AddInDefinition{kTextSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteTextCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordTextSelectionExtImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));
