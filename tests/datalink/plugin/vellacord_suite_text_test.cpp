@@ -108,6 +108,18 @@ protected:
         ASSERT_TRUE(insert);
         ASSERT_EQ(CmdUtils::ProcessCommand(insert.get()), kSuccess);
     }
+    // The link waiting at an index for the next insert: its key, "none" for an empty link
+    // attribute, "-" when no link attribute waits there.
+    std::string Pending(UID story, int32_t at) const {
+        InterfacePtr<IPendingInsertAttributes> pending(db_, story, IPendingInsertAttributes::kIID);
+        TextIndex index = -1;
+        const AttributeBossList* list = pending ? pending->GetPending(&index) : nullptr;
+        if (list == nullptr || index != at) return "-";
+        InterfacePtr<ITagData> data(static_cast<ITagData*>(list->QueryByClassID(kLinkTagTextAttrBoss, ITagData::kIID)));
+        if (!data) return "-";
+        plom_multitag tag{};
+        return data->Get(&tag) ? KeyOf(tag) : "none";
+    }
     // The story's primary text without its final return.
     std::u16string StoryText(UID story) const {
         InterfacePtr<ITextModel> model(db_, story, ITextModel::kIID);
@@ -175,12 +187,12 @@ TEST_F(VellacordSuiteTextTest, CaretMovesSetTheInsertionPointsLinkAndTypingFollo
             EXPECT_EQ(KeyOf(suite->Tracking().caretTag), row.caretTag);
         }
         ASSERT_TRUE(Select(story, row.index, row.index));
+        EXPECT_EQ(KeyOf(suite->CurrentTag()), row.currentTag);
+        EXPECT_EQ(Pending(story, row.index), row.applied);
         EXPECT_EQ(suite->Tracking().previousIndex, row.index);
         EXPECT_EQ(suite->Tracking().previousInside, row.newInside);
         Type(story, row.index);
         EXPECT_EQ(LinkAt(story, row.index), row.typed);
-        (void)row.currentTag;
-        (void)row.applied;
     }
 }
 
@@ -237,7 +249,7 @@ TEST_F(VellacordSuiteTextTest, UpdatingACaretThatCarriesALinkAnchorsItOnlyOutsid
     ASSERT_EQ(suite->ApplyTag(tag, 0), kSuccess);
     ASSERT_EQ(suite->UpdateSelectionFromData(kSnapshotFileKind), kSuccess);
     EXPECT_EQ(StoryText(story), u"plain LINKED pl\uFEFFain");
-    const std::vector<std::string> expected{"text " + std::to_string(story.Get()) + " 12-12",
+    const std::vector<std::string> expected{"text " + std::to_string(story.Get()) + " 12-12", "stamp",
                                             "text " + std::to_string(story.Get()) + " 15-16"};
     EXPECT_EQ(Updates(facade), expected);
 }
