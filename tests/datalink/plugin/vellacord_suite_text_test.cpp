@@ -232,6 +232,40 @@ TEST_F(VellacordSuiteTextTest, ATaggedFrameKeepsItsTagWhilePlainTextTakesTheTypi
     EXPECT_EQ(LinkAt(plain, 4), "");
 }
 
+// The tag of a text selection comes from the link runs it touches; a caret reads the run it
+// stands in (the unit before it); plain text has none.
+TEST_F(VellacordSuiteTextTest, SelectionTagsComeFromTheRunsTheSelectionTouches) {
+    const UID story = NewStory(u"plain LINKED plain");
+    Link(story, 6, 12, u"A");
+    const struct {
+        int32_t start, end;
+        bool found;
+        const char* key;
+        int16_t emptyRun, partial;
+    } cases[] = {
+        {7, 10, true, "A", 0, 0},   // inside the run
+        {3, 10, true, "A", 0, 1},   // reaching into plain text
+        {9, 9, true, "A", 0, 0},    // a caret inside
+        {12, 12, true, "A", 0, 0},  // a caret right after the run
+        {3, 3, false, "", 0, 0},    // a caret in plain text
+        {13, 16, false, "", 0, 0},  // plain text
+    };
+    InterfacePtr<IVellacordSuite> suite;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + "-" + std::to_string(c.end));
+        ASSERT_TRUE(Select(story, c.start, c.end));
+        suite = Suite();
+        TagSummary summary{};
+        SelectionTagFlags flags;
+        EXPECT_EQ(suite->GetSelectionTag(summary, flags), c.found);
+        EXPECT_EQ(KeyOf(summary.tag), c.key);
+        EXPECT_EQ(flags.textSelection, c.found ? 1 : 0);
+        EXPECT_EQ(flags.emptyRun, c.emptyRun);
+        EXPECT_EQ(flags.partial, c.partial);
+        EXPECT_EQ(suite->CanClearTags(), c.found);
+    }
+}
+
 // The update of a caret whose typing attributes carry a link: no anchor at the end of a run of
 // that link; a U+FEFF anchor in plain text, which the update is handed.
 TEST_F(VellacordSuiteTextTest, UpdatingACaretThatCarriesALinkAnchorsItOnlyOutsideTheRun) {
