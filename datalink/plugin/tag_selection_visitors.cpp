@@ -32,49 +32,7 @@ namespace {
 
 constexpr char16_t kAnchorCharacter = 0xFEFF;  // zero width no-break space
 
-// A cell's text: its model, first index and length with the closing return; length 0 for a
-// graphic cell or no cell.
-struct CellText {
-    InterfacePtr<ITextModel> model;
-    int32_t start = 0;
-    int32_t length = 0;
-};
-
-CellText CellTextOf(ITableModel* table, const GridAddress& at) {
-    CellText text;
-    GridCell cell;
-    if (table == nullptr || !table->GetCell(at, &cell) || cell.id == kInvalidGridID) return text;
-    InterfacePtr<ITableTextContainer> container(table, ITableTextContainer::kIID);
-    InterfacePtr<ITextStoryThread> thread(
-        container ? static_cast<ITextStoryThread*>(container->QueryCellText(cell.id)) : nullptr);
-    if (!thread || thread->GetThreadLength() < 1) return text;
-    text.model = InterfacePtr<ITextModel>(thread->QueryTextModel());
-    text.start = thread->GetTextStart(0);
-    text.length = text.model ? thread->GetThreadLength() : 0;
-    return text;
-}
-
 GridArea OneCellArea(const GridAddress& at) { return GridArea{at.row, at.col, at.row + 1, at.col + 1}; }
-
-// Calls visit on the anchor of each cell that meets the area, row by row, each cell once, until
-// visit answers false; answers whether every call went on.
-template <class Visit>
-bool ForEachCell(ITableModel* table, const GridArea& area, Visit visit) {
-    if (table == nullptr) return true;
-    const GridArea total = table->GetTotalArea();
-    const GridArea within{std::max(area.top, total.top), std::max(area.left, total.left),
-                          std::min(area.bottom, total.bottom), std::min(area.right, total.right)};
-    std::unordered_set<GridID> seen;
-    for (int32_t row = within.top; row < within.bottom; ++row) {
-        for (int32_t col = within.left; col < within.right; ++col) {
-            GridCell cell;
-            if (!table->GetCell(GridAddress{row, col}, &cell) || cell.id == kInvalidGridID) continue;
-            if (!seen.insert(cell.id).second) continue;
-            if (!visit(cell.anchor)) return false;
-        }
-    }
-    return true;
-}
 
 // The link tag of a cell's link-tag cell attribute; false (tag zeroed) when it has none set.
 bool CellTag(ITableModel* table, const GridAddress& at, plom_multitag& tag) {
@@ -160,6 +118,37 @@ bool DeleteText(ITextModel* model, int32_t at, int32_t length) {
 // ---- Helpers ----
 
 namespace TagSelectionHelpers {
+
+CellTextRange CellTextOf(ITableModel* table, const GridAddress& at) {
+    CellTextRange text;
+    GridCell cell;
+    if (table == nullptr || !table->GetCell(at, &cell) || cell.id == kInvalidGridID) return text;
+    InterfacePtr<ITableTextContainer> container(table, ITableTextContainer::kIID);
+    InterfacePtr<ITextStoryThread> thread(
+        container ? static_cast<ITextStoryThread*>(container->QueryCellText(cell.id)) : nullptr);
+    if (!thread || thread->GetThreadLength() < 1) return text;
+    text.model = InterfacePtr<ITextModel>(thread->QueryTextModel());
+    text.start = thread->GetTextStart(0);
+    text.length = text.model ? thread->GetThreadLength() : 0;
+    return text;
+}
+
+bool ForEachCell(ITableModel* table, const GridArea& area, const std::function<bool(const GridAddress&)>& visit) {
+    if (table == nullptr) return true;
+    const GridArea total = table->GetTotalArea();
+    const GridArea within{std::max(area.top, total.top), std::max(area.left, total.left),
+                          std::min(area.bottom, total.bottom), std::min(area.right, total.right)};
+    std::unordered_set<GridID> seen;
+    for (int32_t row = within.top; row < within.bottom; ++row) {
+        for (int32_t col = within.left; col < within.right; ++col) {
+            GridCell cell;
+            if (!table->GetCell(GridAddress{row, col}, &cell) || cell.id == kInvalidGridID) continue;
+            if (!seen.insert(cell.id).second) continue;
+            if (!visit(cell.anchor)) return false;
+        }
+    }
+    return true;
+}
 
 bool WidenToLinkRuns(ITextModel* model, int32_t& start, int32_t& length) {
     if (model == nullptr) return false;
@@ -338,7 +327,7 @@ bool ApplyTagSelectionVisitor::VisitCell(ITableModel* table, const GridAddress& 
         return result_ == kSuccess;
     }
     nested_ = true;
-    const CellText text = CellTextOf(table, cell);
+    const CellTextRange text = CellTextOf(table, cell);
     const uint16_t before = visited_;
     if (text.length > 0) (void)VisitTextRange(text.model.get(), text.start, text.length - 1);
     // A new tag (no merged tags behind it) for a cell whose text holds no link: with Shift the
@@ -391,7 +380,7 @@ bool ClearTagsSelectionVisitor::VisitItem(const UIDRef& item) {
     InterfacePtr<ITagData> data(item, ITagData::kIID);
     if (data && data->IsSet()) {
         if (!items_) items_ = std::make_unique<UIDList>(item.GetDataBase());
-        if (!items_->Contains(item.GetUID())) items_->push_back(item.GetUID());
+        items_->push_back(item.GetUID());
     }
     if (result_ != kSuccess) return false;
     return ClearItemContents(item);
@@ -483,7 +472,7 @@ bool ClearTagsSelectionVisitor::VisitCells(ITableModel* table, const GridArea& a
 }
 
 bool ClearTagsSelectionVisitor::VisitCell(ITableModel* table, const GridAddress& cell) {
-    const CellText text = CellTextOf(table, cell);
+    const CellTextRange text = CellTextOf(table, cell);
     if (text.length < 1) return result_ == kSuccess;
     return VisitTextRange(text.model.get(), text.start, text.length - 1);
 }
@@ -624,7 +613,7 @@ bool GatherTagsSelectionVisitor::VisitCell(ITableModel* table, const GridAddress
     }
     nested_ = 1;
     const uint16_t runs = runsTagged_;
-    const CellText text = CellTextOf(table, cell);
+    const CellTextRange text = CellTextOf(table, cell);
     if (text.length > 0) (void)VisitTextRange(text.model.get(), text.start, text.length - 1);
     nested_ = 0;
     if (runsTagged_ == runs) ++untagged_;

@@ -18,10 +18,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "datalink/shared/link_tag.h"
 #include "host/core/ids.h"
+#include "host/core/pm_unknown.h"
 #include "host/core/uid.h"
 #include "host/tables/tables.h"
 #include "host/text/range_data.h"
@@ -181,5 +183,17 @@ bool IsAnchorCharacter(ITextModel* model, int32_t start, int32_t length);
 // Applies the link-tag cell attribute holding the tag to the area, or clears it there when the
 // tag is null or unset; kCannotMakeObject when the attribute or its command cannot be made.
 [[nodiscard]] ErrorCode ApplyCellLinkAttribute(ITableModel* table, const GridArea& area, const plom_multitag* tag);
+
+// A cell's text: its text model, first index and length with the closing return; length 0
+// (and no model) for a graphic cell or an address outside the table.
+struct CellTextRange {
+    InterfacePtr<ITextModel> model;
+    int32_t start = 0;
+    int32_t length = 0;
+};
+CellTextRange CellTextOf(ITableModel* table, const GridAddress& cell);
+// Calls visit on the anchor of each cell that meets the area, in the host's cell order (row by
+// row, each cell once), until visit answers false; answers whether every call went on.
+bool ForEachCell(ITableModel* table, const GridArea& area, const std::function<bool(const GridAddress&)>& visit);
 
 }  // namespace TagSelectionHelpers

@@ -94,7 +94,12 @@ PluginResources MakeResources() {
         // The selection suites: the abstract one on the selection manager, the concrete ones on
         // the bosses of the layout and table selections.
         AddInDefinition{kSelectionManagerBoss, {{kVellacordSuiteIID, kVellacordSuiteASBImpl}}},
-        AddInDefinition{kLayoutSelectionBoss, {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl}}},
+        AddInDefinition{kLayoutSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteLayoutCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordLayoutSelectionExtImpl}}},
+        AddInDefinition{kTableSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteTableCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordTableSelectionExtImpl}}},
         // The text selection's suite and the extension that forwards the rounds to it.
         AddInDefinition{kTextSelectionBoss,
                         {{kVellacordSuiteIID, kVellacordSuiteTextCSBImpl},

@@ -15,7 +15,9 @@
 #include "host/core/pm_string.h"
 #include "host/select/selection.h"
 
-void ReportVellacordSuiteChanged(SuiteChangeList*) {}
+void ReportVellacordSuiteChanged(SuiteChangeList* changes) {
+    if (changes != nullptr) changes->Add(kVellacordSuiteIID);
+}
 
 namespace VellacordSuiteDispatch {
 

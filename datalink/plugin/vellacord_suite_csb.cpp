@@ -7,6 +7,7 @@
 #include "datalink/engine/links/x_document.h"
 #include "datalink/engine/links/x_page_item.h"
 #include "datalink/engine/links/x_story.h"
+#include "datalink/plugin/selection_ext.h"
 #include "datalink/plugin/tag_selection_visitors.h"
 #include "datalink/plugin/vellacord_facade.h"
 #include "datalink/plugin/vellacord_suite.h"
@@ -14,6 +15,7 @@
 #include "framework/base/zu_ref_counted_object.h"
 #include "framework/document/hyperlink_facade_adapter.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/story/strands.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/plugin_base.h"
@@ -22,12 +24,10 @@
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
 #include "host/select/selection.h"
+#include "host/tables/tables.h"
 #include "host/text/text_model.h"
 
 namespace {
-
-// The selection's attribute-changed protocol that carries the changed data's interface.
-constexpr PMIID kSelectionDataChangedProtocol{11362};
 
 const DataDescriptor* CurrentKeyContext() { return HaveCurrentDD() ? GetCurrentDD() : nullptr; }
 
@@ -282,6 +282,208 @@ private:
     }
 };
 
+
+// ---- Table ----
+
+class VellacordSuiteTableCSB final : public ConcreteVellacordSuite {
+public:
+    explicit VellacordSuiteTableCSB(IPMUnknown* boss) : ConcreteVellacordSuite(boss) {}
+
+    bool GetSelectionTag(TagSummary& summary, SelectionTagFlags& flags) override {
+        const Cells cells = Selected();
+        if (!cells.table) return false;
+        GatherTagsSelectionVisitor gather(CurrentKeyContext());
+        if (!gather.VisitCellArea(cells.table.get(), cells.area)) return false;
+        summary.Merge(gather.Summary());
+        flags.keyFound |= gather.KeyFound() != 0 ? 1 : 0;
+        flags.partial |= gather.Summary().count == 1 && gather.Untagged() > 0 ? 1 : 0;
+        return true;
+    }
+    bool CanApplyTag() override { return Selected().table != nullptr; }
+    ErrorCode ApplyTag(const TagSummary& tag, int16_t force) override {
+        const Cells cells = Selected();
+        if (!cells.table) return kFailure;
+        ApplyTagSelectionVisitor apply(tag, force != 0, IsShiftKeyPressed());
+        const ErrorCode result = apply.VisitCellArea(cells.table.get(), cells.area);
+        if (IsTagSet(tag.tag) && apply.Changed() > 0) StampDocument(cells.ref.GetDataBase());
+        if (result == kSuccess) NotifyDocument(cells.ref.GetDataBase());
+        return result;
+    }
+    bool CanClearTags() override { return HasArea(); }
+    ErrorCode ClearTags() override {
+        const Cells cells = Selected();
+        if (!cells.table) return kSuccess;
+        ClearTagsSelectionVisitor clear;
+        const ErrorCode result = clear.VisitCellArea(cells.table.get(), cells.area);
+        if (result == kSuccess) NotifyDocument(cells.ref.GetDataBase());
+        return result;
+    }
+    bool CanClearStoryTags() override { return HasArea(); }
+    ErrorCode ClearStoryTags() override {
+        const Cells cells = Selected();
+        if (!cells.table) return kSuccess;
+        InterfacePtr<ITextModel> story(cells.ref.GetDataBase(), cells.table->GetStoryUID(), ITextModel::kIID);
+        ClearTagsSelectionVisitor clear;
+        return clear.VisitStory(story.get());
+    }
+    bool HasTaggedText() override {
+        const Cells cells = Selected();
+        if (!cells.table) return false;
+        bool found = false;
+        (void)TagSelectionHelpers::ForEachCell(cells.table.get(), cells.area, [&](const GridAddress& at) {
+            const TagSelectionHelpers::CellTextRange text = TagSelectionHelpers::CellTextOf(cells.table.get(), at);
+            if (text.length < 1) return true;
+            plom_multitag tag;
+            int32_t runStart = 0, runLength = 0;
+            InterfacePtr<ITagData> data(static_cast<ITagData*>(FindAttributeRun(
+                text.model.get(), kLinkTagTextAttrBoss, ITagData::kIID, text.start, text.start + text.length - 1,
+                &runStart, &runLength)));
+            // A run of an unset tag is no link; look on past it.
+            for (int32_t at = text.start; data && !found;) {
+                found = data->Get(&tag);
+                at = runStart + runLength;
+                if (found || at >= text.start + text.length - 1) break;
+                data.reset(static_cast<ITagData*>(FindAttributeRun(text.model.get(), kLinkTagTextAttrBoss,
+                                                                   ITagData::kIID, at, text.start + text.length - 1,
+                                                                   &runStart, &runLength)));
+                if (runStart + runLength <= at) break;
+            }
+            return !found;
+        });
+        return found;
+    }
+    int16_t GetContentKind() override {
+        const Cells cells = Selected();
+        if (!cells.table) return kContentNone;
+        int16_t answer = kContentNone;
+        (void)TagSelectionHelpers::ForEachCell(cells.table.get(), cells.area, [&](const GridAddress& at) {
+            InterfacePtr<ICellContent> content(static_cast<ICellContent*>(cells.table->QueryCellContent(at)));
+            const int16_t kind = content && content->GetContentType() == kTextCellContentBoss ? kContentText
+                                                                                                : kContentNone;
+            if (answer == kContentNone) {
+                answer = kind;
+            } else if (kind != answer) {
+                answer = kContentMixed;
+                return false;
+            }
+            return true;
+        });
+        return answer;
+    }
+    bool IsTableSelection() override { return true; }
+    bool CanUseNeighbourKeys() override { return true; }
+    bool GetSingleItem(ZuPageItem& item) override {
+        const Cells cells = Selected();
+        if (!cells.table || cells.area.bottom - cells.area.top != 1 || cells.area.right - cells.area.left != 1)
+            return false;
+        const GridAddress at{cells.area.top, cells.area.left};
+        InterfacePtr<ITableLayout> layout(cells.table, ITableLayout::kIID);
+        UID frame;
+        if (layout) {
+            const TableRowFrames frames = layout->GetRowFrames(at.row, 1);
+            if (!frames.AtEnd()) frame = frames.GetFrameUID();
+        }
+        XDocument* document = new XDocument(cells.ref.GetDataBase());
+        item = ZuPageItem(document, frame, cells.table->GetGridID(at));
+        ReleaseDocumentRef(document);
+        return true;
+    }
+    bool CanUpdateSelection() override { return true; }
+    ErrorCode UpdateSelectionFromData(ZuDataKind kind) override {
+        return ForEachCellText([&](IVellacordFacade& f, const UIDRef& story, const RangeData& range) {
+            return f.UpdateTextRangeFromData(story, range, kind);
+        });
+    }
+    ErrorCode UpdateDataFromSelection(ZuDataKind kind, int16_t option) override {
+        return ForEachCellText([&](IVellacordFacade& f, const UIDRef& story, const RangeData& range) {
+            return f.UpdateDataFromTextRange(story, range, kind, option != 0);
+        });
+    }
+    bool CanUpdateContainer() override { return true; }
+    ErrorCode UpdateContainerFromData(ZuDataKind kind) override {
+        return WithTable([&](IVellacordFacade& f, const Cells& cells) { return f.UpdateItemFromData(cells.ref, kind); });
+    }
+    ErrorCode UpdateDataFromContainer(ZuDataKind kind, int16_t option) override {
+        return WithTable(
+            [&](IVellacordFacade& f, const Cells& cells) { return f.UpdateDataFromItem(cells.ref, kind, option != 0); });
+    }
+    bool CanUpdateParcel() override { return HasArea(); }
+    ErrorCode UpdateParcelFromData(ZuDataKind kind) override {
+        return WithTable(
+            [&](IVellacordFacade& f, const Cells& cells) { return f.UpdateCellsFromData(cells.ref, cells.area, kind); });
+    }
+    ErrorCode UpdateDataFromParcel(ZuDataKind kind, int16_t option) override {
+        return WithTable([&](IVellacordFacade& f, const Cells& cells) {
+            return f.UpdateDataFromCells(cells.ref, cells.area, kind, option != 0);
+        });
+    }
+
+    // Any change of the selected cells' data may change their tags.
+    void SelectionAttributeChanged(SuiteChangeList* changes, PMIID, PMIID) override {
+        ReportVellacordSuiteChanged(changes);
+    }
+
+private:
+    // The selected cells; no table when the target is missing or nothing is selected.
+    struct Cells {
+        InterfacePtr<ITableModel> table;
+        UIDRef ref;
+        GridArea area;
+    };
+    Cells Selected() const {
+        Cells cells;
+        InterfacePtr<ITableTarget> target(this, ITableTarget::kIID);
+        if (!target || !target->HasSelection()) return cells;
+        cells.table = InterfacePtr<ITableModel>(target->QueryModel());
+        cells.ref = target->GetModelRef();
+        cells.area = target->GetRange();
+        return cells;
+    }
+    bool HasArea() const {
+        const Cells cells = Selected();
+        return cells.table && cells.area.left < cells.area.right && cells.area.top < cells.area.bottom;
+    }
+    static void NotifyDocument(IDataBase* db) {
+        InterfacePtr<ILayoutUtils> utils(UtilsBoss::QueryUtils<ILayoutUtils>());
+        InterfacePtr<IDocument> document(DocumentOf(db));
+        if (utils && document) utils->NotifyDocument(document.get());
+    }
+    template <class Update>
+    ErrorCode WithTable(Update update) const {
+        const Cells cells = Selected();
+        if (!cells.table) return kSuccess;
+        InterfacePtr<IVellacordFacade> facade(QueryFacade());
+        return facade ? update(*facade, cells) : kCannotMakeObject;
+    }
+    // Each selected text cell's text (to the character before its closing return), stopping at
+    // the first failure.
+    template <class Update>
+    ErrorCode ForEachCellText(Update update) const {
+        const Cells cells = Selected();
+        if (!cells.table) return kSuccess;
+        ErrorCode result = kSuccess;
+        (void)TagSelectionHelpers::ForEachCell(cells.table.get(), cells.area, [&](const GridAddress& at) {
+            const TagSelectionHelpers::CellTextRange text = TagSelectionHelpers::CellTextOf(cells.table.get(), at);
+            if (text.length < 1) return true;
+            InterfacePtr<IVellacordFacade> facade(QueryFacade());
+            if (!facade) {
+                result = kCannotMakeObject;
+                return false;
+            }
+            result = update(*facade, ::GetUIDRef(text.model.get()),
+                            RangeData{text.start, text.start + text.length - 1, 0});
+            return result == kSuccess;
+        });
+        return result;
+    }
+};
+
+using LayoutSelectionExt = SelectionExt<VellacordSuiteLayoutCSB>;
+using TableSelectionExt = SelectionExt<VellacordSuiteTableCSB>;
+
 }  // namespace
 
 REGISTER_IMPLEMENTATION(VellacordSuiteLayoutCSB, kVellacordSuiteLayoutCSBImpl)
+REGISTER_IMPLEMENTATION(VellacordSuiteTableCSB, kVellacordSuiteTableCSBImpl)
+REGISTER_IMPLEMENTATION(LayoutSelectionExt, kVellacordLayoutSelectionExtImpl)
+REGISTER_IMPLEMENTATION(TableSelectionExt, kVellacordTableSelectionExtImpl)

@@ -8,6 +8,7 @@
 #include "datalink/engine/links/key_resolution.h"
 #include "datalink/engine/links/x_document.h"
 #include "datalink/engine/links/x_story.h"
+#include "datalink/plugin/selection_ext.h"
 #include "datalink/plugin/tag_selection_visitors.h"
 #include "datalink/plugin/vellacord_facade.h"
 #include "datalink/shared/tag_data.h"
@@ -102,37 +103,6 @@ private:
 };
 
 IVellacordFacade* QueryFacade() { return UtilsBoss::QueryUtils<IVellacordFacade>(); }
-
-// The selection extension of a concrete suite: forwards the host's selection rounds to the
-// suite on the same boss (slots 24 to 29).
-template <class Suite>
-class SelectionExt final : public CPMUnknown<ISelectionExtension> {
-public:
-    explicit SelectionExt(IPMUnknown* boss) : CPMUnknown<ISelectionExtension>(boss) {}
-
-    void Startup() override {
-        if (InterfacePtr<IVellacordSuite> suite = Query()) suite->ExtensionStartup();
-    }
-    void Shutdown() override {
-        if (InterfacePtr<IVellacordSuite> suite = Query()) suite->ExtensionShutdown();
-    }
-    void SelectionChanged(SuiteChangeList* changes) override {
-        if (InterfacePtr<IVellacordSuite> suite = Query()) suite->SelectionChanged(changes);
-    }
-    void SelectionAttributeChanged(SuiteChangeList* changes, PMIID protocol, PMIID changedData) override {
-        if (InterfacePtr<IVellacordSuite> suite = Query()) suite->SelectionAttributeChanged(changes, protocol, changedData);
-    }
-    void HandleSuiteMessage(PMIID message, SelectionSuiteData* data) override {
-        if (InterfacePtr<IVellacordSuite> suite = Query()) suite->HandleSuiteMessage(ClassID(message.Get()), data);
-    }
-    std::vector<PMIID> GetProtocols() override {
-        InterfacePtr<IVellacordSuite> suite = Query();
-        return suite ? suite->GetObserverProtocols() : std::vector<PMIID>{};
-    }
-
-private:
-    InterfacePtr<IVellacordSuite> Query() const { return InterfacePtr<IVellacordSuite>(const_cast<SelectionExt*>(this), IVellacordSuite::kIID); }
-};
 
 using VellacordTextSelectionExt = SelectionExt<VellacordSuiteTextCSB>;
 

@@ -3,13 +3,19 @@
 // updates in one data session (with a recording stand-in of the facade).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "datalink/engine/sources/common/data_source.h"
 #include "datalink/plugin/vellacord_suite_dispatch.h"
 #include "framework/document/zu_page_item.h"
 #include "host/core/error_utils.h"
+#include "host/core/host.h"
+#include "host/files/id_file.h"
+#include "host/layout/layout_utils.h"
 #include "host/testing/command_recorder.h"
+#include "host/testing/selection_observer_recorder.h"
 #include "tests/datalink/plugin/recording_facade.h"
 #include "tests/datalink/plugin/selection_suite_fixture.h"
 
@@ -306,6 +312,205 @@ TEST_F(VellacordSuiteTest, TaggingStopsAtTheFirstFailingSuiteFromTheLastAndLeave
     EXPECT_EQ(result, ErrorCode{9});
     EXPECT_EQ(calls, 1) << "the last suite runs first and stops the walk";
     EXPECT_EQ(ErrorUtils::PMGetGlobalErrorCode(), ErrorCode{9});
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+}  // namespace
+
+namespace {
+
+class VellacordTableSuiteTest : public SelectionSuiteFixture {
+protected:
+    void SetUp() override {
+        SelectionSuiteFixture::SetUp();
+        if (HasFatalFailure()) return;
+        model_ = MakeTable({{u"one", u"two", u"three"}, {u"four", u"five", u"six"}});
+    }
+    void TearDown() override {
+        SetShiftKeyPressed(false);
+        SelectionSuiteFixture::TearDown();
+    }
+    bool Select(GridArea area) const { return ActiveSelection()->SelectTableCells(UIDRef(db_, model_), area); }
+    int32_t Notifications() const {
+        InterfacePtr<ILayoutUtils> utils(UtilsBoss::QueryUtils<ILayoutUtils>());
+        InterfacePtr<IDocument> document(db_, db_->GetRootUID(), IDocument::kIID);
+        return utils->NotificationCount(document.get());
+    }
+    UID model_;
+};
+
+TEST_F(VellacordTableSuiteTest, OneCellIsASingleItemShownByItsRowsFrameAndTwoAreNot) {
+    ASSERT_TRUE(Select(GridArea{1, 2, 2, 3}));
+    InterfacePtr<IVellacordSuite> suite = Suite();
+    EXPECT_TRUE(suite->IsTableSelection());
+    EXPECT_TRUE(suite->CanUseNeighbourKeys());
+    ZuPageItem item;
+    ASSERT_TRUE(suite->GetSingleItem(item));
+    EXPECT_EQ(item.GetUID(), TableBuilder(db_).Frame(model_));
+    EXPECT_EQ(item.GetGridID(), TableBuilder(db_).Id(model_, {1, 2}));
+
+    ASSERT_TRUE(Select(GridArea{0, 0, 2, 1}));
+    ZuPageItem untouched;
+    EXPECT_FALSE(Suite()->GetSingleItem(untouched));
+    EXPECT_EQ(untouched.GetUID(), kInvalidUID);
+}
+
+TEST_F(VellacordTableSuiteTest, ShiftTagsTheCellsTextInsteadOfTheCells) {
+    for (bool shift : {false, true}) {
+        NewDoc();
+        model_ = MakeTable({{u"one", u"two"}});
+        ASSERT_TRUE(Select(GridArea{0, 0, 1, 2}));
+        SetShiftKeyPressed(shift);
+        const int32_t before = Notifications();
+        CommandRecorder recorder;
+        EXPECT_EQ(Suite()->ApplyTag(NewTag(Tag(u"K")), 0), kSuccess) << shift;
+        EXPECT_EQ(CellKey(model_, {0, 0}), shift ? u"" : u"K") << shift;
+        EXPECT_EQ(CellKey(model_, {0, 1}), shift ? u"" : u"K") << shift;
+        EXPECT_EQ(CellRuns(model_, {0, 0}).substr(0, shift ? 2 : 0), shift ? "K@" : "") << shift;
+        EXPECT_EQ(CellRuns(model_, {0, 1}).empty(), !shift) << shift;
+        EXPECT_EQ(Notifications(), before + 1) << shift << ": the document hears of the cells";
+        EXPECT_EQ(UndoNames(db_).back(), "Link Text") << shift;
+        int stamps = 0;
+        for (const RecordedCommand& cmd : recorder.Commands()) stamps += cmd.cls == kSetDDSetCmdBoss ? 1 : 0;
+        EXPECT_EQ(stamps, 1) << shift;
+    }
+}
+
+TEST_F(VellacordTableSuiteTest, GatheringClearingAndTheKindsOfCells) {
+    SetCellTag(model_, GridArea{0, 0, 1, 1}, Tag(u"C"));
+    LinkCellText(model_, {1, 1}, Tag(u"R"));
+    ASSERT_TRUE(Select(GridArea{0, 0, 1, 2}));
+    InterfacePtr<IVellacordSuite> suite = Suite();
+    TagSummary summary;
+    SelectionTagFlags flags;
+    EXPECT_TRUE(suite->GetSelectionTag(summary, flags));
+    EXPECT_EQ(summary.count, 1);
+    EXPECT_EQ(flags.partial, 1) << "one tag and an untagged cell";
+    EXPECT_FALSE(suite->HasTaggedText());
+    EXPECT_EQ(suite->GetContentKind(), kContentText);
+
+    ASSERT_TRUE(Select(GridArea{0, 0, 2, 3}));
+    EXPECT_TRUE(Suite()->HasTaggedText());
+    ASSERT_EQ(TableBuilder(db_).Graphic(model_, {1, 0}), kSuccess);
+    EXPECT_EQ(Suite()->GetContentKind(), kContentMixed);
+    EXPECT_TRUE(Suite()->CanClearTags());
+    EXPECT_EQ(Suite()->ClearTags(), kSuccess);
+    EXPECT_EQ(CellKey(model_, {0, 0}), u"");
+    EXPECT_EQ(CellRuns(model_, {1, 1}), "");
+    EXPECT_EQ(UndoNames(db_).back(), "Clear Links");
+}
+
+TEST_F(VellacordTableSuiteTest, UpdatesGoToEachCellsTextTheTableOrTheArea) {
+    ASSERT_TRUE(Select(GridArea{0, 1, 1, 3}));
+    RecordingFacade facade(host());
+    const std::string story = std::to_string(tableStory_.Get());
+    const std::string table = std::to_string(model_.Get());
+    auto cellRange = [&](GridAddress at) {
+        const auto [start, length] = CellThread(model_, at);
+        return std::to_string(start) + "-" + std::to_string(start + length - 1);
+    };
+    const struct {
+        const char* name;
+        std::function<ErrorCode(IVellacordSuite&)> call;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"selection from data", [](IVellacordSuite& s) { return s.UpdateSelectionFromData(kSnapshotFileKind); },
+         {"begin", "text " + story + " " + cellRange({0, 1}), "text " + story + " " + cellRange({0, 2}), "end"}},
+        {"data from selection", [](IVellacordSuite& s) { return s.UpdateDataFromSelection(kSnapshotFileKind, 0); },
+         {"begin", "dataText " + story + " " + cellRange({0, 1}), "dataText " + story + " " + cellRange({0, 2}), "end"}},
+        {"container", [](IVellacordSuite& s) { return s.UpdateContainerFromData(kSnapshotFileKind); },
+         {"begin", "item " + table, "end"}},
+        {"parcel", [](IVellacordSuite& s) { return s.UpdateDataFromParcel(kSnapshotFileKind, 1); },
+         {"begin", "dataCells " + table + " 0,1-1,3 create", "end"}},
+    };
+    for (const auto& c : cases) {
+        facade.calls.clear();
+        InterfacePtr<IVellacordSuite> suite = Suite();
+        EXPECT_EQ(c.call(*suite), kSuccess) << c.name;
+        EXPECT_EQ(facade.calls, c.calls) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class VellacordSuiteExtensionTest : public SelectionSuiteFixture {};
+
+TEST_F(VellacordSuiteExtensionTest, TheSuiteIsReportedChangedWhenTheSelectionOrItsLinkTagsChange) {
+    const UID a = GraphicFrame(0), b = GraphicFrame(100);
+    SelectionObserverRecorder recorder;
+    SelectItems({a});
+    ASSERT_FALSE(recorder.Rounds().empty());
+    EXPECT_TRUE(recorder.Rounds().back().Has(kVellacordSuiteIID)) << "a selection round";
+
+    // A tag set on a selected item: the round of the host's data-changed protocol names the
+    // link-tag data, and the suite reports itself.
+    recorder.Clear();
+    SelectItems({a, b});
+    recorder.Clear();
+    EXPECT_EQ(Suite()->ApplyTag(NewTag(Tag(u"K")), 1), kSuccess);
+    bool heard = false;
+    for (const HeardSelectionRound& round : recorder.Rounds()) {
+        if (round.protocol == kSelectionDataChangedProtocol && round.changedData == kTagDataIID) {
+            EXPECT_TRUE(round.Has(kVellacordSuiteIID));
+            heard = true;
+        }
+    }
+    EXPECT_TRUE(heard) << "the SetItemTagCmd's round";
+
+    // Other data of the selection changes nothing the palette shows.
+    SuiteChangeList changes;
+    InterfacePtr<IConcreteSuites> concrete(ActiveSelection(), IConcreteSuites::kIID);
+    ConcreteSuiteList list = concrete->QueryConcreteSuites(IVellacordSuite::kIID);
+    ASSERT_EQ(list.size(), 1u);
+    auto* suite = static_cast<IVellacordSuite*>(list.front().get());
+    suite->SelectionAttributeChanged(&changes, kSelectionDataChangedProtocol, kIID_ITEXTMODEL);
+    EXPECT_TRUE(changes.IsEmpty());
+    suite->SelectionAttributeChanged(&changes, kSelectionDataChangedProtocol, kTagDataIID);
+    EXPECT_TRUE(changes.Contains(kVellacordSuiteIID));
+    EXPECT_EQ(suite->GetObserverProtocols(), std::vector<PMIID>{kTagDataProtocol});
+}
+
+}  // namespace
+
+namespace {
+
+// Updates through the real facade from a snapshot: one undo step and one log session for the
+// whole selection.
+class VellacordSuiteUpdateTest : public SelectionSuiteFixture {
+protected:
+    void TearDown() override {
+        for (int32_t slot = 0; slot < kDataSourceSlots; ++slot) CloseDataSource(slot, GetCurrentDD(), nullptr);
+        SelectionSuiteFixture::TearDown();
+    }
+    UID LinkedFrame(const char16_t* key, double x) {
+        const UID frame = TextFrame(u"old", x);
+        SetItemTag(frame, Tag(key));
+        return frame;
+    }
+};
+
+TEST_F(VellacordSuiteUpdateTest, OneUpdateRequestIsOneUndoStepAndOneLogSession) {
+    set_->Write("data.txt", "K1,Anchor\rK2,Bolt\r");
+    InterfacePtr<IVellacordFacade> facade(UtilsBoss::QueryUtils<IVellacordFacade>());
+    const AFile data(IDFile(std::u16string(set_->Folder().Path()) + u"\\data.txt"));
+    ASSERT_EQ(facade->OpenSnapshot(data, false, false, false), kSuccess);
+
+    const UID a = LinkedFrame(u"K1", 0), b = LinkedFrame(u"K2", 320), missing = LinkedFrame(u"K9", 640);
+    SelectItems({a, b});
+    const std::size_t steps = UndoNames(db_).size();
+    EXPECT_EQ(Suite()->UpdateSelectionFromData(kSnapshotFileKind), kSuccess);
+    EXPECT_EQ(Text(StoryOf(a)), u"Anchor");
+    EXPECT_EQ(Text(StoryOf(b)), u"Bolt");
+    ASSERT_EQ(UndoNames(db_).size(), steps + 1);
+    EXPECT_EQ(UndoNames(db_).back(), "Update Links");
+
+    // A key the snapshot lacks: the one session's log is the answer, after every item ran.
+    SelectItems({missing, a});
+    EXPECT_EQ(Suite()->UpdateSelectionFromData(kSnapshotFileKind), kLogTopMessageError);
+    const PMString log = ErrorUtils::PMGetErrorString(kLogTopMessageError);
+    EXPECT_NE(std::u16string(log.View()).find(u"K9"), std::u16string::npos);
     ErrorUtils::PMSetGlobalErrorCode(kSuccess);
 }
 
