@@ -19,6 +19,7 @@
 #include "host/select/selection.h"
 #include "host/testing/document_builder.h"
 #include "host/testing/focus_builder.h"
+#include "host/testing/selection_observer_recorder.h"
 #include "host/testing/table_builder.h"
 #include "host/testing/text_builder.h"
 #include "host/text/text_commands.h"
@@ -230,6 +231,31 @@ TEST_F(VellacordSuiteTextTest, ATaggedFrameKeepsItsTagWhilePlainTextTakesTheTypi
     Type(plain, 5);
     EXPECT_EQ(LinkAt(plain, 5), "G") << "the caret typed linked text";
     EXPECT_EQ(LinkAt(plain, 4), "");
+}
+
+// Which rounds name the suite as changed: the first selection of a story (the container
+// changed), and a caret that stays or steps by one inside a link whose key is the item's
+// content; a caret elsewhere, or jumping into such a link, records its range only.
+TEST_F(VellacordSuiteTextTest, RoundsNameTheSuiteWhenTheContainerOrAContentKeyedLinkIsAtTheCaret) {
+    const UID story = NewStory(u"plain LINKED plain");
+    ZuRefPtr<XStory> s(new XStory(doc_, story, nullptr));
+    int32_t start = 6, end = 12;
+    const plom_multitag content = Tag(u"", kKeySourceContent);
+    ASSERT_TRUE(s->SetRangeTag(start, end, &content));
+    SelectionObserverRecorder recorder;
+    const struct {
+        int32_t at;
+        bool named;
+    } carets[] = {{2, true}, {3, false}, {8, false}, {8, true}, {9, true}, {14, false}};
+    for (const auto& caret : carets) {
+        SCOPED_TRACE(caret.at);
+        recorder.Clear();
+        ASSERT_TRUE(Select(story, caret.at, caret.at));
+        ASSERT_FALSE(recorder.Rounds().empty());
+        const HeardSelectionRound& round = recorder.Rounds().back();
+        EXPECT_EQ(round.Has(kVellacordSuiteIID), caret.named);
+        EXPECT_TRUE(round.Has(kVellacordSuiteDataIID)) << "the range is recorded";
+    }
 }
 
 // The tag of a text selection comes from the link runs it touches; a caret reads the run it
