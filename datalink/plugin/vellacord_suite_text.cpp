@@ -481,7 +481,9 @@ ErrorCode VellacordSuiteTextCSB::UpdateSelectionFromData(ZuDataKind kind) {
             InterfacePtr<ICommand> insert(
                 cmds ? cmds->InsertCmd(range.start, std::make_shared<WideString>(std::u16string(1, kAnchorCharacter)), 0)
                      : nullptr);
-            if (insert && CmdUtils::ProcessCommand(insert.get()) == kSuccess) range = RangeData{range.start, range.end, 0};
+            // The range's end moves past the anchor, so that the update fills it.
+            if (insert && CmdUtils::ProcessCommand(insert.get()) == kSuccess)
+                range = RangeData{range.start, range.end + 1, 0};
         }
     }
     InterfacePtr<IVellacordFacade> facade(QueryFacade());
