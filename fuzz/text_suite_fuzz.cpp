@@ -1,7 +1,7 @@
 // Fuzz target: the text selection suite driven by bytes over a story with link runs. Each pair of
 // bytes is one step: the first picks the operation (its value modulo 7), the second its argument:
 // a caret at an index, a caret step back or forward, a range selection, typing one character at
-// the selection, pasting a run of linked text, applying a link tag to the selection, or clearing
+// the selection, pasting a copy of part of the story (with its link runs) over the selection, applying a link tag to the selection, or clearing
 // the selection's tags. After every step the story passes the stand-in's checks; at the end,
 // undoing every step (the link runs' set-up too) restores the story's text and runs as they
 // were before. Any breach aborts.
@@ -29,6 +29,7 @@
 #include "host/testing/text_builder.h"
 #include "host/text/text_commands.h"
 #include "host/text/text_model.h"
+#include "host/text/text_paste.h"
 
 extern "C" IPlugIn* GetPlugIn();
 
@@ -115,10 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 break;
             }
             case 4: {
-                // A paste of linked text: the text inserted, then linked, in one step.
-                ZuRefPtr<XStory> s(new XStory(document, story, nullptr));
-                const std::u16string text(static_cast<std::size_t>(1 + arg % 4), u'p');
-                if (s->InsertText(text.data(), static_cast<int32_t>(text.size()), 0) != kSuccess) break;
+                // A paste over the selection of a copy of the story's text (link runs included)
+                // from the argument on.
+                const int32_t from = arg % (length - 1);
+                auto scrap = std::make_shared<const TextScrap>(
+                    TextScrap::Copy(db, story, from, std::min(1 + arg % 5, length - 1 - from)));
+                InterfacePtr<ICommand> paste(TextPaste::MakePasteCmd(UIDRef(db, story), range.start,
+                                                                     range.end - range.start, scrap));
+                if (paste) (void)CmdUtils::ProcessCommand(paste.get());
                 break;
             }
             case 5: {
