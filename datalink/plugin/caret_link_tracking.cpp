@@ -18,11 +18,11 @@ bool TrackCaret(CaretTrackingState& state, const plom_multitag& current, const C
     plom_multitag x = current;
     const int32_t i = place.index;
     const int32_t s = place.threadStart;
-    const int32_t p = place.paragraphStart;
+    const bool atP = place.atParagraphStart;
     const int32_t f = state.previousIndex;
     const int32_t lastIndex = place.threadStart + place.threadSpan - 1;
     const bool atLast = i == lastIndex;
-    int32_t inside = (i != s && i != p) ? 1 : 0;
+    int32_t inside = (i != s && !atP) ? 1 : 0;
     bool report = false;
 
     // Only a caret that stayed or moved by one character is adjusted; any other change just
@@ -34,7 +34,7 @@ bool TrackCaret(CaretTrackingState& state, const plom_multitag& current, const C
                 text.SetTypingLinkTag(nullptr);
             } else if (xSet) {
                 report = KeyFromContent(x);
-                if (i == s || i == p || text.IsLinkRunEnd(i)) text.ApplyCaretLinkTag(i, nullptr);
+                if (i == s || atP || text.IsLinkRunEnd(i)) text.ApplyCaretLinkTag(i, nullptr);
             }
         } else if (IsTagSet(state.caretTag)) {
             const plom_multitag& b = state.caretTag;

@@ -23,12 +23,13 @@ struct CaretTrackingState {
 };
 
 // Where the caret stands: index i inside the thread [threadStart, threadStart + threadSpan),
-// in the paragraph that starts at paragraphStart.
+// and whether a paragraph starts at it (the rule compares the index with its paragraph's start
+// and nothing else, so the start itself is never looked for).
 struct CaretPlace {
     int32_t index = 0;
     int32_t threadStart = 0;
     int32_t threadSpan = 0;
-    int32_t paragraphStart = 0;
+    bool atParagraphStart = false;
 };
 
 // The text at the caret, and the two ways the rule changes the link attribute there. A null

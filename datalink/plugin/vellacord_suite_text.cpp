@@ -77,11 +77,10 @@ public:
         return LinkAttributeAt(model_, index, &at) != 2 || !SameTagBytes(before, at);
     }
     bool IsLineBreakAt(int32_t index) override {
-        InterfacePtr<ITextStrand> strand(static_cast<ITextStrand*>(model_->QueryStrand(kTextStrandBoss, ITextStrand::kIID)));
-        if (!strand || index < 0 || index >= strand->GetLength()) return false;
-        const std::u16string unit = strand->ReadText(index, 1);
-        return !unit.empty() && (unit[0] == u'\r' || unit[0] == u'\n');
+        const char16_t unit = UnitAt(index);
+        return unit == u'\r' || unit == u'\n';
     }
+    bool IsReturnAt(int32_t index) const { return UnitAt(index) == u'\r'; }
     void SetTypingLinkTag(const plom_multitag* tag) override {
         InterfacePtr<ITextAttributeSuite> attributes(QueryTextAttributes(boss_));
         InterfacePtr<IPMUnknown> attribute(NewLinkAttribute(tag));
@@ -98,6 +97,15 @@ public:
     }
 
 private:
+    // The unit at an index; 0 outside the text.
+    char16_t UnitAt(int32_t index) const {
+        InterfacePtr<ITextStrand> strand(static_cast<ITextStrand*>(model_->QueryStrand(kTextStrandBoss, ITextStrand::kIID)));
+        if (!strand || index < 0 || index >= strand->GetLength()) return 0;
+        int32_t length = 0;
+        const char16_t* chunk = strand->GetChunk(index, &length);
+        return chunk != nullptr && length > 0 ? chunk[0] : 0;
+    }
+
     ITextModel* model_;
     IPMUnknown* boss_;
 };
@@ -259,11 +267,9 @@ void VellacordSuiteTextCSB::SelectionChanged(SuiteChangeList* changes) {
             CaretPlace place;
             place.index = range.start;
             place.threadSpan = model->GetThreadSpan(range.start, &place.threadStart);
-            int32_t paragraphLength = 0;
-            InterfacePtr<IParagraphAccess> paragraphs(model, IParagraphAccess::kIID);
-            place.paragraphStart =
-                place.threadSpan > 0 && paragraphs ? paragraphs->GetParagraphExtent(range.start, &paragraphLength) : 0;
             StoryCaretText text(model.get(), const_cast<VellacordSuiteTextCSB*>(this));
+            // A paragraph starts where the unit before is a return (a thread's start too).
+            place.atParagraphStart = place.threadSpan <= 0 || range.start <= 0 || text.IsReturnAt(range.start - 1);
             if (TrackCaret(tracking_, currentTag_, place, text)) report = true;
         }
     }

@@ -103,7 +103,7 @@ TEST(CaretLinkTrackingTest, MovesApplyTheLinkAttributeAndLeaveTheState) {
         RecordedText text;
         text.runEnd = move.runEnd;
         text.lineBreak = move.lineBreak;
-        const CaretPlace place{move.index, 0, kSpan, move.paragraphStart};
+        const CaretPlace place{move.index, 0, kSpan, move.index == move.paragraphStart};
 
         const bool report = TrackCaret(state, tagOf(move.currentTag), place, text);
 
