@@ -292,6 +292,34 @@ TEST_F(VellacordSuiteTextTest, SelectionTagsComeFromTheRunsTheSelectionTouches) 
     }
 }
 
+// Tagging and clearing link runs through the selection: each request one undo step; a clear of
+// part of a run clears the whole run.
+TEST_F(VellacordSuiteTextTest, TaggingAndClearingTheSelectionsRunsAreOneUndoStepEach) {
+    const UID story = NewStory(u"plain LINKED plain");
+    Link(story, 6, 12, u"A");
+    ASSERT_TRUE(Select(story, 7, 9));
+    InterfacePtr<IVellacordSuite> suite = Suite();
+    const std::size_t steps = UndoNames(db_).size();
+    TagSummary tag{};
+    tag.Start(Tag(u"B"));
+    ASSERT_EQ(suite->ApplyTag(tag, 0), kSuccess);
+    EXPECT_EQ(LinkAt(story, 6), "B") << "the whole run takes the tag";
+    EXPECT_EQ(LinkAt(story, 11), "B");
+    EXPECT_EQ(LinkAt(story, 12), "");
+    ASSERT_TRUE(Select(story, 7, 9));
+    EXPECT_TRUE(suite->CanClearTags());
+    ASSERT_EQ(suite->ClearTags(), kSuccess);
+    for (int32_t at : {6, 8, 11}) EXPECT_EQ(LinkAt(story, at), "") << at;
+    std::vector<std::string> names = UndoNames(db_);
+    ASSERT_EQ(names.size(), steps + 2);
+    EXPECT_EQ(names[steps], "Link Text");
+    EXPECT_EQ(names[steps + 1], "Clear Links");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(LinkAt(story, 8), "B");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(LinkAt(story, 8), "A");
+}
+
 // The update of a caret whose typing attributes carry a link: no anchor at the end of a run of
 // that link; a U+FEFF anchor in plain text, which the update is handed.
 TEST_F(VellacordSuiteTextTest, UpdatingACaretThatCarriesALinkAnchorsItOnlyOutsideTheRun) {
