@@ -258,6 +258,30 @@ TEST_F(VellacordSuiteTextTest, RoundsNameTheSuiteWhenTheContainerOrAContentKeyed
     }
 }
 
+// Attribute rounds refresh the suite: a tag given to the frame while its text is selected is
+// read again (11362 with link-tag data), and link runs made by a text command are seen (697).
+TEST_F(VellacordSuiteTextTest, AttributeRoundsReadTheContainerAndTheRunsAgain) {
+    UID frame;
+    const UID story = NewStory(u"plain LINKED plain", &frame);
+    ASSERT_TRUE(Select(story, 8, 8));
+    InterfacePtr<IVellacordSuite> suite = Suite();
+    TagSummary summary{};
+    SelectionTagFlags flags;
+    EXPECT_FALSE(suite->GetSelectionTag(summary, flags));
+
+    Link(story, 6, 12, u"A");
+    EXPECT_TRUE(suite->GetSelectionTag(summary, flags)) << "the text command's round read the runs";
+    EXPECT_EQ(KeyOf(summary.tag), "A");
+
+    const plom_multitag frameTag = Tag(u"F");
+    ASSERT_EQ(XPageItem(ZuPageItem(doc_, frame)).SetTag(&frameTag), kSuccess);
+    summary = TagSummary{};
+    flags = SelectionTagFlags{};
+    EXPECT_TRUE(suite->GetSelectionTag(summary, flags));
+    EXPECT_EQ(KeyOf(summary.tag), "F") << "the frame's new tag wins";
+    EXPECT_EQ(flags.textSelection, 0);
+}
+
 // The tag of a text selection comes from the link runs it touches; a caret reads the run it
 // stands in (the unit before it); plain text has none.
 TEST_F(VellacordSuiteTextTest, SelectionTagsComeFromTheRunsTheSelectionTouches) {
