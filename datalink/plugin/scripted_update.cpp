@@ -171,10 +171,17 @@ IDataBase* DataBaseOf(IDocument* document) {
 }
 
 // The current selection's data-linking suite; null while no suite answers for it.
-IPMUnknown* GetSelectionSuite() {
+IVellacordSuite* GetSelectionSuite() {
     InterfacePtr<IActiveSelectionUtils> utils(UtilsBoss::QueryUtils<IActiveSelectionUtils>());
     InterfacePtr<ISelectionManager> manager(utils ? utils->QueryActiveSelection() : nullptr);
-    return manager ? manager->QueryInterface(IVellacordSuite::kIID) : nullptr;
+    return manager ? static_cast<IVellacordSuite*>(manager->QueryInterface(kVellacordSuiteIID)) : nullptr;
+}
+
+// The one item the selection suite names (a frame, a group, or a table cell's row frame with the
+// cell); false when the selection names none.
+bool GetSelectedItem(ZuPageItem* item) {
+    InterfacePtr<IVellacordSuite> suite(GetSelectionSuite());
+    return suite && suite->GetSingleItem(*item) && item->GetDocument() != nullptr && item->GetUID() != kInvalidUID;
 }
 
 // What the run walks.
@@ -201,6 +208,8 @@ struct Run {
     std::u16string mapName;
     // The scope.
     Scope scope = Scope::kTargets;
+    UID scopeItem;  // the current group or frame
+    GridID scopeCell = kInvalidGridID;
     bool spreadMode = true;
     int32_t first = -1;
     int32_t last = -1;
@@ -359,20 +368,21 @@ bool ReadParameters(Run& run) {
             run.first = first - 1;
             run.last = last - 1;
         } else if (group || frame) {
-            // The selection suite's selected item (its slot 14); for "PLsg" the item when it is a
-            // group, else the nearest group that holds it.
-            InterfacePtr<IVellacordSuite> suite(static_cast<IVellacordSuite*>(GetSelectionSuite()));
             ZuPageItem item;
-            bool found = suite && suite->GetSingleItem(item) && item.GetUID() != kInvalidUID;
-            if (found && group && item.GetContentKind() != kZuGroupContent) {
-                const ZuPageItem enclosing = item.GetEnclosingGroup();
-                found = enclosing.GetDocument() != nullptr && enclosing.GetUID() != kInvalidUID;
+            const bool selected = GetSelectedItem(&item);
+            if (group && selected && item.GetContentKind() != kZuGroupContent) item = item.GetEnclosingGroup();
+            const bool found = selected && item.GetUID() != kInvalidUID;
+            if (group && !found) {
+                Fatal(log, kMsgNoGroup);
+                return false;
             }
-            if (!found) {
-                Fatal(log, group ? kMsgNoGroup : kMsgNoContentBox);
+            if (frame && (!found || (run.mode == kUpdateDocumentFromData && !XPageItem(item).IsLinkable()))) {
+                Fatal(log, kMsgNoContentBox);
                 return false;
             }
             run.scope = group ? Scope::kGroup : Scope::kFrame;
+            run.scopeItem = item.GetUID();
+            run.scopeCell = item.GetGridID();
         } else {
             run.scope = Scope::kDocument;
         }
@@ -600,8 +610,17 @@ void Walk(Run& run, const DataDescriptor& dd) {
                                       targets);
             break;
         case Scope::kTargets: WalkTargets(run, document, run.flags, targets); break;
-        case Scope::kGroup:
-        case Scope::kFrame: break;  // no selection suite answers yet (the run stopped at step 9)
+        case Scope::kFrame:
+            (void)XPageItem(ZuPageItem(document, run.scopeItem, run.scopeCell)).UpdateLinks(run.mode, run.flags, targets);
+            break;
+        case Scope::kGroup: {
+            const XPageItem group(ZuPageItem(document, run.scopeItem));
+            ZuPageItem outermost;
+            group.GetOutermostGroup(outermost);
+            const XPageItem walked = outermost.GetUID() != kInvalidUID ? XPageItem(outermost) : group;
+            (void)walked.UpdateLinks(run.mode, run.flags, targets);
+            break;
+        }
     }
     ReleaseDocumentRef(document);
     (void)EndUpdateSequence(sequence);

@@ -100,6 +100,10 @@ PluginResources MakeResources() {
         AddInDefinition{kTableSelectionBoss,
                         {{kVellacordSuiteIID, kVellacordSuiteTableCSBImpl},
                          {ISelectionExtension::kIID, kVellacordTableSelectionExtImpl}}},
+        // The text selection's suite and the extension that forwards the rounds to it.
+        AddInDefinition{kTextSelectionBoss,
+                        {{kVellacordSuiteIID, kVellacordSuiteTextCSBImpl},
+                         {ISelectionExtension::kIID, kVellacordTextSelectionExtImpl}}},
     };
     r.moduleResources = CoreStringListResources();
     for (ModuleResource& resource : CoreBinaryResources()) r.moduleResources.push_back(std::move(resource));

@@ -10,6 +10,7 @@
 #include "datalink/engine/sources/common/data_source.h"
 #include "datalink/workbook/workbook.h"
 #include "host/core/session.h"
+#include "host/testing/focus_builder.h"
 #include "tests/datalink/engine/sources/odbc/odbc_fixture.h"
 #include "host/script/script_manager.h"
 #include "datalink/shared/descriptor_tuple.h"
@@ -129,6 +130,23 @@ TEST_F(ScriptedUpdateTest, ParameterChecksFailWithTheirMessage) {
     // No descriptor at all.
     NoCurrentDD();
     EXPECT_NE(Call("\"document\"", "UofF", SnapshotParam()).find(Message(16)), std::string::npos);
+}
+
+// "PLsf" and "PLsg" take the frame the selection suite names: a caret in the text frame
+// updates that frame; a group is found only once the frame lies in one.
+TEST_F(ScriptedUpdateTest, TheCurrentFrameAndGroupAreThoseOfTheSelection) {
+    ASSERT_TRUE(SelectText(db_, story_, 2, 2));
+    EXPECT_EQ(Call("\"document\"", "UofF", SnapshotParam() + ", \"PLsf\": true"), "ok 1");
+    EXPECT_EQ(StoryText(), "[Anchor] [kept]");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    const std::string noGroup = Call("\"document\"", "UofF", SnapshotParam() + ", \"PLsg\": true");
+    EXPECT_NE(noGroup.find(Message(23)), std::string::npos) << noGroup;
+    EXPECT_EQ(StoryText(), "[old] [kept]");
+
+    ASSERT_NE(DocumentBuilder(db_).AddGroup(layer_, {textFrame_, plainBox_}), kInvalidUID);
+    ASSERT_TRUE(SelectText(db_, story_, 8, 8));
+    EXPECT_EQ(Call("\"document\"", "UofF", SnapshotParam() + ", \"PLsg\": true"), "ok 1");
+    EXPECT_EQ(StoryText(), "[Anchor] [kept]");
 }
 
 TEST_F(ScriptedUpdateTest, ExplicitDescriptorsAndSnapshotStrings) {
