@@ -11,6 +11,7 @@
 #include "host/layout/item_geometry.h"
 #include "host/layout/layout_utils.h"
 #include "host/layout/page_item_data.h"
+#include "host/links/hyperlinks.h"
 
 namespace {
 
@@ -192,6 +193,22 @@ bool ZuPageItem::QualifiesAsOtherItem() const {
     InterfacePtr<IPathGeometry> path(GetDataBase(), GetUID());
     InterfacePtr<IPathUtils> utils(Utils<IPathUtils>());
     return path && utils && utils->IsFirstPathClosed(path.get()) == 1;
+}
+
+UID ZuPageItem::GetHyperlinkUID() const {
+    IDataBase* db = GetDataBase();
+    if (db == nullptr || GetUID() == kInvalidUID || gridID_ != kInvalidGridID) return kInvalidUID;
+    InterfacePtr<IHyperlinkList> list(db, db->GetRootUID());
+    if (!list) return kInvalidUID;
+    const int32_t count = list->GetHyperlinkCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const UID uid = list->GetNthHyperlinkUID(i);
+        InterfacePtr<IHyperlink> hyperlink(db, uid);
+        if (!hyperlink) continue;
+        InterfacePtr<IHyperlinkPageItemSource> source(db, hyperlink->GetSourceUID());
+        if (source && source->GetPageItemUID() == GetUID()) return uid;
+    }
+    return kInvalidUID;
 }
 
 ustring ZuPageItem::GetLabel() const {

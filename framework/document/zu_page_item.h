@@ -144,8 +144,9 @@ public:
     // The host accepts the item as a writable item of another kind: it has a path geometry
     // whose first path is closed (the path utilities' test).
     bool QualifiesAsOtherItem() const;
-    // 0 until hyperlinks exist.
-    UID GetHyperlinkUID() const { return kInvalidUID; }
+    // The hyperlink whose source is this item (a page-item source naming its UID); 0 when
+    // none is, and for a table cell.
+    UID GetHyperlinkUID() const;
     // The label, and the keyed labels in order, of the object whose labels show for the item
     // (a text frame's column item shows its frame's); empty without labels.
     ustring GetLabel() const;

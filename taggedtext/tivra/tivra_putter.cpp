@@ -82,6 +82,9 @@ void TivraPutter::ResetJobState() {
     originY_ = 0;
     groupItemCount_ = 0;
     itemHasBase_ = false;
+    itemDepth_ = 0;
+    storiesPut_[0].clear();
+    storiesPut_[1].clear();
     EndLiteral();
     headerPending_ = (flags_ & kFlagNoStylePass) == 0 || (flags_ & (kFlagHeader | kFlagHeaderToo)) != 0;
 }
@@ -97,6 +100,11 @@ void TivraPutter::PutHeaderIfPending() {
 
 int32_t TivraPutter::PutStory(ZuStory& story, int32_t start, int32_t end, ITagPutterAgent* agent) {
     ResetJobState();
+    // A frame of the story anchored in it shows its box without the text again.
+    if (const void* model = story.GetTextModel()) {
+        storiesPut_[0].insert(model);
+        storiesPut_[1].insert(model);
+    }
     const int32_t result = CTaggedTextPutter::PutStory(story, start, end, agent);
     headerPending_ = false;
     return result;
@@ -118,7 +126,19 @@ int32_t TivraPutter::PutChildItems(IZuPageItemIterator& items, ITagPutterAgent* 
 
 int32_t TivraPutter::PutPageItem(const ZuPageItem& item) {
     PutHeaderIfPending();
-    return CTaggedTextPutter::PutPageItem(item);
+    if (itemDepth_ >= kMaxItemDepth) {
+        if (error_ == 0) error_ = kErrorNoRuns;
+        return error_;
+    }
+    ++itemDepth_;
+    const int32_t result = CTaggedTextPutter::PutPageItem(item);
+    --itemDepth_;
+    if (result != 0) return result;
+    if (!IsCollecting()) {
+        const UID hyperlink = item.GetHyperlinkUID();
+        if (hyperlink != kInvalidUID) PutHyperlinkSource(*item.GetDocument(), hyperlink, true, item.IsInline());
+    }
+    return error_;
 }
 
 // ---- Output primitives ----

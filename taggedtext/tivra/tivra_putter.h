@@ -12,17 +12,21 @@
 // decimals are rounded, characters the host ignores and controls outside the escape table are
 // dropped, half a surrogate pair is written as U+FFFD, a character whose byte would complete
 // a UTF-8 sequence in an 8-bit destination is written by code, underline with word underline and all caps
-// with small caps write neither letter of the pair. Page items write nothing of their own yet:
-// an inline item's frame slots are the base's. Host main thread only.
+// with small caps write neither letter of the pair. Page items are box codes (tivra_putter_items.cpp)
+// in the reader's element order; a threaded story goes with the first of its frames put, and
+// items nested deeper than 64 end the put with error 1. Host main thread only.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string_view>
 
 #include "framework/story/attribute_sets.h"
 #include "taggedtext/base/tagged_text_putter.h"
 
 class ZuCAttrRun;
+class ZuPageItemInfo;
+struct ZuBounds;
 class ZuStory;
 struct ZuColorSpec;
 struct ZuStrokeSpec;
@@ -48,8 +52,10 @@ public:
     // font names in the host's second (native) form.
     static constexpr int32_t kFlagNativeFontNames = 0x40000000;
 
-    // The putter error when the runs of a range cannot be iterated.
+    // The putter error when the runs of a range cannot be iterated, and when page items nest
+    // deeper than kMaxItemDepth (an inline frame that shows its own story, for one).
     static constexpr int32_t kErrorNoRuns = 1;
+    static constexpr int32_t kMaxItemDepth = 64;
     // Text is read from the story in pieces of this many units.
     static constexpr int32_t kTextChunkUnits = 128;
 
@@ -68,7 +74,16 @@ public:
     int32_t PutParagraphStyleDefinition(ZuParagraphStyleInfo& style) override;
     // The pass over the paragraphs and character runs of [start, end).
     int32_t PutStoryText(ZuStory& story, int32_t start, int32_t end) override;
+    // The base's dispatch, then the begin code of the hyperlink whose source is the item.
     int32_t PutPageItem(const ZuPageItem& item) override;
+    // Collecting pass: the group origin and the text frame's story styles; writing pass: the
+    // box code ("&tb" with the story and "&te", "&pb", "&lb", "&nb"), or for a group its
+    // children and "&g" with each child's distance back from it.
+    int32_t PutTextFrame(const ZuPageItem& item) override;
+    int32_t PutGraphicFrame(const ZuPageItem& item) override;
+    int32_t PutOtherItem(const ZuPageItem& item) override;
+    int32_t PutUnassignedFrame(const ZuPageItem& item) override;
+    int32_t PutGroup(const ZuPageItem& item) override;
 
     // The header's encoding digit: 0 Mac OS Roman, 1 Windows-1252, 2 ASCII, 9 UTF-8, 8 others.
     static int32_t EncodingDigit(ZuTextEncoding encoding);
@@ -132,7 +147,36 @@ protected:
     // a name.
     void PutHyperlinkSource(ZuDocument& document, UID hyperlink, bool begin, bool anchored);
 
+    // ---- Item codes (tivra_putter_items.cpp) ----
+    // The box code's name, position, size and the common elements up to the wrap offsets;
+    // the labels, layer and object style, ")" and the tag end.
+    void PutItemHeader(const ZuPageItem& item, const ZuPageItemInfo& info, bool anchored, std::string_view code,
+                       bool pictureOption);
+    void PutItemTail(const ZuPageItem& item, const ZuPageItemInfo& info, bool anchored);
+    // Collecting pass: lowers the group origin to an unanchored item's left and top edges.
+    void CollectItemBounds(const ZuPageItem& item, const ZuPageItemInfo& info, bool anchored);
+
 private:
+    // Element primitives of the box codes: a sub-list's own comma count keeps the list's.
+    void BeginSubList();
+    void NextSubElement();
+    void EndSubList();
+    // A number element (unset: 0 without a base and 0x20, else empty; 0 left out under 0x20
+    // without a base); a percentage (0-1 written as 0-100).
+    void PutNumberValue(double value);
+    void PutPercentValue(double value);
+    // "n" for the built-in colour 0 (none), a letter or the quoted name; nothing when unset.
+    void PutBoxColor(const ZuColorSpec& color);
+    // The item's position bounds: in its page's coordinates, or its own under 0x10000000.
+    ZuBounds ItemPosition(const ZuPageItem& item, const ZuPageItemInfo& info) const;
+    void PutAnchoring(const ZuPageItem& item);
+    void PutWrap(const ZuPageItemInfo& info);
+    void PutFrame(const ZuPageItemInfo& info);
+    void PutBoxLineEnds(const ZuPageItemInfo& info);
+    // The frame's story once per pass (a threaded story with its first frame put).
+    void PutFrameStory(const ZuPageItem& item);
+    int32_t PutLineOrEmptyBox(const ZuPageItem& item, bool line);
+
     // Header pending for this job: written by the first output of the job.
     void PutHeaderIfPending();
     void ResetJobState();
@@ -147,6 +191,9 @@ private:
     double originY_ = 0;
     int32_t groupItemCount_ = 0;
     bool headerPending_ = false;
+    int32_t itemDepth_ = 0;
+    // The text models whose stories were written in the collecting and in the writing pass.
+    std::set<const void*> storiesPut_[2];
     // Keeps literal 8-bit output from forming UTF-8 sequences.
     Utf8LookalikeGuard utf8Guard_;
     void EndLiteral() { utf8Guard_.Note('<', encoding_); }
