@@ -415,16 +415,38 @@ bool IsMasterPage(IDataBase* db, UID page) {
     return ClassOf(db, page) == kPageBoss && IsA(db, SpreadOf(db, page), kMasterSpreadBoss);
 }
 
-void ArrangeSpreads(IDataBase* db) {
+void ArrangeSpreads(IDataBase* db, int32_t fromSpread) {
     if (db == nullptr) return;
     std::vector<UID> spreads;
     InterfacePtr<ISpreadList> list(db, db->GetRootUID());
     InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID());
-    for (int32_t i = 0; list && i < list->GetSpreadCount(); ++i) spreads.push_back(list->GetNthSpreadUID(i));
+    const int32_t count = list ? list->GetSpreadCount() : 0;
+    fromSpread = std::clamp(fromSpread, 0, count);
+    // The spreads before the first that may have changed stand where they are: the row starts
+    // below the last of them that has pages (each spread without pages takes its margins).
+    double top = 0;
+    for (int32_t i = fromSpread; i-- > 0;) {
+        const std::vector<UID> pages = PagesOf(db, list->GetNthSpreadUID(i));
+        double height = 0, pageTop = 0;
+        bool first = true;
+        for (UID page : pages) {
+            InterfacePtr<IGeometry> g(db, page);
+            InterfacePtr<ITransform> t(db, page);
+            if (!g || !t) continue;
+            height = std::max(height, g->GetInnerBounds().Height());
+            pageTop = first ? t->GetInnerToParentMatrix().TY() : std::min(pageTop, t->GetInnerToParentMatrix().TY());
+            first = false;
+        }
+        top += height + 2 * kPasteboardMargin + kSpreadGap;
+        if (!first) {
+            top += pageTop;
+            break;
+        }
+    }
+    for (int32_t i = fromSpread; i < count; ++i) spreads.push_back(list->GetNthSpreadUID(i));
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         spreads.push_back(masters->GetNthMasterSpreadUID(i));
 
-    double top = 0;
     for (UID spread : spreads) {
         const std::vector<UID> pages = PagesOf(db, spread);
         double width = 0, height = 0, oldTop = 0;
