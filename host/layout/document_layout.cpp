@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/core/change_stamp.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
@@ -56,15 +57,7 @@ std::vector<UID> PagesOf(IDataBase* db, UID spread) {
     return pages;
 }
 
-std::vector<UID> DocumentPages(IDataBase* db) {
-    std::vector<UID> pages;
-    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
-    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
-        const std::vector<UID> more = PagesOf(db, spreads->GetNthSpreadUID(i));
-        pages.insert(pages.end(), more.begin(), more.end());
-    }
-    return pages;
-}
+std::vector<UID> DocumentPages(IDataBase* db) { return DocumentPageList(db); }
 
 UID SpreadOf(IDataBase* db, UID uid) {
     InterfacePtr<IHierarchy> h(db, uid);
@@ -491,4 +484,27 @@ void ArrangeSpreads(IDataBase* db, int32_t fromSpread) {
         }
         top += height + 2 * kPasteboardMargin + kSpreadGap;
     }
+}
+
+std::vector<UID> DocumentPageList(IDataBase* db) {
+    // Asked many times within one change (page indexes, position numbers, sections, the page
+    // limit): kept until anything persistent changes. A database made or gone counts as a
+    // change, so another database at the same address never finds this one's pages.
+    thread_local struct {
+        const IDataBase* db = nullptr;
+        uint64_t stamp = 0;
+        std::vector<UID> pages;
+    } kept;
+    const uint64_t stamp = ChangeStamp::Current();
+    if (db != nullptr && kept.db == db && kept.stamp == stamp) return kept.pages;
+    std::vector<UID> pages;
+    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
+    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
+        const std::vector<UID> more = PagesOf(db, spreads->GetNthSpreadUID(i));
+        pages.insert(pages.end(), more.begin(), more.end());
+    }
+    kept.db = db;
+    kept.stamp = stamp;
+    kept.pages = pages;
+    return pages;
 }

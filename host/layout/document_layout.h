@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
@@ -210,6 +211,9 @@ public:
 // the first document spread that may have changed; those before it are taken as placed (the
 // rows after them and the master spreads are placed again).
 void ArrangeSpreads(IDataBase* db, int32_t fromSpread = 0);
+
+// The document's pages in the page list's order (spread by spread).
+std::vector<UID> DocumentPageList(IDataBase* db);
 
 // True when the object is a page (kPageBoss) of a master spread.
 bool IsMasterPage(IDataBase* db, UID page);

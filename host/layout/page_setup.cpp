@@ -42,15 +42,7 @@ std::vector<UID> SpreadPages(IDataBase* db, UID spread) {
     return pages;
 }
 
-std::vector<UID> AllDocumentPages(IDataBase* db) {
-    std::vector<UID> pages;
-    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
-    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
-        const std::vector<UID> more = SpreadPages(db, spreads->GetNthSpreadUID(i));
-        pages.insert(pages.end(), more.begin(), more.end());
-    }
-    return pages;
-}
+std::vector<UID> AllDocumentPages(IDataBase* db) { return DocumentPageList(db); }
 
 int32_t IndexOf(const std::vector<UID>& uids, UID uid) {
     auto it = std::find(uids.begin(), uids.end(), uid);
