@@ -16,6 +16,7 @@
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
 #include "host/core/plugin.h"
+#include "host/core/subject.h"
 #include "host/layout/document_layout.h"
 #include "host/layout/item_geometry.h"
 #include "host/layout/master_pages.h"
@@ -23,6 +24,7 @@
 #include "host/testing/text_builder.h"
 #include "host/text/text_commands.h"
 #include "textflow/plugin/autoflow_page_add.h"
+#include "textflow/plugin/ombrex_ids.h"
 #include "textflow/plugin/text_thread_utils.h"
 #include "textflow/plugin/text_threads.h"
 
@@ -66,6 +68,10 @@ struct FlowDocument {
 FlowDocument MakeFlowDocument() {
     FlowDocument d;
     d.db = TheHost().GetSession().NewDocument(PMString("autoflow"));
+    // The document is built, and the loop run, with the document's autoflow observer detached,
+    // so that only the loop adds pages.
+    InterfacePtr<IObserver> observer(d.db, d.db->GetRootUID(), kDocThreadObserverIID);
+    if (observer) observer->AutoDetach();
     DocumentBuilder layout(d.db);
     layout.AddLayer("Layer 1");
     const UID spread = layout.AddSpread(1, 200, 200);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "host/compose/smart_reflow.h"
+#include "host/core/change_stamp.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/subject.h"
@@ -97,6 +98,10 @@ private:
         bool damaged = false;
         int32_t restart = 0;  // the first parcel composed again
         std::vector<FrameShape> shapes;
+        // Nothing persistent changed since shapes_ were found: they are the frames' shapes
+        // (and shapes above is empty).
+        bool sameShapes = false;
+        uint64_t stamp = 0;  // ChangeStamp::Current() when planned
     };
     Plan MakePlan() const;
 
@@ -107,6 +112,10 @@ private:
     // The count of table changes when composed.
     int64_t tableStamp_ = 0;
     std::vector<FrameShape> shapes_;
+    // The change stamp at which shapes_ and pagesSeen_ were last found current: while it holds,
+    // a plan takes them as they are instead of asking every frame for its shape again.
+    mutable uint64_t shapesStamp_ = 0;
+    mutable bool shapesKnown_ = false;
     // The pages of the frames (column items) that paragraph start positions looked at, as
     // they were: a frame found on another page damages from its first parcel.
     std::vector<std::pair<UID, int32_t>> pagesSeen_;
@@ -127,17 +136,23 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
     InterfacePtr<ITextModel> model(db, story);
     auto* impl = dynamic_cast<PersistTextModel*>(model.get());
     if (!list || impl == nullptr) return plan;
-    for (UID item : list->GetFrames()) plan.shapes.push_back(ShapeOf(db, item));
+    plan.stamp = ChangeStamp::Current();
+    plan.sameShapes = shapesKnown_ && shapesStamp_ == plan.stamp;
+    if (!plan.sameShapes)
+        for (UID item : list->GetFrames()) plan.shapes.push_back(ShapeOf(db, item));
+    const std::vector<FrameShape>& shapes = plan.sameShapes ? shapes_ : plan.shapes;
     TextIndex damage = damage_;
     if (known_ != impl->Record().changes || unplaced_) damage = 0;
     // A changed frame damages from its first parcel.
     std::size_t slot = 0;
-    for (std::size_t i = 0; i < plan.shapes.size(); ++i) {
-        if (i >= shapes_.size() || !(shapes_[i] == plan.shapes[i])) {
+    bool framesChanged = shapes.size() != shapes_.size();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        if (!plan.sameShapes && (i >= shapes_.size() || !(shapes_[i] == shapes[i]))) {
             damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
+            framesChanged = true;
             break;
         }
-        slot += static_cast<std::size_t>(plan.shapes[i].columns);
+        slot += static_cast<std::size_t>(shapes[i].columns);
     }
     // A changed table damages from the first table placed, or from where composition stopped
     // (a table whose first row fitted nowhere may fit now).
@@ -149,17 +164,22 @@ StoryComposition::Plan StoryComposition::MakePlan() const {
             break;
         }
     }
-    if (plan.shapes.size() < shapes_.size()) damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
+    if (shapes.size() < shapes_.size()) damage = std::min(damage, slot < parcels_.size() ? parcels_[slot].start : end_);
     for (const auto& [item, page] : pagesSeen_) {
-        if (PageIndexOf(db, item) == page) continue;
+        if (plan.sameShapes || PageIndexOf(db, item) == page) continue;
+        framesChanged = true;
         std::size_t first = 0;
-        for (const FrameShape& shape : plan.shapes) {
+        for (const FrameShape& shape : shapes) {
             if (shape.item == item) {
                 damage = std::min(damage, first < parcels_.size() ? parcels_[first].start : end_);
                 break;
             }
             first += static_cast<std::size_t>(shape.columns);
         }
+    }
+    if (!framesChanged) {
+        shapesStamp_ = plan.stamp;
+        shapesKnown_ = true;
     }
     if (damage == kNoDamage) return plan;
     plan.damaged = true;
@@ -193,6 +213,7 @@ void ReportOverset(IDataBase* db, UID story) {
 void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
     Plan plan = MakePlan();
     if (!plan.damaged) return;
+    const std::vector<FrameShape>& shapes = plan.sameShapes ? shapes_ : plan.shapes;
     IDataBase* db = ::GetDataBase(this);
     const StoryParts parts = PartsOf(db, ::GetUID(this));
     if (!parts) return;
@@ -209,12 +230,12 @@ void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
     UnitReader reader(parts, end);
     // Document page indexes of the frames, found only when a paragraph asks; the frame that
     // shows the last text so far (-1: none yet).
-    std::vector<int32_t> pages(plan.shapes.size(), kPageUnknown);
+    std::vector<int32_t> pages(shapes.size(), kPageUnknown);
     const auto pageOf = [&](int32_t frame) {
         if (frame < 0) return -1;
         int32_t& page = pages[static_cast<std::size_t>(frame)];
         if (page == kPageUnknown) {
-            const UID item = plan.shapes[static_cast<std::size_t>(frame)].item;
+            const UID item = shapes[static_cast<std::size_t>(frame)].item;
             page = PageIndexOf(db, item);
             auto seen = std::find_if(pagesSeen_.begin(), pagesSeen_.end(), [item](const auto& p) { return p.first == item; });
             if (seen == pagesSeen_.end()) pagesSeen_.emplace_back(item, page);
@@ -226,10 +247,10 @@ void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
     bool paragraphStart = pos < end && reader.StartsParagraph(pos);
     std::size_t slot = 0;
     std::size_t slots = 0;
-    for (const FrameShape& shape : plan.shapes) slots += static_cast<std::size_t>(shape.columns);
+    for (const FrameShape& shape : shapes) slots += static_cast<std::size_t>(shape.columns);
     bool partial = false;
-    for (std::size_t f = 0; f < plan.shapes.size() && !partial; ++f) {
-        const FrameShape& shape = plan.shapes[f];
+    for (std::size_t f = 0; f < shapes.size() && !partial; ++f) {
+        const FrameShape& shape = shapes[f];
         for (int32_t column = 0; column < shape.columns && !partial; ++column, ++slot) {
             if (slot < restart) {
                 if (slot < parcels_.size() && parcels_[slot].span > 0) lastTextFrame = static_cast<int32_t>(f);
@@ -254,7 +275,9 @@ void StoryComposition::ComposeUntil(TextIndex through, int32_t lastParcel) {
             partial = slot + 1 < slots && (pos > through || static_cast<int64_t>(slot) >= lastParcel);
         }
     }
-    shapes_ = std::move(plan.shapes);
+    if (!plan.sameShapes) shapes_ = std::move(plan.shapes);
+    shapesStamp_ = plan.stamp;
+    shapesKnown_ = true;
     end_ = pos;
     tableStamp_ = TableStamp();
     damage_ = partial ? pos : kNoDamage;

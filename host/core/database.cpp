@@ -2,10 +2,12 @@
 #include "host/core/database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
 #include "host/core/boss.h"
+#include "host/core/change_stamp.h"
 #include "host/core/host_ids.h"
 #include "host/core/pm_stream.h"
 
@@ -129,15 +131,29 @@ void HostPreDirty(const IPMUnknown* bossUnknown, const IPMUnknown* object, Imple
     const Boss::Instance* inst = impl ? boss->FindInstance(impl) : boss->FindInstance(object);
     if (inst == nullptr) {
         boss->GetDataBase()->SetModified(true);
+        ChangeStamp::Note();
         return;
     }
     boss->GetDataBase()->PreDirty(boss->GetUID(), inst->impl);
 }
 
+namespace {
+std::atomic<uint64_t> gChangeStamp{0};
+void NoteChange() { ChangeStamp::Note(); }
+}  // namespace
+
+namespace ChangeStamp {
+uint64_t Current() { return gChangeStamp.load(std::memory_order_relaxed); }
+void Note() { gChangeStamp.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace ChangeStamp
+
 DataBase::DataBase(ObjectModel& model, Kind kind, ChangeRecorder* recorder)
-    : model_(model), kind_(kind), recorder_(recorder) {}
+    : model_(model), kind_(kind), recorder_(recorder) {
+    NoteChange();
+}
 
 DataBase::~DataBase() {
+    NoteChange();
     // The root goes last: later objects may refer to it while they are destroyed.
     auto release = [](Object& obj) {
         if (obj.boss == nullptr) return;
@@ -221,6 +237,7 @@ UID DataBase::NewUID(ClassID cls) {
     obj.present = true;
     ++count_;
     modified_ = true;
+    NoteChange();
     if (recorder_ != nullptr) recorder_->ObjectCreated(*this, uid);
     return uid;
 }
@@ -230,6 +247,7 @@ bool DataBase::DeleteUID(UID uid) {
     if (recorder_ != nullptr) recorder_->ObjectDeleting(*this, uid);
     RemoveObject(uid);
     modified_ = true;
+    NoteChange();
     return true;
 }
 
@@ -247,6 +265,7 @@ std::vector<UID> DataBase::UIDs() const {
 
 void DataBase::PreDirty(UID uid, ImplementationID impl) {
     modified_ = true;
+    NoteChange();
     const ImplementationRecord* rec = model_.FindImplementation(impl);
     if (rec != nullptr && rec->readWrite != nullptr && recorder_ != nullptr && Find(uid) != nullptr)
         recorder_->ImplementationChanging(*this, uid, impl);
@@ -318,6 +337,7 @@ void DataBase::RestoreImage(UID uid, ImplementationID impl, const std::string& i
     Object* obj = Find(uid);
     if (obj == nullptr) return;
     modified_ = true;
+    NoteChange();
     Boss* boss = obj->boss;
     const Boss::Instance* inst = boss ? boss->FindInstance(impl) : nullptr;
     if (inst == nullptr) {
@@ -342,6 +362,7 @@ void DataBase::RecreateObject(UID uid, ClassID cls, ImageMap images) {
     ++count_;
     if (uid.Get() >= nextUID_) nextUID_ = uid.Get() + 1;
     modified_ = true;
+    NoteChange();
 }
 
 void DataBase::RemoveObject(UID uid) {
@@ -353,6 +374,7 @@ void DataBase::RemoveObject(UID uid) {
     else beyond_.erase(uid);
     --count_;
     modified_ = true;
+    NoteChange();
     ReleaseFileIfUnused();
     if (boss != nullptr) {
         boss->DetachFromDataBase();

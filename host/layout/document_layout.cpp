@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/core/change_stamp.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
 #include "host/core/session.h"
@@ -56,15 +57,7 @@ std::vector<UID> PagesOf(IDataBase* db, UID spread) {
     return pages;
 }
 
-std::vector<UID> DocumentPages(IDataBase* db) {
-    std::vector<UID> pages;
-    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
-    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
-        const std::vector<UID> more = PagesOf(db, spreads->GetNthSpreadUID(i));
-        pages.insert(pages.end(), more.begin(), more.end());
-    }
-    return pages;
-}
+std::vector<UID> DocumentPages(IDataBase* db) { return DocumentPageList(db); }
 
 UID SpreadOf(IDataBase* db, UID uid) {
     InterfacePtr<IHierarchy> h(db, uid);
@@ -415,16 +408,38 @@ bool IsMasterPage(IDataBase* db, UID page) {
     return ClassOf(db, page) == kPageBoss && IsA(db, SpreadOf(db, page), kMasterSpreadBoss);
 }
 
-void ArrangeSpreads(IDataBase* db) {
+void ArrangeSpreads(IDataBase* db, int32_t fromSpread) {
     if (db == nullptr) return;
     std::vector<UID> spreads;
     InterfacePtr<ISpreadList> list(db, db->GetRootUID());
     InterfacePtr<IMasterSpreadList> masters(db, db->GetRootUID());
-    for (int32_t i = 0; list && i < list->GetSpreadCount(); ++i) spreads.push_back(list->GetNthSpreadUID(i));
+    const int32_t count = list ? list->GetSpreadCount() : 0;
+    fromSpread = std::clamp(fromSpread, 0, count);
+    // The spreads before the first that may have changed stand where they are: the row starts
+    // below the last of them that has pages (each spread without pages takes its margins).
+    double top = 0;
+    for (int32_t i = fromSpread; i-- > 0;) {
+        const std::vector<UID> pages = PagesOf(db, list->GetNthSpreadUID(i));
+        double height = 0, pageTop = 0;
+        bool first = true;
+        for (UID page : pages) {
+            InterfacePtr<IGeometry> g(db, page);
+            InterfacePtr<ITransform> t(db, page);
+            if (!g || !t) continue;
+            height = std::max(height, g->GetInnerBounds().Height());
+            pageTop = first ? t->GetInnerToParentMatrix().TY() : std::min(pageTop, t->GetInnerToParentMatrix().TY());
+            first = false;
+        }
+        top += height + 2 * kPasteboardMargin + kSpreadGap;
+        if (!first) {
+            top += pageTop;
+            break;
+        }
+    }
+    for (int32_t i = fromSpread; i < count; ++i) spreads.push_back(list->GetNthSpreadUID(i));
     for (int32_t i = 0; masters && i < masters->GetMasterSpreadCount(); ++i)
         spreads.push_back(masters->GetNthMasterSpreadUID(i));
 
-    double top = 0;
     for (UID spread : spreads) {
         const std::vector<UID> pages = PagesOf(db, spread);
         double width = 0, height = 0, oldTop = 0;
@@ -469,4 +484,27 @@ void ArrangeSpreads(IDataBase* db) {
         }
         top += height + 2 * kPasteboardMargin + kSpreadGap;
     }
+}
+
+std::vector<UID> DocumentPageList(IDataBase* db) {
+    // Asked many times within one change (page indexes, position numbers, sections, the page
+    // limit): kept until anything persistent changes. A database made or gone counts as a
+    // change, so another database at the same address never finds this one's pages.
+    thread_local struct {
+        const IDataBase* db = nullptr;
+        uint64_t stamp = 0;
+        std::vector<UID> pages;
+    } kept;
+    const uint64_t stamp = ChangeStamp::Current();
+    if (db != nullptr && kept.db == db && kept.stamp == stamp) return kept.pages;
+    std::vector<UID> pages;
+    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
+    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
+        const std::vector<UID> more = PagesOf(db, spreads->GetNthSpreadUID(i));
+        pages.insert(pages.end(), more.begin(), more.end());
+    }
+    kept.db = db;
+    kept.stamp = stamp;
+    kept.pages = pages;
+    return pages;
 }

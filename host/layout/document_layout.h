@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/core/host_ids.h"
 #include "host/core/object_model.h"
@@ -206,8 +207,13 @@ public:
 
 // Puts every spread and master spread of a document in its place (see above): each one
 // whose page row is elsewhere moves, pages and page items together. Outside any command, for
-// building documents; does nothing for a document without spreads.
-void ArrangeSpreads(IDataBase* db);
+// building documents; does nothing for a document without spreads. fromSpread: the index of
+// the first document spread that may have changed; those before it are taken as placed (the
+// rows after them and the master spreads are placed again).
+void ArrangeSpreads(IDataBase* db, int32_t fromSpread = 0);
+
+// The document's pages in the page list's order (spread by spread).
+std::vector<UID> DocumentPageList(IDataBase* db);
 
 // True when the object is a page (kPageBoss) of a master spread.
 bool IsMasterPage(IDataBase* db, UID page);

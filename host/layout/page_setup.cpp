@@ -42,15 +42,7 @@ std::vector<UID> SpreadPages(IDataBase* db, UID spread) {
     return pages;
 }
 
-std::vector<UID> AllDocumentPages(IDataBase* db) {
-    std::vector<UID> pages;
-    InterfacePtr<ISpreadList> spreads(db, db != nullptr ? db->GetRootUID() : kInvalidUID);
-    for (int32_t i = 0; spreads && i < spreads->GetSpreadCount(); ++i) {
-        const std::vector<UID> more = SpreadPages(db, spreads->GetNthSpreadUID(i));
-        pages.insert(pages.end(), more.begin(), more.end());
-    }
-    return pages;
-}
+std::vector<UID> AllDocumentPages(IDataBase* db) { return DocumentPageList(db); }
 
 int32_t IndexOf(const std::vector<UID>& uids, UID uid) {
     auto it = std::find(uids.begin(), uids.end(), uid);
@@ -428,7 +420,8 @@ protected:
         if (!UsableSize(size)) return Fail();
         int32_t position = data->GetPosition();
         if (position < 0 || position > spreads->GetSpreadCount()) position = spreads->GetSpreadCount();
-        PageItemKeeper keeper(db);
+        // The spreads before the new ones stay where they are.
+        PageItemKeeper keeper(db, position);
         UIDList made(db);
         for (int32_t i = 0; i < count; ++i) {
             const UID spread = MakeSpread(db, position + i);
@@ -490,7 +483,8 @@ protected:
         }
         if (!UsableSize(size) || (masterSpread != kInvalidUID && !IsA(db, masterSpread, kMasterSpreadBoss)))
             return Fail();
-        PageItemKeeper keeper(db);
+        // Pages go into this spread and may shift into the ones after it; the earlier ones stay.
+        PageItemKeeper keeper(db, spreads->GetSpreadIndex(spread));
         UIDList made(db);
         for (int32_t i = 0; i < count; ++i) {
             const UID page = MakePage(db, spread, position + i, size, masterSpread);
@@ -543,7 +537,14 @@ protected:
         if (!AreDocumentPages(db, pages) || pages.size() >= AllDocumentPages(db).size()) return Fail();
         for (UID page : pages)
             if (!DeleteItemsOnPage(db, page)) return Fail();
-        PageItemKeeper keeper(db);
+        // The spreads before the first that loses a page stay where they are.
+        InterfacePtr<ISpreadList> spreads(db, db->GetRootUID());
+        int32_t from = spreads ? spreads->GetSpreadCount() : 0;
+        for (UID page : pages) {
+            InterfacePtr<IHierarchy> h(db, page);
+            if (h && spreads) from = std::min(from, std::max(spreads->GetSpreadIndex(h->GetSpreadUID()), 0));
+        }
+        PageItemKeeper keeper(db, from);
         std::set<UID> emptied;
         for (UID page : pages) {
             InterfacePtr<IHierarchy> h(db, page);
@@ -926,10 +927,10 @@ int32_t EffectiveBinding(IDataBase* db, UID spread) {
     return PositionNumberOf(db, pages.front()) % 2 != 0 ? 1 : 0;
 }
 
-PageItemKeeper::PageItemKeeper(IDataBase* db) : db_(db) {
+PageItemKeeper::PageItemKeeper(IDataBase* db, int32_t fromSpread) : db_(db), from_(std::max(fromSpread, 0)) {
     if (db == nullptr) return;
     InterfacePtr<ISpreadList> spreads(db, db->GetRootUID());
-    for (int32_t s = 0; spreads && s < spreads->GetSpreadCount(); ++s) {
+    for (int32_t s = from_; spreads && s < spreads->GetSpreadCount(); ++s) {
         const UID spread = spreads->GetNthSpreadUID(s);
         const std::vector<UID> pages = SpreadPages(db, spread);
         InterfacePtr<ISpreadPageList> list(db, spread);
@@ -967,7 +968,7 @@ PageItemKeeper::PageItemKeeper(IDataBase* db) : db_(db) {
 
 void PageItemKeeper::Restore() {
     if (db_ == nullptr) return;
-    ArrangeSpreads(db_);
+    ArrangeSpreads(db_, from_);
     for (const Kept& k : kept_) {
         if (!db_->IsValidUID(k.item) || !db_->IsValidUID(k.page)) continue;
         InterfacePtr<IHierarchy> page(db_, k.page);

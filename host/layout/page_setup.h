@@ -189,7 +189,9 @@ namespace PageCmds {
 // Reparenting and moves change persistent data, so this runs inside commands.
 class PageItemKeeper {
 public:
-    explicit PageItemKeeper(IDataBase* db);
+    // fromSpread: the index of the first spread the command may change; the spreads before it
+    // keep their places and items, and are neither noted nor laid out again.
+    explicit PageItemKeeper(IDataBase* db, int32_t fromSpread = 0);
     // Places every page and puts each item noted at the start back on its page.
     void Restore();
 
@@ -202,6 +204,7 @@ private:
         PMMatrix pageMatrix;
     };
     IDataBase* db_;
+    int32_t from_;
     std::vector<Kept> kept_;
 };
 

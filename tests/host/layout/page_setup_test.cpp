@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "host/core/cmd_utils.h"
 #include "host/core/error_utils.h"
 #include "host/core/session.h"
@@ -114,6 +116,45 @@ TEST_F(PageSetupTest, NewPagesTakeTheirPlaceWithAndWithoutShifting) {
         EXPECT_TRUE(OnPage(frames_[1], before[1]));
         EXPECT_EQ(Undo(db_), kSuccess);
         EXPECT_EQ(Dump(), outline);
+        ASSERT_EQ(CloseDocument(db_), kSuccess);
+    }
+}
+
+// The page commands place again only the spreads from the first they change (and the master
+// spreads after them); the document ends as a placement of every spread leaves it.
+TEST_F(PageSetupTest, PageCommandsPlaceTheSpreadsAsAFullArrangementWould) {
+    struct Case {
+        const char* name;
+        int32_t pagesPerSpread;
+        std::function<ErrorCode()> change;
+    };
+    const Case cases[] = {
+        {"a spread at the end", 1, [&] { return PageCmds::NewSpread(db_, -1, 1, -1, nullptr); }},
+        {"a spread in the middle", 1, [&] { return PageCmds::NewSpread(db_, 1, 2, -1, nullptr); }},
+        {"facing: a spread in the middle", 2, [&] { return PageCmds::NewSpread(db_, 1, 1, -1, nullptr); }},
+        {"a page shifting the rest", 1,
+         [&] { return PageCmds::NewPages(UIDRef(db_, Spread(1)), 2, 0, master_, true); }},
+        {"facing: a page shifting the rest", 2,
+         [&] { return PageCmds::NewPages(UIDRef(db_, Spread(0)), 1, 0, master_, true); }},
+        {"a page at the end of the last spread", 1,
+         [&] { return PageCmds::NewPages(UIDRef(db_, Spread(2)), 1, -1, master_, false); }},
+        {"pages deleted", 1, [&] { return PageCmds::DeletePages(UIDList(UIDRef(db_, DocumentPages()[1]))); }},
+        {"facing: a page deleted", 2, [&] { return PageCmds::DeletePages(UIDList(UIDRef(db_, DocumentPages()[0]))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames_.clear();
+        Build(3, c.pagesPerSpread);
+        const std::vector<UID> pages = DocumentPages();
+        ASSERT_EQ(c.change(), kSuccess);
+        const std::string placed = Dump();
+        ArrangeSpreads(db_);
+        EXPECT_EQ(Dump(), placed);
+        // Every frame left stays on its page.
+        for (std::size_t i = 0; i < frames_.size(); ++i)
+            if (db_->IsValidUID(frames_[i])) {
+                EXPECT_TRUE(OnPage(frames_[i], pages[i])) << i;
+            }
         ASSERT_EQ(CloseDocument(db_), kSuccess);
     }
 }

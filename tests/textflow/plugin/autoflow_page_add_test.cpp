@@ -232,6 +232,44 @@ TEST_F(AutoflowPageAddTest, StallsAndMissingMastersEndTheLoop) {
     }
 }
 
+// A new page can move the text end back: frames linked out of page order (page 1, page 3,
+// then page 2) with a paragraph that must start on an odd page. Page 3's frame takes it until
+// the page added after page 2 makes that page the fourth; the paragraph then starts in the new
+// frame alone, and the text ends 20 units earlier than before the round: a stall, which ends
+// a run that allows one.
+TEST_F(AutoflowPageAddTest, ATextEndMovedBackCountsAsAStall) {
+    Build(3);
+    std::vector<UID> onThree, onTwo;
+    ASSERT_EQ(MasterCmds::Override(UIDList(Ref(masterFrames_[0])), Ref(pages_[2]), &onThree), kSuccess);
+    ASSERT_EQ(MasterCmds::Override(UIDList(Ref(masterFrames_[0])), Ref(pages_[1]), &onTwo), kSuccess);
+    const UID columns[] = {TextBuilder(db_).ColumnItem(pageFrame_), TextBuilder(db_).ColumnItem(onThree[0]),
+                           TextBuilder(db_).ColumnItem(onTwo[0])};
+    for (int i = 0; i < 2; ++i) {
+        UIDList pair(db_);
+        pair.push_back(columns[i]);
+        pair.push_back(columns[i + 1]);
+        ASSERT_EQ(TextThreadUtils::LinkTextFrames(pair), kSuccess) << i;
+    }
+    ASSERT_EQ(Insert(story_, 0, Units(10) + u"\r" + Units(60)), kSuccess);
+    ASSERT_EQ(StartOnNextPage(story_, 11, 4), kSuccess);
+    InterfacePtr<ITextFrameList> list(db_, story_);
+    const auto textEnd = [&] {
+        (void)TextFrames::ComposedEnd(db_, story_);
+        InterfacePtr<ITextFrameColumn> last(db_, list->GetNthFrameUID(list->GetFrameCount() - 1));
+        return last->TextStart() + last->TextSpan();
+    };
+    ASSERT_EQ(textEnd(), 51);
+    ASSERT_FALSE(Autoflow::PageBreakAt(db_, story_, 51)) << "one stall allowed";
+
+    Flow(1);
+    EXPECT_EQ(PageCount(), 4) << "the round that moved the text end back was the last";
+    EXPECT_EQ(FrameCount(story_), 4);
+    EXPECT_EQ(FramePageIndexes(story_), (std::vector<int32_t>{0, 3, 1, 2}));
+    EXPECT_EQ(textEnd(), 31);
+    EXPECT_FALSE(Fits(story_));
+    EXPECT_EQ(TextOf(story_), Units(10) + u"\r" + Units(60) + u"\r");
+}
+
 // A run adds at most twice the pages the story needs by what the first page took: 1,000 units
 // overset, 100 on the first new page, then a paragraph of 10 units on each page.
 TEST_F(AutoflowPageAddTest, ARunStopsAtTwiceThePagesItsTextNeeds) {

@@ -160,6 +160,41 @@ TEST_F(AutoflowScenariosTest, TextForTwoHundredPagesOnAOnePageDocument) {
     EXPECT_TRUE(DumpDocument(db_) == after) << "redo gives back the outline after it";
 }
 
+// Removing the text of a story that autoflow gave pages: with the document's "delete empty
+// pages" preference on, the pages left holding only its empty frames go, in the undo step of
+// the deletion; with it off, they stay.
+TEST_F(AutoflowScenariosTest, RemovedTextDeletesTheEmptyPagesOnlyWithThePreference) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "preference on" : "preference off");
+        spreads_.clear(), pages_.clear(), masterPages_.clear(), masterFrames_.clear();
+        db_ = Fresh(on ? "on" : "off");
+        Build();
+        Attach();
+        SetModeCmd(1);
+        ASSERT_EQ(Insert(story_, 0, Units(99)), kSuccess);
+        ASSERT_EQ(Recompose(story_), kSuccess);
+        ASSERT_EQ(PageCount(), 5);
+        ASSERT_EQ(PageCmds::SetDeleteEmptyPages(db_, on), kSuccess);
+        const std::string full = DumpDocument(db_);
+
+        InterfacePtr<ITextModelCmds> cmds(db_, story_);
+        InterfacePtr<ICommand> remove(cmds->DeleteCmd(0, 99, 0));
+        ASSERT_EQ(ProcessCommand(remove.get()), kSuccess);
+        ASSERT_EQ(Recompose(story_), kSuccess);
+        CmdUtils::ProcessScheduledCmds();
+        EXPECT_EQ(TextOf(story_), u"\r");
+        EXPECT_EQ(PageCount(), on ? 1 : 5);
+        EXPECT_EQ(FrameCount(story_), on ? 1 : 5);
+        EXPECT_TRUE(Fits(story_));
+
+        // One undo brings back the text and the pages with it.
+        ASSERT_EQ(Undo(db_), kSuccess);
+        EXPECT_EQ(TextOf(story_), Units(99) + u"\r");
+        EXPECT_EQ(PageCount(), 5);
+        EXPECT_TRUE(DumpDocument(db_) == full);
+    }
+}
+
 TEST_F(AutoflowScenariosTest, ApplyingAMasterRelinksTheThreadWithItsTextInOneStep) {
     Build();
     Attach();
