@@ -230,7 +230,8 @@ TEST_F(LinkMarkersTest, FrameBracketsFollowTheSizesColoursAndFlags) {
 }
 
 // One column 60 pt wide: ten 12-pt units (6 pt each) a line.
-//   line 0: "aaaa bbbb " 0-9, line 1: "cccc dddd " 10-19, line 2: "eeee ffff" 20-28
+//   line 0: "aaaa bbbb " 0-9, line 1: "cccc dddd " 10-19, line 2: "eeee ffff" 20-28 and the
+//   story's final return at 29
 TEST_F(LinkMarkersTest, TextBracketsOpenAndCloseRunsOverLinesAndFrames) {
     const std::u16string text = u"aaaa bbbb cccc dddd eeee ffff";
     struct Run {
@@ -251,6 +252,10 @@ TEST_F(LinkMarkersTest, TextBracketsOpenAndCloseRunsOverLinesAndFrames) {
         {"adjacent over the break", {{5, 10, u"A", false}, {10, 14, u"B", false}}, {"(30", "60)", "(0", "24)"}},
         {"inactive", {{5, 9, u"A", true}}, {"(30*", "54)*"}},
         {"from the first character", {{0, 3, u"A", false}}, {"(0", "18)"}},
+        // A run that reaches the frame's last character from an earlier line: its closing
+        // bracket belongs to the last line, not past the end of the first (where no glyph
+        // position is).
+        {"to the frame's end", {{5, 29, u"A", false}}, {"(30", "54)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
