@@ -23,6 +23,7 @@
 #include "host/core/session.h"
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
+#include "host/draw/adornments.h"
 #include "host/script/script_provider.h"
 #include "host/select/selection.h"
 #include "taggedtext/host/tag_keyword_map.h"
@@ -68,7 +69,8 @@ PluginResources MakeResources() {
         COMMAND_CLASS(kSetDDTupleCmdBoss, kSetDDTupleCmdImpl, {kDDTupleDataIID, kDDTupleDataImpl}),
         COMMAND_CLASS(kSetLinkMarkerPrefsCmdBoss, kSetLinkMarkerPrefsCmdImpl,
                       {kLinkMarkerPrefsIID, kLinkMarkerPrefsImpl}),
-        Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+        Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss,
+              {{ITagData::kIID, kPersistLinkTagDataImpl}, {ITextAdornment::kIID, kTagTextAdornmentImpl}},
               "kLinkTagTextAttrBoss"),
         Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
               "kLinkTagCellAttrBoss"),
@@ -80,6 +82,13 @@ PluginResources MakeResources() {
               "kDataLinkScriptProviderBoss"),
         Class(kLinkTAScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kLinkTAScriptProviderImpl}},
               "kLinkTAScriptProviderBoss"),
+        // Link markers: the frame adornment and the global text adornment.
+        Class(kTagFrameAdornmentBoss, kInvalidClass, {{IAdornmentShape::kIID, kTagFrameAdornmentImpl}},
+              "kTagFrameAdornmentBoss"),
+        Class(kDataLinkGlobalTextAdornmentBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kGlobalTextAdornmentProviderImpl},
+               {IGlobalTextAdornment::kIID, kDataLinkGlobalTextAdornmentImpl}},
+              "kDataLinkGlobalTextAdornmentBoss"),
     };
     r.addIns = {
         AddInDefinition{kWorkspaceBoss,

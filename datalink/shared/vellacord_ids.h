@@ -28,6 +28,8 @@ inline constexpr ClassID kVellacordScriptProviderBoss{0x43A28};
 inline constexpr ClassID kVellacordPrefsScriptProviderBoss{0x43A29};
 inline constexpr ClassID kLinkTAScriptProviderBoss{0x43A50};
 inline constexpr ClassID kDataLinkScriptProviderBoss{0x43A51};
+// The global text adornment of link markers (numbered as its implementation).
+inline constexpr ClassID kDataLinkGlobalTextAdornmentBoss{0x43A26};
 
 // Interfaces.
 inline constexpr PMIID kCatalogUpdatePrefsIID{0x43A00};   // ICatalogUpdatePreferences on the session workspace
@@ -88,6 +90,11 @@ inline constexpr ImplementationID kVellacordSuiteTableCSBImpl{0x43A47};
 inline constexpr ImplementationID kVellacordTextSelectionExtImpl{0x43A4A};
 inline constexpr ImplementationID kVellacordLayoutSelectionExtImpl{0x43A4B};
 inline constexpr ImplementationID kVellacordTableSelectionExtImpl{0x43A4C};
+
+// Link markers.
+inline constexpr ImplementationID kDataLinkGlobalTextAdornmentImpl{0x43A26};
+inline constexpr ImplementationID kTagTextAdornmentImpl{0x43A2D};
+inline constexpr ImplementationID kTagFrameAdornmentImpl{0x43A2E};
 
 // Error codes.
 inline constexpr ErrorCode kLogTopMessageError{0x43A00};  // a log text waits with the error-string service

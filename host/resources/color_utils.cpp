@@ -31,6 +31,12 @@ public:
         IDataBase* db = document != nullptr ? ::GetDataBase(document) : nullptr;
         return db != nullptr && gLookup != nullptr ? gLookup(db, swatch) : 8;
     }
+    void GetRGBComponents(int32_t color, double* red, double* green, double* blue) override {
+        const int32_t value = color >= 0 && color <= 0xFFFFFF ? color : 0;
+        if (red != nullptr) *red = ((value >> 16) & 0xFF) / 255.0;
+        if (green != nullptr) *green = ((value >> 8) & 0xFF) / 255.0;
+        if (blue != nullptr) *blue = (value & 0xFF) / 255.0;
+    }
     ErrorCode AppendColorScriptData(int32_t color, ScriptRequest* request, const ScriptObject& target,
                                     ScriptID property) override {
         return gScriptHooks.append != nullptr ? gScriptHooks.append(color, request, target, property) : kFailure;

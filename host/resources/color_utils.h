@@ -24,6 +24,9 @@ public:
     // Op 8: the border-colour index hyperlinks keep for a swatch of a document (8 unless one
     // was set, and 8 without a document).
     virtual int32_t GetHyperlinkBorderColorIndex(UID swatch, IDocument* document) = 0;
+    // Op 9: the red, green and blue (0-1) of a user-interface colour value (0xRRGGBB); a value
+    // outside 0 to 0xFFFFFF (no colour) gives black.
+    virtual void GetRGBComponents(int32_t color, double* red, double* green, double* blue) = 0;
     // The colour script reads and writes, served by host/script (kFailure until it is loaded).
     // Op 6: appends a colour (0xRRGGBB) to the request as the value of a property of the target:
     // a list of its three components, 0-255; a negative colour is invalid.

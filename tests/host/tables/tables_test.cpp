@@ -3,6 +3,7 @@
 // attributes of a plug-in's class, the commands with undo and redo, save and open, and the
 // check of damaged tables.
 #include "host/tables/tables.h"
+#include "host/tables/cell_rotation.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,44 @@ TEST_F(TablesTest, RowOptionsSplitTheTableIntoFramesAndOversetFramesShowNoRows) 
     EXPECT_EQ(m->GetFrames()[1], frames[1]);
     EXPECT_EQ(Check(s.split), "");
     EXPECT_EQ(Check(s.merged), "");
+}
+
+TEST_F(TablesTest, CellTextRotationIsAnUndoableCellAttributeSavedWithTheTable) {
+    const UID story = B().Story(u"");
+    const UID model = T().Table(story, 0, 2, 2);
+    auto rotation = [](double degrees) {
+        InterfacePtr<ICellAttrRealNumber> value(
+            static_cast<ICellAttrRealNumber*>(CreateObject(kCellAttrTextRotationBoss, ICellAttrRealNumber::kIID)));
+        if (value) value->Set(degrees);
+        return value;
+    };
+    auto angles = [&] {
+        std::string out;
+        for (GridAddress at : {GridAddress{0, 0}, GridAddress{0, 1}, GridAddress{1, 0}, GridAddress{1, 1}})
+            out += (out.empty() ? "" : " ") + std::to_string(static_cast<int>(Tables::CellTextRotation(db_, model, at)));
+        return out;
+    };
+    EXPECT_EQ(angles(), "0 0 0 0");
+    ASSERT_TRUE(rotation(270));
+    ASSERT_EQ(Run(kApplyCellAttrCmdBoss, model, 0, GridArea{0, 0, 1, 2}, false, rotation(270).get()), kSuccess);
+    ASSERT_EQ(Run(kApplyCellAttrCmdBoss, model, 0, GridArea{1, 0, 2, 1}, false, rotation(-90).get()), kSuccess);
+    EXPECT_EQ(angles(), "270 270 -90 0");
+    // A second value replaces the first in its cell; undo takes one step back.
+    ASSERT_EQ(Run(kApplyCellAttrCmdBoss, model, 0, GridArea{0, 1, 1, 2}, false, rotation(90).get()), kSuccess);
+    EXPECT_EQ(angles(), "270 90 -90 0");
+    ASSERT_EQ(Undo(db_), kSuccess);
+    EXPECT_EQ(angles(), "270 270 -90 0");
+    ASSERT_EQ(Run(kApplyCellAttrCmdBoss, model, 0, GridArea{0, 0, 1, 1}, false, nullptr, kCellAttrTextRotationBoss),
+              kSuccess);
+    EXPECT_EQ(angles(), "0 270 -90 0");
+
+    const auto file = Sandbox() / "rotation.vcd";
+    ASSERT_EQ(SaveDocumentAs(db_, file), kSuccess);
+    ASSERT_EQ(CloseDocument(db_), kSuccess);
+    db_ = OpenDocument(file);
+    ASSERT_NE(db_, nullptr);
+    EXPECT_EQ(angles(), "0 270 -90 0");
+    EXPECT_EQ(Check(model), "");
 }
 
 TEST_F(TablesTest, APlugInsCellAttributePersistsAppliesClearsAndUndoes) {
