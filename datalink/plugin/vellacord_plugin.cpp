@@ -3,6 +3,7 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/common/data_source.h"
+#include "datalink/plugin/link_tag_import_export.h"
 #include "datalink/plugin/script_providers.h"
 #include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
@@ -24,6 +25,10 @@
 #include "host/core/string_table.h"
 #include "host/core/subject.h"
 #include "host/script/script_provider.h"
+#include "host/text/attribute_reports.h"
+#include "host/text/attribute_tagged_text.h"
+#include "host/text/registered_attribute_classes.h"
+#include "host/text/tagged_text.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -67,9 +72,16 @@ PluginResources MakeResources() {
         COMMAND_CLASS(kSetDDTupleCmdBoss, kSetDDTupleCmdImpl, {kDDTupleDataIID, kDDTupleDataImpl}),
         COMMAND_CLASS(kSetLinkMarkerPrefsCmdBoss, kSetLinkMarkerPrefsCmdImpl,
                       {kLinkMarkerPrefsIID, kLinkMarkerPrefsImpl}),
-        Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+        // The link attributes, with their tagged-text import and export and their reports.
+        Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss,
+              {{ITagData::kIID, kPersistLinkTagDataImpl},
+               {ITaggedTextAttribute::kIID, kLinkTagImportExportImpl},
+               {IAttrReport::kIID, kTextAttrTagReportImpl}},
               "kLinkTagTextAttrBoss"),
-        Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+        Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss,
+              {{ITagData::kIID, kPersistLinkTagDataImpl},
+               {ITaggedTextAttribute::kIID, kCellLinkTagImportExportImpl},
+               {ITableAttrReport::kIID, kLinkTagTableAttrReportImpl}},
               "kLinkTagCellAttrBoss"),
         Class(kVellacordScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kVellacordScriptProviderImpl}},
               "kVellacordScriptProviderBoss"),
@@ -173,6 +185,12 @@ bool VellacordPlugIn::Load() {
     InterfacePtr<IObserver> docListObserver(application, kDocListObserverIID);
     if (docListObserver) docListObserver->AutoAttach();
 
+    // Linked text travels through the host's tagged text: the registry lists the text link
+    // attribute for the readers, the host's import finds it by its tag names.
+    AddRegisteredTextAttributeClass(kLinkTagTextAttrBoss);
+    AddTaggedTextAttributeClass(kLinkTagTextAttrBoss);
+    TagKeywordMap::Release();
+
     InterfacePtr<ICommand> startup(CmdUtils::CreateCommand(kVellacordStartupCmdBoss));
     if (startup) CmdUtils::ScheduleCommand(startup, ICommand::kMediumPriority);
     return true;
@@ -188,6 +206,7 @@ bool VellacordPlugIn::Unload() {
     SetPlaceholderPlugIn(nullptr);
     FreeAlertHandlerKey();
     // The tag names of the host's tagged text are built anew by the next load.
+    RemoveRegisteredTextAttributeClass(kLinkTagTextAttrBoss);
     TagKeywordMap::Release();
     PlugIn::Unload();
     return true;
