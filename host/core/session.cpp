@@ -69,6 +69,24 @@ public:
         DataBase* db = s ? s->SessionDataBase() : nullptr;
         return db ? static_cast<IWorkspace*>(db->Instantiate(db->GetRootUID(), IWorkspace::kIID)) : nullptr;
     }
+    IEditingPreferences* QueryEditingPreferences() const override {
+        if (!editing_)
+            editing_.reset(static_cast<IEditingPreferences*>(
+                ::CreateObject(kEditingPreferencesBoss, IEditingPreferences::kIID)));
+        if (!editing_) return nullptr;
+        editing_->AddRef();
+        return editing_.get();
+    }
+
+private:
+    mutable InterfacePtr<IEditingPreferences> editing_;  // the session's, kept while it lives
+};
+
+// The paste setting is the IBoolData on the same boss.
+class EditingPreferences final : public CPMUnknown<IEditingPreferences> {
+public:
+    explicit EditingPreferences(IPMUnknown* boss) : CPMUnknown(boss) {}
+    IPMUnknown* QueryPasteSetting() const override { return QueryInterface(kIID_IUNKNOWN); }
 };
 
 class Application final : public CPMUnknown<IApplication> {
@@ -167,6 +185,10 @@ const HostClassLink gClasses[] = {
                                   kInvalidClass,
                                   {{IWorkspace::kIID, kWorkspaceImpl}, {ISubject::kIID, kSubjectImpl}},
                                   "kDocWorkspaceBoss"}},
+    HostClassLink{ClassDefinition{kEditingPreferencesBoss,
+                                  kInvalidClass,
+                                  {{IEditingPreferences::kIID, kEditingPreferencesImpl}, {kIID_IBOOLDATA, kBoolDataImpl}},
+                                  "kEditingPreferencesBoss"}},
     HostClassLink{COMMAND_CLASS(kSaveAsCmdBoss, kSaveAsCmdImpl, {ISaveAsCmdData::kIID, kSaveAsCmdDataImpl})},
 };
 
@@ -175,6 +197,7 @@ const HostClassLink gClasses[] = {
 REGISTER_HOST_IMPLEMENTATION(Workspace, kWorkspaceImpl)
 REGISTER_HOST_PERSIST_IMPLEMENTATION(Document, kDocumentImpl)
 REGISTER_HOST_IMPLEMENTATION(SessionImpl, kSessionImpl)
+REGISTER_HOST_IMPLEMENTATION(EditingPreferences, kEditingPreferencesImpl)
 REGISTER_HOST_IMPLEMENTATION(Application, kApplicationImpl)
 REGISTER_HOST_IMPLEMENTATION(DocumentList, kDocumentListImpl)
 REGISTER_HOST_IMPLEMENTATION(SaveAsCmdData, kSaveAsCmdDataImpl)

@@ -61,11 +61,23 @@ public:
     virtual PMString GetApplicationVersion() const = 0;
 };
 
+// The session's editing settings (kEditingPreferencesBoss, outside any database, not saved):
+// one per session, made on first request.
+class IEditingPreferences : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IEDITINGPREFERENCES;
+    // op 21: the object that holds the paste setting (IBoolData, kIID_IBOOLDATA: op 4 reads
+    // it, off until someone sets it), with a reference.
+    virtual IPMUnknown* QueryPasteSetting() const = 0;
+};
+
 class ISession : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ISESSION;
     virtual IApplication* QueryApplication() const = 0;
     virtual IWorkspace* QueryWorkspace() const = 0;
+    // op 9: the session's editing settings, with a reference; null when they cannot be made.
+    virtual IEditingPreferences* QueryEditingPreferences() const = 0;
 };
 
 // The data of the save-as command: the file to save to.

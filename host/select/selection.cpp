@@ -1,15 +1,22 @@
 // The active selection manager, its text suite, its list of concrete suites and their bosses'
-// targets and veto, the selection utility and the document's record of ranges brought into
-// view.
+// targets, text suites and veto, the selection's rounds with the extensions and observers that
+// hear them, the selection utilities and the document's record of ranges brought into view.
 #include "host/select/selection.h"
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "host/core/cmd_utils.h"
 #include "host/core/database.h"
 #include "host/core/host.h"
+#include "host/core/selection_utils.h"
 #include "host/core/session.h"
+#include "host/core/subject.h"
 #include "host/select/text_focus.h"
+#include "host/text/text_commands.h"
 #include "host/text/text_model.h"
 
 namespace {
@@ -23,14 +30,35 @@ IDataBase* FrontDataBase() {
     return count > 0 ? ::GetDataBase(docs->GetNthDoc(count - 1)) : nullptr;
 }
 
-// The manager's state, shared by its two interfaces through the boss.
+// The concrete bosses, by kind.
+enum SuiteKind { kLayoutSuite, kTextSuite, kTableSuite, kSuiteKinds };
+constexpr ClassID kSuiteBossClass[kSuiteKinds] = {kLayoutSelectionBoss, kTextSelectionBoss, kTableSelectionBoss};
+using KindBits = unsigned;
+constexpr KindBits Bit(SuiteKind k) { return 1u << k; }
+
+// A concrete boss with its extension's state.
+struct SuiteBoss {
+    InterfacePtr<IPMUnknown> boss;
+    bool started = false;
+    std::vector<PMIID> protocols;  // what its extension asked for when it started
+
+    ISelectionExtension* Extension() const {
+        return boss ? static_cast<ISelectionExtension*>(boss->QueryInterface(ISelectionExtension::kIID)) : nullptr;
+    }
+};
+
+// The manager's state, shared by its interfaces through the boss.
 struct SelectionState {
     IDataBase* db = nullptr;  // compared only: the document it was made for
     ISelectionManager::Kind kind = ISelectionManager::Kind::kNone;
     UIDList items;
     InterfacePtr<ITextFocus> focus;  // the selected text's focus; null when no text is selected
+    UID table;                       // the table kind's table model
+    GridArea area;
     // The concrete suites' bosses, made when first asked for; they outlive kind changes.
-    InterfacePtr<IPMUnknown> layoutBoss, textBoss;
+    SuiteBoss bosses[kSuiteKinds];
+    // The story and table model whose commands the manager hears (lazily), while selected.
+    UIDRef watchedStory, watchedTable;
 
     bool HasLayout() const {
         return kind == ISelectionManager::Kind::kLayout || kind == ISelectionManager::Kind::kLayoutAndText;
@@ -38,29 +66,52 @@ struct SelectionState {
     bool HasText() const {
         return kind == ISelectionManager::Kind::kText || kind == ISelectionManager::Kind::kLayoutAndText;
     }
+    bool HasTable() const { return kind == ISelectionManager::Kind::kTable; }
+    KindBits Bits() const {
+        return (HasLayout() ? Bit(kLayoutSuite) : 0u) | (HasText() ? Bit(kTextSuite) : 0u) |
+               (HasTable() ? Bit(kTableSuite) : 0u);
+    }
 
     void DropFocus() {
         // A focus whose story went is detached already; it is let go either way.
         if (focus) (void)TextFocuses::RemoveFocus(focus.get());
         focus.reset();
     }
-    // Kind none when the front document changed or the selected story went.
-    void Follow() {
+    // Kind none when the front document changed or the selected story went. Returns whether
+    // the document changed (the old one may be closed: nothing of it is touched).
+    bool Follow() {
         IDataBase* front = FrontDataBase();
-        if (front == db && !(focus && focus->IsDetached())) return;
-        // The old document may be closed: its focus is let go without touching it.
-        if (front != db) focus.reset();
+        if (front == db && !(focus && focus->IsDetached())) return false;
+        const bool other = front != db;
+        if (other) {
+            focus.reset();
+            watchedStory = UIDRef();
+            watchedTable = UIDRef();
+        }
         DropFocus();
         db = front;
         kind = ISelectionManager::Kind::kNone;
         items = UIDList(db);
+        table = kInvalidUID;
+        area = GridArea{};
+        return other;
     }
 };
 
 class SelectionManager final : public CPMUnknown<ISelectionManager> {
 public:
     explicit SelectionManager(IPMUnknown* boss) : CPMUnknown(boss) {}
-    ~SelectionManager() override { state_.focus.reset(); }
+    ~SelectionManager() override {
+        state_.focus.reset();
+        // The host quits: the started extensions are shut down, their bosses let go.
+        for (SuiteBoss& b : state_.bosses) {
+            if (b.started) {
+                InterfacePtr<ISelectionExtension> ext(b.Extension());
+                if (ext) ext->Shutdown();
+            }
+            b.boss.reset();
+        }
+    }
 
     bool IsSuiteSupported(PMIID suite) const override {
         Sync();
@@ -77,8 +128,11 @@ public:
     void SwitchToTextSelection(int32_t) override {
         Sync();
         if (state_.db == nullptr || state_.HasText()) return;
+        const KindBits before = state_.Bits();
         state_.items.clear();
+        LeaveTable();
         state_.kind = Kind::kText;
+        SelectionRound(before);
     }
     Kind GetKind() const override {
         Sync();
@@ -87,15 +141,20 @@ public:
     void SelectLayoutItems(const UIDList& items) override {
         Sync();
         if (state_.db == nullptr) return;
+        const KindBits before = state_.Bits();
         state_.DropFocus();
+        LeaveTable();
         state_.items = items;
         state_.kind = Kind::kLayout;
+        SelectionRound(before);
     }
     bool SelectLayoutItemsBesideText(const UIDList& items) override {
         Sync();
         if (!state_.HasText()) return false;
+        const KindBits before = state_.Bits();
         state_.items = items;
         state_.kind = Kind::kLayoutAndText;
+        SelectionRound(before);
         return true;
     }
     const UIDList& GetLayoutItems() const override {
@@ -104,9 +163,12 @@ public:
     }
     void Deselect() override {
         Sync();
+        const KindBits before = state_.Bits();
         state_.DropFocus();
         state_.items.clear();
+        LeaveTable();
         state_.kind = Kind::kNone;
+        if (state_.db != nullptr) SelectionRound(before);
     }
     UIDRef GetTextStory() const override {
         Sync();
@@ -116,15 +178,172 @@ public:
         Sync();
         return state_.focus ? state_.focus->GetRange() : RangeData{};
     }
+    bool SelectTableCells(const UIDRef& tableModel, const GridArea& area) override {
+        Sync();
+        if (state_.db == nullptr || tableModel.GetDataBase() != state_.db) return false;
+        InterfacePtr<ITableModel> model(tableModel, ITableModel::kIID);
+        if (!model) return false;
+        const GridArea cut = area & model->GetTotalArea();
+        if (cut.IsEmpty()) return false;
+        const KindBits before = state_.Bits();
+        state_.DropFocus();
+        state_.items.clear();
+        state_.table = tableModel.GetUID();
+        state_.area = cut;
+        state_.kind = Kind::kTable;
+        SelectionRound(before);
+        return true;
+    }
+    UIDRef GetTableModelRef() const override {
+        Sync();
+        return state_.HasTable() ? UIDRef(state_.db, state_.table) : UIDRef();
+    }
+    GridArea GetTableArea() const override {
+        Sync();
+        return state_.HasTable() ? state_.area : GridArea{};
+    }
 
     SelectionState& State() const {
         Sync();
         return state_;
     }
 
+    // The concrete boss of a kind, made when missing; started too when asked (its kind is
+    // current). Null when the class cannot be made.
+    IPMUnknown* Boss(SuiteKind k, bool start) const {
+        SuiteBoss& b = state_.bosses[k];
+        if (!b.boss) b.boss.reset(CreateObject(kSuiteBossClass[k], kIID_IUNKNOWN));
+        if (b.boss && start && !b.started) {
+            b.started = true;
+            InterfacePtr<ISelectionExtension> ext(b.Extension());
+            if (ext) {
+                ext->Startup();
+                b.protocols = ext->GetProtocols();
+            }
+        }
+        return b.boss.get();
+    }
+
+    // A selection round after a change; the kinds current before it hear it too.
+    void SelectionRound(KindBits before) {
+        Watch();
+        Run([this, before] {
+            SuiteChangeList changes;
+            const KindBits after = state_.Bits();
+            for (int k = 0; k < kSuiteKinds; ++k) {
+                const auto kind = static_cast<SuiteKind>(k);
+                if (((before | after) & Bit(kind)) == 0) continue;
+                if ((after & Bit(kind)) != 0) (void)Boss(kind, true);
+                if (!state_.bosses[k].started) continue;
+                InterfacePtr<ISelectionExtension> ext(state_.bosses[k].Extension());
+                if (ext) ext->SelectionChanged(&changes);
+            }
+            Broadcast(kSelectionChangedMessage, ::SelectionRound{kInvalidInterfaceID, kInvalidInterfaceID, &changes});
+        });
+    }
+
+    // An attribute round for the current kinds: every extension hears (protocol, data); when
+    // also is given, those that asked for it hear (also, also) after that.
+    void AttributeRound(PMIID protocol, PMIID changedData, PMIID also = kInvalidInterfaceID) {
+        Run([this, protocol, changedData, also] {
+            SuiteChangeList changes;
+            const KindBits current = state_.Bits();
+            std::vector<SuiteKind> kinds;
+            for (int k = 0; k < kSuiteKinds; ++k)
+                if ((current & Bit(static_cast<SuiteKind>(k))) != 0) {
+                    (void)Boss(static_cast<SuiteKind>(k), true);
+                    kinds.push_back(static_cast<SuiteKind>(k));
+                }
+            for (SuiteKind k : kinds) {
+                InterfacePtr<ISelectionExtension> ext(state_.bosses[k].Extension());
+                if (ext) ext->SelectionAttributeChanged(&changes, protocol, changedData);
+            }
+            if (also != kInvalidInterfaceID) {
+                for (SuiteKind k : kinds) {
+                    const std::vector<PMIID>& wanted = state_.bosses[k].protocols;
+                    if (std::find(wanted.begin(), wanted.end(), also) == wanted.end()) continue;
+                    InterfacePtr<ISelectionExtension> ext(state_.bosses[k].Extension());
+                    if (ext) ext->SelectionAttributeChanged(&changes, also, also);
+                }
+            }
+            Broadcast(kSelectionAttributeChangedMessage, ::SelectionRound{protocol, changedData, &changes});
+        });
+    }
+
+    // Heard through the manager's observer: a command of the selected story or table.
+    void CommandsDone(const UIDRef& subject, PMIID protocol) {
+        Sync();
+        if (protocol == kIID_ITEXTMODEL && state_.HasText() && state_.focus && subject == state_.focus->GetStoryRef())
+            AttributeRound(kSelectedTextChangedProtocol, kIID_ITEXTMODEL);
+        else if (protocol == kIID_ITABLEMODEL && state_.HasTable() && subject == UIDRef(state_.db, state_.table))
+            AttributeRound(kSelectedTableChangedProtocol, kIID_ITABLEMODEL);
+    }
+
 private:
     void Sync() const { state_.Follow(); }
+    void LeaveTable() {
+        state_.table = kInvalidUID;
+        state_.area = GridArea{};
+    }
+
+    // Rounds never nest: one asked for during another (an extension's command, a selection an
+    // extension makes) runs when that one is over, in the order asked.
+    void Run(std::function<void()> round) {
+        queued_.push_back(std::move(round));
+        if (running_) return;
+        running_ = true;
+        InterfacePtr<IPMUnknown> keep(this, kIID_IUNKNOWN);  // an extension may drop the last other
+        while (!queued_.empty()) {
+            std::function<void()> next = std::move(queued_.front());
+            queued_.erase(queued_.begin());
+            next();
+        }
+        running_ = false;
+    }
+
+    void Broadcast(ClassID change, ::SelectionRound round) {
+        InterfacePtr<ISubject> subject(this, ISubject::kIID);
+        if (subject) subject->Change(change, kSelectionRoundProtocol, &round);
+    }
+
+    // The manager hears, lazily (once at the end of the outermost command or sequence), the
+    // commands of the selected story and table model.
+    void Watch() {
+        const UIDRef story = state_.HasText() && state_.focus ? state_.focus->GetStoryRef() : UIDRef();
+        const UIDRef table = state_.HasTable() ? UIDRef(state_.db, state_.table) : UIDRef();
+        Rewatch(&state_.watchedStory, story, kIID_ITEXTMODEL);
+        Rewatch(&state_.watchedTable, table, kIID_ITABLEMODEL);
+    }
+    void Rewatch(UIDRef* watched, const UIDRef& now, PMIID protocol) {
+        if (*watched == now) return;
+        InterfacePtr<IObserver> observer(this, IObserver::kIID);
+        if (!observer) return;
+        if (watched->GetDataBase() != nullptr && watched->GetDataBase() == state_.db) {
+            InterfacePtr<ISubject> old(*watched, ISubject::kIID);
+            if (old) old->DetachObserver(ISubject::kLazyAttachment, observer.get(), protocol, IObserver::kIID);
+        }
+        *watched = now;
+        if (now.GetDataBase() == nullptr) return;
+        InterfacePtr<ISubject> subject(now, ISubject::kIID);
+        if (subject) subject->AttachObserver(ISubject::kLazyAttachment, observer.get(), protocol, IObserver::kIID);
+    }
+
     mutable SelectionState state_;
+    std::vector<std::function<void()>> queued_;
+    bool running_ = false;
+};
+
+SelectionManager* ManagerOf(const IPMUnknown* onBoss) {
+    InterfacePtr<ISelectionManager> manager(onBoss, ISelectionManager::kIID);
+    return dynamic_cast<SelectionManager*>(manager.get());  // the boss keeps it
+}
+
+class SelectionManagerObserver final : public CObserver {
+public:
+    explicit SelectionManagerObserver(IPMUnknown* boss) : CObserver(boss) {}
+    void LazyUpdate(ISubject* theSubject, PMIID protocol, const LazyNotificationData*) override {
+        if (SelectionManager* manager = ManagerOf(this)) manager->CommandsDone(::GetUIDRef(theSubject), protocol);
+    }
 };
 
 class TextSelection final : public CPMUnknown<ITextSelection> {
@@ -132,8 +351,7 @@ public:
     explicit TextSelection(IPMUnknown* boss) : CPMUnknown(boss) {}
 
     bool SelectText(const UIDRef& story, const RangeData& range, int32_t, int32_t) override {
-        InterfacePtr<ISelectionManager> manager(this, ISelectionManager::kIID);
-        auto* impl = dynamic_cast<SelectionManager*>(manager.get());
+        SelectionManager* impl = ManagerOf(this);
         if (impl == nullptr) return false;
         SelectionState& state = impl->State();
         InterfacePtr<ITextModel> model(story, ITextModel::kIID);
@@ -143,12 +361,14 @@ public:
         const int32_t last = model->TotalLength() - 1;
         r.start = std::min(r.start, last);
         r.end = std::min(r.end, last);
+        const KindBits before = state.Bits();
         if (state.focus && state.focus->GetStoryRef() == story) {
             state.focus->SetRange(0, r, 1);
-            return true;
+        } else {
+            state.DropFocus();
+            state.focus.reset(TextFocuses::AddFocus(story.GetDataBase(), story.GetUID(), r, false));
         }
-        state.DropFocus();
-        state.focus.reset(TextFocuses::AddFocus(story.GetDataBase(), story.GetUID(), r, false));
+        impl->SelectionRound(before);
         return state.focus != nullptr;
     }
     void ShowRange(IPMUnknown* view, const RangeData& range) override {
@@ -174,17 +394,16 @@ public:
 
     ConcreteSuiteList QueryConcreteSuites(PMIID iid) const override {
         ConcreteSuiteList list;
-        InterfacePtr<ISelectionManager> manager(this, ISelectionManager::kIID);
-        auto* impl = dynamic_cast<SelectionManager*>(manager.get());
+        SelectionManager* impl = ManagerOf(this);
         if (impl == nullptr) return list;
-        SelectionState& state = impl->State();
+        const SelectionState& state = impl->State();
         if (state.db == nullptr) return list;
-        const auto add = [&](InterfacePtr<IPMUnknown>& boss, ClassID cls) {
-            if (!boss) boss.reset(CreateObject(cls, kIID_IUNKNOWN));
-            if (IPMUnknown* suite = boss ? boss->QueryInterface(iid) : nullptr) list.emplace_back(suite);
-        };
-        if (state.HasLayout()) add(state.layoutBoss, kLayoutSelectionBoss);
-        if (state.HasText()) add(state.textBoss, kTextSelectionBoss);
+        const KindBits current = state.Bits();
+        for (int k = 0; k < kSuiteKinds; ++k) {
+            if ((current & Bit(static_cast<SuiteKind>(k))) == 0) continue;
+            IPMUnknown* boss = impl->Boss(static_cast<SuiteKind>(k), true);
+            if (IPMUnknown* suite = boss != nullptr ? boss->QueryInterface(iid) : nullptr) list.emplace_back(suite);
+        }
         return list;
     }
 };
@@ -219,6 +438,125 @@ public:
         InterfacePtr<ISelectionManager> keep;
         const SelectionState* state = ActiveState(&keep);
         return state != nullptr && state->HasText() && state->focus ? state->focus->GetStoryRef() : UIDRef();
+    }
+    UID GetStoryUID() const override { return GetTextModelRef().GetUID(); }
+    int32_t GetThreadKey() const override {
+        InterfacePtr<ITextModel> model(QueryTextModel());
+        if (!model) return -1;
+        const TextIndex at = GetRange().start;
+        for (int32_t n = model->GetThreadCount(); n-- > 0;)
+            if (model->GetNthThreadStart(n) <= at) return n;
+        return 0;
+    }
+};
+
+class TableTarget final : public CPMUnknown<ITableTarget> {
+public:
+    explicit TableTarget(IPMUnknown* boss) : CPMUnknown(boss) {}
+
+    bool HasSelection() const override { return GetModelRef().GetDataBase() != nullptr; }
+    ITableModel* QueryModel() const override {
+        const UIDRef model = GetModelRef();
+        return model.GetDataBase() != nullptr ? InterfacePtr<ITableModel>(model, ITableModel::kIID).forget() : nullptr;
+    }
+    UIDRef GetModelRef() const override {
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        return state != nullptr && state->HasTable() ? UIDRef(state->db, state->table) : UIDRef();
+    }
+    GridArea GetRange() const override {
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        return state != nullptr && state->HasTable() ? state->area : GridArea{};
+    }
+};
+
+bool Vetoed(const IPMUnknown* onBoss) {
+    InterfacePtr<ISelectionVeto> veto(onBoss, ISelectionVeto::kIID);
+    return veto && veto->IsVetoed();
+}
+
+class TextEditSuite final : public CPMUnknown<ITextEditSuite> {
+public:
+    explicit TextEditSuite(IPMUnknown* boss) : CPMUnknown(boss) {}
+    bool CanEditText() const override {
+        InterfacePtr<ITextTarget> target(this, ITextTarget::kIID);
+        return target && target->IsValid() && !Vetoed(this);
+    }
+};
+
+class TextAttributeSuite final : public CPMUnknown<ITextAttributeSuite> {
+public:
+    explicit TextAttributeSuite(IPMUnknown* boss) : CPMUnknown(boss) {}
+
+    int32_t CountAttributeValues(ClassID cls) const override { return static_cast<int32_t>(Values(cls).size()); }
+    IPMUnknown* QueryAttributeValue(ClassID cls, int32_t n, PMIID iid) const override {
+        const std::vector<AttributeBossListRef> values = Values(cls);
+        if (n < 0 || n >= static_cast<int32_t>(values.size())) return nullptr;
+        return values[n]->QueryByClassID(cls, iid);
+    }
+    bool CanApplyAttributes() const override {
+        InterfacePtr<ITextEditSuite> edit(this, ITextEditSuite::kIID);
+        return edit && edit->CanEditText();
+    }
+    ErrorCode ApplyAttribute(const IPMUnknown* attribute) override {
+        InterfacePtr<ITextTarget> target(this, ITextTarget::kIID);
+        InterfacePtr<ITextModel> model(target ? target->QueryTextModel() : nullptr);
+        InterfacePtr<ITextAttributeUtils> utils(UtilsBoss::QueryUtils<ITextAttributeUtils>());
+        if (!model || !utils || attribute == nullptr || !CanApplyAttributes()) return kFailure;
+        InterfacePtr<ITextAttrKind> kind(attribute, ITextAttrKind::kIID);
+        const ClassID strand = kind && kind->IsParagraphAttribute() ? kParaAttrStrandBoss : kCharAttrStrandBoss;
+        const RangeData r = target->GetRange();
+        InterfacePtr<ICommand> cmd(utils->BuildApplyTextAttrCmd(model.get(), r.start, r.end - r.start, attribute, strand));
+        if (!cmd) return kFailure;
+        return CmdUtils::ProcessCommand(cmd.get());
+    }
+
+private:
+    // The lists that hold the values of the class, one per different value, in text order.
+    std::vector<AttributeBossListRef> Values(ClassID cls) const {
+        std::vector<AttributeBossListRef> out;
+        InterfacePtr<ITextTarget> target(this, ITextTarget::kIID);
+        InterfacePtr<ITextModel> model(target ? target->QueryTextModel() : nullptr);
+        if (!model) return out;
+        InterfacePtr<IAttributeStrand> runs(
+            static_cast<IAttributeStrand*>(model->QueryStrand(kCharAttrStrandBoss, IAttributeStrand::kIID)));
+        if (!runs) return out;
+        const RangeData r = target->GetRange();
+        std::set<std::string> seen;
+        const auto take = [&](const AttributeBossListRef& list) {
+            if (!list) return;
+            for (int32_t i = 0; i < list->CountBosses(); ++i) {
+                if (list->GetClassN(i) != cls) continue;
+                if (seen.insert(list->GetImageN(i)).second) out.push_back(list);
+            }
+        };
+        if (r.start < r.end) {
+            for (TextIndex at = r.start; at < r.end;) {
+                TextIndex runStart = -1;
+                int32_t length = 0;
+                const AttributeBossListRef list = runs->GetOverrides(at, &runStart, &length);
+                take(list);
+                if (length <= 0) break;
+                at += length;
+            }
+            return out;
+        }
+        // A caret: the typing attributes.
+        InterfacePtr<IPendingInsertAttributes> pending(model, IPendingInsertAttributes::kIID);
+        TextIndex pendingAt = -1;
+        const AttributeBossList* waiting = pending ? pending->GetPending(&pendingAt) : nullptr;
+        if (waiting != nullptr && pendingAt == r.start && waiting->ContainsAttribute(cls)) {
+            take(std::make_shared<const AttributeBossList>(*waiting));
+            return out;
+        }
+        TextIndex threadStart = -1;
+        (void)model->GetThreadSpan(r.start, &threadStart);
+        const TextIndex from = r.start > threadStart && r.start > 0 ? r.start - 1 : r.start;
+        TextIndex runStart = -1;
+        int32_t length = 0;
+        take(runs->GetOverrides(from, &runStart, &length));
+        return out;
     }
 };
 
@@ -264,40 +602,92 @@ private:
     mutable InterfacePtr<ISelectionManager> manager_;
 };
 
+class SelectionUtils final : public CPMUnknown<ISelectionUtils> {
+public:
+    explicit SelectionUtils(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void NotifySelectionChanged(ClassID, PMIID protocol, IDataBase* db, void*) override {
+        if (db == nullptr) return;
+        InterfacePtr<ISelectionManager> keep;
+        const SelectionState* state = ActiveState(&keep);
+        auto* impl = dynamic_cast<SelectionManager*>(keep.get());
+        if (state == nullptr || impl == nullptr || state->db != db) return;
+        impl->AttributeRound(kSelectionDataChangedProtocol, protocol, protocol);
+    }
+};
+
 const HostClassLink gManagerClass{ClassDefinition{
     kSelectionManagerBoss,
     kInvalidClass,
     {{ISelectionManager::kIID, kSelectionManagerImpl},
      {ITextSelection::kIID, kTextSelectionImpl},
-     {IConcreteSuites::kIID, kConcreteSuitesImpl}},
+     {IConcreteSuites::kIID, kConcreteSuitesImpl},
+     {ISubject::kIID, kSubjectImpl},
+     {IObserver::kIID, kSelectionManagerObserverImpl}},
     "kSelectionManagerBoss"}};
 const HostClassLink gLayoutSelectionClass{ClassDefinition{
     kLayoutSelectionBoss,
     kInvalidClass,
     {{ILayoutTarget::kIID, kLayoutTargetImpl}, {ISelectionVeto::kIID, kSelectionVetoImpl}},
     "kLayoutSelectionBoss"}};
-const HostClassLink gTextSelectionClass{ClassDefinition{
-    kTextSelectionBoss,
+const HostClassLink gTextSelectionClass{ClassDefinition{kTextSelectionBoss,
+                                                        kInvalidClass,
+                                                        {{ITextTarget::kIID, kTextTargetImpl},
+                                                         {ITextAttributeSuite::kIID, kTextAttributeSuiteImpl},
+                                                         {ITextEditSuite::kIID, kTextEditSuiteImpl},
+                                                         {ISelectionVeto::kIID, kSelectionVetoImpl}},
+                                                        "kTextSelectionBoss"}};
+const HostClassLink gTableSelectionClass{ClassDefinition{
+    kTableSelectionBoss,
     kInvalidClass,
-    {{ITextTarget::kIID, kTextTargetImpl}, {ISelectionVeto::kIID, kSelectionVetoImpl}},
-    "kTextSelectionBoss"}};
+    {{ITableTarget::kIID, kTableTargetImpl}, {ISelectionVeto::kIID, kSelectionVetoImpl}},
+    "kTableSelectionBoss"}};
 
 struct SelectionAddIns {
     SelectionAddIns() {
-        HostAddInDefinitions().push_back(
-            AddInDefinition{kUtilsBoss, {{IActiveSelectionUtils::kIID, kActiveSelectionUtilsImpl}}});
+        HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss,
+                                                         {{IActiveSelectionUtils::kIID, kActiveSelectionUtilsImpl},
+                                                          {ISelectionUtils::kIID, kSelectionUtilsImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kDocBoss, {{ITextRangeView::kIID, kTextRangeViewImpl}}});
     }
 };
 const SelectionAddIns gAddIns;
 
+bool gShiftKeyPressed = false;
+
+int SuiteEntryOrder(const SuiteChangeList::Entry& e, PMIID iid) { return e.iid.Get() < iid.Get(); }
+
 }  // namespace
 
+void SuiteChangeList::Add(PMIID iid, std::shared_ptr<SelectionSuiteData> data) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), iid, SuiteEntryOrder);
+    if (it != entries_.end() && it->iid == iid)
+        it->data = std::move(data);
+    else
+        entries_.insert(it, Entry{iid, std::move(data)});
+}
+
+SuiteChangeList::Entry* SuiteChangeList::Find(PMIID iid) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), iid, SuiteEntryOrder);
+    return it != entries_.end() && it->iid == iid ? &*it : nullptr;
+}
+
+const SuiteChangeList::Entry* SuiteChangeList::Find(PMIID iid) const {
+    return const_cast<SuiteChangeList*>(this)->Find(iid);
+}
+
+bool IsShiftKeyPressed() { return gShiftKeyPressed; }
+void SetShiftKeyPressed(bool pressed) { gShiftKeyPressed = pressed; }
+
 REGISTER_HOST_IMPLEMENTATION(SelectionManager, kSelectionManagerImpl)
+REGISTER_HOST_IMPLEMENTATION(SelectionManagerObserver, kSelectionManagerObserverImpl)
 REGISTER_HOST_IMPLEMENTATION(TextSelection, kTextSelectionImpl)
 REGISTER_HOST_IMPLEMENTATION(TextRangeView, kTextRangeViewImpl)
 REGISTER_HOST_IMPLEMENTATION(ConcreteSuites, kConcreteSuitesImpl)
 REGISTER_HOST_IMPLEMENTATION(LayoutTarget, kLayoutTargetImpl)
 REGISTER_HOST_IMPLEMENTATION(TextTarget, kTextTargetImpl)
+REGISTER_HOST_IMPLEMENTATION(TableTarget, kTableTargetImpl)
+REGISTER_HOST_IMPLEMENTATION(TextAttributeSuite, kTextAttributeSuiteImpl)
+REGISTER_HOST_IMPLEMENTATION(TextEditSuite, kTextEditSuiteImpl)
 REGISTER_HOST_IMPLEMENTATION(SelectionVeto, kSelectionVetoImpl)
 REGISTER_HOST_IMPLEMENTATION(ActiveSelectionUtils, kActiveSelectionUtilsImpl)
+REGISTER_HOST_IMPLEMENTATION(SelectionUtils, kSelectionUtilsImpl)

@@ -175,7 +175,19 @@ public:
     virtual IPMUnknown* QueryCellText(GridID id) const = 0;
 };
 
-// On a cell's text handle.
+// On a story: its threads by key, a thread's number in the story (0 its own text, then the
+// threads behind it, such as table cells'; ITextTarget's thread key, host/select).
+class IStoryThreadDict : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_ISTORYTHREADDICT;
+    // op 3: the handle (ITextStoryThread) of the thread of a key, with a reference; null for a
+    // key that names no thread. The handle of a cell's thread is the cell's text handle
+    // (GridID and table model answered); the story's own thread's has kInvalidGridID and
+    // kInvalidUID for them. A handle follows its thread by number.
+    virtual IPMUnknown* QueryThread(int32_t key) const = 0;
+};
+
+// On a cell's text handle, and on a story thread's handle (IStoryThreadDict).
 class ITextStoryThread : public IPMUnknown {
 public:
     static constexpr PMIID kIID = kIID_ITEXTSTORYTHREAD;

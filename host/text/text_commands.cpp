@@ -202,6 +202,15 @@ public:
         list->ApplyAttribute(attribute);
         return cmds->ApplyAttributesCmd(at, length, list, strand);
     }
+    ICommand* BuildClearTextAttrCmd(const ITextModel* model, TextIndex at, int32_t length, ClassID cls,
+                                    ClassID strand) const override {
+        InterfacePtr<ITextModelCmds> cmds(model, ITextModelCmds::kIID);
+        if (!cmds) return nullptr;
+        // A list of the class alone: an entry of its image serves, as only classes are read.
+        auto list = std::make_shared<AttributeBossList>();
+        list->ApplyImage(cls, std::string());
+        return cmds->ClearOverridesCmd(at, length, list, strand);
+    }
 };
 
 // Deletes the stories of its item list (IPageItemDeletion op 3 on a story makes it): undoable,

@@ -55,6 +55,11 @@ public:
     // command keeps what it needs of the attribute, so the caller may release it.
     virtual ICommand* BuildApplyTextAttrCmd(const ITextModel* model, TextIndex at, int32_t length,
                                             const IPMUnknown* attribute, ClassID strand) const = 0;
+    // op 10: a command that removes an attribute class from every run of [at, at + length) of
+    // a strand of the model, as op 17 of ITextModelCmds does with a list of that class; null
+    // for a null model.
+    virtual ICommand* BuildClearTextAttrCmd(const ITextModel* model, TextIndex at, int32_t length, ClassID cls,
+                                            ClassID strand) const = 0;
 };
 
 // The data of every text command.

@@ -191,6 +191,21 @@ public:
     virtual IPMUnknown* QueryNthFocus(int32_t n) const = 0;     // op 7: with a reference
 };
 
+// On a story, not saved: its pending insertion attributes, an attribute list waiting at one
+// index for the next insert there. A character-strand override list applied with length 0
+// (TextStories::ApplyOverrides, the apply commands) merges into the pending list at its index
+// (a pending list at another index is replaced). The next insert at that index merges the list
+// into the inserted text's run and drops it; any other edit of the story (text or
+// attributes, at another index or another kind) drops it unused, and so do undo and redo.
+class IPendingInsertAttributes : public IPMUnknown {
+public:
+    static constexpr PMIID kIID = kIID_IPENDINGINSERTATTRIBUTES;
+    // The pending list and its index; null and -1 when none waits.
+    virtual const AttributeBossList* GetPending(TextIndex* at) const = 0;
+    virtual void SetPending(TextIndex at, const AttributeBossList& list) = 0;
+    virtual void Drop() = 0;
+};
+
 // The stand-in's access to stories outside the interfaces: making them, editing them
 // directly (the text commands call the same functions; inside a command every change is
 // recorded for undo) and checking them.
@@ -205,7 +220,9 @@ public:
 //   merges its paragraph with the next, the first one's attributes winning;
 // - replaced text takes the character run of the first replaced unit;
 // - attribute edits on the paragraph strand widen their range to whole paragraphs (an empty
-//   range to the paragraph of its index); ApplyOverrides merges a list into every run,
+//   range to the paragraph of its index); on the character strand an empty range of
+//   ApplyOverrides sets the pending insertion attributes (IPendingInsertAttributes) and
+//   changes no run, and ClearOverrides of an empty range does nothing; ApplyOverrides merges a list into every run,
 //   ClearOverrides removes classes from every run (every class with a null list), ApplyStyle
 //   sets the style (one of the strand's kind) and keeps the overrides.
 // Runs left equal to a neighbour (same style, equal overrides) are joined with it.
