@@ -4,6 +4,7 @@
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/common/data_source.h"
 #include "datalink/plugin/link_tag_import_export.h"
+#include "datalink/plugin/link_text_post_process.h"
 #include "datalink/plugin/script_providers.h"
 #include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
@@ -83,6 +84,11 @@ PluginResources MakeResources() {
                {ITaggedTextAttribute::kIID, kCellLinkTagImportExportImpl},
                {ITableAttrReport::kIID, kLinkTagTableAttrReportImpl}},
               "kLinkTagCellAttrBoss"),
+        // Pasted text takes the link around it.
+        Class(kLinkTextPostProcessBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kLinkTextPostProcessProviderImpl},
+               {ITextCommandPostProcess::kIID, kLinkTextPostProcessImpl}},
+              "kLinkTextPostProcessBoss"),
         Class(kVellacordScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kVellacordScriptProviderImpl}},
               "kVellacordScriptProviderBoss"),
         Class(kVellacordPrefsScriptProviderBoss, kInvalidClass,

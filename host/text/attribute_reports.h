@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "host/core/ids.h"
+#include "host/core/host_ids.h"
 #include "host/core/pm_string.h"
 #include "host/core/pm_unknown.h"
 
