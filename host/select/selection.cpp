@@ -57,7 +57,8 @@ struct SelectionState {
     GridArea area;
     // The concrete suites' bosses, made when first asked for; they outlive kind changes.
     SuiteBoss bosses[kSuiteKinds];
-    // The story and table model whose commands the manager hears (lazily), while selected.
+    // The story whose commands the manager hears (lazily), and the story of the table whose
+    // commands it hears (as they are done and lazily), while selected.
     UIDRef watchedStory, watchedTable;
 
     bool HasLayout() const {
@@ -270,13 +271,25 @@ public:
         });
     }
 
-    // Heard through the manager's observer: a command of the selected story or table.
+    // Heard through the manager's observer. Table commands broadcast on their table's story:
+    // each is looked at as it is done, and the lazy notification at the end of the outermost
+    // command or sequence makes the round when one of them was the selected table's.
+    void CommandDone(PMIID protocol, const ICommand* cmd) {
+        if (protocol != kIID_ITABLEMODEL || cmd == nullptr) return;
+        const UIDList* items = cmd->GetItemList();
+        Sync();
+        if (state_.HasTable() && items != nullptr && !items->empty() && items->GetDataBase() == state_.db &&
+            (*items)[0] == state_.table)
+            tableTouched_ = true;
+    }
     void CommandsDone(const UIDRef& subject, PMIID protocol) {
         Sync();
-        if (protocol == kIID_ITEXTMODEL && state_.HasText() && state_.focus && subject == state_.focus->GetStoryRef())
+        if (protocol == kIID_ITEXTMODEL && state_.HasText() && state_.focus && subject == state_.focus->GetStoryRef()) {
             AttributeRound(kSelectedTextChangedProtocol, kIID_ITEXTMODEL);
-        else if (protocol == kIID_ITABLEMODEL && state_.HasTable() && subject == UIDRef(state_.db, state_.table))
-            AttributeRound(kSelectedTableChangedProtocol, kIID_ITABLEMODEL);
+        } else if (protocol == kIID_ITABLEMODEL && tableTouched_) {
+            tableTouched_ = false;
+            if (state_.HasTable()) AttributeRound(kSelectedTableChangedProtocol, kIID_ITABLEMODEL);
+        }
     }
 
 private:
@@ -310,27 +323,31 @@ private:
     // commands of the selected story and table model.
     void Watch() {
         const UIDRef story = state_.HasText() && state_.focus ? state_.focus->GetStoryRef() : UIDRef();
-        const UIDRef table = state_.HasTable() ? UIDRef(state_.db, state_.table) : UIDRef();
-        Rewatch(&state_.watchedStory, story, kIID_ITEXTMODEL);
-        Rewatch(&state_.watchedTable, table, kIID_ITABLEMODEL);
+        InterfacePtr<ITableModel> table(state_.HasTable() ? UIDRef(state_.db, state_.table) : UIDRef(),
+                                        ITableModel::kIID);
+        const UIDRef tableStory = table ? UIDRef(state_.db, table->GetStoryUID()) : UIDRef();
+        Rewatch(&state_.watchedStory, story, kIID_ITEXTMODEL, ISubject::kLazyAttachment);
+        Rewatch(&state_.watchedTable, tableStory, kIID_ITABLEMODEL, ISubject::kBothAttachments);
+        tableTouched_ = false;
     }
-    void Rewatch(UIDRef* watched, const UIDRef& now, PMIID protocol) {
+    void Rewatch(UIDRef* watched, const UIDRef& now, PMIID protocol, ISubject::AttachmentType type) {
         if (*watched == now) return;
         InterfacePtr<IObserver> observer(this, IObserver::kIID);
         if (!observer) return;
         if (watched->GetDataBase() != nullptr && watched->GetDataBase() == state_.db) {
             InterfacePtr<ISubject> old(*watched, ISubject::kIID);
-            if (old) old->DetachObserver(ISubject::kLazyAttachment, observer.get(), protocol, IObserver::kIID);
+            if (old) old->DetachObserver(type, observer.get(), protocol, IObserver::kIID);
         }
         *watched = now;
         if (now.GetDataBase() == nullptr) return;
         InterfacePtr<ISubject> subject(now, ISubject::kIID);
-        if (subject) subject->AttachObserver(ISubject::kLazyAttachment, observer.get(), protocol, IObserver::kIID);
+        if (subject) subject->AttachObserver(type, observer.get(), protocol, IObserver::kIID);
     }
 
     mutable SelectionState state_;
     std::vector<std::function<void()>> queued_;
     bool running_ = false;
+    bool tableTouched_ = false;  // a command of the selected table was done since the last round
 };
 
 SelectionManager* ManagerOf(const IPMUnknown* onBoss) {
@@ -341,6 +358,14 @@ SelectionManager* ManagerOf(const IPMUnknown* onBoss) {
 class SelectionManagerObserver final : public CObserver {
 public:
     explicit SelectionManagerObserver(IPMUnknown* boss) : CObserver(boss) {}
+    void Update(ClassID theChange, ISubject*, PMIID protocol, void* changedBy) override {
+        // Only the table commands' own broadcasts carry a command (undo and redo carry none).
+        static constexpr ClassID kTableCommands[] = {kCreateTableCmdBoss, kMergeCellsCmdBoss, kSetRowOptionCmdBoss,
+                                                     kMakeGraphicCellCmdBoss, kApplyCellAttrCmdBoss};
+        if (std::find(std::begin(kTableCommands), std::end(kTableCommands), theChange) == std::end(kTableCommands))
+            return;
+        if (SelectionManager* manager = ManagerOf(this)) manager->CommandDone(protocol, static_cast<ICommand*>(changedBy));
+    }
     void LazyUpdate(ISubject* theSubject, PMIID protocol, const LazyNotificationData*) override {
         if (SelectionManager* manager = ManagerOf(this)) manager->CommandsDone(::GetUIDRef(theSubject), protocol);
     }

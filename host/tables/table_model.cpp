@@ -366,6 +366,84 @@ public:
     }
 };
 
+// A thread of a story that no cell owns (the story's own), found by number on every question.
+class StoryThread final : public CPMUnknown<ITextStoryThread> {
+public:
+    explicit StoryThread(IPMUnknown* boss) : CPMUnknown(boss) {}
+    void Set(IDataBase* db, UID story, int32_t thread) {
+        db_ = db;
+        story_ = story;
+        thread_ = thread;
+    }
+    ITextModel* QueryTextModel() const override { return InterfacePtr<ITextModel>(db_, story_).forget(); }
+    TextIndex GetTextStart(int32_t) const override {
+        TextIndex start = 0;
+        int32_t length = 0;
+        return Thread(&start, &length) ? start : 0;
+    }
+    int32_t GetTextSpan(TextIndex from) const override {
+        TextIndex start = 0;
+        int32_t length = 0;
+        if (!Thread(&start, &length) || from < start || from >= start + length) return 0;
+        return start + length - 1 - from;
+    }
+    int32_t GetThreadLength() const override {
+        TextIndex start = 0;
+        int32_t length = 0;
+        return Thread(&start, &length) ? length : 0;
+    }
+    GridID GetGridID() const override { return kInvalidGridID; }
+    UID GetTableModelUID() const override { return kInvalidUID; }
+
+private:
+    bool Thread(TextIndex* start, int32_t* length) const {
+        InterfacePtr<ITextModel> text(db_, story_);
+        if (!text || thread_ < 0 || thread_ >= text->GetThreadCount()) return false;
+        *start = text->GetNthThreadStart(thread_);
+        *length = text->GetNthThreadLength(thread_);
+        return true;
+    }
+
+    IDataBase* db_ = nullptr;
+    UID story_;
+    int32_t thread_ = 0;
+};
+
+class StoryThreadDict final : public CPMUnknown<IStoryThreadDict> {
+public:
+    explicit StoryThreadDict(IPMUnknown* boss) : CPMUnknown(boss) {}
+    IPMUnknown* QueryThread(int32_t key) const override {
+        IDataBase* db = ::GetDataBase(this);
+        const UID story = ::GetUID(this);
+        InterfacePtr<ITextModel> text(this, ITextModel::kIID);
+        if (!text || key < 0 || key >= text->GetThreadCount()) return nullptr;
+        // Threads 1 and up: the text cells of the story's tables by model UID, as ThreadOf
+        // counts them.
+        int32_t first = 1;
+        for (UID model : Tables::TablesOf(db, story)) {
+            const PersistTableModel* table = ModelOf(db, model);
+            if (table == nullptr) continue;
+            const int32_t cells = table->TextCellCount();
+            if (key >= first && key < first + cells) {
+                for (GridAddress at : table->GetCellAnchors()) {
+                    const GridID id = table->GetGridID(at);
+                    if (table->TextOrdinal(id) != key - first) continue;
+                    InterfacePtr<ITableTextContainer> container(db, model, ITableTextContainer::kIID);
+                    return container ? container->QueryCellText(id) : nullptr;
+                }
+                return nullptr;
+            }
+            first += cells;
+        }
+        InterfacePtr<ITextStoryThread> handle(
+            static_cast<ITextStoryThread*>(CreateObject(kStoryThreadBoss, ITextStoryThread::kIID)));
+        auto* impl = dynamic_cast<StoryThread*>(handle.get());
+        if (impl == nullptr) return nullptr;
+        impl->Set(db, story, key);
+        return handle.forget();
+    }
+};
+
 class CellParcel final : public CPMUnknown<ITableParcel> {
 public:
     explicit CellParcel(IPMUnknown* boss) : CPMUnknown(boss) {}
@@ -529,6 +607,8 @@ const HostClassLink gClasses[] = {
                                    {ICellAttributes::kIID, kCellAttributesImpl}},
                                   "kTableModelBoss"}},
     HostClassLink{ClassDefinition{kCellTextBoss, kInvalidClass, {{ITextStoryThread::kIID, kCellTextImpl}}, "kCellTextBoss"}},
+    HostClassLink{
+        ClassDefinition{kStoryThreadBoss, kInvalidClass, {{ITextStoryThread::kIID, kStoryThreadImpl}}, "kStoryThreadBoss"}},
     HostClassLink{ClassDefinition{kCellParcelBoss,
                                   kInvalidClass,
                                   {{ITableParcel::kIID, kCellParcelImpl}, {ITextParcel::kIID, kCellParcelTextImpl}},
@@ -546,6 +626,8 @@ struct TableRegistrations {
     TableRegistrations() {
         HostAddInDefinitions().push_back(AddInDefinition{kTableFrameBoss, {{ITableFrame::kIID, kPersistTableFrameImpl}}});
         HostAddInDefinitions().push_back(AddInDefinition{kUtilsBoss, {{ITableUtils::kIID, kTableUtilsImpl}}});
+        HostAddInDefinitions().push_back(
+            AddInDefinition{kTextStoryBoss, {{IStoryThreadDict::kIID, kStoryThreadDictImpl}}});
         TextStories::AddOwnedItemDeleter(kTableFrameBoss, &DeleteTable);
         TextStories::SetThreadParcelMaker(&MakeCellParcel);
         TextStories::SetOwnedCompanions(&AddFurtherFrames);
@@ -562,6 +644,8 @@ REGISTER_HOST_IMPLEMENTATION(TableLayout, kTableLayoutImpl)
 REGISTER_HOST_IMPLEMENTATION(TableTextContainer, kTableTextContainerImpl)
 REGISTER_HOST_IMPLEMENTATION(CellAttributes, kCellAttributesImpl)
 REGISTER_HOST_IMPLEMENTATION(CellText, kCellTextImpl)
+REGISTER_HOST_IMPLEMENTATION(StoryThread, kStoryThreadImpl)
+REGISTER_HOST_IMPLEMENTATION(StoryThreadDict, kStoryThreadDictImpl)
 REGISTER_HOST_IMPLEMENTATION(CellParcel, kCellParcelImpl)
 REGISTER_HOST_IMPLEMENTATION(CellParcelText, kCellParcelTextImpl)
 REGISTER_HOST_IMPLEMENTATION(TextCellContent, kTextCellContentImpl)

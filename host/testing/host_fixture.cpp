@@ -6,6 +6,7 @@
 
 #include "host/core/error_utils.h"
 #include "host/resources/font_catalogue.h"
+#include "host/select/selection.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ ErrorCode TakeError(ErrorCode result) {
 }  // namespace
 
 void HostFixture::SetUp() {
+    SetShiftKeyPressed(false);  // a test that pressed it leaves none pressed for the next
     std::string pattern = (std::filesystem::temp_directory_path() / "vc-host-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     sandbox_ = pattern;

@@ -1,9 +1,11 @@
 // Making and editing stories: the rules of text_model.h over the strands of story_parts.h.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 #include "host/core/database.h"
+#include "host/core/host.h"
 #include "host/core/object_model.h"
 #include "host/text/composer_hooks.h"
 #include "host/text/story_parts.h"
@@ -171,7 +173,59 @@ TextStyleKind KindOfStrand(ClassID strand) {
     return strand == kCharAttrStrandBoss ? kCharacterStyleKind : kParagraphStyleKind;
 }
 
+// The story's pending insertion attributes. The story's length when they were set is kept too:
+// a change of length that no edit here saw (undo, redo) leaves them stale, and they are dropped.
+class PendingInsertAttributes final : public CPMUnknown<IPendingInsertAttributes> {
+public:
+    explicit PendingInsertAttributes(IPMUnknown* boss) : CPMUnknown(boss) {}
+    const AttributeBossList* GetPending(TextIndex* at) const override {
+        if (pending_ && StoryLength() != length_) pending_.reset();
+        if (at != nullptr) *at = pending_ ? at_ : -1;
+        return pending_.get();
+    }
+    void SetPending(TextIndex at, const AttributeBossList& list) override {
+        if (GetPending(nullptr) == nullptr || at_ != at) pending_ = std::make_unique<AttributeBossList>();
+        pending_->ApplyAttributes(&list);
+        at_ = at;
+        length_ = StoryLength();
+    }
+    void Drop() override { pending_.reset(); }
+
+private:
+    int32_t StoryLength() const {
+        InterfacePtr<ITextModel> model(this, ITextModel::kIID);
+        return model ? model->TotalLength() : -1;
+    }
+    mutable std::unique_ptr<AttributeBossList> pending_;
+    TextIndex at_ = -1;
+    int32_t length_ = -1;
+};
+
+struct PendingAddIn {
+    PendingAddIn() {
+        HostAddInDefinitions().push_back(
+            AddInDefinition{kTextStoryBoss, {{IPendingInsertAttributes::kIID, kPendingInsertAttributesImpl}}});
+    }
+};
+const PendingAddIn gPendingAddIn;
+
+InterfacePtr<IPendingInsertAttributes> PendingOf(IDataBase* db, UID story) {
+    return InterfacePtr<IPendingInsertAttributes>(db, story, IPendingInsertAttributes::kIID);
+}
+
+// Any edit of a story but the insert that takes them drops its pending attributes.
+void DropPending(IDataBase* db, UID story) {
+    if (InterfacePtr<IPendingInsertAttributes> pending = PendingOf(db, story)) pending->Drop();
+}
+// An edit's result, the pending attributes dropped when it was done.
+ErrorCode DroppingPending(IDataBase* db, UID story, ErrorCode result) {
+    if (result == kSuccess) DropPending(db, story);
+    return result;
+}
+
 }  // namespace
+
+REGISTER_HOST_IMPLEMENTATION(PendingInsertAttributes, kPendingInsertAttributesImpl)
 
 namespace TextStories {
 
@@ -233,17 +287,33 @@ ErrorCode Insert(IDataBase* db, UID story, TextIndex at, std::u16string_view tex
     Place place;
     if (!Find(db, story, at, 0, true, &place) || !FitsLength(place.parts, text.size())) return kFailure;
     if (text.empty()) return kSuccess;
+    // Pending attributes at this index are taken, elsewhere dropped.
+    InterfacePtr<IPendingInsertAttributes> pending = PendingOf(db, story);
+    TextIndex pendingAt = -1;
+    const AttributeBossList* waiting = pending ? pending->GetPending(&pendingAt) : nullptr;
+    const AttributeBossList taken = waiting != nullptr && pendingAt == at ? *waiting : AttributeBossList();
+    if (pending) pending->Drop();
     const StoryParts& parts = place.parts;
     const auto n = static_cast<int32_t>(text.size());
     GrowRun(parts.chars, at > place.threadStart ? at - 1 : at, n);
     GrowRun(parts.para, at, n);
     AddUnits(parts, at, text);
+    if (!taken.IsEmpty()) {
+        const auto shared = std::make_shared<const AttributeBossList>(taken);
+        return EditRuns(db, story, at, n, kCharAttrStrandBoss, [&shared](Run run) {
+            auto merged = std::make_shared<AttributeBossList>(*run.overrides);
+            merged->ApplyAttributes(shared.get());
+            run.overrides = std::move(merged);
+            return run;
+        });
+    }
     return kSuccess;
 }
 
 ErrorCode Delete(IDataBase* db, UID story, TextIndex at, int32_t length) {
     Place place;
     if (!Find(db, story, at, length, true, &place)) return kFailure;
+    DropPending(db, story);
     if (length > 0) RemoveUnits(place.parts, at, at + length);
     return kSuccess;
 }
@@ -252,6 +322,7 @@ ErrorCode Replace(IDataBase* db, UID story, TextIndex at, int32_t length, std::u
     Place place;
     if (!Find(db, story, at, length, true, &place) || !FitsLength(place.parts, text.size())) return kFailure;
     if (length == 0) return Insert(db, story, at, text);
+    DropPending(db, story);
     if (text.empty()) return Delete(db, story, at, length);
     const StoryParts& parts = place.parts;
     RunPos pos;
@@ -269,21 +340,29 @@ ErrorCode Replace(IDataBase* db, UID story, TextIndex at, int32_t length, std::u
 
 ErrorCode ApplyOverrides(IDataBase* db, UID story, TextIndex at, int32_t length, const AttributeBossList& list,
                          ClassID strand) {
+    if (length == 0 && strand == kCharAttrStrandBoss) {
+        // A list for the next insert at the index (one that leaves the thread's final return).
+        Place place;
+        InterfacePtr<IPendingInsertAttributes> pending = PendingOf(db, story);
+        if (!Find(db, story, at, 0, true, &place) || !pending) return kFailure;
+        pending->SetPending(at, list);
+        return kSuccess;
+    }
     const auto shared = std::make_shared<const AttributeBossList>(list);
-    return EditRuns(db, story, at, length, strand, [&shared](Run run) {
+    return DroppingPending(db, story, EditRuns(db, story, at, length, strand, [&shared](Run run) {
         if (!shared->IsEmpty()) {
             auto merged = std::make_shared<AttributeBossList>(*run.overrides);
             merged->ApplyAttributes(shared.get());
             run.overrides = std::move(merged);
         }
         return run;
-    });
+    }));
 }
 
 ErrorCode ClearOverrides(IDataBase* db, UID story, TextIndex at, int32_t length, const AttributeBossList* list,
                          ClassID strand) {
     const auto empty = std::make_shared<const AttributeBossList>();
-    return EditRuns(db, story, at, length, strand, [list, &empty](Run run) {
+    return DroppingPending(db, story, EditRuns(db, story, at, length, strand, [list, &empty](Run run) {
         if (list == nullptr) {
             run.overrides = empty;
         } else if (!list->IsEmpty()) {
@@ -292,15 +371,15 @@ ErrorCode ClearOverrides(IDataBase* db, UID story, TextIndex at, int32_t length,
             run.overrides = std::move(cleared);
         }
         return run;
-    });
+    }));
 }
 
 ErrorCode ApplyStyle(IDataBase* db, UID story, TextIndex at, int32_t length, UID style, ClassID strand) {
     if (!TextStyles::IsStyle(db, style, KindOfStrand(strand))) return kFailure;
-    return EditRuns(db, story, at, length, strand, [style](Run run) {
+    return DroppingPending(db, story, EditRuns(db, story, at, length, strand, [style](Run run) {
         run.style = style;
         return run;
-    });
+    }));
 }
 
 ErrorCode SetRunAttributes(IDataBase* db, UID story, TextIndex at, int32_t length, ClassID strand, UID style,

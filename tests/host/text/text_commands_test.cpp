@@ -331,7 +331,9 @@ public:
         TextIndex start, end;
         if (!Thread(at, &start, &end)) return false;
         if (text.empty()) return true;
-        const Unit chars = units_[static_cast<std::size_t>(at > start ? at - 1 : at)];
+        Unit chars = units_[static_cast<std::size_t>(at > start ? at - 1 : at)];
+        if (pendingAt_ == at) chars.charList.ApplyAttributes(&pending_);
+        DropPending();
         const Unit para = units_[static_cast<std::size_t>(at)];
         InsertUnits(at, text, chars, para);
         return true;
@@ -339,6 +341,7 @@ public:
     bool Delete(TextIndex at, int32_t length) {
         TextIndex start, end;
         if (length < 0 || !Thread(at, &start, &end) || at + length > end - 1) return false;
+        DropPending();
         Remove(at, length);
         return true;
     }
@@ -346,6 +349,7 @@ public:
         TextIndex start, end;
         if (length < 0 || !Thread(at, &start, &end) || at + length > end - 1) return false;
         if (length == 0) return Insert(at, text);
+        DropPending();
         const Unit chars = units_[static_cast<std::size_t>(at)];
         Remove(at, length);
         if (!text.empty()) InsertUnits(at, text, chars, units_[static_cast<std::size_t>(at)]);
@@ -366,10 +370,25 @@ public:
             if (strand == kParaAttrStrandBoss) change(u.paraStyle, u.paraList);
             else change(u.charStyle, u.charList);
         }
+        DropPending();
+        return true;
+    }
+    // A character list applied with length 0: what the next insert at that index takes (one
+    // at another index is replaced).
+    bool Pending(TextIndex at, const AttributeBossList& list) {
+        TextIndex start, end;
+        if (!Thread(at, &start, &end)) return false;
+        if (pendingAt_ != at) DropPending();
+        pending_.ApplyAttributes(&list);
+        pendingAt_ = at;
         return true;
     }
 
 private:
+    void DropPending() {
+        pending_.ClearAllOverrides();
+        pendingAt_ = -1;
+    }
     bool Thread(TextIndex at, TextIndex* start, TextIndex* end) const {
         TextIndex from = 0;
         for (int32_t length : threads_) {
@@ -425,6 +444,8 @@ private:
     std::vector<Unit> units_;
     std::vector<int32_t> threads_;
     std::vector<UID> deleted_;
+    AttributeBossList pending_;
+    TextIndex pendingAt_ = -1;
 };
 
 // Ops 7 and 8 at every index, forward and then backward, against the strand's run list: the
@@ -496,7 +517,10 @@ TEST_F(TextCommandsTest, RandomCommandsDoWhatAModelOfEveryUnitDoes) {
                 break;
             case 3: {
                 const AttributeBossList list = Attrs({value});
-                expect = model.Attributes(at, count, strand, [&list](UID&, AttributeBossList& l) { l.ApplyAttributes(&list); });
+                expect = count == 0 && strand == kCharAttrStrandBoss
+                             ? model.Pending(at, list)
+                             : model.Attributes(at, count, strand,
+                                                [&list](UID&, AttributeBossList& l) { l.ApplyAttributes(&list); });
                 cmd = cmds_->ApplyAttributesCmd(at, count, List(list), strand);
                 break;
             }
