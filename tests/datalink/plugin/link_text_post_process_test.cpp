@@ -153,6 +153,27 @@ TEST_F(LinkTextPostProcessTest, PastedTextTakesTheLinkAroundIt) {
     }
 }
 
+// Through the paste command: the fix-up joins the paste's undo step, so one undo takes back the
+// paste and the link it gave, and redo brings both.
+TEST_F(LinkTextPostProcessTest, ThePasteCommandFixesUpAndUndoesAsOneStep) {
+    for (const PasteCase& c : kPastes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(SetPasteSetting(c.setting));
+        const UID story = LinkedStory(c.text, c.pattern);
+        const std::u16string before = Text(story);
+        InterfacePtr<ICommand> paste(TextPaste::MakePasteCmd(UIDRef(db_, story), c.at, 0, Scrap(u"xyz", c.pasted)));
+        ASSERT_TRUE(paste);
+        ASSERT_EQ(CmdUtils::ProcessCommand(paste), kSuccess);
+        EXPECT_EQ(Pattern(story), c.expected);
+        EXPECT_EQ(Check(story), "");
+        ASSERT_EQ(Undo(db_), kSuccess);
+        EXPECT_EQ(Text(story), before);
+        EXPECT_EQ(Pattern(story), c.pattern) << "undone with the paste";
+        ASSERT_EQ(Redo(db_), kSuccess);
+        EXPECT_EQ(Pattern(story), c.expected);
+    }
+}
+
 TEST_F(LinkTextPostProcessTest, NoScrapOrNoThreadChangesNothing) {
     ASSERT_NO_FATAL_FAILURE(SetPasteSetting(true));
     const UID story = LinkedStory(u"abcdef", "-XX---");
