@@ -3,6 +3,8 @@
 #include "datalink/engine/descriptor/current_descriptor.h"
 #include "datalink/engine/session/session_prefs_cache.h"
 #include "datalink/engine/sources/common/data_source.h"
+#include "datalink/plugin/link_tag_import_export.h"
+#include "datalink/plugin/link_text_post_process.h"
 #include "datalink/plugin/script_providers.h"
 #include "datalink/resources/binary_resources.h"
 #include "datalink/resources/string_lists.h"
@@ -26,6 +28,10 @@
 #include "host/draw/adornments.h"
 #include "host/script/script_provider.h"
 #include "host/select/selection.h"
+#include "host/text/attribute_reports.h"
+#include "host/text/attribute_tagged_text.h"
+#include "host/text/registered_attribute_classes.h"
+#include "host/text/tagged_text.h"
 #include "taggedtext/host/tag_keyword_map.h"
 
 namespace {
@@ -69,11 +75,23 @@ PluginResources MakeResources() {
         COMMAND_CLASS(kSetDDTupleCmdBoss, kSetDDTupleCmdImpl, {kDDTupleDataIID, kDDTupleDataImpl}),
         COMMAND_CLASS(kSetLinkMarkerPrefsCmdBoss, kSetLinkMarkerPrefsCmdImpl,
                       {kLinkMarkerPrefsIID, kLinkMarkerPrefsImpl}),
+        // The link attributes, with their markers, their tagged-text import and export and their reports.
         Class(kLinkTagTextAttrBoss, kTextAttrBaseBoss,
-              {{ITagData::kIID, kPersistLinkTagDataImpl}, {ITextAdornment::kIID, kTagTextAdornmentImpl}},
+              {{ITagData::kIID, kPersistLinkTagDataImpl},
+               {ITextAdornment::kIID, kTagTextAdornmentImpl},
+               {ITaggedTextAttribute::kIID, kLinkTagImportExportImpl},
+               {IAttrReport::kIID, kTextAttrTagReportImpl}},
               "kLinkTagTextAttrBoss"),
-        Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss, {{ITagData::kIID, kPersistLinkTagDataImpl}},
+        Class(kLinkTagCellAttrBoss, kCellAttrBaseBoss,
+              {{ITagData::kIID, kPersistLinkTagDataImpl},
+               {ITaggedTextAttribute::kIID, kCellLinkTagImportExportImpl},
+               {ITableAttrReport::kIID, kLinkTagTableAttrReportImpl}},
               "kLinkTagCellAttrBoss"),
+        // Pasted text takes the link around it.
+        Class(kLinkTextPostProcessBoss, kInvalidClass,
+              {{IK2ServiceProvider::kIID, kLinkTextPostProcessProviderImpl},
+               {ITextCommandPostProcess::kIID, kLinkTextPostProcessImpl}},
+              "kLinkTextPostProcessBoss"),
         Class(kVellacordScriptProviderBoss, kInvalidClass, {{IScriptProvider::kIID, kVellacordScriptProviderImpl}},
               "kVellacordScriptProviderBoss"),
         Class(kVellacordPrefsScriptProviderBoss, kInvalidClass,
@@ -197,6 +215,12 @@ bool VellacordPlugIn::Load() {
     InterfacePtr<IObserver> docListObserver(application, kDocListObserverIID);
     if (docListObserver) docListObserver->AutoAttach();
 
+    // Linked text travels through the host's tagged text: the registry lists the text link
+    // attribute for the readers, the host's import finds it by its tag names.
+    AddRegisteredTextAttributeClass(kLinkTagTextAttrBoss);
+    AddTaggedTextAttributeClass(kLinkTagTextAttrBoss);
+    TagKeywordMap::Release();
+
     InterfacePtr<ICommand> startup(CmdUtils::CreateCommand(kVellacordStartupCmdBoss));
     if (startup) CmdUtils::ScheduleCommand(startup, ICommand::kMediumPriority);
     return true;
@@ -212,6 +236,7 @@ bool VellacordPlugIn::Unload() {
     SetPlaceholderPlugIn(nullptr);
     FreeAlertHandlerKey();
     // The tag names of the host's tagged text are built anew by the next load.
+    RemoveRegisteredTextAttributeClass(kLinkTagTextAttrBoss);
     TagKeywordMap::Release();
     PlugIn::Unload();
     return true;

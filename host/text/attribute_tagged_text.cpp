@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "host/core/host.h"
 #include "host/core/pm_stream.h"
@@ -17,6 +18,7 @@
 #include "host/resources/fonts.h"
 #include "host/resources/languages.h"
 #include "host/resources/swatch_list.h"
+#include "host/text/registered_attribute_classes.h"
 #include "host/text/tagged_text.h"
 #include "host/text/text_attributes.h"
 
@@ -522,13 +524,24 @@ private:
     static std::u16string ToUtf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 };
 
+std::vector<ClassID>& PlugInAttributeClasses() {
+    static std::vector<ClassID> classes;
+    return classes;
+}
+
 class TextAttributeRegistry final : public CPMUnknown<ITextAttributeRegistry> {
 public:
     explicit TextAttributeRegistry(IPMUnknown* boss) : CPMUnknown(boss) {}
-    int32_t CountAttributes() const override { return static_cast<int32_t>(TextAttributeRows().size()); }
+    int32_t CountAttributes() const override {
+        return static_cast<int32_t>(TextAttributeRows().size() + PlugInAttributeClasses().size());
+    }
     ClassID GetNthAttributeClass(int32_t n) const override {
         const auto& rows = TextAttributeRows();
-        return n >= 0 && n < static_cast<int32_t>(rows.size()) ? rows[static_cast<std::size_t>(n)].cls : kInvalidClass;
+        const auto& added = PlugInAttributeClasses();
+        if (n < 0) return kInvalidClass;
+        const auto i = static_cast<std::size_t>(n);
+        if (i < rows.size()) return rows[i].cls;
+        return i - rows.size() < added.size() ? added[i - rows.size()] : kInvalidClass;
     }
     ITaggedTextAttribute* QueryNthTaggedTextAttribute(int32_t n) const override {
         const ClassID cls = GetNthAttributeClass(n);
@@ -551,6 +564,15 @@ struct AttributeTaggedTextAddIns {
 const AttributeTaggedTextAddIns gAddIns;
 
 }  // namespace
+
+void AddRegisteredTextAttributeClass(ClassID cls) {
+    auto& classes = PlugInAttributeClasses();
+    const TextAttributeRow* row = FindTextAttributeRow(cls);
+    if ((row == nullptr || row->cls != cls) && std::find(classes.begin(), classes.end(), cls) == classes.end())
+        classes.push_back(cls);
+}
+
+void RemoveRegisteredTextAttributeClass(ClassID cls) { std::erase(PlugInAttributeClasses(), cls); }
 
 REGISTER_HOST_IMPLEMENTATION(TaggedTextAttribute, kTaggedTextAttributeImpl)
 REGISTER_HOST_IMPLEMENTATION(TextAttributeRegistry, kTextAttributeRegistryImpl)
