@@ -3,7 +3,9 @@
 #include "host/script/script_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "host/core/error_utils.h"
 #include "host/core/host.h"
@@ -216,11 +218,15 @@ private:
             if (found != kSuccess) return found;
         }
         const ScriptID id = request->GetID();
-        InterfacePtr<IScriptErrorUtils> errors(UtilsBoss::QueryUtils<IScriptErrorUtils>());
+        // Asked for only when a value is missing: most requests never need it.
+        const auto missingValue = [request](ScriptID missing) {
+            InterfacePtr<IScriptErrorUtils> errors(UtilsBoss::QueryUtils<IScriptErrorUtils>());
+            return errors ? errors->SetMissingValueError(request, missing) : ErrorCode(kScriptMissingValueError);
+        };
         if (request->GetAccess() == ScriptAccess::kCall) {
             const ScriptMethodEntry* method = nullptr;
             for (const ScriptObject& target : targets) {
-                const ScriptMethodEntry* entry = FindEntry(dictionary_.methods, target.objectClass, id);
+                const ScriptMethodEntry* entry = FindCached(methodsFound_, dictionary_.methods, target.objectClass, id);
                 if (entry == nullptr || (method != nullptr && entry->provider != method->provider)) {
                     request->SetError(kScriptMethodNotFoundError,
                                       PMString(std::string_view("The object has no method " + Quoted(id) + ".")));
@@ -229,14 +235,14 @@ private:
                 method = entry;
             }
             for (const ScriptParameterEntry& p : method->parameters)
-                if (!p.optional && !request->HasParameter(p.id)) return errors->SetMissingValueError(request, p.id);
+                if (!p.optional && !request->HasParameter(p.id)) return missingValue(p.id);
             InterfacePtr<IScriptProvider> provider(
                 static_cast<IScriptProvider*>(CreateObject(method->provider, IScriptProvider::kIID)));
             if (!provider) return kFailure;
             return provider->HandleMethodOnObjects(id, request, targets);
         }
         if (targets.size() != 1) return kScriptObjectNotFoundError;
-        const ScriptPropertyEntry* property = FindEntry(dictionary_.properties, targets[0].objectClass, id);
+        const ScriptPropertyEntry* property = FindCached(propertiesFound_, dictionary_.properties, targets[0].objectClass, id);
         if (property == nullptr) {
             request->SetError(kScriptPropertyNotFoundError,
                               PMString(std::string_view("The object has no property " + Quoted(id) + ".")));
@@ -248,7 +254,7 @@ private:
                                   PMString(std::string_view("The property " + Quoted(id) + " cannot be set.")));
                 return kScriptReadOnlyError;
             }
-            if (!request->HasParameter(id)) return errors->SetMissingValueError(request, id);
+            if (!request->HasParameter(id)) return missingValue(id);
         }
         InterfacePtr<IScriptProvider> provider(
             static_cast<IScriptProvider*>(CreateObject(property->provider, IScriptProvider::kIID)));
@@ -266,15 +272,43 @@ private:
         return nullptr;
     }
 
+    // FindEntry's answers for this dictionary, by object class and ID (null: none).
+    template <class Entry>
+    using FoundEntries = std::unordered_map<uint64_t, const Entry*>;
+
+    template <class Entry>
+    const Entry* FindCached(FoundEntries<Entry>& found, const std::vector<Entry>& entries, ScriptID objectClass,
+                            ScriptID id) {
+        const uint64_t key = (uint64_t{objectClass.Get()} << 32) | id.Get();
+        const auto [at, added] = found.try_emplace(key, nullptr);
+        if (added) at->second = FindEntry(entries, objectClass, id);
+        return at->second;
+    }
+
+    // Whether the loaded plug-ins are those the dictionary was built from, in the same order.
+    bool BuiltFromLoaded(const Host* host) const {
+        std::size_t n = 0;
+        if (host != nullptr) {
+            for (const PluginRecord& rec : host->Plugins().Plugins()) {
+                if (rec.state != PluginState::kLoaded || rec.plugin == nullptr) continue;
+                if (n == builtFrom_.size() || builtFrom_[n] != rec.id) return false;
+                ++n;
+            }
+        }
+        return n == builtFrom_.size();
+    }
+
     // Builds the dictionary anew when the loaded plug-ins are not those it was built from.
     void Refresh() {
         Host* host = Host::Current();
+        if (built_ && BuiltFromLoaded(host)) return;
         std::vector<PluginID> loaded;
         if (host != nullptr)
             for (const PluginRecord& rec : host->Plugins().Plugins())
                 if (rec.state == PluginState::kLoaded && rec.plugin != nullptr) loaded.push_back(rec.id);
-        if (built_ && loaded == builtFrom_) return;
         dictionary_ = HostScriptDictionary();
+        methodsFound_.clear();
+        propertiesFound_.clear();
         for (PluginID id : loaded) {
             const ScriptDictionary& d = host->Plugins().Find(id)->plugin->GetResources().scriptDictionary;
             dictionary_.objectClasses.insert(dictionary_.objectClasses.end(), d.objectClasses.begin(), d.objectClasses.end());
@@ -289,6 +323,8 @@ private:
     bool built_ = false;
     std::vector<PluginID> builtFrom_;
     ScriptDictionary dictionary_;
+    FoundEntries<ScriptMethodEntry> methodsFound_;
+    FoundEntries<ScriptPropertyEntry> propertiesFound_;
 };
 
 const std::vector<ErrorStringEntry> kScriptErrorStrings{

@@ -32,6 +32,16 @@ ZuTableModel CellTableModel(const ZuPageItem& cell) {
     return model ? ZuTableModel(cell.GetDocument(), ::GetUID(model.get())) : ZuTableModel();
 }
 
+// True when the cell has a tag whose key comes from elsewhere (neither the tag's own key nor the
+// cell's content): FindLink finds no link there whatever the cell holds, since a cell is never
+// a group.
+bool CellTagPassesOver(ITableModel& table, ICellAttributes& attributes, GridID cell) {
+    InterfacePtr<ITagData> data(static_cast<ITagData*>(
+        attributes.QueryCellAttribute(kLinkTagCellAttrBoss, table.GetGridAddress(cell), ITagData::kIID)));
+    plom_multitag tag;
+    return data && data->Get(&tag) && tag.keySource != kKeySourceTag && tag.keySource != kKeySourceContent;
+}
+
 // The frame that shows the anchor of the inline holding the item, and the anchor's range in
 // that frame's story. A table frame carries no anchor data of its own: its anchor is the table
 // run of its container frame's story that holds a frame of the same table.
@@ -194,12 +204,19 @@ bool XPageItem::FindLinkAlongTable(plom_multitag& tag, const DataDescriptor* dd,
     XPageItem current = *this;
     for (int32_t depth = 0; depth < 64; ++depth) {  // anchored items nest only so deep
         if (current.IsTableCell()) {
-            const ZuTableModel model = CellTableModel(current);
+            InterfacePtr<ITableModel> table(current.QueryHostTableModel());
+            InterfacePtr<ICellAttributes> attributes(table, ICellAttributes::kIID);
+            const ZuTableModel model =
+                table ? ZuTableModel(current.GetDocument(), ::GetUID(table.get())) : ZuTableModel();
             std::unique_ptr<K2TableCellBaseIterator> cells =
                 model.CreateCellIteratorFrom(current.GetCellAddress(), alongRow, !backwards);
             if (cells) {
                 for (ZuPageItem* cell = cells->First(); cell != nullptr; cell = cells->Next()) {
                     if (cell->GetGridID() == current.GetGridID()) continue;  // the walk starts at the cell
+                    // Most cells of such a walk take their keys from their neighbours: their tags,
+                    // read through the one table model, pass them over without FindLink's
+                    // questions of the cell's table and content.
+                    if (attributes && CellTagPassesOver(*table, *attributes, cell->GetGridID())) continue;
                     if (XPageItem(*cell).FindLink(tag, dd)) return true;
                 }
             }

@@ -2,15 +2,26 @@
 #include "datalink/engine/update/engine_agents.h"
 
 #include "datalink/engine/descriptor/data_descriptor.h"
+#include "datalink/engine/links/key_resolution.h"
 #include "datalink/engine/links/x_document.h"
 #include "datalink/engine/links/x_page_item.h"
 #include "datalink/engine/links/x_story.h"
+#include "datalink/engine/session/session_prefs_cache.h"
+#include "datalink/engine/update/file_references.h"
 #include "datalink/engine/update/link_context.h"
+#include "datalink/engine/update/update_messages.h"
 #include "datalink/shared/vellacord_ids.h"
+#include "framework/document/missing_picture.h"
+#include "framework/document/page_item_info.h"
 #include "framework/document/zu_page_item.h"
+#include "framework/document/zu_process_command.h"
 #include "framework/files/file_uris.h"
 #include "framework/files/mac_files.h"
+#include "framework/net/url_downloads.h"
 #include "framework/story/attribute_sets.h"
+#include "host/core/cmd_utils.h"
+#include "host/core/error_utils.h"
+#include "host/layout/page_item_data.h"
 
 // ---- ZuTextOnlyTSAgent ----
 
@@ -130,6 +141,109 @@ void InjectionTSAgent::ComposePendingInlines() {
         if (anchored.GetUID() != kInvalidUID) anchored.AlignTopToLine();
     }
     pendingInlines_.clear();
+}
+
+// framework/document/picture_placement.h names its placement values as the link tag does, so
+// the one function needed here is declared rather than the header included.
+[[nodiscard]] ErrorCode SetPlacePreferences(int32_t number, int32_t option);
+
+namespace {
+
+// A frame made for a box that could not be anchored goes again; a frame the host will not
+// delete stays on the pasteboard, which is no concern of the value's.
+void DeleteFrame(const ZuPageItem& frame) {
+    InterfacePtr<IPageItemDeletion> deletion(frame.GetDataBase(), frame.GetUID());
+    InterfacePtr<ICommand> cmd(deletion ? deletion->CreateDeleteCmd(1) : nullptr);
+    (void)ZuProcessCommand(cmd);
+    ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+}
+
+// A padding or minimum size the box leaves unset is none.
+double SetOrZero(double value) { return value == kZuAnchorUnsetOffset ? 0 : value; }
+
+}  // namespace
+
+int32_t InjectionTSAgent::BeginItem(const ZuPageItemInfo& item, TivraItemContext& box) {
+    if (item.frameKind != ZuBasePageItemInfo::kPictureFrameInfo || story_ == nullptr) return 0;
+    const int32_t number = ++boxCount_;
+
+    ustring reference(box.pictureFile);
+    (void)ColonPathToWindowsPath(reference);
+    const CatalogPrefsRecord& prefs = SessionPrefs();
+    static const ZuFile kNoFolder;
+    URI scratch;
+    URI& uri = context_ != nullptr ? context_->referenceURI : scratch;
+    const bool resolved =
+        !reference.empty() && ::ResolveFileReference(uri, reference, context_ != nullptr ? &context_->baseFolder : nullptr,
+                                                   dd_ != nullptr ? dd_->ddSetFolder : kNoFolder,
+                                                   prefs.matchPartialNames != 0);
+
+    const ustring ddName(dd_ != nullptr ? TagText(dd_->ddName) : std::u16string_view());
+    const int32_t position = story_->GetRange()->first;
+    const auto report = [&](LogSeverity level, LogMessageID message) {
+        LogMessage(log_, level, item_.get(), position, position, message, "uuudud", ddName.c_str(), tag_.key,
+                   tag_.fieldName, tag_.subfield, shortenedValue_.c_str(), number);
+    };
+    if (box.anchored == 0) {
+        report(kLogError, kMsgUnanchoredFrame);
+        return 0;
+    }
+    if (item_->IsTableCell() || item_->IsInline()) {
+        report(kLogError, kMsgCantNestAnchoredFrame);
+        return 0;
+    }
+    const ZuPageItem frame = ZuPageItem::CreateFrame(story_->GetDocument(), item);
+    if (frame.GetUID() == kInvalidUID) {
+        report(kLogError, kMsgCantCreateAnchoredFrame);
+        return 0;
+    }
+    if (story_->InsertInlineItem(frame, &box.anchoring) == kInvalidUID) {
+        DeleteFrame(frame);
+        report(kLogError, kMsgCantAnchorFrame);
+        return 0;
+    }
+    if (box.anchoring.topAligned != 0) AddPendingInline(frame.GetUID());
+    if (reference.empty()) return 0;
+
+    if (!resolved) {
+        if (!ZuPageItem::PlaceMissingPictureProxy(frame, kMissingPictureResourceID, reference.c_str(),
+                                                  static_cast<int32_t>(reference.size()),
+                                                  GetFileTypeOfPath(reference), nullptr))
+            frame.RemoveContent();
+        LogMessage(log_, kLogError, item_.get(), position, position, kMsgCantFindBoxPicture, "uuududt", ddName.c_str(),
+                   tag_.key, tag_.fieldName, tag_.subfield, shortenedValue_.c_str(), number, reference);
+        return 0;
+    }
+    // Preferences the host will not take leave the session's as they were.
+    (void)SetPlacePreferences(box.placePreferencesNumber, box.placePreferencesOption);
+    std::u16string error;
+    static const ZuFile kNoDownloads;
+    const ErrorCode placed =
+        frame.PlacePicture(uri, &error, prefs.downloadURLs != 0,
+                           context_ != nullptr ? &context_->downloadsFolder : &kNoDownloads,
+                           static_cast<uint32_t>(prefs.downloadOption));
+    if (placed.Get() == kDownloadCancelled) return kAgentDownloadCancelled;
+    if (placed != kSuccess) {
+        const ustring errorText(error);
+        LogMessage(log_, kLogError, item_.get(), position, position, kMsgCantImportBoxPicture, "uuududtt",
+                   ddName.c_str(), tag_.key, tag_.fieldName, tag_.subfield, shortenedValue_.c_str(), number,
+                   reference, errorText);
+        return 0;
+    }
+    if (const auto* picture = dynamic_cast<const ZuImageItemInfo*>(&item); picture != nullptr)
+        (void)picture->ApplyPictureSettings(frame);
+    if (box.fitWidth == 0 && box.scaleToWidth == 0 && box.fitHeight == 0 && box.scaleToHeight == 0) {
+        frame.ApplyContentFitting(box.pictureFitting);
+        return 0;
+    }
+    const int32_t fitted = frame.FitFrameToContent(box.fitWidth != 0, box.scaleToWidth != 0,
+                                                   SetOrZero(box.horizontalPadding), SetOrZero(box.minimumWidth),
+                                                   box.fitHeight != 0, box.scaleToHeight != 0,
+                                                   SetOrZero(box.verticalPadding), SetOrZero(box.minimumHeight), true);
+    if (fitted == 0 || fitted == -2) frame.ApplyContentFitting(box.pictureFitting);
+    else if (fitted == -1) report(kLogWarning, kMsgCantFitEmptyPicture);
+    else report(kLogWarning, kMsgCantFitPicture);
+    return 0;
 }
 
 // ---- TagsInitScannerAgent ----

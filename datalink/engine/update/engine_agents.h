@@ -34,6 +34,8 @@ inline constexpr int32_t kAgentTextRefused = 28;
 inline constexpr int16_t kAgentNoSuchFile = -43;
 inline constexpr int16_t kAgentBadName = -37;
 inline constexpr int16_t kAgentNotAFile = -1302;
+// BeginItem's answer when the user cancelled the download of a box's picture.
+inline constexpr int32_t kAgentDownloadCancelled = -128;
 
 class ZuTextOnlyTSAgent : public CTagScannerAgent {
 public:
@@ -84,6 +86,11 @@ public:
     int32_t EndText(ZuTextAttributeMgr& attributes) override;
     // With the single-line flag every CR and LF becomes a blank.
     int32_t Text(const char16_t* units, int32_t count) override;
+    // A picture box of the value: a new frame anchored at the story's range, given the box's
+    // picture (or the missing-picture proxy) and fitted as the box asks. Problems are logged
+    // (110-117) and the scan goes on; a cancelled download answers kAgentDownloadCancelled,
+    // which ends it. Other boxes are passed over.
+    int32_t BeginItem(const ZuPageItemInfo& item, TivraItemContext& box) override;
 
     // Frames anchored since the last call: the story's finishing pass for placed inline frames,
     // then each frame's top aligned with its line's, in the order anchored.

@@ -62,6 +62,7 @@ int32_t ScanValue(CTaggedTextScanner* scanner, const ustring& text, int32_t opti
     InjectionTextStream input(&stream, 0);
     input.SetDetectBOM(false);
     const int32_t result = scanner->Scan(input, agent);
+    if (result == kAgentDownloadCancelled) return result;
     error = scanner->GetError();
     return error != 0 ? error : (result > 0 ? result : 0);
 }
@@ -253,6 +254,14 @@ int16_t UpdateStyledValue(const LinkPlace& at, XStory* story, const ustring& val
         const ustring shortValue = Shortened(value);
         InjectionTSAgent agent(at.item, story, singleLine && !substitute, tag, dd, context, log, shortValue);
         error = ScanValue(context->scanner.get(), value, options, &agent);
+    }
+    if (error == kAgentDownloadCancelled) {
+        // The user stopped the update: the link stays as it was and the walk ends, as it does
+        // for a cancelled picture of a frame.
+        CmdUtils::AbortCommandSequence(sequence);
+        ErrorUtils::PMSetGlobalErrorCode(kSuccess);
+        story->SetRange(at.start, at.end > at.start ? at.start + 1 : at.start, false);
+        return 0;
     }
     if (error != 0) {
         CmdUtils::AbortCommandSequence(sequence);
