@@ -135,7 +135,7 @@ expect header_exception 1 \
   '!link_tag.h"' '!README.md'
 
 fresh readme_table_out_of_date
-sed -i 's|^\(host/select\t15\thost_select\t-\t\)the selection manager|\1the selection manager and more|' "$tree/scripts/layers.tsv"
+sed -i 's|^\(host/select\t15\thost_select\thost/tables\t\)the selection manager|\1the selection manager and more|' "$tree/scripts/layers.tsv"
 expect readme_table_out_of_date 1 \
   "README.md: the folder table differs from scripts/layers.tsv    <- the README holds what scripts/check_layers.sh --readme prints"
 
