@@ -41,6 +41,10 @@ plom_multitag MakeTag(const char16_t* key) {
     return tag;
 }
 
+// Passes of the apply rows, counted across rows and repetitions, so that each pass changes
+// every frame.
+int passes = 0;
+
 // A new tag (nothing merged) that differs from the one before it.
 TagSummary NewSummary(int pass) {
     TagSummary summary;
@@ -156,18 +160,16 @@ void GatherBase(benchmark::State& state, int) {
 // Alternates two tags so that every pass changes every frame.
 void ApplyOurs(benchmark::State& state, int) {
     World& w = TheWorld();
-    int pass = 0;
     for (auto _ : state) {
-        ApplyTagSelectionVisitor apply(NewSummary(++pass), true, false);
+        ApplyTagSelectionVisitor apply(NewSummary(++passes), true, false);
         benchmark::DoNotOptimize(apply.VisitItems(w.frames).Get());
     }
 }
 
 void ApplyBase(benchmark::State& state, int) {
     World& w = TheWorld();
-    int pass = 0;
     for (auto _ : state) {
-        const plom_multitag tag = NewSummary(++pass).tag;
+        const plom_multitag tag = NewSummary(++passes).tag;
         for (std::size_t i = 0; i < w.frames.size(); ++i) {
             InterfacePtr<ICommand> cmd(CmdUtils::CreateCommand(kSetItemTagCmdBoss));
             InterfacePtr<ITagData> data(cmd, ITagData::kIID);
