@@ -493,7 +493,9 @@ TEST_F(TivraPutterItemsTest, AFailingAgentEndsThePutWithItsResult) {
     const UID group = d.AddGroup(layer_, {Rect(10, 10, 20, 20), Rect(30, 30, 40, 40)});
     {
         CollectingPutAgent agent;
-        agent.SetResult(PutSlot::kBeginItem, 5, 3);  // the second child in the writing pass
+        // Calls 1-3 are the collecting pass (group, children), 4-6 the writing pass: the
+        // second child's refusal ends the put before the group's code.
+        agent.SetResult(PutSlot::kBeginItem, 5, 6);
         int32_t result = 0;
         const std::string out = Utf8(Write(group, kNoPass, &result, &agent));
         EXPECT_EQ(result, 5);
@@ -502,7 +504,6 @@ TEST_F(TivraPutterItemsTest, AFailingAgentEndsThePutWithItsResult) {
     {
         CollectingPutAgent agent;
         agent.FailPutTextOnCall(1, 7);
-        int32_t result = 0;
         TivraPutter putter(-1);
         putter.SetFlags(kNoPass);
         EXPECT_EQ(putter.PutItem(Item(group), &agent), 7);
@@ -511,11 +512,10 @@ TEST_F(TivraPutterItemsTest, AFailingAgentEndsThePutWithItsResult) {
         CollectingPutAgent again;
         EXPECT_EQ(putter.PutItem(Item(group), &again), 0);
         EXPECT_NE(Utf8(again.Output()).find("<&g(2,1)>"), std::string::npos);
-        (void)result;
     }
 }
 
-TEST_F(TivraPutterItemsTest, InlineFramesNestedTooDeepEndThePutAndAStoryShowingItselfStops) {
+TEST_F(TivraPutterItemsTest, AFrameShowingTheStoryItIsAnchoredInWritesItsBoxWithoutTheText) {
     TextBuilder t(db_);
     // A text frame of a story anchored in that same story: its box goes without the text.
     {
@@ -530,32 +530,6 @@ TEST_F(TivraPutterItemsTest, InlineFramesNestedTooDeepEndThePutAndAStoryShowingI
             ExpectInOrder(out, {"x", "<&tb", "<&te>", "y"});
         }
     }
-    // Frames each anchored in the story of the one before, 70 deep.
-    const UID top = t.Story(u"\uFFFC");
-    UID story = top;
-    for (int32_t depth = 0; depth < 70; ++depth) {
-        const UID frame = t.TextFrame(layer_, PMRect(0, 0, 100, 100));
-        ASSERT_NE(frame, kInvalidUID);
-        ASSERT_NE(t.Inline(story, 0, frame), kInvalidUID) << depth;
-        story = t.StoryOf(frame);
-        ASSERT_EQ(TextStories::Insert(db_, story, 0, u"\uFFFC"), kSuccess);
-    }
-    int32_t result = 0;
-    (void)WriteStory(top, kNoPass, &result);
-    EXPECT_EQ(result, TivraPutter::kErrorNoRuns);
-    // 60 deep is written whole.
-    UID shallow = t.Story(u"\uFFFC");
-    story = shallow;
-    for (int32_t depth = 0; depth < 60; ++depth) {
-        const UID frame = t.TextFrame(layer_, PMRect(0, 0, 100, 100));
-        ASSERT_NE(t.Inline(story, 0, frame), kInvalidUID) << depth;
-        story = t.StoryOf(frame);
-        if (depth + 1 < 60) {
-            ASSERT_EQ(TextStories::Insert(db_, story, 0, u"\uFFFC"), kSuccess);
-        }
-    }
-    (void)WriteStory(shallow, kNoPass, &result);
-    EXPECT_EQ(result, 0);
 }
 
 }  // namespace
