@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "datalink/shared/link_tag.h"
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/object_model.h"
 #include "host/core/pm_string.h"
 #include "host/text/attribute_tagged_text.h"
@@ -34,11 +35,6 @@
 class IPMStream;
 
 // Implementations of link tags in tagged text, the attribute reports and the paste fix-up.
-inline constexpr ImplementationID kLinkTextPostProcessImpl{0x43A0E};
-inline constexpr ImplementationID kLinkTagTableAttrReportImpl{0x43A27};
-inline constexpr ImplementationID kTextAttrTagReportImpl{0x43A2B};
-inline constexpr ImplementationID kLinkTagImportExportImpl{0x43A2C};
-inline constexpr ImplementationID kCellLinkTagImportExportImpl{0x43A48};
 
 // Results of reading the text form.
 enum LinkTagImportResult : int32_t {

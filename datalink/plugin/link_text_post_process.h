@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "datalink/shared/vellacord_ids.h"
 #include "host/core/ids.h"
 #include "host/core/object_model.h"
 #include "host/core/service.h"
@@ -16,8 +17,6 @@
 class ITextModel;
 
 // The class that carries the post-process and its provider of kTextCommandPostProcessService.
-inline constexpr ClassID kLinkTextPostProcessBoss{0x43AF0};
-inline constexpr ImplementationID kLinkTextPostProcessProviderImpl{0x43AF0};
 
 // The host's paste setting: session op 9, its op 21, that object's IBoolData op 4; off when
 // any of them is missing.

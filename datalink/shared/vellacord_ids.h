@@ -96,6 +96,15 @@ inline constexpr ImplementationID kDataLinkGlobalTextAdornmentImpl{0x43A26};
 inline constexpr ImplementationID kTagTextAdornmentImpl{0x43A2D};
 inline constexpr ImplementationID kTagFrameAdornmentImpl{0x43A2E};
 
+// Link tags in tagged text, their reports and the paste fix-up.
+inline constexpr ImplementationID kLinkTextPostProcessImpl{0x43A0E};
+inline constexpr ImplementationID kLinkTagTableAttrReportImpl{0x43A27};
+inline constexpr ImplementationID kTextAttrTagReportImpl{0x43A2B};
+inline constexpr ImplementationID kLinkTagImportExportImpl{0x43A2C};
+inline constexpr ImplementationID kCellLinkTagImportExportImpl{0x43A48};
+inline constexpr ClassID kLinkTextPostProcessBoss{0x43AF0};
+inline constexpr ImplementationID kLinkTextPostProcessProviderImpl{0x43AF0};
+
 // Error codes.
 inline constexpr ErrorCode kLogTopMessageError{0x43A00};  // a log text waits with the error-string service
 inline constexpr ErrorCode kOdbcLoginNeededError{0x43A01};

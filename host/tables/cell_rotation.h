@@ -6,13 +6,10 @@
 // step). Stream of kCellAttrRealNumberImpl: the value (real).
 #pragma once
 
+#include "host/core/host_ids.h"
 #include "host/core/ids.h"
 #include "host/core/object_model.h"
 #include "host/tables/tables.h"
-
-inline constexpr ClassID kCellAttrTextRotationBoss{0xB675};          // 46709: the cell attribute
-inline constexpr PMIID kIID_ICELLATTRREALNUMBER{0xB614};             // 46612: a cell attribute's real value
-inline constexpr ImplementationID kCellAttrRealNumberImpl{0xF0000D20};  // ICellAttrRealNumber, persistent
 
 class ICellAttrRealNumber : public IPMUnknown {
 public:

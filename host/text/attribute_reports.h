@@ -2,8 +2,7 @@
 // for a table cell attribute (ITableAttrReport). Plug-ins implement them on their own attribute
 // classes; the meaning of the constant answers belongs to the host.
 //
-// Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three. The
-// interface numbers are the stand-in's own, from the blocks of host/text and host/tables.
+// Operation numbers ("op N") count the interface's virtual slots from IPMUnknown's three.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,6 @@
 #include "host/core/host_ids.h"
 #include "host/core/pm_string.h"
 #include "host/core/pm_unknown.h"
-
-inline constexpr PMIID kIID_IATTRREPORT{0xF00007E0};
-inline constexpr PMIID kIID_ITABLEATTRREPORT{0xF0000DE0};
 
 class IAttrReport : public IPMUnknown {
 public:
