@@ -298,21 +298,10 @@ private:
     mutable const PersistTableModel* model_ = nullptr;
 };
 
-// A cell's text: its thread found anew on every question, so the handle follows edits.
-class CellText final : public CPMUnknown<ITextStoryThread> {
+// A text handle's start, span and length, from where a subclass finds its thread.
+class ThreadSpans : public CPMUnknown<ITextStoryThread> {
 public:
-    explicit CellText(IPMUnknown* boss) : CPMUnknown(boss) {}
-    void Set(IDataBase* db, UID model, GridID id) {
-        db_ = db;
-        model_ = model;
-        id_ = id;
-    }
-    ITextModel* QueryTextModel() const override {
-        const PersistTableModel* table = ModelOf(db_, model_);
-        if (table == nullptr) return nullptr;
-        InterfacePtr<ITextModel> text(db_, table->GetStoryUID());
-        return text.forget();
-    }
+    explicit ThreadSpans(IPMUnknown* boss) : CPMUnknown(boss) {}
     TextIndex GetTextStart(int32_t) const override {
         TextIndex start = 0;
         int32_t length = 0;
@@ -329,11 +318,32 @@ public:
         int32_t length = 0;
         return Thread(&start, &length) ? length : 0;
     }
+
+protected:
+    // The thread's start and length with its final return; false when there is none.
+    virtual bool Thread(TextIndex* start, int32_t* length) const = 0;
+};
+
+// A cell's text: its thread found anew on every question, so the handle follows edits.
+class CellText final : public ThreadSpans {
+public:
+    explicit CellText(IPMUnknown* boss) : ThreadSpans(boss) {}
+    void Set(IDataBase* db, UID model, GridID id) {
+        db_ = db;
+        model_ = model;
+        id_ = id;
+    }
+    ITextModel* QueryTextModel() const override {
+        const PersistTableModel* table = ModelOf(db_, model_);
+        if (table == nullptr) return nullptr;
+        InterfacePtr<ITextModel> text(db_, table->GetStoryUID());
+        return text.forget();
+    }
     GridID GetGridID() const override { return id_; }
     UID GetTableModelUID() const override { return model_; }
 
 private:
-    bool Thread(TextIndex* start, int32_t* length) const {
+    bool Thread(TextIndex* start, int32_t* length) const override {
         const PersistTableModel* table = ModelOf(db_, model_);
         const int32_t thread = ThreadOf(db_, model_, id_);
         if (table == nullptr || thread < 0) return false;
@@ -367,36 +377,20 @@ public:
 };
 
 // A thread of a story that no cell owns (the story's own), found by number on every question.
-class StoryThread final : public CPMUnknown<ITextStoryThread> {
+class StoryThread final : public ThreadSpans {
 public:
-    explicit StoryThread(IPMUnknown* boss) : CPMUnknown(boss) {}
+    explicit StoryThread(IPMUnknown* boss) : ThreadSpans(boss) {}
     void Set(IDataBase* db, UID story, int32_t thread) {
         db_ = db;
         story_ = story;
         thread_ = thread;
     }
     ITextModel* QueryTextModel() const override { return InterfacePtr<ITextModel>(db_, story_).forget(); }
-    TextIndex GetTextStart(int32_t) const override {
-        TextIndex start = 0;
-        int32_t length = 0;
-        return Thread(&start, &length) ? start : 0;
-    }
-    int32_t GetTextSpan(TextIndex from) const override {
-        TextIndex start = 0;
-        int32_t length = 0;
-        if (!Thread(&start, &length) || from < start || from >= start + length) return 0;
-        return start + length - 1 - from;
-    }
-    int32_t GetThreadLength() const override {
-        TextIndex start = 0;
-        int32_t length = 0;
-        return Thread(&start, &length) ? length : 0;
-    }
     GridID GetGridID() const override { return kInvalidGridID; }
     UID GetTableModelUID() const override { return kInvalidUID; }
 
 private:
-    bool Thread(TextIndex* start, int32_t* length) const {
+    bool Thread(TextIndex* start, int32_t* length) const override {
         InterfacePtr<ITextModel> text(db_, story_);
         if (!text || thread_ < 0 || thread_ >= text->GetThreadCount()) return false;
         *start = text->GetNthThreadStart(thread_);

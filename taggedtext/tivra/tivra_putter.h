@@ -161,6 +161,8 @@ private:
     void BeginSubList();
     void NextSubElement();
     void EndSubList();
+    // A sub-list of four side values (top, left, bottom, right), unset ones left empty.
+    void PutSideList(double top, double left, double bottom, double right);
     // A number element (unset: 0 without a base and 0x20, else empty; 0 left out under 0x20
     // without a base); a percentage (0-1 written as 0-100).
     void PutNumberValue(double value);

@@ -55,6 +55,15 @@ void TivraPutter::NextSubElement() {
 
 void TivraPutter::EndSubList() { (void)PutChar(')'); }
 
+void TivraPutter::PutSideList(double top, double left, double bottom, double right) {
+    BeginSubList();
+    for (const double side : {top, left, bottom, right}) {
+        NextSubElement();
+        if (IsSet(side)) PutTagNumber(side);
+    }
+    EndSubList();
+}
+
 void TivraPutter::PutNumberValue(double value) {
     const bool compact = (flags_ & kFlagCompact) != 0;
     if (!IsSet(value)) {
@@ -213,12 +222,7 @@ void TivraPutter::PutItemHeader(const ZuPageItem& item, const ZuPageItemInfo& in
     const ZuWrapOffsets& o = info.textWrap.offsets;
     if (!o.IsUnset()) {
         if (o.AreUneven()) {
-            BeginSubList();
-            for (const double offset : {o.top, o.left, o.bottom, o.right}) {
-                NextSubElement();
-                if (IsSet(offset)) PutTagNumber(offset);
-            }
-            EndSubList();
+            PutSideList(o.top, o.left, o.bottom, o.right);
         } else {
             PutTagNumber(o.top);
         }
@@ -457,12 +461,7 @@ int32_t TivraPutter::PutTextFrame(const ZuPageItem& item) {
     PutNumberValue(info.columnGutter);
     NextElement();
     if (info.HasUnequalInsets()) {
-        BeginSubList();
-        for (const double inset : {info.topInset, info.leftInset, info.bottomInset, info.rightInset}) {
-            NextSubElement();
-            if (IsSet(inset)) PutTagNumber(inset);
-        }
-        EndSubList();
+        PutSideList(info.topInset, info.leftInset, info.bottomInset, info.rightInset);
     } else {
         PutNumberValue(info.leftInset);
     }
